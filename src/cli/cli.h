@@ -1,0 +1,23 @@
+// tarvo-cli: the scriptable companion. Output UTF-8 with LF line ends;
+// exit 0 success, 1 error, 2 usage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+using Args = std::vector<std::string>;  // arguments after the command name
+
+int compile(const Args& args);
+int info(const Args& args);
+int views(const Args& args);
+int table(const Args& args);
+int cross(const Args& args);
+int mkcase(const Args& args);
+
+// "error: MESSAGE" on stderr, the cp1251 message converted to UTF-8.
+void printError(const std::string& cp1251Message);
+int usage();
+
+}  // namespace cli

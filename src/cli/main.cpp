@@ -1,0 +1,49 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "text/cp1251.h"
+
+namespace cli {
+
+void printError(const std::string& cp1251Message) {
+  std::cerr << "error: " << cp1251::toUtf8(cp1251Message) << '\n';
+}
+
+int usage() {
+  std::cerr <<
+      "usage:\n"
+      "  tarvo-cli compile TREE RUBRICS OUT\n"
+      "  tarvo-cli info DB\n"
+      "  tarvo-cli views DB\n"
+      "  tarvo-cli table DB CASE [--sort N] [--off K[,K...]]\n"
+      "  tarvo-cli cross DB CASE [--off K[,K...]]\n"
+      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n";
+  return 2;
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+  if (argc < 2) return cli::usage();
+  struct Command {
+    const char* name;
+    int (*run)(const cli::Args&);
+  };
+  static const Command commands[] = {
+      {"compile", cli::compile}, {"info", cli::info},   {"views", cli::views},
+      {"table", cli::table},     {"cross", cli::cross}, {"mkcase", cli::mkcase},
+  };
+  cli::Args args(argv + 2, argv + argc);
+  for (const auto& c : commands)
+    if (std::strcmp(argv[1], c.name) == 0) {
+      try {
+        return c.run(args);
+      } catch (const std::exception& e) {
+        cli::printError(e.what());
+        return 1;
+      }
+    }
+  return cli::usage();
+}

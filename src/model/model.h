@@ -1,0 +1,248 @@
+// The repertory in memory: data root, chapters, rubrics, sub-rubrics and
+// remedy lists, with the filtered views and chapter groups derived from them.
+//
+// Texts are cp1251 byte strings. Positions and counts are zero-based int32;
+// an accessor given a position outside its list returns null (a remedy-list
+// entry: the pair -1, 0) and never fails; a search returns -1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class EqS;
+class JNativeFile;
+class JTarvoData;
+class JChaptList;
+class JChapt;
+class JProperty;
+class JSubProperty;
+class ProgressBar;
+
+// Markup flags of rubrics and sub-rubrics.
+enum : uint8_t {
+  kFlagBase1 = 1,
+  kFlagBase2 = 2,
+  kFlagConcomitant = 4,  // {S}
+  kFlagLocation = 8,     // {L}
+  kFlagModality = 16,    // {M}
+};
+
+// The remedy-name table (`AllLek`): an unsorted list of names. Adding appends
+// and returns the new position; lookup is case-insensitive over the cp1251
+// alphabet and returns the first match.
+class JNameList {
+ public:
+  int32_t count() const { return static_cast<int32_t>(names_.size()); }
+  // The name at a position; an empty text outside the list.
+  const std::string& at(int32_t position) const;
+  int32_t add(std::string name);
+  int32_t indexOf(std::string_view name) const;
+  void clear();
+  // Case-insensitive order of the export "LekList.txt".
+  std::vector<std::string> sortedNames() const;
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, int32_t> firstByLower_;  // lower-cased name -> first position
+};
+
+// One entry of a remedy list: remedy index and grade; (-1, 0) when absent.
+struct LekEntry {
+  int32_t remedy = -1;
+  uint8_t grade = 0;
+  bool operator==(const LekEntry&) const = default;
+};
+
+class JLekList {
+ public:
+  JLekList(JProperty* ownerRubric, JSubProperty* ownerSubRubric);
+  ~JLekList();
+  JLekList(const JLekList&) = delete;
+  JLekList& operator=(const JLekList&) = delete;
+
+  JProperty* ownerRubric = nullptr;
+  JSubProperty* ownerSubRubric = nullptr;
+  const JNameList* AllLek = nullptr;  // resolved through the owner chain, may be null
+
+  int32_t entryCount() const { return count_; }
+  LekEntry entry(int32_t position) const;
+  // Grade of the first entry with that remedy, 0 when there is none.
+  uint8_t gradeOf(int32_t remedy) const;
+  void appendEntry(int32_t remedy, uint8_t grade);
+  // Reserves room for a known number of entries (loading).
+  void reserve(int32_t entries);
+  void clearEntries();
+  std::string ownerTitle() const;
+
+  // The raw remedy text of the source line; empty when absent.
+  std::string_view sourceText() const { return {source_.get(), static_cast<std::size_t>(sourceLength_)}; }
+  int32_t sourceLength() const { return sourceLength_; }
+  void setSourceText(std::string_view text);
+  // Takes a zero-terminated array of length + 1 bytes (null for none).
+  void adoptSourceText(std::unique_ptr<char[]> text, int32_t length);
+
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+
+ private:
+  std::unique_ptr<char[]> source_;
+  int32_t sourceLength_ = 0;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+  std::unique_ptr<int32_t[]> indices_;
+  std::unique_ptr<uint8_t[]> grades_;
+};
+
+// A view: positions into the list it filters.
+struct JView {
+  std::unique_ptr<int32_t[]> positions;
+  int32_t count = 0;
+};
+
+class JSubProperty {
+ public:
+  explicit JSubProperty(JProperty* owner = nullptr);
+  ~JSubProperty();
+
+  JProperty* owner = nullptr;
+  std::string text;
+  uint8_t reference = 0;
+  std::unique_ptr<JLekList> remedies;  // never null
+  uint8_t flags = 0;
+  int32_t marks = 0;
+
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+};
+
+class JProperty {
+ public:
+  explicit JProperty(JChapt* owner = nullptr);
+  ~JProperty();
+
+  JChapt* owner = nullptr;
+  std::string text;
+  uint8_t reference = 0;
+  std::unique_ptr<JLekList> remedies;  // never null
+  uint8_t flags = 0;
+  int32_t marks = 0;
+
+  int32_t subRubricCount() const { return static_cast<int32_t>(subRubrics_.size()); }
+  JSubProperty* subRubric(int32_t position) const;
+  int32_t indexOfSubRubric(const JSubProperty* sub) const;
+  JSubProperty* newSubRubric();
+  JSubProperty* addSubRubric(JSubProperty* sub);  // takes ownership; null: as newSubRubric
+  void removeSubRubric(int32_t position);
+  void clearRubric();
+  void absorbSingleSubRubric();
+
+  // Views over the sub-rubrics by selector (1, 2, 4, 8, 16, 32, 64, 128);
+  // built on first use after the sub-rubric list changed.
+  int32_t viewCount(int selector);
+  JSubProperty* viewEntry(int32_t position, int selector);
+  void buildViews();
+  int32_t markedSubRubricCount(int32_t bits) const;
+  JSubProperty* markedSubRubric(int32_t n, int32_t bits) const;
+
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+
+ private:
+  void invalidateViews();
+  std::vector<std::unique_ptr<JSubProperty>> subRubrics_;
+  std::unique_ptr<std::array<JView, 8>> views_;  // null until built, or when there are no sub-rubrics
+  bool viewsBuilt_ = false;
+};
+
+class JChapt {
+ public:
+  explicit JChapt(JChaptList* owner = nullptr);
+  ~JChapt();
+
+  JChaptList* owner = nullptr;
+  std::string name;
+  uint8_t continuation = 0;
+
+  int32_t rubricCount() const { return static_cast<int32_t>(rubrics_.size()); }
+  JProperty* rubric(int32_t position) const;
+  int32_t indexOfRubric(const JProperty* rubric) const;
+  JProperty* newRubric();
+  JProperty* addRubric(JProperty* rubric);  // takes ownership; null: as newRubric
+  void clearRubrics();
+
+  // Views over the rubrics by selector; selector 8 is the chapter group's
+  // location list, shared with the group's continuation chapters.
+  int32_t viewCount(int selector) const;
+  JProperty* viewEntry(int32_t position, int selector) const;
+  int32_t markedViewCount(int selector) const;
+  JProperty* markedViewRubric(int32_t n, int selector) const;
+  void buildViews();
+  int32_t groupHeadIndex() const;
+  // position + 1 when the chapter there is a continuation, else -1.
+  int32_t nextContinuation(int32_t position) const;
+  int32_t locationGroupCount() const { return locationGroup_ ? static_cast<int32_t>(locationGroup_->size()) : 0; }
+
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+
+ private:
+  std::vector<std::unique_ptr<JProperty>> rubrics_;
+  std::array<JView, 7> views_;  // selectors 1, 2, 4, 16, 32, 64, 128
+  std::shared_ptr<const std::vector<JProperty*>> locationGroup_;
+};
+
+class JChaptList {
+ public:
+  explicit JChaptList(JTarvoData* owner = nullptr);
+  ~JChaptList();
+
+  JTarvoData* owner = nullptr;
+  std::unique_ptr<JProperty*[]> generalModalities;  // rubrics not owned
+  int32_t generalModalityCount = 0;
+
+  int32_t chapterCount() const { return static_cast<int32_t>(chapters_.size()); }
+  JChapt* chapter(int32_t position) const;
+  int32_t indexOfChapter(const JChapt* chapter) const;
+  JChapt* newChapter();
+  JChapt* addChapter(JChapt* chapter);  // takes ownership; null: as newChapter
+  void clearChapters();
+  int32_t findChapter(std::string_view name) const;
+
+  void buildGeneralModalities();
+  int32_t markedGeneralModalityCount() const;
+  JProperty* markedGeneralModality(int32_t n) const;
+
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+
+ private:
+  std::vector<std::unique_ptr<JChapt>> chapters_;
+};
+
+class JTarvoData {
+ public:
+  JTarvoData();
+  ~JTarvoData();
+  JTarvoData(const JTarvoData&) = delete;
+  JTarvoData& operator=(const JTarvoData&) = delete;
+
+  ProgressBar* progressBar = nullptr;
+  std::unique_ptr<JNameList> AllLek;
+  std::unique_ptr<JChaptList> chapters;
+  std::unique_ptr<EqS> caseEngine;
+
+  void clearModel();
+  void clearMark(JProperty* rubric, JSubProperty* sub, int32_t bits);
+
+  // Database file. A damaged file throws DatabaseError (see nativefile.h)
+  // and leaves the model empty; a file that cannot be read throws FileError.
+  void loadDatabase(const std::string& path);
+  void saveDatabase(const std::string& path);
+  void loadFromStream(JNativeFile* stream);
+  void saveToStream(JNativeFile* stream) const;
+};

@@ -1,0 +1,34 @@
+// Reading and writing whole files, and splitting text into lines.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textfile {
+
+// A file that cannot be opened, read or written. The message names the file
+// (cp1251 text, shown to the user by the application's handler).
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole file; throws FileError when it cannot be opened or read.
+std::string readAll(const std::string& path);
+
+// Whether a file or directory of that name exists.
+bool exists(const std::string& path);
+
+// Writes the bytes to a temporary file in the target's directory and renames
+// it over the target, so a failed write never leaves a half-written file in
+// place of a good one. Throws FileError on failure (the target is untouched).
+void writeAtomically(const std::string& path, std::string_view bytes);
+
+// Lines split at LF with one trailing CR dropped from each; a last line
+// without a line end counts; a text ending in a line end has no extra empty
+// line; an empty text has no lines.
+std::vector<std::string> splitLines(std::string_view text);
+
+}  // namespace textfile
