@@ -1,0 +1,27 @@
+// Compiling the repertory from its text sources: tree.txt (the chapters)
+// and 1.txt (the rubric text of all chapters).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class JTarvoData;
+
+// Appends the chapters of the chapter-list file to the root's chapter list,
+// fills them from the rubric-text file, interns remedy names, applies the
+// post-pass and builds the derived views. A file that cannot be read throws
+// FileError. Returns the names of chapters whose heading was not found.
+std::vector<std::string> importTextSources(JTarvoData* root, const std::string& chapterListPath,
+                                           const std::string& rubricTextPath);
+
+// The same on texts already in memory.
+std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::string_view chapterList,
+                                                     std::string_view rubricText);
+
+struct NormalizedToken {
+  std::string abbreviation;  // empty: the token is rejected
+  uint8_t grade = 1;
+};
+NormalizedToken normalizeRemedyToken(std::string_view token);
