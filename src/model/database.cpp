@@ -1,0 +1,237 @@
+// The repertory in the record format: each class reads and writes its own
+// records, depth first, and the root loads and saves the database file.
+//
+// File: int 0 (header word), int C, C chapters, int R, R remedy names.
+// Chapter: byte continuation, string name, int N, N rubrics.
+// Rubric: byte reference, byte flags, string text, remedy list, int S,
+// S sub-rubrics. Sub-rubric: byte reference, byte flags, string text, remedy
+// list. Remedy list: int E; when E is not 0, E ints (remedy indices), E bytes
+// (grades) and a block (the source text).
+
+#include <cerrno>
+#include <cstring>
+
+#include "model/model.h"
+#include "model/nativefile.h"
+#include "model/progress.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace {
+
+// Smallest encodings, so that a count can be checked against the bytes left
+// before anything is allocated for it.
+constexpr int64_t kMinChapterBytes = 1 + 4 + 4;
+constexpr int64_t kMinRubricBytes = 1 + 1 + 4 + 4 + 4;
+constexpr int64_t kMinSubRubricBytes = 1 + 1 + 4 + 4;
+constexpr int64_t kMinNameBytes = 4;
+constexpr int64_t kEntryBytes = 4 + 1;
+
+int32_t readCount(JNativeFile* stream, int64_t minRecordBytes) {
+  int32_t n = stream->readInt();
+  stream->requireBytes(n, minRecordBytes);
+  return n;
+}
+
+void checkRemedies(const JLekList& list, int32_t names) {
+  for (int32_t i = 0, n = list.entryCount(); i < n; ++i) {
+    int32_t remedy = list.entry(i).remedy;
+    if (remedy < 0 || remedy >= names) throw StreamError("record stream: remedy index outside the name table");
+  }
+}
+
+// The names come last in the file, so the indices are checked once they are known.
+void checkRemedies(const JChaptList& chapters, int32_t names) {
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
+    const JChapt* chapter = chapters.chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const JProperty* rubric = chapter->rubric(r);
+      checkRemedies(*rubric->remedies, names);
+      for (int32_t s = 0; s < rubric->subRubricCount(); ++s) checkRemedies(*rubric->subRubric(s)->remedies, names);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- remedy list ----
+
+void JLekList::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  clearEntries();
+  int32_t n = stream->readInt();
+  if (n == 0) return;
+  stream->requireBytes(n, kEntryBytes);
+  // The indices are taken as stored: the name table follows the chapters,
+  // and the root checks every index against it once it has been read.
+  reserve(n);
+  stream->readInts(indices_.get(), n);
+  stream->readBytes(grades_.get(), n);
+  count_ = n;
+  auto [text, length] = stream->readBlock();
+  adoptSourceText(std::move(text), length);
+}
+
+void JLekList::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeInt(count_);
+  if (count_ == 0) return;
+  stream->writeInts(indices_.get(), count_);
+  stream->writeBytes(grades_.get(), count_);
+  stream->writeBlock(source_.get(), sourceLength_);
+}
+
+// ---- sub-rubric ----
+
+void JSubProperty::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  reference = stream->readByte() != 0 ? 1 : 0;
+  flags = stream->readByte();
+  text = stream->readString();
+  remedies->clearEntries();
+  remedies->loadFromStream(stream);
+}
+
+void JSubProperty::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeByte(reference ? 1 : 0);
+  stream->writeByte(flags);
+  stream->writeString(text);
+  remedies->saveToStream(stream);
+}
+
+// ---- rubric ----
+
+void JProperty::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  clearRubric();
+  reference = stream->readByte() != 0 ? 1 : 0;
+  flags = stream->readByte();
+  text = stream->readString();
+  remedies->loadFromStream(stream);
+  int32_t n = readCount(stream, kMinSubRubricBytes);
+  subRubrics_.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) newSubRubric()->loadFromStream(stream);
+  buildViews();
+}
+
+void JProperty::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeByte(reference ? 1 : 0);
+  stream->writeByte(flags);
+  stream->writeString(text);
+  remedies->saveToStream(stream);
+  stream->writeInt(subRubricCount());
+  for (const auto& sub : subRubrics_) sub->saveToStream(stream);
+}
+
+// ---- chapter ----
+
+void JChapt::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  clearRubrics();
+  continuation = stream->readByte() != 0 ? 1 : 0;
+  name = stream->readString();
+  int32_t n = readCount(stream, kMinRubricBytes);
+  rubrics_.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
+}
+
+void JChapt::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeByte(continuation ? 1 : 0);
+  stream->writeString(name);
+  stream->writeInt(rubricCount());
+  for (const auto& rubric : rubrics_) rubric->saveToStream(stream);
+}
+
+// ---- chapter list ----
+
+void JChaptList::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  clearChapters();
+  int32_t n = readCount(stream, kMinChapterBytes);
+  if (n <= 0) return;
+  chapters_.reserve(static_cast<std::size_t>(n));
+  if (stream->progressBar) stream->progressBar->setMaximum(n);
+  for (int32_t i = 0; i < n; ++i) {
+    auto chapter = std::make_unique<JChapt>(this);
+    chapter->loadFromStream(stream);
+    if (stream->progressBar) stream->progressBar->setPosition(i);
+    addChapter(chapter.release());
+  }
+  // A head chapter's location list covers its continuation chapters, so the
+  // views are built once every chapter is present, heads first.
+  for (const auto& chapter : chapters_) chapter->buildViews();
+  buildGeneralModalities();
+}
+
+void JChaptList::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeInt(chapterCount());
+  for (const auto& chapter : chapters_) chapter->saveToStream(stream);
+}
+
+// ---- data root ----
+
+void JTarvoData::loadFromStream(JNativeFile* stream) {
+  if (!stream) return;
+  clearModel();
+  try {
+    chapters->loadFromStream(stream);
+    int32_t names = readCount(stream, kMinNameBytes);
+    for (int32_t i = 0; i < names; ++i) AllLek->add(stream->readString());
+    checkRemedies(*chapters, names);
+    chapters->buildGeneralModalities();
+  } catch (const StreamError&) {
+    clearModel();
+    throw;
+  }
+}
+
+void JTarvoData::saveToStream(JNativeFile* stream) const {
+  if (!stream) return;
+  stream->writeInt(0);
+  chapters->saveToStream(stream);
+  int32_t names = AllLek->count();
+  stream->writeInt(names);
+  for (int32_t i = 0; i < names; ++i) stream->writeString(AllLek->at(i));
+}
+
+void JTarvoData::loadDatabase(const std::string& path) {
+  headerWordExpected = true;
+  if (path.empty()) return;
+  clearModel();
+  static const std::string damaged = cp1251::fromUtf8("Файл базы данных повреждён: ");
+  JNativeFile stream;
+  stream.fileName = path;
+  try {
+    if (!stream.loadFile()) {
+      int error = errno;
+      std::string msg = cp1251::fromUtf8("Невозможно открыть файл \"");
+      msg += path;
+      msg += "\": ";
+      msg += std::strerror(error);
+      throw textfile::FileError(msg);
+    }
+    stream.progressBar = progressBar;
+    loadFromStream(&stream);
+  } catch (const StreamError&) {
+    clearModel();
+    throw DatabaseError(damaged + path);
+  }
+}
+
+void JTarvoData::saveDatabase(const std::string& path) {
+  headerWordExpected = true;
+  if (path.empty()) return;
+  JNativeFile stream;
+  stream.fileName = path;
+  stream.countedSize = 0;
+  stream.counting = 1;
+  saveToStream(&stream);
+  stream.commit();
+  stream.counting = 0;
+  saveToStream(&stream);
+  stream.commit();
+}
