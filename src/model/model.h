@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EqS;
@@ -76,6 +77,8 @@ class JLekList {
   void appendEntry(int32_t remedy, uint8_t grade);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);
+  // Gives back the room reserved beyond the entries (after an import).
+  void shrinkToFit();
   void clearEntries();
   std::string ownerTitle() const;
 
@@ -153,9 +156,16 @@ class JProperty {
   void saveToStream(JNativeFile* stream) const;
 
  private:
+  static constexpr int kStoredViews = 6;  // selectors 2, 8, 16, 32, 64, 128
   void invalidateViews();
+  // Position array of one stored view and its length (selectors 1 and 4 are
+  // answered from the list and from selector 2).
+  std::pair<const int32_t*, int32_t> storedView(int selector);
   std::vector<std::unique_ptr<JSubProperty>> subRubrics_;
-  std::unique_ptr<std::array<JView, 8>> views_;  // null until built, or when there are no sub-rubrics
+  // All stored views in one block: kStoredViews + 1 offsets, then the
+  // positions of each view in turn. Null until built, or when there are no
+  // sub-rubrics.
+  std::unique_ptr<int32_t[]> views_;
   bool viewsBuilt_ = false;
 };
 

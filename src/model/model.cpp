@@ -1,0 +1,355 @@
+// The repertory tree: remedy-name table, remedy lists, rubrics, sub-rubrics,
+// chapters and the data root. Views and chapter groups are in views.cpp, the
+// database records in database.cpp.
+#include "model/model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/eqs.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+// ---- JNameList ----
+
+const std::string& JNameList::at(int32_t position) const {
+  static const std::string empty;
+  if (position < 0 || position >= count()) return empty;
+  return names_[static_cast<std::size_t>(position)];
+}
+
+int32_t JNameList::add(std::string name) {
+  const int32_t position = count();
+  // try_emplace keeps the earlier position of an equal name, so the index
+  // always answers with the first match.
+  firstByLower_.try_emplace(cp1251::toLower(name), position);
+  names_.push_back(std::move(name));
+  return position;
+}
+
+int32_t JNameList::indexOf(std::string_view name) const {
+  auto it = firstByLower_.find(cp1251::toLower(name));
+  return it == firstByLower_.end() ? -1 : it->second;
+}
+
+void JNameList::clear() {
+  std::vector<std::string>().swap(names_);
+  std::unordered_map<std::string, int32_t>().swap(firstByLower_);
+}
+
+std::vector<std::string> JNameList::sortedNames() const {
+  std::vector<std::string> sorted = names_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return cp1251::compareIgnoreCase(a, b) < 0;
+  });
+  return sorted;
+}
+
+// ---- JLekList ----
+
+JLekList::JLekList(JProperty* rubric, JSubProperty* subRubric)
+    : ownerRubric(rubric), ownerSubRubric(subRubric) {
+  if (ownerSubRubric) ownerRubric = ownerSubRubric->owner;
+  if (ownerRubric && ownerRubric->owner && ownerRubric->owner->owner && ownerRubric->owner->owner->owner)
+    AllLek = ownerRubric->owner->owner->owner->AllLek.get();
+}
+
+JLekList::~JLekList() = default;
+
+LekEntry JLekList::entry(int32_t position) const {
+  if (position < 0 || position >= count_) return {};
+  return {indices_[position], grades_[position]};
+}
+
+uint8_t JLekList::gradeOf(int32_t remedy) const {
+  for (int32_t i = 0; i < count_; ++i)
+    if (indices_[i] == remedy) return grades_[i];
+  return 0;
+}
+
+namespace {
+
+// Moves the first `count` entries into arrays of `capacity` entries.
+void resizeArrays(std::unique_ptr<int32_t[]>& indices, std::unique_ptr<uint8_t[]>& grades, int32_t count,
+                  int32_t capacity) {
+  if (capacity == 0) {
+    indices.reset();
+    grades.reset();
+    return;
+  }
+  auto newIndices = std::make_unique<int32_t[]>(static_cast<std::size_t>(capacity));
+  auto newGrades = std::make_unique<uint8_t[]>(static_cast<std::size_t>(capacity));
+  if (count > 0) {
+    std::memcpy(newIndices.get(), indices.get(), static_cast<std::size_t>(count) * sizeof(int32_t));
+    std::memcpy(newGrades.get(), grades.get(), static_cast<std::size_t>(count));
+  }
+  indices = std::move(newIndices);
+  grades = std::move(newGrades);
+}
+
+}  // namespace
+
+void JLekList::appendEntry(int32_t remedy, uint8_t grade) {
+  if (remedy < 0) return;
+  if (AllLek && remedy >= AllLek->count()) return;
+  if (count_ == capacity_) {
+    const int32_t grown = capacity_ < 4 ? 4 : capacity_ + capacity_ / 2;
+    resizeArrays(indices_, grades_, count_, grown);
+    capacity_ = grown;
+  }
+  indices_[count_] = remedy;
+  grades_[count_] = grade;
+  ++count_;
+}
+
+void JLekList::reserve(int32_t entries) {
+  if (entries <= capacity_) return;
+  resizeArrays(indices_, grades_, count_, entries);
+  capacity_ = entries;
+}
+
+void JLekList::shrinkToFit() {
+  if (capacity_ == count_) return;
+  resizeArrays(indices_, grades_, count_, count_);
+  capacity_ = count_;
+}
+
+void JLekList::clearEntries() {
+  source_.reset();
+  sourceLength_ = 0;
+  indices_.reset();
+  grades_.reset();
+  count_ = 0;
+  capacity_ = 0;
+}
+
+std::string JLekList::ownerTitle() const {
+  const JProperty* rubric = ownerRubric ? ownerRubric : (ownerSubRubric ? ownerSubRubric->owner : nullptr);
+  const JChapt* chapter = rubric ? rubric->owner : nullptr;
+  std::string title = chapter ? chapter->name : std::string();
+  if (rubric) {
+    title += ' ';
+    title += rubric->text;
+  }
+  if (ownerSubRubric) {
+    title += ' ';
+    title += ownerSubRubric->text;
+  }
+  return title;
+}
+
+void JLekList::setSourceText(std::string_view text) {
+  if (text.empty()) {
+    adoptSourceText(nullptr, 0);
+    return;
+  }
+  auto bytes = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(bytes.get(), text.data(), text.size());
+  bytes[text.size()] = '\0';
+  adoptSourceText(std::move(bytes), static_cast<int32_t>(text.size()));
+}
+
+void JLekList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
+  if (!text || length <= 0) {
+    source_.reset();
+    sourceLength_ = 0;
+    return;
+  }
+  source_ = std::move(text);
+  sourceLength_ = length;
+}
+
+// ---- JSubProperty ----
+
+JSubProperty::JSubProperty(JProperty* ownerRubric) : owner(ownerRubric) {
+  remedies = std::make_unique<JLekList>(nullptr, this);
+}
+
+JSubProperty::~JSubProperty() = default;
+
+// ---- JProperty ----
+
+JProperty::JProperty(JChapt* ownerChapter) : owner(ownerChapter) {
+  remedies = std::make_unique<JLekList>(this, nullptr);
+}
+
+JProperty::~JProperty() = default;
+
+JSubProperty* JProperty::subRubric(int32_t position) const {
+  if (position < 0 || position >= subRubricCount()) return nullptr;
+  return subRubrics_[static_cast<std::size_t>(position)].get();
+}
+
+int32_t JProperty::indexOfSubRubric(const JSubProperty* sub) const {
+  if (!sub) return -1;
+  for (std::size_t i = 0; i < subRubrics_.size(); ++i)
+    if (subRubrics_[i].get() == sub) return static_cast<int32_t>(i);
+  return -1;
+}
+
+JSubProperty* JProperty::newSubRubric() {
+  subRubrics_.push_back(std::make_unique<JSubProperty>(this));
+  invalidateViews();
+  return subRubrics_.back().get();
+}
+
+JSubProperty* JProperty::addSubRubric(JSubProperty* sub) {
+  if (!sub) return newSubRubric();
+  sub->owner = this;
+  subRubrics_.emplace_back(sub);
+  invalidateViews();
+  return sub;
+}
+
+void JProperty::removeSubRubric(int32_t position) {
+  if (position < 0 || position >= subRubricCount()) return;
+  subRubrics_.erase(subRubrics_.begin() + position);
+  if (subRubrics_.empty()) std::vector<std::unique_ptr<JSubProperty>>().swap(subRubrics_);
+  invalidateViews();
+}
+
+void JProperty::clearRubric() {
+  std::string().swap(text);
+  reference = 0;
+  remedies->clearEntries();
+  flags = 0;
+  marks = 0;
+  std::vector<std::unique_ptr<JSubProperty>>().swap(subRubrics_);
+  invalidateViews();
+}
+
+void JProperty::absorbSingleSubRubric() {
+  if (remedies->entryCount() != 0 || subRubricCount() != 1) return;
+  JSubProperty* single = subRubrics_.front().get();
+  remedies = std::move(single->remedies);
+  remedies->ownerRubric = this;
+  remedies->ownerSubRubric = nullptr;
+  text += single->text;
+  single->remedies = std::make_unique<JLekList>(nullptr, single);
+  removeSubRubric(0);
+}
+
+// ---- JChapt ----
+
+JChapt::JChapt(JChaptList* ownerList) : owner(ownerList) {}
+
+JChapt::~JChapt() = default;
+
+JProperty* JChapt::rubric(int32_t position) const {
+  if (position < 0 || position >= rubricCount()) return nullptr;
+  return rubrics_[static_cast<std::size_t>(position)].get();
+}
+
+int32_t JChapt::indexOfRubric(const JProperty* r) const {
+  if (!r) return -1;
+  for (std::size_t i = 0; i < rubrics_.size(); ++i)
+    if (rubrics_[i].get() == r) return static_cast<int32_t>(i);
+  return -1;
+}
+
+JProperty* JChapt::newRubric() {
+  rubrics_.push_back(std::make_unique<JProperty>(this));
+  return rubrics_.back().get();
+}
+
+JProperty* JChapt::addRubric(JProperty* r) {
+  if (!r) return newRubric();
+  r->owner = this;
+  rubrics_.emplace_back(r);
+  return r;
+}
+
+void JChapt::clearRubrics() {
+  for (JView& view : views_) {
+    view.positions.reset();
+    view.count = 0;
+  }
+  // A continuation chapter only drops its share; the head's array lives on
+  // for as long as another chapter of the group still refers to it.
+  locationGroup_.reset();
+  std::string().swap(name);
+  continuation = 0;
+  std::vector<std::unique_ptr<JProperty>>().swap(rubrics_);
+}
+
+// ---- JChaptList ----
+
+JChaptList::JChaptList(JTarvoData* ownerRoot) : owner(ownerRoot) {}
+
+JChaptList::~JChaptList() = default;
+
+JChapt* JChaptList::chapter(int32_t position) const {
+  if (position < 0 || position >= chapterCount()) return nullptr;
+  return chapters_[static_cast<std::size_t>(position)].get();
+}
+
+int32_t JChaptList::indexOfChapter(const JChapt* c) const {
+  if (!c) return -1;
+  for (std::size_t i = 0; i < chapters_.size(); ++i)
+    if (chapters_[i].get() == c) return static_cast<int32_t>(i);
+  return -1;
+}
+
+JChapt* JChaptList::newChapter() {
+  chapters_.push_back(std::make_unique<JChapt>(this));
+  return chapters_.back().get();
+}
+
+JChapt* JChaptList::addChapter(JChapt* c) {
+  if (!c) return newChapter();
+  c->owner = this;
+  chapters_.emplace_back(c);
+  return c;
+}
+
+void JChaptList::clearChapters() {
+  std::vector<std::unique_ptr<JChapt>>().swap(chapters_);
+  generalModalities.reset();
+  generalModalityCount = 0;
+}
+
+int32_t JChaptList::findChapter(std::string_view chapterName) const {
+  for (std::size_t i = 0; i < chapters_.size(); ++i)
+    if (chapters_[i]->name == chapterName) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// ---- JTarvoData ----
+
+JTarvoData::JTarvoData() {
+  chapters = std::make_unique<JChaptList>(this);
+  AllLek = std::make_unique<JNameList>();
+  caseEngine = std::make_unique<EqS>();
+  caseEngine->Parent = this;
+}
+
+JTarvoData::~JTarvoData() {
+  caseEngine.reset();
+  chapters.reset();
+  try {
+    if (textfile::exists("MakeLek")) {
+      std::string bytes;
+      for (const std::string& name : AllLek->sortedNames()) {
+        bytes += name;
+        bytes += "\r\n";
+      }
+      textfile::writeAtomically("LekList.txt", bytes);
+    }
+  } catch (const std::exception&) {
+    // The remedy list is a by-product for the maintainer; a file that cannot
+    // be written must not end the program from a destructor.
+  }
+  AllLek.reset();
+}
+
+void JTarvoData::clearModel() {
+  chapters->clearChapters();
+  AllLek->clear();
+}
+
+void JTarvoData::clearMark(JProperty* rubric, JSubProperty* sub, int32_t bits) {
+  if (sub)
+    sub->marks &= ~bits;
+  else if (rubric)
+    rubric->marks &= ~bits;
+}

@@ -1,0 +1,270 @@
+// Filtered views over rubrics and sub-rubrics, chapter groups with their
+// location lists, the general-modality list and the queries over marks.
+#include <array>
+
+#include "model/model.h"
+#include "text/cp1251.h"
+
+namespace {
+
+// Whether an entry with these flags belongs to the view of a selector. The
+// chapter's selector 8 is its group's location list, built separately.
+bool inView(int selector, uint8_t flags) {
+  switch (selector) {
+    case 1:
+      return true;
+    case 2:
+    case 4:
+      return (flags & kFlagBase2) != 0;
+    case 8:
+      return (flags & kFlagLocation) != 0;
+    case 16:
+      return (flags & kFlagModality) != 0;
+    case 32:
+      return (flags & kFlagConcomitant) == 0;
+    case 64:
+      return (flags & (kFlagConcomitant | kFlagModality)) == 0;
+    case 128:
+      return (flags & (kFlagConcomitant | kFlagLocation | kFlagModality)) == 0;
+    default:
+      return false;
+  }
+}
+
+// Selectors of the chapter views, in the order of JChapt::views_.
+constexpr std::array<int, 7> kChapterSelectors = {1, 2, 4, 16, 32, 64, 128};
+
+int chapterViewSlot(int selector) {
+  for (std::size_t i = 0; i < kChapterSelectors.size(); ++i)
+    if (kChapterSelectors[i] == selector) return static_cast<int>(i);
+  return -1;
+}
+
+// Selectors of the stored rubric views, in block order.
+constexpr std::array<int, 6> kRubricSelectors = {2, 8, 16, 32, 64, 128};
+
+int rubricViewSlot(int selector) {
+  if (selector == 4) selector = 2;  // the same members
+  for (std::size_t i = 0; i < kRubricSelectors.size(); ++i)
+    if (kRubricSelectors[i] == selector) return static_cast<int>(i);
+  return -1;
+}
+
+bool markedRubric(const JProperty* rubric, int32_t bits) {
+  return (rubric->marks & bits) != 0 || rubric->markedSubRubricCount(bits) != 0;
+}
+
+}  // namespace
+
+// ---- JProperty ----
+
+void JProperty::invalidateViews() {
+  views_.reset();
+  viewsBuilt_ = false;
+}
+
+void JProperty::buildViews() {
+  static_assert(kRubricSelectors.size() == kStoredViews);
+  views_.reset();
+  viewsBuilt_ = true;
+  if (subRubrics_.empty()) return;
+  subRubrics_.shrink_to_fit();
+
+  std::array<int32_t, kStoredViews> counts{};
+  for (const auto& sub : subRubrics_)
+    for (int v = 0; v < kStoredViews; ++v)
+      if (inView(kRubricSelectors[v], sub->flags)) ++counts[v];
+
+  // Offsets count from the start of the block, past the offsets themselves.
+  int32_t total = kStoredViews + 1;
+  for (int v = 0; v < kStoredViews; ++v) total += counts[v];
+  auto block = std::make_unique<int32_t[]>(static_cast<std::size_t>(total));
+  std::array<int32_t, kStoredViews> fill{};
+  total = kStoredViews + 1;
+  for (int v = 0; v < kStoredViews; ++v) {
+    block[v] = total;
+    fill[v] = total;
+    total += counts[v];
+  }
+  block[kStoredViews] = total;
+
+  for (int32_t p = 0; p < subRubricCount(); ++p) {
+    const uint8_t f = subRubrics_[static_cast<std::size_t>(p)]->flags;
+    for (int v = 0; v < kStoredViews; ++v)
+      if (inView(kRubricSelectors[v], f)) block[fill[v]++] = p;
+  }
+  views_ = std::move(block);
+}
+
+std::pair<const int32_t*, int32_t> JProperty::storedView(int selector) {
+  if (!viewsBuilt_) buildViews();
+  const int slot = rubricViewSlot(selector);
+  if (slot < 0 || !views_) return {nullptr, 0};
+  return {views_.get() + views_[slot], views_[slot + 1] - views_[slot]};
+}
+
+int32_t JProperty::viewCount(int selector) {
+  if (selector == 1) return subRubricCount();
+  return storedView(selector).second;
+}
+
+JSubProperty* JProperty::viewEntry(int32_t position, int selector) {
+  if (selector == 1) return subRubric(position);
+  auto [positions, count] = storedView(selector);
+  if (position < 0 || position >= count) return nullptr;
+  return subRubric(positions[position]);
+}
+
+int32_t JProperty::markedSubRubricCount(int32_t bits) const {
+  int32_t n = 0;
+  for (const auto& sub : subRubrics_)
+    if ((sub->marks & bits) != 0) ++n;
+  return n;
+}
+
+JSubProperty* JProperty::markedSubRubric(int32_t n, int32_t bits) const {
+  if (n < 0) return nullptr;
+  for (const auto& sub : subRubrics_)
+    if ((sub->marks & bits) != 0 && n-- == 0) return sub.get();
+  return nullptr;
+}
+
+// ---- JChapt ----
+
+void JChapt::buildViews() {
+  for (JView& view : views_) {
+    view.positions.reset();
+    view.count = 0;
+  }
+  const int32_t n = rubricCount();
+  if (n > 0) {
+    std::array<int32_t, kChapterSelectors.size()> counts{};
+    for (const auto& r : rubrics_)
+      for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
+        if (inView(kChapterSelectors[v], r->flags)) ++counts[v];
+    for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
+      if (counts[v] > 0) views_[v].positions = std::make_unique<int32_t[]>(static_cast<std::size_t>(counts[v]));
+    for (int32_t p = 0; p < n; ++p) {
+      const uint8_t f = rubrics_[static_cast<std::size_t>(p)]->flags;
+      for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
+        if (inView(kChapterSelectors[v], f)) views_[v].positions[views_[v].count++] = p;
+    }
+  }
+
+  // The location list of the chapter group. The chapter that heads its group
+  // builds it over itself and its continuation chapters; a continuation
+  // chapter shares the head's finished list.
+  locationGroup_.reset();
+  const int32_t self = owner ? owner->indexOfChapter(this) : -1;
+  const int32_t head = groupHeadIndex();
+  if (head >= 0 && head != self) {
+    locationGroup_ = owner->chapter(head)->locationGroup_;
+    return;
+  }
+  if (continuation != 0 && self < 0) return;  // a continuation outside any list has no group
+
+  std::vector<const JChapt*> members{this};
+  if (self >= 0)
+    for (int32_t p = nextContinuation(self); p >= 0; p = nextContinuation(p)) members.push_back(owner->chapter(p));
+  std::size_t total = 0;
+  for (const JChapt* c : members)
+    for (const auto& r : c->rubrics_)
+      if (r->flags & kFlagLocation) ++total;
+  if (total == 0) return;
+  auto group = std::make_shared<std::vector<JProperty*>>();
+  group->reserve(total);
+  for (const JChapt* c : members)
+    for (const auto& r : c->rubrics_)
+      if (r->flags & kFlagLocation) group->push_back(r.get());
+  locationGroup_ = std::move(group);
+}
+
+int32_t JChapt::viewCount(int selector) const {
+  if (selector == kFlagLocation) return locationGroupCount();
+  const int slot = chapterViewSlot(selector);
+  return slot < 0 ? 0 : views_[static_cast<std::size_t>(slot)].count;
+}
+
+JProperty* JChapt::viewEntry(int32_t position, int selector) const {
+  if (position < 0) return nullptr;
+  if (selector == kFlagLocation) {
+    if (position >= locationGroupCount()) return nullptr;
+    return (*locationGroup_)[static_cast<std::size_t>(position)];
+  }
+  const int slot = chapterViewSlot(selector);
+  if (slot < 0) return nullptr;
+  const JView& view = views_[static_cast<std::size_t>(slot)];
+  if (position >= view.count) return nullptr;
+  return rubric(view.positions[position]);
+}
+
+int32_t JChapt::markedViewCount(int selector) const {
+  int32_t n = 0;
+  const int32_t size = viewCount(selector);
+  for (int32_t i = 0; i < size; ++i)
+    if (markedRubric(viewEntry(i, selector), selector)) ++n;
+  return n;
+}
+
+JProperty* JChapt::markedViewRubric(int32_t n, int selector) const {
+  if (n < 0) return nullptr;
+  const int32_t size = viewCount(selector);
+  for (int32_t i = 0; i < size; ++i) {
+    JProperty* r = viewEntry(i, selector);
+    if (markedRubric(r, selector) && n-- == 0) return r;
+  }
+  return nullptr;
+}
+
+int32_t JChapt::groupHeadIndex() const {
+  if (!owner) return -1;
+  int32_t p = owner->indexOfChapter(this);
+  if (p <= 0 || continuation == 0) return p;
+  do --p;
+  while (p > 0 && owner->chapter(p)->continuation != 0);
+  return p;
+}
+
+int32_t JChapt::nextContinuation(int32_t position) const {
+  if (!owner || position < 0) return -1;
+  const JChapt* next = owner->chapter(position + 1);
+  return next && next->continuation != 0 ? position + 1 : -1;
+}
+
+// ---- JChaptList ----
+
+void JChaptList::buildGeneralModalities() {
+  generalModalities.reset();
+  generalModalityCount = 0;
+
+  static const std::array<std::string, 2> kChapterNames = {cp1251::fromUtf8("УЛУЧШЕНИЯ И УХУДШЕНИЯ В ОБЩЕМ"),
+                                                            cp1251::fromUtf8("МОДАЛЬНОСТИ В ОБЩЕМ")};
+  std::vector<const JChapt*> sources;
+  for (const std::string& name : kChapterNames) {
+    const int32_t first = findChapter(name);
+    if (first < 0) continue;
+    sources.push_back(chapter(first));
+    for (int32_t p = first + 1; p < chapterCount() && chapter(p)->continuation != 0; ++p) sources.push_back(chapter(p));
+  }
+  int32_t total = 0;
+  for (const JChapt* c : sources) total += c->rubricCount();
+  generalModalities = std::make_unique<JProperty*[]>(static_cast<std::size_t>(total));
+  for (const JChapt* c : sources)
+    for (int32_t i = 0; i < c->rubricCount(); ++i) generalModalities[generalModalityCount++] = c->rubric(i);
+}
+
+int32_t JChaptList::markedGeneralModalityCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < generalModalityCount; ++i)
+    if (markedRubric(generalModalities[i], kFlagModality)) ++n;
+  return n;
+}
+
+JProperty* JChaptList::markedGeneralModality(int32_t n) const {
+  if (n < 0 || n >= generalModalityCount) return nullptr;
+  for (int32_t i = 0; i < generalModalityCount; ++i) {
+    JProperty* r = generalModalities[i];
+    if (markedRubric(r, kFlagModality) && n-- == 0) return r;
+  }
+  return nullptr;
+}
