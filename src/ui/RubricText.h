@@ -1,0 +1,28 @@
+// Drawing of rubric and sub-rubric texts with their inline markup: a tag of
+// three characters beginning "<B" makes the word after it bold, "<I" italic.
+// Used by the browser, the case table and the cross arms.
+#pragma once
+
+#include <QRect>
+#include <string>
+#include <string_view>
+
+class Canvas;
+
+struct TextToken {
+  std::string text;
+  int style = 0;  // 0 regular, 1 italic, 2 bold
+  bool operator==(const TextToken&) const = default;
+};
+
+// Cuts the next token from the front of rest: a run of n blanks gives n + 1
+// blanks; otherwise a word up to, not including, the next ",", ";" or blank.
+// A word beginning with "<" loses its first three characters and takes the
+// style of its second one ("B" bold, "I" italic, anything else regular).
+TextToken nextTextToken(std::string_view& rest);
+
+// Writes the text token by token from 3 pixels right of the cell's left edge
+// at its top, in the canvas's font colour (grey for a cross reference unless
+// the cell has the inactive-caption background). The font colour is restored
+// afterwards; the font style stays as the last token left it.
+void drawRubricText(Canvas& canvas, const QRect& cell, bool reference, std::string_view text);
