@@ -1,0 +1,472 @@
+// Compiling the repertory from tree.txt and 1.txt.
+//
+// Both sources are read into memory once and walked as views of their lines;
+// a line is copied only where its text is kept (rubric texts, remedy source
+// texts) or where brace codes or brackets have to be cut out of it.
+#include "model/textimport.h"
+
+#include <array>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "model/model.h"
+#include "model/progress.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace {
+
+using Bytes = std::array<unsigned char, 256>;
+
+inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
+
+struct CaseTables {
+  Bytes lower{};
+  Bytes upper{};
+  CaseTables() {
+    for (int i = 0; i < 256; ++i) {
+      lower[i] = cp1251::toLower(static_cast<unsigned char>(i));
+      upper[i] = cp1251::toUpper(static_cast<unsigned char>(i));
+    }
+  }
+};
+
+const CaseTables& caseTables() {
+  static const CaseTables tables;
+  return tables;
+}
+
+// Cyrillic letters that look like Latin ones map to those Latin letters, so
+// an abbreviation typed with a Cyrillic "а" or "с" finds the Latin name.
+constexpr Bytes makeHomoglyphTable() {
+  Bytes t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+  constexpr unsigned char pairs[][2] = {
+      {192, 'A'}, {194, 'B'}, {197, 'E'}, {202, 'K'}, {204, 'M'}, {205, 'H'}, {206, 'O'},
+      {208, 'P'}, {209, 'C'}, {210, 'T'}, {211, 'Y'}, {213, 'X'}, {224, 'a'}, {226, 'b'},
+      {227, 'r'}, {229, 'e'}, {234, 'k'}, {236, 'm'}, {237, 'h'}, {238, 'o'}, {240, 'p'},
+      {241, 'c'}, {242, 't'}, {243, 'y'}, {245, 'x'},
+  };
+  for (const auto& p : pairs) t[p[0]] = p[1];
+  return t;
+}
+constexpr Bytes kHomoglyphTable = makeHomoglyphTable();
+
+// Lines split at LF with one trailing CR dropped; a last line without a line
+// end counts, a final line end adds no empty line.
+std::vector<std::string_view> lineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const char* nl = static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start));
+    std::size_t stop = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+    std::size_t len = stop - start;
+    if (len > 0 && text[start + len - 1] == '\r') --len;
+    lines.emplace_back(text.data() + start, len);
+    if (!nl) break;
+    start = stop + 1;
+  }
+  return lines;
+}
+
+// "см." or "сравните" anywhere in the line, in any case.
+bool hasCrossReferenceWord(std::string_view line) {
+  static constexpr unsigned char kCompare[] = {0xF0, 0xE0, 0xE2, 0xED, 0xE8, 0xF2, 0xE5};  // "равните"
+  const Bytes& lower = caseTables().lower;
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((uc(line[i]) | 0x20) != 0xF1) continue;  // "с" or "С"
+    if (i + 2 < n && lower[uc(line[i + 1])] == 0xEC && line[i + 2] == '.') return true;  // "м."
+    if (i + 7 < n) {
+      std::size_t k = 0;
+      while (k < 7 && lower[uc(line[i + 1 + k])] == kCompare[k]) ++k;
+      if (k == 7) return true;
+    }
+  }
+  return false;
+}
+
+enum LineClass : uint8_t {
+  kClassKnown = 1,
+  kClassColon = 2,
+  kClassReference = 4,
+};
+
+// Per-line classification, computed once: the heading search and the block
+// parser both walk the lines between two headings.
+class LineClasses {
+ public:
+  explicit LineClasses(const std::vector<std::string_view>& lines) : lines_(lines), classes_(lines.size(), 0) {}
+
+  uint8_t of(std::size_t i) {
+    uint8_t& c = classes_[i];
+    if (!c) {
+      std::string_view line = lines_[i];
+      c = kClassKnown;
+      if (std::memchr(line.data(), ':', line.size())) c |= kClassColon;
+      if (hasCrossReferenceWord(line)) c |= kClassReference;
+    }
+    return c;
+  }
+  // Neither a colon nor a cross-reference word: a heading, an empty line or
+  // a line that is no entry; it ends a chapter's block.
+  bool headingLike(std::size_t i) { return (of(i) & (kClassColon | kClassReference)) == 0; }
+  bool crossReference(std::size_t i) { return (of(i) & kClassReference) != 0; }
+
+ private:
+  const std::vector<std::string_view>& lines_;
+  std::vector<uint8_t> classes_;
+};
+
+// Deletes each occurrence of `mark` together with the two characters after
+// it, scanning left to right (a deleted character is never a mark).
+// Returns `text` itself when it holds no mark.
+std::string_view cutCodes(std::string_view text, char mark, std::string& scratch) {
+  const char* first = static_cast<const char*>(std::memchr(text.data(), mark, text.size()));
+  if (!first) return text;
+  std::size_t i = static_cast<std::size_t>(first - text.data());
+  scratch.assign(text.data(), i);
+  while (i < text.size()) {
+    if (text[i] == mark) {
+      i += 3;
+    } else {
+      scratch.push_back(text[i]);
+      ++i;
+    }
+  }
+  return scratch;
+}
+
+uint8_t markupFlags(std::string_view line) {
+  uint8_t flags = kFlagBase1 | kFlagBase2;
+  std::size_t i = 0;
+  while (i + 2 < line.size()) {
+    const char* brace = static_cast<const char*>(std::memchr(line.data() + i, '{', line.size() - 2 - i));
+    if (!brace) break;
+    i = static_cast<std::size_t>(brace - line.data());
+    if (line[i + 2] == '}') {
+      switch (line[i + 1]) {
+        case 'M': case 'm': flags |= kFlagModality; break;
+        case 'L': case 'l': flags |= kFlagLocation; break;
+        case 'S': case 's': flags |= kFlagConcomitant; break;
+        default: break;
+      }
+    }
+    ++i;
+  }
+  return flags;
+}
+
+// A name part that, after blanks and tabs, opens with "<i" or "<I"; a "<"
+// followed by anything else is passed over on its own.
+bool isSubRubricName(std::string_view name) {
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = name[i];
+    if (c == ' ' || c == '\t') continue;
+    if (c != '<' || i + 1 >= n) return false;
+    if (name[i + 1] == 'i' || name[i + 1] == 'I') return true;
+  }
+  return false;
+}
+
+bool hasItalicTag(std::string_view name) {
+  for (std::size_t i = 0; i + 2 < name.size(); ++i)
+    if (name[i] == '<' && (name[i + 1] == 'i' || name[i + 1] == 'I') && name[i + 2] == '>') return true;
+  return false;
+}
+
+std::size_t firstItalicOpening(std::string_view name) {
+  for (std::size_t i = 0; i + 1 < name.size(); ++i)
+    if (name[i] == '<' && (name[i + 1] == 'i' || name[i + 1] == 'I')) return i;
+  return std::string_view::npos;
+}
+
+// Normalises one token into `t`; returns the grade. An empty `t` rejects it.
+uint8_t normalizeInto(std::string_view token, std::string& t) {
+  const CaseTables& ct = caseTables();
+  uint8_t grade = 1;
+  bool capitals = true;
+  for (char c : token)
+    if (ct.upper[uc(c)] != uc(c)) {
+      capitals = false;
+      break;
+    }
+  if (capitals) grade = 4;
+
+  t.assign(token);
+  for (char& c : t) c = static_cast<char>(ct.lower[uc(c)]);
+
+  // Tags: p is one-based; a tag needs two characters, so the last character
+  // never starts one. A bold tag that leaves nothing at p, or only a "<"
+  // there as the last character, spoils the token.
+  for (std::size_t p = 1; p < t.size(); ++p) {
+    std::size_t i = p - 1;
+    if (t[i] == '<' && t[i + 1] == 'b') {
+      grade = 3;
+      t.erase(i, 3);
+      if (t.size() < p || (t.size() == p && t[i] == '<')) {
+        t.clear();
+        return grade;
+      }
+    }
+    if (i + 1 < t.size() && t[i] == '<' && t[i + 1] == 'i') {
+      grade = 2;
+      t.erase(i, 3);
+    }
+  }
+
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  std::size_t w = 0;
+  for (char c : t)
+    if (c != ' ' && c != '.') t[w++] = static_cast<char>(kHomoglyphTable[uc(c)]);
+  t.resize(w);
+  return grade;
+}
+
+// The tokens of one remedy list while it is parsed: abbreviations with their
+// grades, each abbreviation once.
+class TMyStringList {
+ public:
+  int32_t count() const { return static_cast<int32_t>(texts_.size()); }
+
+  // -1 when the text is present already, else its new position (value 0).
+  int32_t addUnique(std::string_view text) {
+    if (texts_.size() < kLinearLimit) {
+      for (const auto& s : texts_)
+        if (s == text) return -1;
+    } else {
+      if (index_.empty())
+        for (const auto& s : texts_) index_.insert(s);
+      if (!index_.insert(std::string(text)).second) return -1;
+    }
+    texts_.emplace_back(text);
+    values_.push_back(0);
+    return count() - 1;
+  }
+  std::string_view stringAt(int32_t i) const {
+    return i >= 0 && i < count() ? std::string_view(texts_[i]) : std::string_view();
+  }
+  void setValueAt(int32_t i, uint8_t value) {
+    if (i >= 0 && i < count()) values_[i] = value;
+  }
+  uint8_t valueAt(int32_t i) const { return i >= 0 && i < count() ? values_[i] : 0; }
+  void clear() {
+    texts_.clear();
+    values_.clear();
+    index_.clear();
+  }
+
+ private:
+  // Short lists are searched directly; long ones get a hash index.
+  static constexpr std::size_t kLinearLimit = 24;
+  std::vector<std::string> texts_;
+  std::vector<uint8_t> values_;
+  std::unordered_set<std::string> index_;
+};
+
+class Importer {
+ public:
+  explicit Importer(JTarvoData* root) : names_(root->AllLek.get()) {}
+
+  void parseBlock(JChapt* chapter, const std::vector<std::string_view>& lines, LineClasses& classes,
+                  std::size_t first) {
+    JProperty* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+    for (std::size_t i = first; i < lines.size() && !classes.headingLike(i); ++i)
+      parseLine(chapter, lines[i], classes.crossReference(i), lastPlain);
+  }
+
+ private:
+  void parseLine(JChapt* chapter, std::string_view raw, bool crossReference, JProperty*& lastPlain) {
+    const uint8_t flags = markupFlags(raw);
+    const std::string_view line = cutCodes(raw, '{', braceFree_);
+    if (crossReference) {
+      JProperty* rubric = chapter->newRubric();
+      rubric->flags = flags;
+      rubric->text.assign(line);
+      rubric->reference = 1;
+      return;
+    }
+    const std::size_t colon = line.find(':');
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view remedyPart = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+
+    if (isSubRubricName(name)) {
+      if (!lastPlain) return;  // no rubric to hang it on
+      JSubProperty* sub = lastPlain->newSubRubric();
+      sub->text.assign(name);
+      sub->flags = flags;
+      fillRemedies(sub->remedies.get(), remedyPart);
+      return;
+    }
+
+    JProperty* rubric = chapter->newRubric();
+    rubric->flags = flags;
+    lastPlain = rubric;
+    if (hasItalicTag(name)) {
+      // "TEXT <i>detail: remedies" is a rubric TEXT with a first sub-rubric.
+      const std::size_t cut = firstItalicOpening(name);
+      rubric->text.assign(name.substr(0, cut));
+      JSubProperty* sub = rubric->newSubRubric();
+      sub->text.reserve(name.size() - cut);
+      sub->text.assign("<I>");
+      sub->text.append(name.substr(cut + 3));
+      sub->flags = flags;
+      fillRemedies(sub->remedies.get(), remedyPart);
+      return;
+    }
+    rubric->text.assign(name);
+    fillRemedies(rubric->remedies.get(), remedyPart);
+  }
+
+  void fillRemedies(JLekList* list, std::string_view remedyPart) {
+    if (remedyPart.empty()) return;
+    tokenize(remedyPart);
+    if (tokens_.count() == 0) return;
+    list->clearEntries();
+    list->setSourceText(remedyPart);
+    list->reserve(tokens_.count());
+    for (int32_t k = 0; k < tokens_.count(); ++k) {
+      std::string_view abbreviation = tokens_.stringAt(k);
+      int32_t index = names_->indexOf(abbreviation);
+      if (index < 0) index = names_->add(std::string(abbreviation));
+      list->appendEntry(index, tokens_.valueAt(k));
+    }
+  }
+
+  void tokenize(std::string_view part) {
+    tokens_.clear();
+    // Passages in brackets name no remedy; brackets do not nest, and an
+    // unclosed one runs to the end.
+    std::string_view text = part;
+    if (part.find_first_of("()") != std::string_view::npos) {
+      unbracketed_.clear();
+      bool skipping = false;
+      for (char c : part) {
+        if (c == '(')
+          skipping = true;
+        else if (c == ')')
+          skipping = false;
+        else if (!skipping)
+          unbracketed_.push_back(c);
+      }
+      text = unbracketed_;
+    }
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+      while (i < n && (text[i] == ' ' || text[i] == ',')) ++i;
+      if (i >= n) break;
+      std::size_t end = text.find(',', i);
+      if (end == std::string_view::npos) end = n;
+      const uint8_t grade = normalizeInto(text.substr(i, end - i), abbreviation_);
+      if (!abbreviation_.empty()) {
+        int32_t at = tokens_.addUnique(abbreviation_);
+        if (at >= 0) tokens_.setValueAt(at, grade);
+      }
+      i = end;
+    }
+  }
+
+  JNameList* names_;
+  TMyStringList tokens_;
+  std::string braceFree_;
+  std::string unbracketed_;
+  std::string abbreviation_;
+};
+
+// Line of chapter k's heading, searched from `from` on (that line included).
+// npos when no line matches.
+std::size_t findHeading(const std::vector<std::string_view>& lines, LineClasses& classes, std::size_t from,
+                        std::string_view lowerName, std::string& braceFree, std::string& bare) {
+  const Bytes& lower = caseTables().lower;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (!classes.headingLike(i)) continue;
+    std::string_view text = cutCodes(cutCodes(lines[i], '{', braceFree), '<', bare);
+    if (text.size() != lowerName.size()) continue;
+    std::size_t k = 0;
+    while (k < text.size() && lower[uc(text[k])] == uc(lowerName[k])) ++k;
+    if (k == text.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+NormalizedToken normalizeRemedyToken(std::string_view token) {
+  NormalizedToken result;
+  result.grade = normalizeInto(token, result.abbreviation);
+  return result;
+}
+
+std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::string_view chapterList,
+                                                     std::string_view rubricText) {
+  std::vector<std::string> missing;
+  if (!root) return missing;
+  const std::vector<std::string_view> treeLines = lineViews(chapterList);
+  const std::vector<std::string_view> lines = lineViews(rubricText);
+  LineClasses classes(lines);
+  ProgressBar* bar = root->progressBar;
+  if (bar) bar->setMaximum(static_cast<int>(treeLines.size()) + 1);
+
+  JChaptList* list = root->chapters.get();
+  std::vector<JChapt*> imported;
+  for (std::string_view line : treeLines) {
+    if (line.empty()) continue;
+    JChapt* chapter = list->newChapter();
+    if (line[0] == ' ') {
+      chapter->continuation = 1;
+      line.remove_prefix(1);
+    }
+    chapter->name.assign(line);
+    imported.push_back(chapter);
+  }
+
+  // Headings are searched in chapter order, each from the line found for the
+  // chapter before; a heading that is missing sends every later search to
+  // the last line.
+  const std::size_t lastLine = lines.empty() ? 0 : lines.size() - 1;
+  std::vector<std::size_t> headings(imported.size(), lastLine);
+  {
+    std::string braceFree, bare;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < imported.size(); ++k) {
+      std::string lowerName = cp1251::toLower(imported[k]->name);
+      std::size_t at = findHeading(lines, classes, from, lowerName, braceFree, bare);
+      if (at == std::string_view::npos) {
+        at = lastLine;
+        missing.push_back(imported[k]->name);
+      }
+      headings[k] = at;
+      from = at;
+    }
+  }
+
+  Importer importer(root);
+  for (std::size_t k = 0; k < imported.size(); ++k) {
+    if (bar) bar->setPosition(static_cast<int>(k));
+    importer.parseBlock(imported[k], lines, classes, headings[k] + 1);
+  }
+
+  // A rubric that got no remedies and exactly one sub-rubric takes that
+  // sub-rubric's text and remedies.
+  for (int32_t c = 0; c < list->chapterCount(); ++c) {
+    JChapt* chapter = list->chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) chapter->rubric(r)->absorbSingleSubRubric();
+  }
+
+  // The derived views, as a database load builds them: every chapter in list
+  // order (a group head before its continuation chapters), then the general
+  // modalities.
+  for (int32_t c = 0; c < list->chapterCount(); ++c) list->chapter(c)->buildViews();
+  list->buildGeneralModalities();
+  return missing;
+}
+
+std::vector<std::string> importTextSources(JTarvoData* root, const std::string& chapterListPath,
+                                           const std::string& rubricTextPath) {
+  const std::string chapterList = textfile::readAll(chapterListPath);
+  const std::string rubricText = textfile::readAll(rubricTextPath);
+  return importTextSourcesFromMemory(root, chapterList, rubricText);
+}
