@@ -1,9 +1,129 @@
-// The case engine. (Placeholder until the engine lands: construction only.)
+// The case engine: the ordered case lines (one per selection of a rubric or
+// sub-rubric under a window's mark bit) and everything derived from them —
+// the case remedies in name order, each remedy's grade per line, its matches,
+// grade sum, grade counters and gradient sum, and the ranking by sort mode.
+//
+// Nothing is updated incrementally: every change of the lines rebuilds the
+// derived data from scratch, so after every operation it is complete and
+// consistent. Derived arrays are empty while the case has no remedies.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 class JTarvoData;
+class JProperty;
+class JSubProperty;
+class JLekList;
+
+// Number of counted lines in which a remedy has grade 4, 3, 2 and 1; other
+// grade values are counted in none.
+struct GradeCounters {
+  int32_t grade4 = 0;
+  int32_t grade3 = 0;
+  int32_t grade2 = 0;
+  int32_t grade1 = 0;
+  bool operator==(const GradeCounters&) const = default;
+};
+
+// grade4^4 + grade3^3 + grade2^2 + grade1 in 32-bit two's-complement
+// arithmetic (it wraps rather than overflows).
+int32_t gradientSum(const GradeCounters& counters);
+
+// One case line. A sub-rubric line has an empty `property`, however it was
+// made; a line is identified by (property, subProperty, mark).
+class OneLine {
+ public:
+  OneLine() = default;
+  OneLine(const OneLine&) = delete;
+  OneLine& operator=(const OneLine&) = delete;
+
+  JProperty* property = nullptr;
+  JSubProperty* subProperty = nullptr;
+  std::string title;  // chapter name, rubric text, sub-rubric text, blank-separated
+  int32_t mark = 0;
+  bool switchedOff = false;
+  // Grade of each case remedy (order of caseRemedies) in this line, 0 where
+  // absent; kept for switched-off lines too; empty while there are no case
+  // remedies.
+  std::vector<int8_t> grades;
+  JLekList* remedyList = nullptr;  // not owned
+
+  bool hasGrades() const { return !grades.empty(); }
+  void reset();
+  void assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit);
+};
 
 class EqS {
  public:
+  EqS();
+  ~EqS();
+  EqS(const EqS&) = delete;
+  EqS& operator=(const EqS&) = delete;
+
   JTarvoData* Parent = nullptr;
+
+  // Lines.
+  int32_t lineCount() const { return static_cast<int32_t>(lines_.size()); }
+  const OneLine* line(int32_t index) const;  // null outside the lines
+
+  // Appends a line for the rubric, or for the sub-rubric when one is given,
+  // under the mark bit, then recounts. The caller sets the bit in the
+  // symptom's mask first.
+  void addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark);
+  // Inverts the line's switched-off state and recounts; ignored outside.
+  void switchLine(int32_t index);
+  // Clears the line's mark bit in its symptom, deletes it and recounts;
+  // ignored outside the lines.
+  void deleteLine(int32_t index);
+  // deleteLine of the first line with exactly these three values; none:
+  // nothing changes, not even a mask.
+  void deleteLineOf(JProperty* rubric, JSubProperty* subRubric, int32_t mark);
+  // Deletes every line and every derived array; mark masks stay as they are.
+  void clearLines();
+
+  // Derived data, one entry per case remedy (all empty when there are none).
+  int32_t caseRemedyCount() const { return static_cast<int32_t>(caseRemedies_.size()); }
+  const std::vector<int32_t>& caseRemedies() const { return caseRemedies_; }  // ascending by name
+  const std::vector<int32_t>& matchCounts() const { return matchCounts_; }
+  const std::vector<int32_t>& gradeSums() const { return gradeSums_; }
+  const std::vector<GradeCounters>& gradeCounters() const { return gradeCounters_; }
+  // ranking()[r]: position in caseRemedies of the remedy in rank r.
+  const std::vector<int32_t>& ranking() const { return ranking_; }
+  // Gradient sum of the case remedy at a position; 0 outside.
+  int32_t gradientSum(int32_t position) const;
+
+  // 0: grade counters (total, then grade 4 … grade 1), 1: grade sum,
+  // 2: gradient sum; greatest first, ties in name order. Any other value
+  // ranks in name order. The mode survives every change of the lines.
+  int32_t sortMode() const { return sortMode_; }
+  void setSortMode(int32_t mode) { sortMode_ = mode; }
+  // Rebuilds the ranking for the current sort mode.
+  void sortRemedies();
+
+  // One cell of the case table. Row 0 is the title row; row r >= 1 is the
+  // remedy of rank r - 1. Columns: 0 name, 1 matches, 2 sum, 3 gradient
+  // sum, 4 + k grade in line k. Outside its rows and columns: "".
+  std::string cellText(int32_t row, int32_t column) const;
+
+ private:
+  void recount();
+  void collectCaseRemedies();
+
+  std::vector<std::unique_ptr<OneLine>> lines_;
+  std::vector<int32_t> caseRemedies_;
+  std::vector<int32_t> matchCounts_;
+  std::vector<int32_t> gradeSums_;
+  std::vector<GradeCounters> gradeCounters_;
+  std::vector<int32_t> ranking_;
+  int32_t sortMode_ = 0;
+
+  // Scratch space reused by every recount: remedy index -> case position
+  // (-1: not a case remedy), and per case position the line that last set
+  // its grade.
+  std::vector<int32_t> positionOf_;
+  std::vector<uint32_t> gradeSetBy_;
+  uint32_t lineStamp_ = 0;
 };

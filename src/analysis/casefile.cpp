@@ -1,0 +1,134 @@
+#include "analysis/casefile.h"
+
+#include <cstdint>
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "model/nativefile.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace {
+
+constexpr int64_t kRecordSize = 17;  // kind byte and four ints
+
+const std::string& badNameMessage() {
+  static const std::string text = cp1251::fromUtf8("Неправильное имя файла");
+  return text;
+}
+
+const std::string& badFileMessage() {
+  static const std::string text = cp1251::fromUtf8("Ошибка в файле");
+  return text;
+}
+
+// The bits of the five windows that can select symptoms.
+bool isWindowBit(int32_t mark) {
+  return mark == 1 || mark == 2 || mark == 4 || mark == 8 || mark == 16;
+}
+
+// Reads the records into the case; false at the first bad one.
+bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root) {
+  if (file.size() < 4) return false;
+  const int32_t count = file.readInt();
+  if (count >= 1 && file.size() < 4 + kRecordSize * int64_t{count}) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t kind = file.readByte();
+    const int32_t chapterPos = file.readInt();
+    const int32_t rubricPos = file.readInt();
+    const int32_t subPos = file.readInt();
+    const int32_t mark = file.readInt();
+
+    if (!engine || !root || !root->chapters) return false;
+    JChapt* chapter = root->chapters->chapter(chapterPos);
+    if (!chapter) return false;
+    JProperty* rubric = chapter->rubric(rubricPos);
+    if (!rubric) return false;
+    // An unknown sub-rubric position stands for the rubric itself.
+    JSubProperty* sub = kind == 0 ? rubric->subRubric(subPos) : nullptr;
+    if (!isWindowBit(mark)) return false;
+
+    int32_t& marks = sub ? sub->marks : rubric->marks;
+    if (marks & mark) continue;  // already in the case under this bit
+    marks |= mark;
+    if (sub)
+      engine->addLine(nullptr, sub, mark);
+    else
+      engine->addLine(rubric, nullptr, mark);
+  }
+  return true;
+}
+
+struct Record {
+  uint8_t kind;
+  int32_t chapter, rubric, sub, mark;
+};
+
+Record recordOf(const OneLine& line, const JChaptList* chapters) {
+  Record r{1, -1, -1, 0, line.mark};
+  const JProperty* rubric = line.subProperty ? line.subProperty->owner : line.property;
+  if (line.subProperty) {
+    r.kind = 0;
+    r.sub = rubric ? rubric->indexOfSubRubric(line.subProperty) : -1;
+  }
+  if (rubric && rubric->owner) {
+    r.rubric = rubric->owner->indexOfRubric(rubric);
+    r.chapter = chapters ? chapters->indexOfChapter(rubric->owner) : -1;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+  if (fileName.empty()) return badNameMessage();
+  headerWordExpected = false;  // case files start with their count
+  JNativeFile file;
+  file.fileName = fileName;
+  try {
+    file.loadFile();  // a file that cannot be opened reads as empty
+    if (!readRecords(file, engine, root)) return badFileMessage();
+  } catch (const textfile::FileError&) {
+    return badFileMessage();
+  } catch (const StreamError&) {
+    return badFileMessage();
+  }
+  return "";
+}
+
+std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+  if (fileName.empty()) return badNameMessage();
+  std::vector<Record> records;
+  if (engine) {
+    const JChaptList* chapters = root ? root->chapters.get() : nullptr;
+    for (int32_t i = 0; i < engine->lineCount(); ++i) {
+      const OneLine* line = engine->line(i);
+      if (line->property || line->subProperty) records.push_back(recordOf(*line, chapters));
+    }
+  }
+
+  JNativeFile file;
+  file.fileName = fileName;
+  auto write = [&] {
+    file.writeInt(static_cast<int32_t>(records.size()));
+    for (const Record& r : records) {
+      file.writeByte(r.kind);
+      file.writeInt(r.chapter);
+      file.writeInt(r.rubric);
+      file.writeInt(r.sub);
+      file.writeInt(r.mark);
+    }
+  };
+  try {
+    file.countedSize = 0;
+    file.counting = 1;
+    write();
+    file.commit();
+    file.counting = 0;
+    write();
+    if (!file.commit()) throw textfile::FileError(cp1251::fromUtf8("Ошибка записи файла \"") + fileName + "\"");
+  } catch (const textfile::FileError& e) {
+    return e.what();
+  }
+  return "";
+}

@@ -1,0 +1,26 @@
+// Case files (*.trv): the case lines stored by the positions of their
+// chapter, rubric and sub-rubric in the loaded repertory, and their mark bit.
+//
+// Layout, little-endian, no header word: int32 count, then count records of
+// 17 bytes each — kind (1 byte: nonzero for a rubric line, 0 for a
+// sub-rubric line), chapter, rubric, sub-rubric and mark (int32 each).
+// Bytes after the last record are ignored.
+#pragma once
+
+#include <string>
+
+class EqS;
+class JTarvoData;
+
+// Adds the file's lines to the case, setting their bits in the symptoms'
+// masks; a record whose symptom already carries its bit adds nothing.
+// Returns "" on success, otherwise the message to show. A file that cannot
+// be read, is too short for its count, or holds an unknown position or a
+// mark that is not a single window bit stops the reading: the lines of the
+// records before it stay in the case.
+std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root);
+
+// Writes the case's lines in their order (switched-off lines too) through a
+// temporary file renamed over the target, so a failed save leaves the old
+// file as it was. Returns "" on success, otherwise a message naming the file.
+std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root);

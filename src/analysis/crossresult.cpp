@@ -1,0 +1,31 @@
+#include "analysis/crossresult.h"
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "text/cp1251.h"
+
+void CrossResult::addResult(std::string name, int32_t weight) {
+  auto it = results_.begin();
+  for (; it != results_.end(); ++it)
+    if (weight > it->weight || (weight == it->weight && cp1251::compareBytes(name, it->name) <= 0)) break;
+  results_.insert(it, CrossEntry{std::move(name), weight});
+}
+
+CrossEntry CrossResult::resultAt(int32_t index) const {
+  if (index < 0 || index >= count()) return {};
+  return results_[static_cast<std::size_t>(index)];
+}
+
+bool CrossResult::compute(const EqS& engine, const JTarvoData& root) {
+  const int32_t lines = engine.lineCount();
+  if (lines == 0) return false;
+  clearResults();
+  const std::vector<int32_t>& remedies = engine.caseRemedies();
+  const std::vector<int32_t>& matches = engine.matchCounts();
+  for (std::size_t i = 0; i < remedies.size() && i < matches.size(); ++i) {
+    if (matches[i] != lines) continue;
+    const std::string name = root.AllLek ? root.AllLek->at(remedies[i]) : std::string();
+    addResult(name, engine.gradientSum(static_cast<int32_t>(i)));
+  }
+  return true;
+}

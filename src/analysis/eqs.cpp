@@ -1,0 +1,271 @@
+#include "analysis/eqs.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "model/model.h"
+#include "text/cp1251.h"
+
+int32_t gradientSum(const GradeCounters& c) {
+  const auto g4 = static_cast<uint32_t>(c.grade4);
+  const auto g3 = static_cast<uint32_t>(c.grade3);
+  const auto g2 = static_cast<uint32_t>(c.grade2);
+  const auto g1 = static_cast<uint32_t>(c.grade1);
+  const uint32_t sum = g4 * g4 * g4 * g4 + g3 * g3 * g3 + g2 * g2 + g1;
+  return static_cast<int32_t>(sum);  // two's complement since C++20
+}
+
+// ---- OneLine ----
+
+void OneLine::reset() {
+  grades.clear();
+  property = nullptr;
+  subProperty = nullptr;
+  title.clear();
+  mark = 0;
+  switchedOff = false;
+  remedyList = nullptr;
+}
+
+void OneLine::assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit) {
+  reset();
+  if (!rubric && !subRubric) return;
+  // A sub-rubric line never refers to its rubric directly, so that it is
+  // found by the same triple whichever window made it.
+  property = subRubric ? nullptr : rubric;
+  subProperty = subRubric;
+  mark = markBit;
+  switchedOff = false;
+
+  const JProperty* titleRubric = rubric ? rubric : subRubric->owner;
+  if (titleRubric && titleRubric->owner) title = titleRubric->owner->name;
+  if (titleRubric) {
+    title += ' ';
+    title += titleRubric->text;
+  }
+  if (subRubric) {
+    title += ' ';
+    title += subRubric->text;
+  }
+  remedyList = subRubric ? subRubric->remedies.get() : rubric->remedies.get();
+}
+
+// ---- EqS ----
+
+EqS::EqS() = default;
+
+EqS::~EqS() { clearLines(); }
+
+const OneLine* EqS::line(int32_t index) const {
+  if (index < 0 || index >= lineCount()) return nullptr;
+  return lines_[static_cast<std::size_t>(index)].get();
+}
+
+void EqS::addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark) {
+  auto l = std::make_unique<OneLine>();
+  l->assign(rubric, subRubric, mark);
+  lines_.push_back(std::move(l));
+  recount();
+}
+
+void EqS::switchLine(int32_t index) {
+  if (index < 0 || index >= lineCount()) return;
+  OneLine& l = *lines_[static_cast<std::size_t>(index)];
+  l.switchedOff = !l.switchedOff;
+  recount();
+}
+
+void EqS::deleteLine(int32_t index) {
+  if (index < 0 || index >= lineCount()) return;
+  const OneLine& l = *lines_[static_cast<std::size_t>(index)];
+  if (Parent) Parent->clearMark(l.property, l.subProperty, l.mark);
+  lines_.erase(lines_.begin() + index);
+  recount();
+}
+
+void EqS::deleteLineOf(JProperty* rubric, JSubProperty* subRubric, int32_t mark) {
+  for (int32_t i = 0; i < lineCount(); ++i) {
+    const OneLine& l = *lines_[static_cast<std::size_t>(i)];
+    if (l.property == rubric && l.subProperty == subRubric && l.mark == mark) {
+      deleteLine(i);
+      return;
+    }
+  }
+}
+
+void EqS::clearLines() {
+  lines_.clear();
+  caseRemedies_.clear();
+  matchCounts_.clear();
+  gradeSums_.clear();
+  gradeCounters_.clear();
+  ranking_.clear();
+}
+
+int32_t EqS::gradientSum(int32_t position) const {
+  if (position < 0 || position >= static_cast<int32_t>(gradeCounters_.size())) return 0;
+  return ::gradientSum(gradeCounters_[static_cast<std::size_t>(position)]);
+}
+
+// The remedies of the counted lines, each once, ascending by name in byte
+// order. Remedies whose names are equal keep the order in which they were
+// first met, which is what inserting each one after every name not greater
+// than its own gives. Without a name table only the first remedy met can be
+// placed.
+void EqS::collectCaseRemedies() {
+  caseRemedies_.clear();
+  std::fill(positionOf_.begin(), positionOf_.end(), -1);
+  for (const auto& l : lines_) {
+    if (l->switchedOff || !l->remedyList) continue;
+    const JLekList& list = *l->remedyList;
+    for (int32_t e = 0, n = list.entryCount(); e < n; ++e) {
+      const int32_t k = list.entry(e).remedy;
+      if (k < 0) continue;
+      const auto ku = static_cast<std::size_t>(k);
+      if (ku >= positionOf_.size()) positionOf_.resize(ku + 1, -1);
+      if (positionOf_[ku] >= 0) continue;
+      positionOf_[ku] = 0;  // seen
+      caseRemedies_.push_back(k);
+    }
+  }
+  const JNameList* names = Parent ? Parent->AllLek.get() : nullptr;
+  if (!names) {
+    for (std::size_t i = 1; i < caseRemedies_.size(); ++i)
+      positionOf_[static_cast<std::size_t>(caseRemedies_[i])] = -1;
+    if (caseRemedies_.size() > 1) caseRemedies_.resize(1);
+  } else if (caseRemedies_.size() > 1) {
+    std::vector<std::pair<std::string_view, int32_t>> keyed;
+    keyed.reserve(caseRemedies_.size());
+    for (int32_t k : caseRemedies_) keyed.emplace_back(names->at(k), k);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return cp1251::compareBytes(a.first, b.first) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) caseRemedies_[i] = keyed[i].second;
+  }
+  for (std::size_t i = 0; i < caseRemedies_.size(); ++i)
+    positionOf_[static_cast<std::size_t>(caseRemedies_[i])] = static_cast<int32_t>(i);
+}
+
+void EqS::recount() {
+  collectCaseRemedies();
+  const std::size_t n = caseRemedies_.size();
+  matchCounts_.assign(n, 0);
+  gradeSums_.assign(n, 0);
+  gradeCounters_.assign(n, GradeCounters{});
+  if (gradeSetBy_.size() < n) gradeSetBy_.resize(n, 0);
+
+  for (const auto& lp : lines_) {
+    OneLine& l = *lp;
+    l.grades.assign(n, 0);
+    if (n == 0) continue;
+    if (l.remedyList) {
+      // The first entry of a remedy in the list gives its grade.
+      if (++lineStamp_ == 0) {
+        std::fill(gradeSetBy_.begin(), gradeSetBy_.end(), 0);
+        lineStamp_ = 1;
+      }
+      const JLekList& list = *l.remedyList;
+      for (int32_t e = 0, count = list.entryCount(); e < count; ++e) {
+        const LekEntry entry = list.entry(e);
+        if (entry.remedy < 0 || static_cast<std::size_t>(entry.remedy) >= positionOf_.size()) continue;
+        const int32_t p = positionOf_[static_cast<std::size_t>(entry.remedy)];
+        if (p < 0 || gradeSetBy_[static_cast<std::size_t>(p)] == lineStamp_) continue;
+        gradeSetBy_[static_cast<std::size_t>(p)] = lineStamp_;
+        l.grades[static_cast<std::size_t>(p)] = static_cast<int8_t>(entry.grade);
+      }
+    }
+    if (l.switchedOff) continue;
+    for (std::size_t p = 0; p < n; ++p) {
+      const int8_t g = l.grades[p];
+      if (g > 0) ++matchCounts_[p];
+      gradeSums_[p] += g;
+      GradeCounters& c = gradeCounters_[p];
+      switch (g) {
+        case 4: ++c.grade4; break;
+        case 3: ++c.grade3; break;
+        case 2: ++c.grade2; break;
+        case 1: ++c.grade1; break;
+        default: break;
+      }
+    }
+  }
+  sortRemedies();
+}
+
+void EqS::sortRemedies() {
+  const std::size_t n = caseRemedies_.size();
+  ranking_.resize(n);
+  std::iota(ranking_.begin(), ranking_.end(), 0);
+  if (n < 2) return;
+  // Greatest key first; a stable sort keeps equal keys in name order.
+  auto greater = [this](int32_t a, int32_t b) {
+    switch (sortMode_) {
+      case 0: {
+        const GradeCounters& x = gradeCounters_[static_cast<std::size_t>(a)];
+        const GradeCounters& y = gradeCounters_[static_cast<std::size_t>(b)];
+        const int64_t tx = int64_t{x.grade4} + x.grade3 + x.grade2 + x.grade1;
+        const int64_t ty = int64_t{y.grade4} + y.grade3 + y.grade2 + y.grade1;
+        if (tx != ty) return tx > ty;
+        if (x.grade4 != y.grade4) return x.grade4 > y.grade4;
+        if (x.grade3 != y.grade3) return x.grade3 > y.grade3;
+        if (x.grade2 != y.grade2) return x.grade2 > y.grade2;
+        return x.grade1 > y.grade1;
+      }
+      case 1:
+        return gradeSums_[static_cast<std::size_t>(a)] > gradeSums_[static_cast<std::size_t>(b)];
+      case 2:
+        return gradientSum(a) > gradientSum(b);
+      default:
+        return false;
+    }
+  };
+  std::stable_sort(ranking_.begin(), ranking_.end(), greater);
+}
+
+namespace {
+
+const std::string& headerText(int column) {
+  static const std::string texts[4] = {
+      cp1251::fromUtf8("Препараты"),
+      cp1251::fromUtf8("Количество совпадений"),
+      cp1251::fromUtf8("Значение"),
+      cp1251::fromUtf8("Градиентная сумма"),
+  };
+  return texts[column];
+}
+
+}  // namespace
+
+std::string EqS::cellText(int32_t row, int32_t column) const {
+  if (row < 0 || column < 0 || int64_t{column} > int64_t{lineCount()} + 3) return "";
+  if (row == 0) {
+    if (column < 4) return headerText(column);
+    return lines_[static_cast<std::size_t>(column - 4)]->title;
+  }
+  if (!Parent) return "error no set parent";
+  if (!Parent->AllLek) return "no defined AllLek in Parent";
+
+  // Position in caseRemedies of the remedy in this row; -1 below the last.
+  const int32_t rank = row - 1;
+  const int32_t p = rank < static_cast<int32_t>(ranking_.size()) ? ranking_[static_cast<std::size_t>(rank)] : -1;
+  const auto pu = static_cast<std::size_t>(p);
+  switch (column) {
+    case 0:
+      return p < 0 ? std::string() : Parent->AllLek->at(caseRemedies_[pu]);
+    case 1:
+      if (matchCounts_.empty()) return " ";
+      return p < 0 ? std::string() : std::to_string(matchCounts_[pu]);
+    case 2:
+      if (gradeSums_.empty()) return " ";
+      return p < 0 ? std::string() : std::to_string(gradeSums_[pu]);
+    case 3:
+      if (gradeCounters_.empty()) return " ";
+      return p < 0 ? std::string() : std::to_string(gradientSum(p));
+    default: {
+      const OneLine& l = *lines_[static_cast<std::size_t>(column - 4)];
+      if (!l.hasGrades()) return "NULL";
+      return p < 0 ? std::string() : std::to_string(l.grades[pu]);
+    }
+  }
+}
