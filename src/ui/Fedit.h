@@ -1,0 +1,73 @@
+// The font-size dialog: three sizes in points, for the chapter list, the
+// rubric lists and the case table.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// Font sizes in points. `current` holds the sizes of the run; they start as
+// the designed 8 points and last until the program ends.
+struct FontSizes {
+  int chapterListSize = 8;
+  int rubricListSize = 8;
+  int caseTableSize = 8;
+
+  bool operator==(const FontSizes&) const = default;
+
+  static FontSizes current;
+};
+
+// Row height of a grid drawn in a font: the height of "ЖЖ" times 1.2,
+// truncated to whole pixels.
+int rowHeightFor(const QFont& font);
+int rowHeightFor(const QString& fontName, int pointSize);
+
+class TFontEdit : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The boxes show `initial` when the dialog is shown.
+  explicit TFontEdit(const FontSizes& initial, QWidget* parent = nullptr);
+
+  // Runs the dialog modally with `sizes` shown; after OK stores the chosen
+  // sizes in `sizes` and returns true. Cancel and the close box leave them.
+  static bool choose(FontSizes& sizes, QWidget* parent);
+
+  // The sizes chosen; meaningful after the dialog closed with OK.
+  int chapterListSize() const { return chosen_.chapterListSize; }
+  int rubricListSize() const { return chosen_.rubricListSize; }
+  int caseTableSize() const { return chosen_.caseTableSize; }
+  const FontSizes& chosenSizes() const { return chosen_; }
+
+  // Smallest size offered; a box's item i stands for kMinSize + i.
+  static constexpr int kMinSize = 8;
+  static constexpr int kMaxSize = 16;
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QComboBox* ComboBox3 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void ComboBox1Change(QComboBox* box);
+  void FormClose();
+  int& fieldOf(QComboBox* box);
+
+  FontSizes initial_;
+  FontSizes chosen_{0, 0, 0};
+};

@@ -1,0 +1,185 @@
+#include "ui/RchEdForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace {
+
+QString toQt(std::string_view cp1251Text) {
+  return QString::fromStdString(cp1251::toUtf8(cp1251Text));
+}
+
+constexpr int kPanelHeight = 42;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+}  // namespace
+
+TRichOut::TRichOut(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+  setObjectName("RichOut");
+  setWindowTitle(QStringLiteral("Препараты, имеющие данный симптом"));
+  setMinimumSize(256, 143);
+
+  RichEdit1 = new QTextEdit(this);
+  RichEdit1->setObjectName("RichEdit1");
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  RichEdit1->setAcceptRichText(false);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(13);
+  RichEdit1->setFont(font);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+
+  Button1 = new QPushButton(QStringLiteral("Закрыть"), Panel1);
+  Button1->setObjectName("Button1");
+  connect(Button1, &QPushButton::clicked, this, &TRichOut::Button1Click);
+
+  move(331, 338);
+  resize(468, 226);
+  FormResize();
+}
+
+void TRichOut::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+// The panel at the bottom with the button centred in it; the text fills the rest.
+void TRichOut::FormResize() {
+  const int w = width();
+  const int h = height();
+  const int textHeight = std::max(0, h - kPanelHeight);
+  RichEdit1->setGeometry(0, 0, w, textHeight);
+  Panel1->setGeometry(0, textHeight, w, kPanelHeight);
+  Button1->setGeometry((Panel1->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
+                       kButtonWidth, kButtonHeight);
+}
+
+void TRichOut::Button1Click() { hide(); }
+
+QColor TRichOut::plainColor() const { return palette().color(QPalette::WindowText); }
+
+void TRichOut::clearText() {
+  RichEdit1->clear();
+  runs_.clear();
+}
+
+void TRichOut::setTextFontSize(int points) {
+  QFont font = RichEdit1->font();
+  font.setPointSize(points > 0 ? points : 8);
+  RichEdit1->setFont(font);
+  clearText();
+}
+
+void TRichOut::showRemedyText(const std::string& listText, const std::string& pathText) {
+  if (!isVisible()) return;
+  clearText();
+  appendMarkedText(pathText);
+  insertRun("\n\n\n", Style::Plain);
+  appendMarkedText(listText);
+}
+
+void TRichOut::appendMarkedText(const std::string& text) {
+  std::string_view rest(text);
+  for (;;) {
+    Style style = Style::Plain;
+    if (rest.size() >= 2 && rest[0] == '<' && (rest[1] == 'I' || rest[1] == 'B')) {
+      style = rest[1] == 'I' ? Style::Italic : Style::Bold;
+      rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
+    }
+    std::string token;
+    if (!rest.empty() && (rest[0] == ',' || rest[0] == ';')) {
+      token += rest[0];
+      rest.remove_prefix(1);
+    }
+    std::size_t n = rest.find_first_of("<,;");
+    if (n == std::string_view::npos) n = rest.size();
+    token.append(rest.substr(0, n));
+    rest.remove_prefix(n);
+    if (token.empty()) return;
+    insertRun(std::move(token), style);
+  }
+}
+
+// Appends a token at the end of the text in its style and records it.
+void TRichOut::insertRun(std::string token, Style style) {
+  QTextCharFormat format;
+  switch (style) {
+    case Style::Plain:
+      format.setFontWeight(QFont::Normal);
+      format.setFontItalic(false);
+      format.setForeground(plainColor());
+      break;
+    case Style::Bold:
+      format.setFontWeight(QFont::Bold);
+      format.setFontItalic(false);
+      format.setForeground(boldColor());
+      break;
+    case Style::Italic:
+      format.setFontWeight(QFont::Normal);
+      format.setFontItalic(true);
+      format.setForeground(italicColor());
+      break;
+  }
+  QTextCursor cursor(RichEdit1->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(toQt(token), format);
+
+  if (!runs_.empty() && runs_.back().style == style)
+    runs_.back().text += token;
+  else
+    runs_.push_back(Run{std::move(token), style});
+}
+
+std::string TRichOut::plainText() const {
+  std::string text;
+  for (const Run& run : runs_) text += run.text;
+  return text;
+}
+
+void TRichOut::saveReport(const std::string& path, bool rtf) const {
+  std::string bytes;
+  if (rtf) {
+    rtf::DocumentFont font;
+    const QFont qfont = RichEdit1->font();
+    // The designed font is set in pixels; RTF counts half points (at 96 dpi).
+    const double points = qfont.pointSizeF() > 0 ? qfont.pointSizeF() : qfont.pixelSize() * 72.0 / 96.0;
+    font.halfPoints = static_cast<int>(std::lround(points * 2));
+    bytes = rtf::write(runs_, font);
+  } else {
+    bytes = cp1251::toUtf8(plainText());
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  }
+  textfile::writeAtomically(path, bytes);
+}
+
+std::string TRichOut::reportFileName(const std::string& typed, int chosenFilterIndex) {
+  const std::size_t slash = typed.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (nameStart >= typed.size()) return typed;  // no name to extend
+  // A leading dot belongs to the name, not to an extension.
+  if (typed.find('.', nameStart + 1) != std::string::npos) return typed;
+  return typed + (chosenFilterIndex == kRtfReport ? ".rtf" : ".txt");
+}
+
+void TRichOut::printReport(QPrinter& printer) const {
+  printer.setDocName(QStringLiteral("Отчет"));
+  RichEdit1->document()->print(&printer);
+}
+
+void TRichOut::copyToClipboard() { RichEdit1->copy(); }
+
+void TRichOut::selectAll() { RichEdit1->selectAll(); }
