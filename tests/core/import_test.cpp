@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "model/progress.h"
+#include "model/textimport.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace {
+
+// Sources are written here in UTF-8 and imported as cp1251.
+std::string cp(std::string_view utf8) { return cp1251::fromUtf8(utf8); }
+std::string utf(std::string_view bytes) { return cp1251::toUtf8(bytes); }
+
+struct Import {
+  std::unique_ptr<JTarvoData> root = std::make_unique<JTarvoData>();
+  std::vector<std::string> missing;  // UTF-8
+
+  Import(std::string_view tree, std::string_view text) {
+    for (const std::string& name : importTextSourcesFromMemory(root.get(), cp(tree), cp(text)))
+      missing.push_back(utf(name));
+  }
+  JChaptList& chapters() const { return *root->chapters; }
+  JChapt* chapter(int32_t i) const { return root->chapters->chapter(i); }
+  const JNameList& names() const { return *root->AllLek; }
+
+  std::string remedies(const JLekList& list) const {
+    std::string out;
+    for (int32_t i = 0; i < list.entryCount(); ++i) {
+      LekEntry e = list.entry(i);
+      out += " " + utf(names().at(e.remedy)) + "/" + std::to_string(e.grade);
+    }
+    return out;
+  }
+  // One line per rubric ("R text [flags]", "X text [flags]" for a
+  // cross-reference) and per sub-rubric ("  S text [flags]"), each followed
+  // by its remedies as "name/grade".
+  std::string dump(int32_t c) const {
+    std::string out;
+    const JChapt* ch = chapter(c);
+    if (!ch) return "no chapter";
+    for (int32_t r = 0; r < ch->rubricCount(); ++r) {
+      const JProperty* rubric = ch->rubric(r);
+      out += rubric->reference ? "X " : "R ";
+      out += utf(rubric->text) + " [" + std::to_string(rubric->flags) + "]" + remedies(*rubric->remedies) + "\n";
+      for (int32_t s = 0; s < rubric->subRubricCount(); ++s) {
+        const JSubProperty* sub = rubric->subRubric(s);
+        out += "  S " + utf(sub->text) + " [" + std::to_string(sub->flags) + "]" + remedies(*sub->remedies) + "\n";
+      }
+    }
+    return out;
+  }
+};
+
+// ---- remedy tokens ----
+
+TEST(NormalizeRemedyToken, GradesAndAbbreviations) {
+  struct Case {
+    const char* token;  // UTF-8
+    const char* abbreviation;
+    int grade;  // not looked at for a rejected token
+  } cases[] = {
+      {"Acon.", "acon", 1},
+      {"ACON.", "acon", 4},
+      {"<B>Acon.", "acon", 3},
+      {"<b>ACON.", "acon", 3},       // a tag outranks capitals
+      {"<I>acon.", "acon", 2},
+      {"<i>ACON", "acon", 2},
+      {"<b><i>Acon.", "acon", 2},    // the last tag found wins
+      {"<i><b>Acon.", "<b>acon", 2}, // the scan moves past the bold tag
+      {"Acon<b>x", "aconx", 3},
+      {"ab<ix", "ab", 2},
+      {"x<", "x<", 1},               // the last character starts no tag
+      {"123", "123", 4},             // no letters: equal to its upper case
+      {"Kali-c.", "kali-c", 1},
+      // blanks and full stops vanish; tabs are kept
+      {"Ac on.", "acon", 1},
+      {"A.c.on", "acon", 1},
+      {"acon..", "acon", 1},
+      {"  acon. ", "acon", 1},
+      {"acon\t", "acon\t", 1},
+      // Cyrillic look-alikes become Latin letters
+      {"Асоn.", "acon", 1},
+      {"АСОN.", "acon", 4},
+      {"Вагу-с.", "bary-c", 1},
+      {"Бар.", "бap", 1},
+      // rejected: a bold tag at the end, or leaving only "<" at its place
+      {"Acon.<b>", "", 3},
+      {"Acon<b><", "", 3},
+      {"<B>", "", 3},
+      {"<b", "", 3},
+      {"a<b>", "", 3},
+      // rejected: nothing left
+      {".", "", 4},
+      {" . ", "", 4},
+      {"<I", "", 2},
+  };
+  for (const Case& c : cases) {
+    NormalizedToken t = normalizeRemedyToken(cp(c.token));
+    EXPECT_EQ(utf(t.abbreviation), c.abbreviation) << c.token;
+    if (*c.abbreviation) {
+      EXPECT_EQ(t.grade, c.grade) << c.token;
+    }
+  }
+}
+
+// ---- chapter list ----
+
+class RecordingBar : public ProgressBar {
+ public:
+  std::vector<int> calls;  // maximum as -(value + 1000), positions as they come
+  void setMaximum(int maximum) override { calls.push_back(-(maximum + 1000)); }
+  void setPosition(int position) override { calls.push_back(position); }
+};
+
+TEST(Import, ChapterListLines) {
+  Import im("A\r\n  B\n\n C\r\n \n\tE\r\nD", "");
+  struct Expect {
+    const char* name;
+    int continuation;
+  } expect[] = {{"A", 0}, {" B", 1}, {"C", 1}, {"", 1}, {"\tE", 0}, {"D", 0}};
+  ASSERT_EQ(im.chapters().chapterCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(utf(im.chapter(i)->name), expect[i].name) << i;
+    EXPECT_EQ(im.chapter(i)->continuation, expect[i].continuation) << i;
+    EXPECT_EQ(im.chapter(i)->rubricCount(), 0) << i;
+  }
+  // an empty rubric text finds no heading
+  EXPECT_EQ(im.missing.size(), 6u);
+
+  Import none("\n\r\n\n", "A\nr: Acon.\n");
+  EXPECT_EQ(none.chapters().chapterCount(), 0);
+  EXPECT_EQ(none.names().count(), 0);
+}
+
+TEST(Import, ProgressBarAdvancesPerChapter) {
+  JTarvoData root;
+  RecordingBar bar;
+  root.progressBar = &bar;
+  importTextSourcesFromMemory(&root, "A\n\nB\nC\n", "A\nr: x.\nB\nC\n");
+  EXPECT_EQ(bar.calls, (std::vector<int>{-(4 + 1 + 1000), 0, 1, 2}));
+}
+
+// ---- heading search ----
+
+TEST(Import, HeadingMatching) {
+  struct Case {
+    const char* chapter;
+    const char* heading;
+    bool found;
+  } cases[] = {
+      {"Голова", "Голова", true},
+      {"ГОЛОВА", "голова", true},
+      {"Голова", "{M}Голова", true},
+      {"Голова", "Гол{x}ова", true},
+      {"Голова", "Голо{xx}ва", false},     // a code is three characters
+      {"Голова", "<b>Голова<i>", true},
+      {"Голова", "<<<Голова", true},        // "<<<" is one code
+      {"Голова", "{<}Голова", true},        // braces go first
+      {"Голова", "Голова:", false},
+      {"Голова", "Голова{:}", false},       // the colon is judged on the raw line
+      {"Голова", "Голова ", false},
+      {"Голова ", "Голова", false},
+      {"Голова", "Голова  см.", false},
+      {"Сравните", "Сравните", false},      // never heading-like
+      {"Голова", "Голо", false},
+  };
+  for (const Case& c : cases) {
+    Import im(c.chapter, std::string(c.heading) + "\nrubric: Acon.\n");
+    ASSERT_EQ(im.chapters().chapterCount(), 1);
+    EXPECT_EQ(im.chapter(0)->rubricCount(), c.found ? 1 : 0) << c.heading;
+    EXPECT_EQ(im.missing.size(), c.found ? 0u : 1u) << c.heading;
+  }
+}
+
+TEST(Import, HeadingSearchOrder) {
+  // The same name twice: both chapters read the same block.
+  {
+    Import im("A\nA\nB", "A\nra: x.\nB\nrb: y.\n");
+    EXPECT_EQ(im.dump(0), "R ra [3] x/1\n");
+    EXPECT_EQ(im.dump(1), "R ra [3] x/1\n");
+    EXPECT_EQ(im.dump(2), "R rb [3] y/1\n");
+    EXPECT_TRUE(im.missing.empty());
+    EXPECT_EQ(im.names().count(), 2);
+  }
+  // A heading before the previous chapter's is not found, and every later
+  // search starts at the last line.
+  {
+    Import im("A\nB\nC", "B\nrb: x.\nA\nra: y.\nC\nrc: z.");
+    EXPECT_EQ(im.dump(0), "R ra [3] y/1\n");
+    EXPECT_EQ(im.dump(1), "");
+    EXPECT_EQ(im.dump(2), "");
+    EXPECT_EQ(im.missing, (std::vector<std::string>{"B", "C"}));
+  }
+  // A chapter after a missing one can still match the last line itself.
+  {
+    Import im("A\nB\nC", "A\nra: x.\nC");
+    EXPECT_EQ(im.dump(0), "R ra [3] x/1\n");
+    EXPECT_EQ(im.missing, (std::vector<std::string>{"B"}));
+    EXPECT_EQ(im.chapter(2)->rubricCount(), 0);
+  }
+  // Lines after a missing heading stay unread.
+  {
+    Import im("A\nB", "ra: x.\nrb: y.");
+    EXPECT_EQ(im.missing, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(im.names().count(), 0);
+  }
+}
+
+// ---- chapter blocks ----
+
+TEST(Import, BlockEndsAtFirstHeadingLikeLine) {
+  struct Case {
+    const char* separator;
+  } cases[] = {{""}, {" "}, {"\t \t"}, {"no colon here"}, {"Вне главы"}};
+  for (const Case& c : cases) {
+    Import im("А\nБ", std::string("А\nr1: x.\n") + c.separator + "\nr2: y.\nБ\nr3: z.\n");
+    EXPECT_EQ(im.dump(0), "R r1 [3] x/1\n") << '"' << c.separator << '"';
+    EXPECT_EQ(im.dump(1), "R r3 [3] z/1\n") << '"' << c.separator << '"';
+  }
+}
+
+TEST(Import, CrossReferenceLines) {
+  Import im("Ch",
+            "Ch\n"
+            "BOLD (см. Courage): Acon., Bell.\n"
+            "r1: x.\n"
+            "<I>swimming (СМ. Water){L}\n"
+            "<I>sub: y.\n"
+            "see also: Сравните{S} z.\n"
+            "word смысл: w.\n");
+  EXPECT_EQ(im.dump(0),
+            "X BOLD (см. Courage): Acon., Bell. [3]\n"
+            "R r1 [3] x/1\n"
+            "  S <I>sub [3] y/1\n"  // hangs on the last rubric that is no reference
+            "X <I>swimming (СМ. Water) [11]\n"
+            "X see also: Сравните z. [7]\n"
+            "R word смысл [3] w/1\n");
+  // cross-references intern nothing
+  EXPECT_EQ(im.names().count(), 3);
+  EXPECT_EQ(im.names().indexOf("acon"), -1);
+}
+
+TEST(Import, RubricLineKinds) {
+  struct Case {
+    const char* lines;
+    const char* dump;
+  } cases[] = {
+      {"R: a.\n \t<i>sub{M}: b.", "R R [3] a/1\n  S  \t<i>sub [19] b/1\n"},
+      {"R: a.\n<<i>x: b.", "R R [3] a/1\n  S <<i>x [3] b/1\n"},
+      {"R: a.\n< <i>x: b.", "R R [3] a/1\n  S < <i>x [3] b/1\n"},
+      {"R{S}: a.", "R R [7] a/1\n"},
+      {"R{m}{L}: a.", "R R [27] a/1\n"},
+      {"R:", "R R [3]\n"},
+      {"R{M:a.", "R Ra. [3]\n"},  // the brace code took the colon: no remedy part
+      // a sub-rubric line before any rubric is dropped, remedies and all
+      {"<I>orphan: a.\nR: b.", "R R [3] b/1\n"},
+      {"X (см. Y)\n<I>orphan: a.", "X X (см. Y) [3]\n"},
+      // italic split: the rubric keeps the part before the tag
+      {"R <i>detail: a.\n<I>more: b.", "R R  [3]\n  S <I>detail [3] a/1\n  S <I>more [3] b/1\n"},
+      {"<b><i>x{L}: a.\n<I>y: b.", "R <b> [11]\n  S <I>x [11] a/1\n  S <I>y [3] b/1\n"},
+      {"R a<ix <i>y: a.\n<i>z: b.", "R R a [3]\n  S <I> <i>y [3] a/1\n  S <i>z [3] b/1\n"},
+  };
+  for (const Case& c : cases) {
+    Import im("Ch", std::string("Ch\n") + c.lines);
+    EXPECT_EQ(im.dump(0), c.dump) << c.lines;
+  }
+}
+
+TEST(Import, SingleSubRubricIsAbsorbed) {
+  struct Case {
+    const char* lines;
+    const char* dump;
+  } cases[] = {
+      {"R <i>detail{M}: a., b.", "R R <I>detail [19] a/1 b/1\n"},
+      {"R{L}:\n<I>one{M}: a.", "R R<I>one [11] a/1\n"},
+      {"R: c.\n<I>one: a.", "R R [3] c/1\n  S <I>one [3] a/1\n"},
+      {"R:\n<I>one: a.\n<I>two: b.", "R R [3]\n  S <I>one [3] a/1\n  S <I>two [3] b/1\n"},
+      // a sub-rubric with no remedies still counts as the one
+      {"R:\n<I>one: (none)", "R R<I>one [3]\n"},
+  };
+  for (const Case& c : cases) {
+    Import im("Ch", std::string("Ch\n") + c.lines);
+    EXPECT_EQ(im.dump(0), c.dump) << c.lines;
+  }
+}
+
+TEST(Import, RemedyParts) {
+  struct Case {
+    const char* part;
+    const char* remedies;
+  } cases[] = {
+      {" Acon. (see Bell., Cham.), Nux-v.", " acon/1 nux-v/1"},
+      {" Acon., (unclosed, Cham.", " acon/1"},
+      {" (a (b) c), Sep.", " c/1 sep/1"},           // brackets do not nest
+      {" a) b, c", " ab/1 c/1"},                     // a stray ")" is dropped
+      {" <B>Acon., acon., Ac on., ACON.", " acon/3"},  // first occurrence counts
+      {" Acon.,, , Bell.", " acon/1 bell/1"},
+      {" Acon.,\tBell.", " acon/1 \tbell/1"},        // a tab is no blank
+      {" Acon.<b>, Bell.", " bell/1"},
+      {" Асоn., acon.", " acon/1"},                  // look-alike letters
+  };
+  for (const Case& c : cases) {
+    Import im("Ch", std::string("Ch\nR:") + c.part);
+    ASSERT_EQ(im.chapter(0)->rubricCount(), 1) << c.part;
+    const JLekList& list = *im.chapter(0)->rubric(0)->remedies;
+    EXPECT_EQ(im.remedies(list), c.remedies) << c.part;
+    EXPECT_EQ(utf(list.sourceText()), c.part) << c.part;
+  }
+
+  // no token survives: no entries and no source text
+  for (const char* part : {" (Acon.)", " , ,", " .", " <b>"}) {
+    Import im("Ch", std::string("Ch\nR:") + part + "\n");
+    const JLekList& list = *im.chapter(0)->rubric(0)->remedies;
+    EXPECT_EQ(list.entryCount(), 0) << part;
+    EXPECT_EQ(list.sourceLength(), 0) << part;
+  }
+
+  // the source text is the remedy part after brace-code removal
+  Import braces("Ch", "Ch\nR{M}: Acon.{x}, <I>Bell.");
+  EXPECT_EQ(utf(braces.chapter(0)->rubric(0)->remedies->sourceText()), " Acon., <I>Bell.");
+}
+
+TEST(Import, RemedyNamesAreInternedOnce) {
+  Import im("Ch\nCh2",
+            "Ch\n"
+            "R1: Acon., <B>Bell.\n"
+            "R2: <I>BELL., Асоn., sulph.\n"
+            "Ch2\n"
+            "R3: Sulph., ACON.\n");
+  EXPECT_EQ(im.names().count(), 3);
+  EXPECT_EQ(utf(im.names().at(0)), "acon");
+  EXPECT_EQ(utf(im.names().at(1)), "bell");
+  EXPECT_EQ(utf(im.names().at(2)), "sulph");
+  EXPECT_EQ(im.dump(0), "R R1 [3] acon/1 bell/3\nR R2 [3] bell/2 acon/1 sulph/1\n");
+  EXPECT_EQ(im.dump(1), "R R3 [3] sulph/1 acon/4\n");
+  // every list resolves the table it points into
+  EXPECT_EQ(im.chapter(1)->rubric(0)->remedies->AllLek, &im.names());
+}
+
+TEST(Import, BuildsViewsAndGroups) {
+  Import im("Голова\n Глаза\nМОДАЛЬНОСТИ В ОБЩЕМ\n Хвост",
+            "Голова\nR1{L}: a.\nR2: b.\n"
+            "Глаза\nR3{L}: c.\n"
+            "МОДАЛЬНОСТИ В ОБЩЕМ\nM1{M}: d.\nM2: e.\n"
+            "Хвост\nM3: f.\n");
+  EXPECT_EQ(im.chapter(0)->viewCount(1), 2);
+  EXPECT_EQ(im.chapter(0)->viewCount(8), 2);
+  EXPECT_EQ(im.chapter(1)->viewCount(8), 2);
+  EXPECT_EQ(im.chapter(1)->viewEntry(1, 8), im.chapter(1)->rubric(0));
+  EXPECT_EQ(im.chapter(2)->viewCount(16), 1);
+  EXPECT_EQ(im.chapters().generalModalityCount, 3);
+}
+
+TEST(Import, UnreadableFileThrows) {
+  JTarvoData root;
+  const std::string tree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
+  EXPECT_THROW(importTextSources(&root, tree, TARVO_SOURCE_DIR "/data/kent/no-such-file.txt"),
+               textfile::FileError);
+  EXPECT_THROW(importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/no-such-file.txt", tree),
+               textfile::FileError);
+  EXPECT_EQ(root.chapters->chapterCount(), 0);
+}
+
+// ---- the bundled repertory ----
+
+TEST(Import, BundledRepertory) {
+  JTarvoData root;
+  std::vector<std::string> missing = importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt",
+                                                       TARVO_SOURCE_DIR "/data/kent/1.txt");
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(root.AllLek->count(), 633);
+  const JChaptList& list = *root.chapters;
+  ASSERT_EQ(list.chapterCount(), 38);
+
+  // Per chapter, from the repertory's own notes: rubric lines, sub-rubric
+  // lines, cross-reference lines (rubric and sub-rubric; each becomes a
+  // reference rubric), remedy entries; location rubrics per chapter group.
+  struct Count {
+    const char* name;
+    int rubrics, subs, crossRubric, crossSub, entries, groupLocations;
+  } counts[] = {
+      {"ПСИХИКА", 376, 3768, 152, 60, 30787, 0},
+      {"ГОЛОВОКРУЖЕНИЕ", 160, 268, 2, 0, 4217, 0},
+      {"ГОЛОВА", 263, 5995, 24, 50, 41401, 134},
+      {"ГЛАЗА", 207, 1420, 53, 13, 12443, 86},
+      {"ЗРЕНИЕ", 79, 724, 20, 3, 3692, 86},
+      {"УШИ", 106, 1761, 17, 17, 9753, 36},
+      {"СЛУХ", 8, 136, 0, 1, 827, 36},
+      {"НОС", 161, 1214, 33, 21, 9656, 68},
+      {"ЛИЦО", 219, 1708, 36, 24, 14987, 124},
+      {"РОТ", 235, 1226, 37, 20, 11125, 115},
+      {"ЗУБЫ", 68, 670, 13, 16, 5249, 115},
+      {"ГОРЛО", 157, 794, 18, 13, 7601, 76},
+      {"НАРУЖНАЯ ЧАСТЬ ШЕИ", 48, 197, 1, 1, 1159, 76},
+      {"ЖЕЛУДОК", 86, 2802, 19, 32, 21780, 4},
+      {"ЖИВОТ", 235, 2989, 33, 18, 18690, 133},
+      {"ПРЯМАЯ КИШКА", 86, 1086, 13, 18, 10341, 16},
+      {"СТУЛ", 68, 150, 16, 3, 4477, 16},
+      {"МОЧЕВОЙ ПУЗЫРЬ", 57, 637, 6, 14, 5316, 17},
+      {"ПОЧКИ", 21, 221, 2, 2, 1196, 17},
+      {"ПРЕДСТАТЕЛЬНАЯ ЖЕЛЕЗА", 21, 69, 0, 1, 534, 17},
+      {"МОЧЕИСПУСКАТЕЛЬНЫЙ КАНАЛ", 57, 486, 5, 6, 3223, 17},
+      {"МОЧА", 34, 345, 6, 4, 4816, 17},
+      {"МУЖСКИЕ ПОЛОВЫЕ ОРГАНЫ", 173, 867, 8, 6, 6501, 82},
+      {"ЖЕНСКИЕ ПОЛОВЫЕ ОРГАНЫ", 146, 1182, 14, 16, 10296, 65},
+      {"ГОРТАНЬ И ТРАХЕЯ", 94, 560, 8, 5, 5458, 32},
+      {"ДЫХАНИЕ", 45, 638, 10, 4, 4611, 5},
+      {"КАШЕЛЬ", 339, 1050, 46, 19, 10803, 37},
+      {"МОКРОТА", 101, 224, 13, 1, 3747, 37},
+      {"ГРУДЬ", 254, 2868, 29, 11, 16763, 123},
+      {"СПИНА", 183, 3394, 11, 2, 17032, 112},
+      {"КОНЕЧНОСТИ", 1101, 14090, 68, 22, 72637, 903},
+      {"СОН", 24, 936, 5, 25, 8690, 0},
+      {"ОЗНОБ", 91, 599, 9, 7, 6179, 0},
+      {"ЛИХОРАДКА", 87, 445, 4, 7, 5308, 0},
+      {"ПОТ", 91, 268, 4, 0, 3607, 0},
+      {"КОЖА", 76, 1023, 30, 14, 16369, 4},
+      {"ОБЩИЕ СИМПТОМЫ", 159, 1483, 32, 16, 27540, 0},
+      {"МОДАЛЬНОСТИ В ОБЩЕМ", 52, 236, 2, 2, 8965, 0},
+  };
+  int absorbedTotal = 0;
+  for (int32_t c = 0; c < 38; ++c) {
+    const Count& n = counts[c];
+    const JChapt* chapter = list.chapter(c);
+    EXPECT_EQ(utf(chapter->name), n.name) << c;
+    int references = 0, subs = 0, entries = 0, absorbed = 0;
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const JProperty* rubric = chapter->rubric(r);
+      references += rubric->reference;
+      subs += rubric->subRubricCount();
+      entries += rubric->remedies->entryCount();
+      for (int32_t s = 0; s < rubric->subRubricCount(); ++s) entries += rubric->subRubric(s)->remedies->entryCount();
+      // a rubric that took over its single sub-rubric carries its tag
+      if (!rubric->reference && rubric->subRubricCount() == 0 && rubric->text.find("<I>") != std::string::npos)
+        ++absorbed;
+    }
+    absorbedTotal += absorbed;
+    EXPECT_EQ(chapter->rubricCount(), n.rubrics + n.crossRubric + n.crossSub) << n.name;
+    EXPECT_EQ(references, n.crossRubric + n.crossSub) << n.name;
+    EXPECT_EQ(subs + absorbed, n.subs) << n.name;
+    EXPECT_EQ(entries, n.entries) << n.name;
+    EXPECT_EQ(chapter->viewCount(8), n.groupLocations) << n.name;
+  }
+  EXPECT_EQ(absorbedTotal, 22);
+  // the general modalities: every rubric of the modality chapter
+  EXPECT_EQ(list.generalModalityCount, 56);
+}
+
+}  // namespace
