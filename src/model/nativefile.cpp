@@ -181,7 +181,9 @@ void JNativeFile::writeBlock(const char* data, int32_t length) {
     countedSize += withBytes ? length + 4 : 4;
     return;
   }
-  writeInt(length);
+  // A length without its bytes would make a reader take the next records
+  // for the block, so an absent block is written as length 0.
+  writeInt(withBytes ? length : 0);
   if (withBytes) put(data, static_cast<std::size_t>(length));
 }
 

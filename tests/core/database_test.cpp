@@ -1,0 +1,629 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "model/nativefile.h"
+#include "model/progress.h"
+#include "model/textimport.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tarvo-db-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Little-endian record bytes written by hand.
+struct Bytes {
+  std::string s;
+  Bytes& i32(int32_t v) {
+    for (int k = 0; k < 4; ++k) s += static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+    return *this;
+  }
+  Bytes& u8(int v) {
+    s += static_cast<char>(v);
+    return *this;
+  }
+  Bytes& raw(const std::string& t) {
+    s += t;
+    return *this;
+  }
+  Bytes& str(const std::string& t) { return i32(static_cast<int32_t>(t.size())).raw(t); }
+};
+
+// Both passes of a writer over one stream; the counted size must equal what
+// the writing pass produced.
+std::string encode(const std::function<void(JNativeFile*)>& walk) {
+  JNativeFile f;
+  f.countedSize = 0;
+  f.counting = 1;
+  walk(&f);
+  f.commit();
+  const int32_t counted = f.countedSize;
+  f.counting = 0;
+  walk(&f);
+  EXPECT_EQ(static_cast<int64_t>(f.bufferBytes().size()), counted);
+  EXPECT_EQ(f.position(), counted);
+  return f.bufferBytes();
+}
+
+void addEntries(JLekList* list, std::initializer_list<LekEntry> entries, const std::string& source) {
+  for (const auto& e : entries) list->appendEntry(e.remedy, e.grade);
+  list->setSourceText(source);
+}
+
+// A small repertory that touches every record: a head chapter with a
+// continuation, a location rubric, a cross-reference rubric and sub-rubric,
+// a list with entries but no source text, and a duplicate remedy name.
+void buildSample(JTarvoData& root) {
+  for (const char* name : {"Acon.", "Bell.", "Sulph.", "bell."}) root.AllLek->add(name);
+  JChapt* head = root.chapters->newChapter();
+  head->name = cp("ГОЛОВА");
+  JProperty* r0 = head->newRubric();
+  r0->text = cp("БОЛЬ <i>утром</i>");
+  r0->flags = 3;
+  addEntries(r0->remedies.get(), {{0, 3}, {1, 1}}, "<B>Acon., bell.");
+  JSubProperty* s0 = r0->newSubRubric();
+  s0->text = "<I>morning";
+  s0->flags = 19;
+  addEntries(s0->remedies.get(), {{3, 2}}, "<I>bell.");
+  JSubProperty* s1 = r0->newSubRubric();
+  s1->text = cp("<I>side (см. Back)");
+  s1->flags = 11;
+  s1->reference = 1;
+  JProperty* r1 = head->newRubric();
+  r1->text = "PAIN, Forehead";
+  r1->flags = 11;
+  addEntries(r1->remedies.get(), {{2, 4}}, "SULPH.");
+  JProperty* r2 = head->newRubric();
+  r2->text = cp("BOLDNESS (см. Courageous)");
+  r2->flags = 3;
+  r2->reference = 1;
+  JChapt* cont = root.chapters->newChapter();
+  cont->name = cp("ЗРЕНИЕ");
+  cont->continuation = 1;
+  JProperty* dim = cont->newRubric();
+  dim->text = "DIM";
+  dim->flags = 11;
+  addEntries(dim->remedies.get(), {{0, 1}}, "");
+  JChapt* mod = root.chapters->newChapter();
+  mod->name = cp("МОДАЛЬНОСТИ В ОБЩЕМ");
+  JProperty* cold = mod->newRubric();
+  cold->text = "COLD agg.";
+  cold->flags = 19;
+  addEntries(cold->remedies.get(), {{2, 1}}, "sulph.");
+  r0->marks = 1;
+  s0->marks = 16;
+}
+
+void expectSameList(const JLekList& a, const JLekList& b) {
+  ASSERT_EQ(a.entryCount(), b.entryCount());
+  for (int32_t i = 0; i < a.entryCount(); ++i) EXPECT_EQ(a.entry(i), b.entry(i)) << i;
+  EXPECT_EQ(a.sourceText(), b.sourceText());
+}
+
+// Everything the file stores; marks of the loaded model must be 0.
+void expectSameRepertory(const JTarvoData& saved, const JTarvoData& loaded) {
+  ASSERT_EQ(saved.AllLek->count(), loaded.AllLek->count());
+  for (int32_t i = 0; i < saved.AllLek->count(); ++i) EXPECT_EQ(saved.AllLek->at(i), loaded.AllLek->at(i));
+  ASSERT_EQ(saved.chapters->chapterCount(), loaded.chapters->chapterCount());
+  for (int32_t c = 0; c < saved.chapters->chapterCount(); ++c) {
+    const JChapt* a = saved.chapters->chapter(c);
+    const JChapt* b = loaded.chapters->chapter(c);
+    EXPECT_EQ(a->name, b->name);
+    EXPECT_EQ(a->continuation, b->continuation);
+    ASSERT_EQ(a->rubricCount(), b->rubricCount());
+    for (int32_t r = 0; r < a->rubricCount(); ++r) {
+      const JProperty* ra = a->rubric(r);
+      const JProperty* rb = b->rubric(r);
+      EXPECT_EQ(ra->text, rb->text);
+      EXPECT_EQ(ra->flags, rb->flags);
+      EXPECT_EQ(ra->reference, rb->reference);
+      EXPECT_EQ(rb->marks, 0);
+      EXPECT_EQ(rb->owner, b);
+      expectSameList(*ra->remedies, *rb->remedies);
+      ASSERT_EQ(ra->subRubricCount(), rb->subRubricCount());
+      for (int32_t s = 0; s < ra->subRubricCount(); ++s) {
+        const JSubProperty* sa = ra->subRubric(s);
+        const JSubProperty* sb = rb->subRubric(s);
+        EXPECT_EQ(sa->text, sb->text);
+        EXPECT_EQ(sa->flags, sb->flags);
+        EXPECT_EQ(sa->reference, sb->reference);
+        EXPECT_EQ(sb->marks, 0);
+        EXPECT_EQ(sb->owner, rb);
+        expectSameList(*sa->remedies, *sb->remedies);
+      }
+    }
+  }
+}
+
+bool isEmptyModel(const JTarvoData& root) {
+  return root.chapters->chapterCount() == 0 && root.AllLek->count() == 0 && root.chapters->generalModalityCount == 0;
+}
+
+struct RecordingBar : ProgressBar {
+  std::vector<std::string> calls;
+  void setMaximum(int m) override { calls.push_back("max " + std::to_string(m)); }
+  void setPosition(int p) override { calls.push_back("pos " + std::to_string(p)); }
+};
+
+// ---- record stream ----
+
+TEST(RecordStream, RecordEncodingsAreLittleEndianAndCountedExactly) {
+  struct Case {
+    const char* what;
+    std::function<void(JNativeFile*)> write;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"int", [](JNativeFile* f) { f->writeInt(-2); }, Bytes().i32(-2).s},
+      {"int order", [](JNativeFile* f) { f->writeInt(0x01020304); }, std::string("\x04\x03\x02\x01", 4)},
+      {"byte", [](JNativeFile* f) { f->writeByte(0xFE); }, "\xFE"},
+      {"string", [](JNativeFile* f) { f->writeString("abc"); }, Bytes().str("abc").s},
+      {"empty string", [](JNativeFile* f) { f->writeString(""); }, Bytes().i32(0).s},
+      {"block", [](JNativeFile* f) { f->writeBlock("abcde", 5); }, Bytes().str("abcde").s},
+      {"absent block", [](JNativeFile* f) { f->writeBlock(nullptr, 0); }, Bytes().i32(0).s},
+      // A length without its bytes would be read as a block over the next records.
+      {"absent block with a length", [](JNativeFile* f) { f->writeBlock(nullptr, 5); }, Bytes().i32(0).s},
+      {"block of length 0", [](JNativeFile* f) { f->writeBlock("abc", 0); }, Bytes().i32(0).s},
+      {"ints and bytes", [](JNativeFile* f) {
+         const int32_t v[] = {1, -1};
+         const uint8_t g[] = {3, 4};
+         f->writeInts(v, 2);
+         f->writeBytes(g, 2);
+       }, Bytes().i32(1).i32(-1).u8(3).u8(4).s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encode(c.write), c.bytes) << c.what;
+}
+
+TEST(RecordStream, ReadsRecordsAndNeverPastTheEnd) {
+  JNativeFile f;
+  f.setBufferBytes(Bytes().i32(-7).u8(9).i32(-3).i32(0).str("xy").i32(-1).i32(0).str("abc").s);
+  EXPECT_EQ(f.readInt(), -7);
+  EXPECT_EQ(f.readByte(), 9);
+  EXPECT_EQ(f.readString(), "");  // length -3: only the length is consumed
+  EXPECT_EQ(f.readString(), "");
+  EXPECT_EQ(f.readString(), "xy");
+  for (int k = 0; k < 2; ++k) {  // lengths -1 and 0: no data
+    auto [data, length] = f.readBlock();
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(length, 0);
+  }
+  auto [data, length] = f.readBlock();
+  ASSERT_EQ(length, 3);
+  EXPECT_STREQ(data.get(), "abc");
+  EXPECT_EQ(f.bytesLeft(), 0);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<void(JNativeFile&)> read;
+  };
+  const Case damaged[] = {
+      {"int of 3 bytes", "abc", [](JNativeFile& s) { s.readInt(); }},
+      {"byte at the end", "", [](JNativeFile& s) { s.readByte(); }},
+      {"string longer than the data", Bytes().i32(4).raw("abc").s, [](JNativeFile& s) { s.readString(); }},
+      {"huge string", Bytes().i32(INT_MAX).raw("abc").s, [](JNativeFile& s) { s.readString(); }},
+      {"block longer than the data", Bytes().i32(4).raw("abc").s, [](JNativeFile& s) { s.readBlock(); }},
+      {"ints past the end", Bytes().i32(1).s, [](JNativeFile& s) { int32_t v[2]; s.readInts(v, 2); }},
+      {"bytes past the end", "a", [](JNativeFile& s) { uint8_t v[2]; s.readBytes(v, 2); }},
+      {"negative count", "abcd", [](JNativeFile& s) { s.requireBytes(-1, 1); }},
+      {"oversized count", "abcd", [](JNativeFile& s) { s.requireBytes(INT_MAX, 4); }},
+  };
+  for (const auto& c : damaged) {
+    JNativeFile s;
+    s.setBufferBytes(c.bytes);
+    EXPECT_THROW(c.read(s), StreamError) << c.what;
+  }
+  JNativeFile s;
+  s.setBufferBytes("abcd");
+  EXPECT_NO_THROW(s.requireBytes(2, 2));
+  EXPECT_NO_THROW(s.requireBytes(0, 100));
+}
+
+TEST(RecordStream, LoadFileSkipsTheHeaderWordOnlyWhenExpected) {
+  TempDir dir;
+  writeFile(dir / "f", Bytes().i32(7).i32(8).s);
+  const bool saved = headerWordExpected;
+  for (bool expected : {true, false}) {
+    headerWordExpected = expected;
+    JNativeFile f;
+    f.fileName = dir / "f";
+    ASSERT_TRUE(f.loadFile());
+    EXPECT_EQ(f.readInt(), expected ? 8 : 7);
+  }
+  headerWordExpected = saved;
+
+  JNativeFile missing;
+  missing.setBufferBytes("old");
+  missing.fileName = dir / "absent";
+  EXPECT_FALSE(missing.loadFile());
+  EXPECT_EQ(missing.size(), 0);
+}
+
+TEST(RecordStream, CountingCommitSizesTheBufferOnce) {
+  JNativeFile f;
+  f.writeString("abcdef");
+  f.writeInt(1);
+  EXPECT_EQ(f.countedSize, 14);
+  EXPECT_EQ(f.size(), 0);  // counting writes nothing
+  EXPECT_TRUE(f.commit());
+  EXPECT_EQ(f.size(), 14);
+  EXPECT_EQ(f.position(), 0);
+}
+
+// ---- database file ----
+
+TEST(DatabaseFile, RecordSizes) {
+  JTarvoData root;
+  struct Case {
+    const char* what;
+    std::function<void(JNativeFile*)> write;
+    std::size_t size;
+  };
+  JChapt chapter;
+  chapter.name = "abc";
+  JProperty rubric;
+  rubric.text = "x";
+  JLekList list(nullptr, nullptr);
+  list.appendEntry(0, 1);
+  list.appendEntry(1, 2);
+  list.setSourceText("abcde");
+  JLekList noSource(nullptr, nullptr);
+  noSource.appendEntry(0, 1);
+  JLekList empty(nullptr, nullptr);
+  const Case cases[] = {
+      {"empty model", [&](JNativeFile* f) { root.saveToStream(f); }, 12},
+      {"chapter, 3-byte name, no rubrics", [&](JNativeFile* f) { chapter.saveToStream(f); }, 12},
+      {"rubric, 1-byte text, nothing else", [&](JNativeFile* f) { rubric.saveToStream(f); }, 15},
+      {"2 entries, 5-byte source", [&](JNativeFile* f) { list.saveToStream(f); }, 23},
+      {"1 entry, no source", [&](JNativeFile* f) { noSource.saveToStream(f); }, 13},
+      {"no entries", [&](JNativeFile* f) { empty.saveToStream(f); }, 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encode(c.write).size(), c.size) << c.what;
+  EXPECT_EQ(encode([&](JNativeFile* f) { root.saveToStream(f); }), std::string(12, '\0'));
+  EXPECT_EQ(encode([&](JNativeFile* f) { list.saveToStream(f); }),
+            Bytes().i32(2).i32(0).i32(1).u8(1).u8(2).str("abcde").s);
+}
+
+TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
+  TempDir dir;
+  JTarvoData saved;
+  buildSample(saved);
+  const std::string path = dir / "dat.dat";
+  saved.saveDatabase(path);
+  EXPECT_TRUE(headerWordExpected);
+
+  JTarvoData loaded;
+  RecordingBar bar;
+  loaded.progressBar = &bar;
+  loaded.chapters->newChapter()->name = "stale";  // the load starts from an empty model
+  loaded.loadDatabase(path);
+  expectSameRepertory(saved, loaded);
+  EXPECT_EQ(bar.calls, (std::vector<std::string>{"max 3", "pos 0", "pos 1", "pos 2"}));
+  EXPECT_EQ(loaded.AllLek->at(3), "bell.");  // duplicates keep their file positions
+
+  // Derived data is there once the load is done: the continuation chapter
+  // shares its head's location list, and the general modalities are found.
+  const JChapt* head = loaded.chapters->chapter(0);
+  const JChapt* cont = loaded.chapters->chapter(1);
+  ASSERT_EQ(head->viewCount(8), 2);
+  EXPECT_EQ(cont->viewCount(8), 2);
+  EXPECT_EQ(head->viewEntry(1, 8), cont->rubric(0));
+  EXPECT_EQ(head->rubric(0)->viewCount(16), 1);
+  ASSERT_EQ(loaded.chapters->generalModalityCount, 1);
+  EXPECT_EQ(loaded.chapters->generalModalities[0], loaded.chapters->chapter(2)->rubric(0));
+
+  // Saving what was loaded gives the same file.
+  loaded.saveDatabase(dir / "again.dat");
+  EXPECT_EQ(readFile(dir / "again.dat"), readFile(path));
+}
+
+// One chapter, one rubric with one remedy and one sub-rubric, one name; any
+// field can be replaced to damage the file.
+struct Image {
+  int32_t header = 0, chapters = 1, nameLength = -1, rubrics = 1, entries = 1, remedy = 0, subRubrics = 1,
+          names = 1;
+  std::string bytes() const {
+    Bytes b;
+    b.i32(header).i32(chapters).u8(0);
+    const std::string name = cp("Глава");
+    if (nameLength < 0) b.str(name); else b.i32(nameLength).raw(std::string(name, 0, nameLength));
+    b.i32(rubrics).u8(0).u8(3).str("r").i32(entries).i32(remedy).u8(2).str("Acon.");
+    b.i32(subRubrics).u8(0).u8(3).str("s").i32(0);
+    b.i32(names).str("Acon.");
+    return b.s;
+  }
+};
+
+TEST(DatabaseFile, DamagedFileStopsTheLoadAndLeavesTheModelEmpty) {
+  TempDir dir;
+  const std::string path = dir / "dat.dat";
+  const std::string message = cp("Файл базы данных повреждён: ") + path;
+  JTarvoData root;
+  auto expectDamaged = [&](const std::string& bytes, const std::string& what) {
+    root.clearModel();
+    buildSample(root);  // what was there before is gone too
+    writeFile(path, bytes);
+    try {
+      root.loadDatabase(path);
+      ADD_FAILURE() << what << ": loaded";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.what(), message) << what;
+    }
+    EXPECT_TRUE(isEmptyModel(root)) << what;
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> damage;
+  };
+  const Case cases[] = {
+      {"negative chapter count", [](Image& i) { i.chapters = -1; }},
+      {"huge chapter count", [](Image& i) { i.chapters = INT_MAX; }},
+      {"one chapter too many", [](Image& i) { i.chapters = 2; }},
+      {"negative rubric count", [](Image& i) { i.rubrics = -1; }},
+      {"huge rubric count", [](Image& i) { i.rubrics = INT_MAX; }},
+      {"negative entry count", [](Image& i) { i.entries = -1; }},
+      {"huge entry count", [](Image& i) { i.entries = INT_MAX; }},
+      {"negative sub-rubric count", [](Image& i) { i.subRubrics = -1; }},
+      {"huge sub-rubric count", [](Image& i) { i.subRubrics = INT_MAX; }},
+      {"negative name count", [](Image& i) { i.names = -1; }},
+      {"huge name count", [](Image& i) { i.names = INT_MAX; }},
+      {"remedy index past the name table", [](Image& i) { i.remedy = 1; }},
+      {"negative remedy index", [](Image& i) { i.remedy = -1; }},
+  };
+  for (const auto& c : cases) {
+    Image image;
+    c.damage(image);
+    expectDamaged(image.bytes(), c.what);
+  }
+
+  // Every cut of a valid file.
+  JTarvoData sample;
+  buildSample(sample);
+  sample.saveDatabase(dir / "sample.dat");
+  for (const std::string& whole : {Image().bytes(), readFile(dir / "sample.dat")})
+    for (std::size_t n = 0; n < whole.size(); ++n) expectDamaged(whole.substr(0, n), "cut at " + std::to_string(n));
+}
+
+TEST(DatabaseFile, UnusualButValidFieldsLoad) {
+  TempDir dir;
+  const std::string path = dir / "dat.dat";
+  struct Case {
+    const char* what;
+    Image image;
+    std::string name;
+  };
+  Image header;
+  header.header = 0x12345678;
+  Image noName;
+  noName.nameLength = 0;
+  Case cases[] = {{"plain", Image(), cp("Глава")}, {"non-zero header word", header, cp("Глава")},
+                  {"empty name", noName, ""}};
+  for (auto& c : cases) {
+    writeFile(path, c.image.bytes());
+    JTarvoData root;
+    ASSERT_NO_THROW(root.loadDatabase(path)) << c.what;
+    ASSERT_EQ(root.chapters->chapterCount(), 1) << c.what;
+    const JChapt* chapter = root.chapters->chapter(0);
+    EXPECT_EQ(chapter->name, c.name) << c.what;
+    ASSERT_EQ(chapter->rubricCount(), 1);
+    const JProperty* rubric = chapter->rubric(0);
+    EXPECT_EQ(rubric->text, "r");
+    EXPECT_EQ(rubric->remedies->entry(0), (LekEntry{0, 2}));
+    EXPECT_EQ(rubric->remedies->sourceText(), "Acon.");
+    ASSERT_EQ(rubric->subRubricCount(), 1);
+    EXPECT_EQ(rubric->subRubric(0)->text, "s");
+    EXPECT_EQ(root.AllLek->at(0), "Acon.");
+  }
+  // A non-zero reference or continuation byte reads as 1.
+  std::string bytes = Image().bytes();
+  bytes[8] = 5;  // continuation
+  bytes[8 + 1 + 4 + 5 + 4] = 7;  // rubric reference
+  writeFile(path, bytes);
+  JTarvoData root;
+  root.loadDatabase(path);
+  EXPECT_EQ(root.chapters->chapter(0)->continuation, 1);
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->reference, 1);
+}
+
+TEST(DatabaseFile, EmptyModelIsTwelveZeroBytes) {
+  TempDir dir;
+  JTarvoData root;
+  root.saveDatabase(dir / "empty.dat");
+  EXPECT_EQ(readFile(dir / "empty.dat"), std::string(12, '\0'));
+  JTarvoData loaded;
+  loaded.loadDatabase(dir / "empty.dat");
+  EXPECT_TRUE(isEmptyModel(loaded));
+}
+
+TEST(DatabaseFile, FileThatCannotBeOpenedIsAnError) {
+  TempDir dir;
+  JTarvoData root;
+  buildSample(root);
+  root.loadDatabase("");  // an empty path does nothing
+  EXPECT_EQ(root.chapters->chapterCount(), 3);
+  root.saveDatabase("");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  const std::string path = dir / "absent.dat";
+  try {
+    root.loadDatabase(path);
+    ADD_FAILURE() << "loaded a missing file";
+  } catch (const textfile::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(isEmptyModel(root));
+}
+
+TEST(DatabaseFile, FailedSaveKeepsThePreviousFile) {
+  TempDir dir;
+  const std::string path = dir / "dat.dat";
+  writeFile(path, "previous contents");
+  JTarvoData root;
+  buildSample(root);
+
+  // Writes beyond 64 bytes fail with EFBIG while the limit is in force.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool threw = false;
+  try {
+    root.saveDatabase(path);
+  } catch (const textfile::FileError&) {
+    threw = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(readFile(path), "previous contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
+  TempDir dir;
+  JTarvoData compiled;
+  const std::string src = TARVO_SOURCE_DIR "/data/kent/";
+  EXPECT_TRUE(importTextSources(&compiled, src + "tree.txt", src + "1.txt").empty());
+  ASSERT_EQ(compiled.chapters->chapterCount(), 38);
+  compiled.saveDatabase(dir / "a.dat");
+
+  JNativeFile counter;
+  compiled.saveToStream(&counter);
+  EXPECT_EQ(static_cast<std::uintmax_t>(counter.countedSize), fs::file_size(dir / "a.dat"));
+
+  JTarvoData loaded;
+  loaded.loadDatabase(dir / "a.dat");
+  expectSameRepertory(compiled, loaded);
+  loaded.saveDatabase(dir / "b.dat");
+  EXPECT_TRUE(readFile(dir / "a.dat") == readFile(dir / "b.dat"));
+}
+
+// ---- tarvo-cli ----
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun runCli(const TempDir& dir, const std::string& args) {
+  const std::string out = dir / "stdout", err = dir / "stderr";
+  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
+TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
+  TempDir dir;
+  JTarvoData root;
+  buildSample(root);
+  const std::string db = dir / "sample.dat";
+  root.saveDatabase(db);
+
+  CliRun info = runCli(dir, "info '" + db + "'");
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out,
+            "chapters: 3\nrubrics: 5\nsub-rubrics: 2\ncross-references: 2\nremedy entries: 6\nremedy names: 4\n");
+
+  CliRun views = runCli(dir, "views '" + db + "'");
+  EXPECT_EQ(views.status, 0) << views.err;
+  EXPECT_EQ(views.out,
+            "C 0 head 0\n"
+            "C 0 S 1 : 0 1 2\nC 0 S 2 : 0 1 2\nC 0 S 4 : 0 1 2\nC 0 S 8 : 0:1 1:0\nC 0 S 16 :\n"
+            "C 0 S 32 : 0 1 2\nC 0 S 64 : 0 1 2\nC 0 S 128 : 0 2\n"
+            "R 0 0 S 1 : 0 1\nR 0 0 S 2 : 0 1\nR 0 0 S 4 : 0 1\nR 0 0 S 8 : 1\nR 0 0 S 16 : 0\n"
+            "R 0 0 S 32 : 0 1\nR 0 0 S 64 : 1\nR 0 0 S 128 :\n"
+            "C 1 head 0\n"
+            "C 1 S 1 : 0\nC 1 S 2 : 0\nC 1 S 4 : 0\nC 1 S 8 : 0:1 1:0\nC 1 S 16 :\n"
+            "C 1 S 32 : 0\nC 1 S 64 : 0\nC 1 S 128 :\n"
+            "C 2 head 2\n"
+            "C 2 S 1 : 0\nC 2 S 2 : 0\nC 2 S 4 : 0\nC 2 S 8 :\nC 2 S 16 : 0\n"
+            "C 2 S 32 : 0\nC 2 S 64 :\nC 2 S 128 :\n"
+            "G : 2:0\n");
+}
+
+TEST(DatabaseCli, ErrorsAndUsage) {
+  TempDir dir;
+  const std::string db = dir / "cut.dat";
+  writeFile(db, Image().bytes().substr(0, 20));
+  for (const char* command : {"info", "views"}) {
+    CliRun r = runCli(dir, std::string(command) + " '" + db + "'");
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.out, "") << command;
+    EXPECT_EQ(r.err, "error: Файл базы данных повреждён: " + db + "\n") << command;
+  }
+  CliRun missing = runCli(dir, "views '" + (dir / "absent.dat") + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("error: ", 0), 0u) << missing.err;
+  EXPECT_EQ(runCli(dir, "info").status, 2);
+  EXPECT_EQ(runCli(dir, "compile a b").status, 2);
+}
+
+TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
+  TempDir dir;
+  writeFile(dir / "tree.txt", cp("ГОЛОВА\r\n ЗРЕНИЕ\r\nНЕТ\r\n"));
+  writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Acon., bell.\r\n<I>morning{M}: <I>bell.\r\n"
+                              "Зрение\r\nDIM{L}: acon.\r\n"));
+  const std::string out = dir / "out.dat";
+  CliRun compiled = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "warning: heading not found: НЕТ\n");
+  JTarvoData root;
+  root.loadDatabase(out);
+  ASSERT_EQ(root.chapters->chapterCount(), 3);
+  EXPECT_EQ(root.chapters->chapter(1)->continuation, 1);
+  EXPECT_EQ(root.chapters->chapter(0)->rubricCount(), 1);
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->subRubricCount(), 1);
+  EXPECT_EQ(root.AllLek->count(), 2);
+
+  const std::string none = dir / "none.dat";
+  CliRun failed = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind("error: ", 0), 0u) << failed.err;
+  EXPECT_FALSE(fs::exists(none));
+}
+
+}  // namespace
