@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "analysis/eqs.h"
+#include "fixture.h"
+#include "model/model.h"
+#include "text/cp1251.h"
+
+namespace {
+
+using fixture::Model;
+using Names = std::vector<std::string>;
+using Row = std::vector<std::string>;
+
+// Every cell of the case table, rows 0 … caseRemedyCount, columns 0 … 3 + lines.
+std::vector<Row> table(const EqS& e) {
+  std::vector<Row> rows;
+  for (int32_t r = 0; r <= e.caseRemedyCount(); ++r) {
+    Row row;
+    for (int32_t c = 0; c < 4 + e.lineCount(); ++c) row.push_back(e.cellText(r, c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Two lines: A has grades 4 and 1, B has 3 and 3.
+struct TwoLineCase : Model {
+  JChapt* c = chapter("Ch");
+  JProperty* first = rubric(c, "one", {{"A", 4}, {"B", 3}});
+  JProperty* second = rubric(c, "two", {{"B", 3}, {"A", 1}});
+  TwoLineCase() {
+    mark(first, 1);
+    mark(second, 1);
+  }
+};
+
+TEST(CaseScoring, TwoLinesInEveryModeSwitchedOnAndOff) {
+  struct Expect {
+    bool secondOff;
+    std::vector<GradeCounters> counters;
+    std::vector<int32_t> matches, sums, gradients;
+    Names ranked[3];
+  };
+  const Expect cases[] = {
+      {false, {{1, 0, 0, 1}, {0, 2, 0, 0}}, {2, 2}, {5, 6}, {2, 8}, {{"A", "B"}, {"B", "A"}, {"B", "A"}}},
+      {true, {{1, 0, 0, 0}, {0, 1, 0, 0}}, {1, 1}, {4, 3}, {1, 1}, {{"A", "B"}, {"A", "B"}, {"A", "B"}}},
+  };
+  for (const Expect& x : cases) {
+    SCOPED_TRACE(x.secondOff ? "second line off" : "both lines on");
+    TwoLineCase m;
+    if (x.secondOff) m.engine().switchLine(1);
+    EqS& e = m.engine();
+    ASSERT_EQ(m.caseRemedyNames(), (Names{"A", "B"}));
+    EXPECT_EQ(e.gradeCounters(), x.counters);
+    EXPECT_EQ(e.matchCounts(), x.matches);
+    EXPECT_EQ(e.gradeSums(), x.sums);
+    EXPECT_EQ(e.gradientSum(0), x.gradients[0]);
+    EXPECT_EQ(e.gradientSum(1), x.gradients[1]);
+    for (int mode = 0; mode < 3; ++mode) {
+      e.setSortMode(mode);
+      e.sortRemedies();
+      EXPECT_EQ(m.rankedNames(), x.ranked[mode]) << "mode " << mode;
+    }
+    // Grades are kept for the switched-off line too.
+    EXPECT_EQ(e.line(1)->grades, (std::vector<int8_t>{1, 3}));
+    EXPECT_EQ(e.line(1)->switchedOff, x.secondOff);
+  }
+}
+
+TEST(CaseScoring, TableTextsOfTheTwoLines) {
+  TwoLineCase m;
+  const std::vector<Row> expected = {
+      {cp1251::fromUtf8("Препараты"), cp1251::fromUtf8("Количество совпадений"), cp1251::fromUtf8("Значение"),
+       cp1251::fromUtf8("Градиентная сумма"), "Ch one", "Ch two"},
+      {"A", "2", "5", "2", "4", "1"},
+      {"B", "2", "6", "8", "3", "3"},
+  };
+  EXPECT_EQ(table(m.engine()), expected);
+  m.engine().setSortMode(2);
+  m.engine().sortRemedies();
+  EXPECT_EQ(table(m.engine())[1], (Row{"B", "2", "6", "8", "3", "3"}));
+}
+
+TEST(CaseScoring, CaseRemediesAreInByteOrderAndFollowSwitching) {
+  Model m;
+  JChapt* c = m.chapter("Ch");
+  // Upper case before lower case, a name before any longer name it begins,
+  // and Cyrillic (bytes above 0x7F) after Latin.
+  JProperty* r1 = m.rubric(c, "r1", {{"abc", 1}, {cp1251::fromUtf8("Бел"), 2}, {"Ab", 1}, {"ABC", 1}});
+  JProperty* r2 = m.rubric(c, "r2", {{"Abc", 2}, {"Ab", 3}});
+  m.mark(r1, 1);
+  m.mark(r2, 8);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"ABC", "Ab", "Abc", "abc", cp1251::fromUtf8("Бел")}));
+
+  // A remedy only in a switched-off line is no case remedy; switched on
+  // again it returns at its place.
+  m.engine().switchLine(1);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"ABC", "Ab", "abc", cp1251::fromUtf8("Бел")}));
+  EXPECT_EQ(m.engine().line(1)->grades, (std::vector<int8_t>{0, 3, 0, 0}));
+  m.engine().switchLine(1);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"ABC", "Ab", "Abc", "abc", cp1251::fromUtf8("Бел")}));
+
+  // Mode 0: Ab has two lines; of the rest, the grade-2 remedies lead; equal
+  // keys keep name order.
+  EXPECT_EQ(m.rankedNames(), (Names{"Ab", "Abc", cp1251::fromUtf8("Бел"), "ABC", "abc"}));
+}
+
+TEST(CaseScoring, FirstEntryOfARemedyCountsAndSameSymptomTwiceCountsTwice) {
+  Model m;
+  JChapt* c = m.chapter("Ch");
+  JProperty* r = m.rubric(c, "r", {{"A", 2}, {"B", 1}, {"A", 4}});
+  m.mark(r, 1);
+  m.mark(r, 8);  // the same rubric from the location arm
+  EqS& e = m.engine();
+  ASSERT_EQ(e.lineCount(), 2);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"A", "B"}));
+  EXPECT_EQ(e.matchCounts(), (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(e.gradeSums(), (std::vector<int32_t>{4, 2}));
+  EXPECT_EQ(e.gradeCounters()[0], (GradeCounters{0, 0, 2, 0}));
+  EXPECT_EQ(r->marks, 9);
+}
+
+TEST(CaseScoring, GradesOutsideOneToFourAreSignedBytesInNoCounter) {
+  Model m;
+  JChapt* c = m.chapter("Ch");
+  m.mark(m.rubric(c, "r", {{"A", 0}, {"B", 200}, {"C", 5}}), 1);
+  EqS& e = m.engine();
+  EXPECT_EQ(e.matchCounts(), (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_EQ(e.gradeSums(), (std::vector<int32_t>{0, -56, 5}));
+  for (const GradeCounters& g : e.gradeCounters()) EXPECT_EQ(g, GradeCounters{});
+  // No counter is set, so all keys are equal: name order.
+  EXPECT_EQ((Row{e.cellText(1, 4), e.cellText(2, 4), e.cellText(3, 4)}), (Row{"0", "-56", "5"}));
+}
+
+TEST(CaseScoring, EmptyAndAllSwitchedOffCasesHaveNoArrays) {
+  Model m;
+  JChapt* c = m.chapter("Ch");
+  EqS& e = m.engine();
+  EXPECT_EQ(e.caseRemedyCount(), 0);
+  EXPECT_TRUE(e.ranking().empty());
+  EXPECT_EQ(table(e), (std::vector<Row>{{cp1251::fromUtf8("Препараты"), cp1251::fromUtf8("Количество совпадений"),
+                                          cp1251::fromUtf8("Значение"), cp1251::fromUtf8("Градиентная сумма")}}));
+
+  m.mark(m.rubric(c, "r1", {{"A", 1}}), 1);
+  m.mark(m.rubric(c, "r2", {{"B", 2}}), 1);
+  ASSERT_EQ(e.ranking(), (std::vector<int32_t>{1, 0}));  // the grade 2 leads
+  e.switchLine(0);
+  EXPECT_EQ(e.ranking(), (std::vector<int32_t>{0}));  // one remedy: ranking [0]
+  e.switchLine(1);
+  EXPECT_EQ(e.lineCount(), 2);
+  EXPECT_EQ(e.caseRemedyCount(), 0);
+  EXPECT_TRUE(e.matchCounts().empty());
+  EXPECT_TRUE(e.gradeSums().empty());
+  EXPECT_TRUE(e.gradeCounters().empty());
+  EXPECT_TRUE(e.ranking().empty());
+  EXPECT_FALSE(e.line(0)->hasGrades());
+  EXPECT_FALSE(e.line(1)->hasGrades());
+  // The head of the table asks for row 1 of an empty case.
+  EXPECT_EQ((Row{e.cellText(1, 0), e.cellText(1, 1), e.cellText(1, 2), e.cellText(1, 3), e.cellText(1, 4)}),
+            (Row{"", " ", " ", " ", "NULL"}));
+}
+
+TEST(CaseScoring, SortModeSurvivesChangesOfTheLines) {
+  TwoLineCase m;
+  EqS& e = m.engine();
+  e.setSortMode(1);
+  e.sortRemedies();
+  ASSERT_EQ(m.rankedNames(), (Names{"B", "A"}));
+  e.switchLine(1);
+  EXPECT_EQ(e.sortMode(), 1);
+  EXPECT_EQ(m.rankedNames(), (Names{"A", "B"}));  // 4 against 3
+  e.switchLine(1);
+  JProperty* third = m.rubric(m.c, "three", {{"A", 4}});
+  m.mark(third, 2);
+  EXPECT_EQ(e.sortMode(), 1);
+  EXPECT_EQ(m.rankedNames(), (Names{"A", "B"}));  // 9 against 6
+  e.deleteLine(2);
+  EXPECT_EQ(m.rankedNames(), (Names{"B", "A"}));
+}
+
+TEST(CaseLines, SubRubricLinesHaveNoRubricAndTitlesJoinTheTexts) {
+  Model m;
+  JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
+  JProperty* r = m.rubric(c, "<i>pain</i>", {{"A", 1}});
+  JSubProperty* s = m.sub(r, "<I>left", {{"B", 2}});
+  EqS& e = m.engine();
+  e.addLine(r, s, 4);  // given both: still a sub-rubric line
+  m.mark(r, 1);
+  ASSERT_EQ(e.lineCount(), 2);
+  EXPECT_EQ(e.line(0)->property, nullptr);
+  EXPECT_EQ(e.line(0)->subProperty, s);
+  EXPECT_EQ(e.line(0)->remedyList, s->remedies.get());
+  EXPECT_EQ(e.line(0)->title, cp1251::fromUtf8("Голова <i>pain</i> <I>left"));
+  EXPECT_EQ(e.line(1)->title, cp1251::fromUtf8("Голова <i>pain</i>"));
+  EXPECT_EQ(e.line(1)->remedyList, r->remedies.get());
+  EXPECT_EQ(e.cellText(0, 4), e.line(0)->title);
+  EXPECT_EQ(e.line(2), nullptr);
+  EXPECT_EQ(e.line(-1), nullptr);
+
+  // Found by the triple with an empty rubric only.
+  s->marks = 4;
+  e.deleteLineOf(r, s, 4);
+  EXPECT_EQ(e.lineCount(), 2);
+  e.deleteLineOf(nullptr, s, 4);
+  ASSERT_EQ(e.lineCount(), 1);
+  EXPECT_EQ(s->marks, 0);
+  EXPECT_EQ(e.line(0)->property, r);
+}
+
+TEST(CaseLines, DeletionClearsOnlyItsOwnBitAndIgnoresUnknownLines) {
+  Model m;
+  JChapt* c = m.chapter("Ch");
+  JProperty* r = m.rubric(c, "r", {{"A", 1}});
+  JProperty* other = m.rubric(c, "o", {{"B", 1}});
+  m.mark(r, 1);
+  m.mark(r, 8);
+  m.mark(other, 1);
+  EqS& e = m.engine();
+  ASSERT_EQ(r->marks, 9);
+
+  for (int32_t bad : {-1, 3, INT_MIN, INT_MAX}) {
+    e.deleteLine(bad);
+    e.switchLine(bad);
+  }
+  e.deleteLineOf(r, nullptr, 2);      // no line with that mark
+  e.deleteLineOf(other, nullptr, 8);  // nor with that symptom
+  EXPECT_EQ(e.lineCount(), 3);
+  EXPECT_EQ(r->marks, 9);
+  EXPECT_FALSE(e.line(0)->switchedOff);
+
+  e.deleteLineOf(r, nullptr, 1);
+  EXPECT_EQ(r->marks, 8);
+  ASSERT_EQ(e.lineCount(), 2);
+  EXPECT_EQ(e.line(0)->mark, 8);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"A", "B"}));
+  e.deleteLine(0);
+  EXPECT_EQ(r->marks, 0);
+  EXPECT_EQ(m.caseRemedyNames(), (Names{"B"}));
+
+  // clearLines leaves the masks alone.
+  e.clearLines();
+  EXPECT_EQ(e.lineCount(), 0);
+  EXPECT_EQ(e.caseRemedyCount(), 0);
+  EXPECT_EQ(other->marks, 1);
+}
+
+TEST(CaseTable, CellsOutsideTheTableAreEmptyAndMissingNamesAreReported) {
+  TwoLineCase m;
+  EqS& e = m.engine();
+  struct Cell {
+    int32_t row, column;
+  };
+  for (Cell x : {Cell{0, -1}, Cell{0, 6}, Cell{0, INT_MAX}, Cell{-1, 0}, Cell{INT_MIN, 1}, Cell{3, 0}, Cell{3, 1},
+                 Cell{3, 3}, Cell{3, 5}, Cell{INT_MAX, 4}, Cell{1, 6}, Cell{1, -5}, Cell{2, INT_MIN}})
+    EXPECT_EQ(e.cellText(x.row, x.column), "") << x.row << "," << x.column;
+
+  e.Parent = nullptr;
+  EXPECT_EQ(e.cellText(1, 0), "error no set parent");
+  EXPECT_EQ(e.cellText(2, 5), "error no set parent");
+  EXPECT_EQ(e.cellText(0, 4), "Ch one");
+  e.Parent = &m.root;
+  auto names = std::move(m.root.AllLek);
+  EXPECT_EQ(e.cellText(1, 3), "no defined AllLek in Parent");
+  m.root.AllLek = std::move(names);
+  EXPECT_EQ(e.cellText(1, 0), "A");
+}
+
+TEST(CaseScoring, GradientSumWrapsIn32Bits) {
+  struct Case {
+    GradeCounters c;
+    int32_t sum;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1}, 2},
+      {{0, 2, 0, 0}, 8},
+      {{2, 0, 0, 0}, 16},
+      {{1, 1, 0, 0}, 2},
+      {{3, 2, 1, 4}, 81 + 8 + 1 + 4},
+      {{216, 0, 0, 0}, static_cast<int32_t>(2176782336u)},  // above INT32_MAX
+      {{256, 0, 0, 0}, 0},
+      {{0, 0, 0, INT_MAX}, INT_MAX},
+  };
+  for (const Case& x : cases) EXPECT_EQ(gradientSum(x.c), x.sum) << x.c.grade4 << " " << x.c.grade1;
+  EXPECT_LT(gradientSum({216, 0, 0, 0}), 0);
+}
+
+// The rebuild as the plain algorithm states it: linear insertion in name
+// order, a linear search for each grade, ranking by repeated selection.
+struct Reference {
+  std::vector<int32_t> remedies, matches, sums, ranking;
+  std::vector<GradeCounters> counters;
+  std::vector<std::vector<int8_t>> grades;
+};
+
+Reference reference(const EqS& e, const JNameList& names, int mode) {
+  Reference ref;
+  for (int32_t i = 0; i < e.lineCount(); ++i) {
+    const OneLine& l = *e.line(i);
+    if (l.switchedOff || !l.remedyList) continue;
+    for (int32_t j = 0; j < l.remedyList->entryCount(); ++j) {
+      const int32_t k = l.remedyList->entry(j).remedy;
+      std::size_t at = 0;
+      bool present = false;
+      for (; at < ref.remedies.size(); ++at) {
+        if (ref.remedies[at] == k) { present = true; break; }
+        if (cp1251::compareBytes(names.at(ref.remedies[at]), names.at(k)) > 0) break;
+      }
+      if (!present) ref.remedies.insert(ref.remedies.begin() + static_cast<std::ptrdiff_t>(at), k);
+    }
+  }
+  const std::size_t n = ref.remedies.size();
+  ref.matches.assign(n, 0);
+  ref.sums.assign(n, 0);
+  ref.counters.assign(n, {});
+  for (int32_t i = 0; i < e.lineCount(); ++i) {
+    const OneLine& l = *e.line(i);
+    std::vector<int8_t> g(n, 0);
+    for (std::size_t p = 0; p < n; ++p) {
+      for (int32_t j = 0; l.remedyList && j < l.remedyList->entryCount(); ++j)
+        if (l.remedyList->entry(j).remedy == ref.remedies[p]) {
+          g[p] = static_cast<int8_t>(l.remedyList->entry(j).grade);
+          break;
+        }
+      if (l.switchedOff) continue;
+      ref.matches[p] += g[p] > 0;
+      ref.sums[p] += g[p];
+      if (g[p] == 4) ++ref.counters[p].grade4;
+      if (g[p] == 3) ++ref.counters[p].grade3;
+      if (g[p] == 2) ++ref.counters[p].grade2;
+      if (g[p] == 1) ++ref.counters[p].grade1;
+    }
+    ref.grades.push_back(n ? g : std::vector<int8_t>{});
+  }
+  auto key = [&](std::size_t p) {
+    const GradeCounters& c = ref.counters[p];
+    if (mode == 0) return std::vector<int64_t>{c.grade4 + c.grade3 + c.grade2 + c.grade1, c.grade4, c.grade3, c.grade2, c.grade1};
+    if (mode == 1) return std::vector<int64_t>{ref.sums[p]};
+    return std::vector<int64_t>{gradientSum(c)};
+  };
+  std::vector<bool> placed(n, false);
+  for (std::size_t r = 0; r < n; ++r) {
+    std::size_t best = n;
+    for (std::size_t p = 0; p < n; ++p)
+      if (!placed[p] && (best == n || key(p) > key(best))) best = p;
+    placed[best] = true;
+    ref.ranking.push_back(static_cast<int32_t>(best));
+  }
+  return ref;
+}
+
+TEST(CaseScoring, AgreesWithThePlainAlgorithmOnMixedCases) {
+  Model m;
+  // Names with equal bytes at different positions, case variants, prefixes.
+  const Names pool = {"Ab", "ab", "AB", "Abc", "A", "b", "B", cp1251::fromUtf8("Бел"), cp1251::fromUtf8("бел"), "Ab"};
+  std::vector<int32_t> indices;
+  for (const std::string& name : pool) indices.push_back(m.root.AllLek->add(name));
+  for (int i = 0; i < 30; ++i) indices.push_back(m.root.AllLek->add("x" + std::to_string(i % 20)));
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  const uint8_t grades[] = {1, 2, 3, 4, 4, 3, 1, 0, 7, 250};
+  JChapt* c = m.chapter("Ch");
+  for (int round = 0; round < 40; ++round) {
+    JProperty* r = c->newRubric();
+    r->text = "r" + std::to_string(round);
+    const uint32_t entries = next(30);
+    for (uint32_t j = 0; j < entries; ++j)
+      r->remedies->appendEntry(indices[next(static_cast<uint32_t>(indices.size()))], grades[next(10)]);
+    m.mark(r, 1 << next(5));
+    EqS& e = m.engine();
+    if (next(3) == 0) e.switchLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
+    if (next(6) == 0) e.deleteLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
+    for (int mode = 0; mode < 3; ++mode) {
+      e.setSortMode(mode);
+      e.sortRemedies();
+      const Reference ref = reference(e, *m.root.AllLek, mode);
+      SCOPED_TRACE("round " + std::to_string(round) + " mode " + std::to_string(mode));
+      ASSERT_EQ(e.caseRemedies(), ref.remedies);
+      ASSERT_EQ(e.matchCounts(), ref.matches);
+      ASSERT_EQ(e.gradeSums(), ref.sums);
+      ASSERT_EQ(e.gradeCounters(), ref.counters);
+      ASSERT_EQ(e.ranking(), ref.ranking);
+      for (int32_t i = 0; i < e.lineCount(); ++i) ASSERT_EQ(e.line(i)->grades, ref.grades[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+}  // namespace

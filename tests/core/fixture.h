@@ -1,0 +1,135 @@
+// Small hand-built repertories for the case tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+
+namespace fixture {
+
+// A remedy of a list by name, with its grade.
+using Entry = std::pair<std::string, int>;
+
+// A repertory built entry by entry. Remedy names are interned exactly (byte
+// for byte), so names that differ only in case are different remedies.
+class Model {
+ public:
+  JTarvoData root;
+
+  EqS& engine() { return *root.caseEngine; }
+
+  int32_t remedy(const std::string& name) {
+    auto it = remedies_.find(name);
+    if (it != remedies_.end()) return it->second;
+    const int32_t k = root.AllLek->add(name);
+    remedies_.emplace(name, k);
+    return k;
+  }
+
+  JChapt* chapter(const std::string& name) {
+    JChapt* c = root.chapters->newChapter();
+    c->name = name;
+    return c;
+  }
+
+  JProperty* rubric(JChapt* c, const std::string& text, std::initializer_list<Entry> entries) {
+    JProperty* r = c->newRubric();
+    r->text = text;
+    r->flags = 3;
+    fill(*r->remedies, entries);
+    return r;
+  }
+
+  JSubProperty* sub(JProperty* r, const std::string& text, std::initializer_list<Entry> entries) {
+    JSubProperty* s = r->newSubRubric();
+    s->text = text;
+    s->flags = 3;
+    fill(*s->remedies, entries);
+    return s;
+  }
+
+  // Marking as a window does: its bit in the symptom's mask, then the line.
+  void mark(JProperty* r, int32_t bit) {
+    r->marks |= bit;
+    engine().addLine(r, nullptr, bit);
+  }
+  void mark(JSubProperty* s, int32_t bit) {
+    s->marks |= bit;
+    engine().addLine(nullptr, s, bit);
+  }
+
+  // Names of the case remedies in rank order.
+  std::vector<std::string> rankedNames() {
+    std::vector<std::string> out;
+    for (int32_t p : engine().ranking()) out.push_back(root.AllLek->at(engine().caseRemedies()[p]));
+    return out;
+  }
+  std::vector<std::string> caseRemedyNames() {
+    std::vector<std::string> out;
+    for (int32_t k : engine().caseRemedies()) out.push_back(root.AllLek->at(k));
+    return out;
+  }
+
+ private:
+  void fill(JLekList& list, std::initializer_list<Entry> entries) {
+    for (const auto& [name, grade] : entries) list.appendEntry(remedy(name), static_cast<uint8_t>(grade));
+  }
+  std::map<std::string, int32_t> remedies_;
+};
+
+// A fresh directory for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> serial{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarvo-case-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Little-endian record bytes.
+inline std::string int32Bytes(int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// One case-file record.
+inline std::string caseRecord(uint8_t kind, int32_t chapter, int32_t rubric, int32_t sub, int32_t mark) {
+  return std::string(1, static_cast<char>(kind)) + int32Bytes(chapter) + int32Bytes(rubric) + int32Bytes(sub) +
+         int32Bytes(mark);
+}
+
+}  // namespace fixture
