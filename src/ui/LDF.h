@@ -1,0 +1,79 @@
+// The splash and About window. At start-up it shows the branding picture
+// with a progress bar while the repertory loads; afterwards it is the modal
+// About box with an "OK" button in place of the bar.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/progress.h"
+#include "ui/logofile.h"
+
+class QEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The core's view of the splash window's bar. Each step also sends the
+// pending paint requests, so the bar visibly advances while the load runs
+// inside one event-loop tick; no input is processed meanwhile.
+class SplashProgress : public ProgressBar {
+ public:
+  explicit SplashProgress(QProgressBar* bar);
+  void setMaximum(int maximum) override;
+  void setPosition(int position) override;
+
+ private:
+  QPointer<QProgressBar> bar_;
+};
+
+class TLD : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Builds the window, reads exeDir + "/logo.uxp" (which may replace the
+  // process-wide appTitle) and shows the window.
+  explicit TLD(const std::string& exeDir, QWidget* parent = nullptr);
+  ~TLD() override;
+
+  // Set by the constructor, cleared by the first idle tick of the start-up.
+  uint8_t firstIdle = 1;
+
+  // The window's caption from a cp1251 text.
+  void setCaption(const std::string& title);
+
+  // The bar as the data root takes it, and the widget itself.
+  ProgressBar* progressBar() { return progress_.get(); }
+  QProgressBar* bar() const { return Bar; }
+
+  // End of the start-up: hides the window, hides the bar and shows "OK",
+  // so the window is ready to serve as the About box.
+  void endSplash();
+
+  // The About box: shows the window modally with its "OK" button until the
+  // user closes it; returns the dialog result (Accepted for "OK").
+  int showAbout();
+
+  // Reads the branding file and lays the window out after it; a valid
+  // header sets appTitle and the contact labels.
+  void loadLogo(const std::string& path);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OBClick();
+  void ContactLabelClick(QLabel* label);
+  void applyLayout(QLabel* label, const logofile::LabelLayout& layout);
+
+  QLabel* Image1 = nullptr;
+  QLabel* ContactLabel1 = nullptr;
+  QLabel* ContactLabel2 = nullptr;
+  QProgressBar* Bar = nullptr;
+  QPushButton* OB = nullptr;
+
+  std::unique_ptr<SplashProgress> progress_;
+};
