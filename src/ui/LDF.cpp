@@ -98,7 +98,9 @@ void SplashProgress::setMaximum(int maximum) {
 void SplashProgress::setPosition(int position) {
   if (!bar_) return;
   bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  // Only the bar's own window is painted: other windows may show a model
+  // that is half built at this moment.
+  if (bar_->isVisible()) QCoreApplication::sendPostedEvents(bar_->window(), QEvent::UpdateRequest);
 }
 
 // ---- window ----

@@ -17,9 +17,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The core's view of the splash window's bar. Each step also sends the
-// pending paint requests, so the bar visibly advances while the load runs
-// inside one event-loop tick; no input is processed meanwhile.
+// The core's view of the splash window's bar. Each step also delivers the
+// splash window's pending paint requests, so the bar visibly advances while
+// the load runs inside one event-loop tick; no input is processed meanwhile.
 class SplashProgress : public ProgressBar {
  public:
   explicit SplashProgress(QProgressBar* bar);
