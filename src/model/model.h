@@ -112,12 +112,13 @@ class JSubProperty {
   explicit JSubProperty(JProperty* owner = nullptr);
   ~JSubProperty();
 
+  // The small fields go last: there are tens of thousands of sub-rubrics.
   JProperty* owner = nullptr;
   std::string text;
-  uint8_t reference = 0;
   std::unique_ptr<JLekList> remedies;  // never null
-  uint8_t flags = 0;
   int32_t marks = 0;
+  uint8_t reference = 0;
+  uint8_t flags = 0;
 
   void loadFromStream(JNativeFile* stream);
   void saveToStream(JNativeFile* stream) const;
