@@ -151,9 +151,9 @@ void JChapt::buildViews() {
     }
   }
 
-  // The location list of the chapter group. The chapter that heads its group
-  // builds it over itself and its continuation chapters; a continuation
-  // chapter shares the head's finished list.
+  // The location list of the chapter group. A head chapter builds it over
+  // itself and its continuation chapters; a continuation chapter shares the
+  // head's finished list.
   locationGroup_.reset();
   const int32_t self = owner ? owner->indexOfChapter(this) : -1;
   const int32_t head = groupHeadIndex();
@@ -161,7 +161,10 @@ void JChapt::buildViews() {
     locationGroup_ = owner->chapter(head)->locationGroup_;
     return;
   }
-  if (continuation != 0 && self < 0) return;  // a continuation outside any list has no group
+  // Only a chapter with the continuation flag clear builds a location list; a
+  // continuation chapter that stands first (its own head) has none, nor do
+  // the chapters that continue it.
+  if (continuation != 0) return;
 
   std::vector<const JChapt*> members{this};
   if (self >= 0)

@@ -194,11 +194,11 @@ TEST(ChapterGroups, GroupsWithoutLocationsAndAContinuationFirst) {
       {0, {{"H1", 3}, {"H2", 19}}, "H"},
       {1, {{"K1", 7}}, "K"},
   });
-  // A continuation chapter at the front heads its group and lists its
-  // group's locations.
+  // A continuation chapter at the front is its own group head, but being a
+  // continuation it owns no location list: its group lists none.
   EXPECT_EQ(l.at(0).groupHeadIndex(), 0);
   EXPECT_EQ(l.at(1).groupHeadIndex(), 0);
-  for (int32_t c : {0, 1}) EXPECT_EQ(chapterView(l.at(c), 8), (std::vector<std::string>{"X1", "Y1"})) << c;
+  for (int32_t c : {0, 1}) EXPECT_EQ(l.at(c).viewCount(8), 0) << c;
   // A group without location rubrics reports none in every chapter.
   for (int32_t c : {2, 3}) {
     EXPECT_EQ(l.at(c).viewCount(8), 0) << c;
