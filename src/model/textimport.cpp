@@ -5,9 +5,9 @@
 // texts) or where brace codes or brackets have to be cut out of it.
 #include "model/textimport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "model/model.h"
@@ -188,12 +188,23 @@ uint8_t normalizeInto(std::string_view token, std::string& t) {
   const CaseTables& ct = caseTables();
   uint8_t grade = 1;
   bool capitals = true;
-  for (char c : token)
-    if (ct.upper[uc(c)] != uc(c)) {
-      capitals = false;
-      break;
-    }
+  bool tagged = false;
+  for (char c : token) {
+    if (ct.upper[uc(c)] != uc(c)) capitals = false;
+    if (c == '<') tagged = true;
+  }
   if (capitals) grade = 4;
+
+  if (!tagged) {
+    // No tag to look for: lower-case, drop blanks and full stops, and map
+    // the look-alike letters in one pass.
+    t.resize(token.size());
+    char* out = t.data();
+    for (char c : token)
+      if (c != ' ' && c != '.') *out++ = static_cast<char>(kHomoglyphTable[ct.lower[uc(c)]]);
+    t.resize(static_cast<std::size_t>(out - t.data()));
+    return grade;
+  }
 
   t.assign(token);
   for (char& c : t) c = static_cast<char>(ct.lower[uc(c)]);
@@ -217,7 +228,7 @@ uint8_t normalizeInto(std::string_view token, std::string& t) {
     }
   }
 
-  if (!t.empty() && t.back() == '.') t.pop_back();
+  // A final full stop, then every full stop and blank, go.
   std::size_t w = 0;
   for (char c : t)
     if (c != ' ' && c != '.') t[w++] = static_cast<char>(kHomoglyphTable[uc(c)]);
@@ -225,45 +236,56 @@ uint8_t normalizeInto(std::string_view token, std::string& t) {
   return grade;
 }
 
-// The tokens of one remedy list while it is parsed: abbreviations with their
-// grades, each abbreviation once.
-class TMyStringList {
+// Exact abbreviation -> position in the remedy-name table, for the names
+// this import has looked up already. Abbreviations come out lower-cased, so
+// two that differ are never equal ignoring case, and the table, which only
+// grows, keeps answering a name with the same first match.
+class NameCache {
  public:
-  int32_t count() const { return static_cast<int32_t>(texts_.size()); }
+  explicit NameCache(JNameList* names) : names_(names), slots_(1024, -1) {}
 
-  // -1 when the text is present already, else its new position (value 0).
-  int32_t addUnique(std::string_view text) {
-    if (texts_.size() < kLinearLimit) {
-      for (const auto& s : texts_)
-        if (s == text) return -1;
-    } else {
-      if (index_.empty())
-        for (const auto& s : texts_) index_.insert(s);
-      if (!index_.insert(std::string(text)).second) return -1;
+  int32_t intern(std::string_view name) {
+    const uint64_t h = hash(name);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(h) & mask;
+    while (slots_[at] >= 0) {
+      const Entry& e = entries_[static_cast<std::size_t>(slots_[at])];
+      if (e.hash == h && e.name == name) return e.position;
+      at = (at + 1) & mask;
     }
-    texts_.emplace_back(text);
-    values_.push_back(0);
-    return count() - 1;
-  }
-  std::string_view stringAt(int32_t i) const {
-    return i >= 0 && i < count() ? std::string_view(texts_[i]) : std::string_view();
-  }
-  void setValueAt(int32_t i, uint8_t value) {
-    if (i >= 0 && i < count()) values_[i] = value;
-  }
-  uint8_t valueAt(int32_t i) const { return i >= 0 && i < count() ? values_[i] : 0; }
-  void clear() {
-    texts_.clear();
-    values_.clear();
-    index_.clear();
+    int32_t position = names_->indexOf(name);
+    if (position < 0) position = names_->add(std::string(name));
+    slots_[at] = static_cast<int32_t>(entries_.size());
+    entries_.push_back({h, std::string(name), position});
+    if (entries_.size() * 2 > slots_.size()) grow();
+    return position;
   }
 
  private:
-  // Short lists are searched directly; long ones get a hash index.
-  static constexpr std::size_t kLinearLimit = 24;
-  std::vector<std::string> texts_;
-  std::vector<uint8_t> values_;
-  std::unordered_set<std::string> index_;
+  struct Entry {
+    uint64_t hash;
+    std::string name;
+    int32_t position;
+  };
+  static uint64_t hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s) h = (h ^ uc(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  void grow() {
+    std::vector<int32_t> slots(slots_.size() * 2, -1);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t at = static_cast<std::size_t>(entries_[i].hash) & mask;
+      while (slots[at] >= 0) at = (at + 1) & mask;
+      slots[at] = static_cast<int32_t>(i);
+    }
+    slots_.swap(slots);
+  }
+
+  JNameList* names_;
+  std::vector<int32_t> slots_;
+  std::vector<Entry> entries_;
 };
 
 class Importer {
@@ -320,30 +342,23 @@ class Importer {
     fillRemedies(rubric->remedies.get(), remedyPart);
   }
 
+  // Tokens are separated by commas, after blanks and commas; passages in
+  // brackets name no remedy (brackets do not nest, an unclosed one runs to
+  // the end). Each abbreviation counts once, with its first grade; a list
+  // without a single good token keeps no source text.
   void fillRemedies(JLekList* list, std::string_view remedyPart) {
     if (remedyPart.empty()) return;
-    tokenize(remedyPart);
-    if (tokens_.count() == 0) return;
-    list->clearEntries();
-    list->setSourceText(remedyPart);
-    list->reserve(tokens_.count());
-    for (int32_t k = 0; k < tokens_.count(); ++k) {
-      std::string_view abbreviation = tokens_.stringAt(k);
-      int32_t index = names_->indexOf(abbreviation);
-      if (index < 0) index = names_->add(std::string(abbreviation));
-      list->appendEntry(index, tokens_.valueAt(k));
-    }
-  }
-
-  void tokenize(std::string_view part) {
-    tokens_.clear();
-    // Passages in brackets name no remedy; brackets do not nest, and an
-    // unclosed one runs to the end.
-    std::string_view text = part;
-    if (part.find_first_of("()") != std::string_view::npos) {
+    std::string_view text = remedyPart;
+    bool brackets = false;
+    for (char c : remedyPart)
+      if (c == '(' || c == ')') {
+        brackets = true;
+        break;
+      }
+    if (brackets) {
       unbracketed_.clear();
       bool skipping = false;
-      for (char c : part) {
+      for (char c : remedyPart) {
         if (c == '(')
           skipping = true;
         else if (c == ')')
@@ -353,24 +368,45 @@ class Importer {
       }
       text = unbracketed_;
     }
+
+    nextList();
+    entries_.clear();
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
       while (i < n && (text[i] == ' ' || text[i] == ',')) ++i;
       if (i >= n) break;
-      std::size_t end = text.find(',', i);
-      if (end == std::string_view::npos) end = n;
+      std::size_t end = i;
+      while (end < n && text[end] != ',') ++end;
       const uint8_t grade = normalizeInto(text.substr(i, end - i), abbreviation_);
-      if (!abbreviation_.empty()) {
-        int32_t at = tokens_.addUnique(abbreviation_);
-        if (at >= 0) tokens_.setValueAt(at, grade);
-      }
       i = end;
+      if (abbreviation_.empty()) continue;
+      // Equal abbreviations and only those share a table position.
+      const int32_t position = names_.intern(abbreviation_);
+      if (static_cast<std::size_t>(position) >= seen_.size()) seen_.resize(static_cast<std::size_t>(position) + 1, 0);
+      if (seen_[static_cast<std::size_t>(position)] == list_) continue;
+      seen_[static_cast<std::size_t>(position)] = list_;
+      entries_.push_back({position, grade});
+    }
+    if (entries_.empty()) return;
+
+    list->clearEntries();
+    list->setSourceText(remedyPart);
+    list->reserve(static_cast<int32_t>(entries_.size()));
+    for (const LekEntry& e : entries_) list->appendEntry(e.remedy, e.grade);
+  }
+
+  void nextList() {
+    if (++list_ == 0) {  // the counter wrapped: forget every mark
+      std::fill(seen_.begin(), seen_.end(), 0);
+      list_ = 1;
     }
   }
 
-  JNameList* names_;
-  TMyStringList tokens_;
+  NameCache names_;
+  std::vector<uint32_t> seen_;  // per table position: the last list that named it
+  uint32_t list_ = 0;
+  std::vector<LekEntry> entries_;
   std::string braceFree_;
   std::string unbracketed_;
   std::string abbreviation_;
