@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/canvas.h"
+
 FontSizes FontSizes::current;
 
 int rowHeightFor(const QFont& font) {
@@ -12,10 +14,8 @@ int rowHeightFor(const QFont& font) {
   return static_cast<int>(metrics.size(Qt::TextSingleLine, QStringLiteral("ЖЖ")).height() * 1.2);
 }
 
-int rowHeightFor(const QString& fontName, int pointSize) {
-  QFont font(fontName);
-  font.setPointSize(pointSize > 0 ? pointSize : 8);
-  return rowHeightFor(font);
+int rowHeightFor(const std::string& fontName, int pointSize) {
+  return rowHeightFor(toQFont(Font(fontName, pointSize)));
 }
 
 TFontEdit::TFontEdit(const FontSizes& initial, QWidget* parent)
@@ -23,9 +23,7 @@ TFontEdit::TFontEdit(const FontSizes& initial, QWidget* parent)
       initial_(initial) {
   setObjectName("FontEdit");
   setWindowTitle(QStringLiteral("Настройка шрифтов"));
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSize(10);
-  setFont(font);
+  setFont(toQFont(Font("MS Sans Serif", 10)));
   setFixedSize(393, 127);
 
   const QString captions[3] = {

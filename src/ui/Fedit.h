@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -24,8 +25,9 @@ struct FontSizes {
 
 // Row height of a grid drawn in a font: the height of "ЖЖ" times 1.2,
 // truncated to whole pixels.
+// The font is a designed family name (cp1251, e.g. "Arial") and a size in points.
 int rowHeightFor(const QFont& font);
-int rowHeightFor(const QString& fontName, int pointSize);
+int rowHeightFor(const std::string& fontName, int pointSize);
 
 class TFontEdit : public QDialog {
   Q_OBJECT

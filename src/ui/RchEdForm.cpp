@@ -11,14 +11,13 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "platform/canvas.h"
+#include "platform/color.h"
+#include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
 namespace {
-
-QString toQt(std::string_view cp1251Text) {
-  return QString::fromStdString(cp1251::toUtf8(cp1251Text));
-}
 
 constexpr int kPanelHeight = 42;
 constexpr int kButtonWidth = 75;
@@ -36,7 +35,7 @@ TRichOut::TRichOut(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStays
   RichEdit1->setReadOnly(true);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   RichEdit1->setAcceptRichText(false);
-  QFont font(QStringLiteral("Liberation Sans"));
+  QFont font(mapFontFamily("Arial"));
   font.setPixelSize(13);
   RichEdit1->setFont(font);
 
@@ -70,7 +69,9 @@ void TRichOut::FormResize() {
 
 void TRichOut::Button1Click() { hide(); }
 
-QColor TRichOut::plainColor() const { return palette().color(QPalette::WindowText); }
+QColor TRichOut::plainColor() const { return toQColor(clWindowText); }
+QColor TRichOut::boldColor() { return toQColor(clNavy); }
+QColor TRichOut::italicColor() { return toQColor(clGreen); }
 
 void TRichOut::clearText() {
   RichEdit1->clear();
@@ -79,7 +80,7 @@ void TRichOut::clearText() {
 
 void TRichOut::setTextFontSize(int points) {
   QFont font = RichEdit1->font();
-  font.setPointSize(points > 0 ? points : 8);
+  font.setPixelSize(std::max(1, pointsToPixels(points)));
   RichEdit1->setFont(font);
   clearText();
 }
@@ -136,7 +137,7 @@ void TRichOut::insertRun(std::string token, Style style) {
   }
   QTextCursor cursor(RichEdit1->document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(toQt(token), format);
+  cursor.insertText(toQString(token), format);
 
   if (!runs_.empty() && runs_.back().style == style)
     runs_.back().text += token;
@@ -155,8 +156,8 @@ void TRichOut::saveReport(const std::string& path, bool rtf) const {
   if (rtf) {
     rtf::DocumentFont font;
     const QFont qfont = RichEdit1->font();
-    // The designed font is set in pixels; RTF counts half points (at 96 dpi).
-    const double points = qfont.pointSizeF() > 0 ? qfont.pointSizeF() : qfont.pixelSize() * 72.0 / 96.0;
+    // Fonts are set in pixels at 96 per inch; RTF counts half points.
+    const double points = qfont.pixelSize() > 0 ? qfont.pixelSize() * 72.0 / 96.0 : qfont.pointSizeF();
     font.halfPoints = static_cast<int>(std::lround(points * 2));
     bytes = rtf::write(runs_, font);
   } else {

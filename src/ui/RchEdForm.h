@@ -47,7 +47,7 @@ class TRichOut : public QWidget {
   // Empties the text.
   void clearText();
 
-  // Sets the font size of the text in points and empties the text; the
+  // Sets the font size of the text in points (at 96 pixels per inch) and empties the text; the
   // caller refreshes it.
   void setTextFontSize(int points);
 
@@ -72,8 +72,8 @@ class TRichOut : public QWidget {
 
   // The colours of the styles.
   QColor plainColor() const;
-  static QColor boldColor() { return QColor(0, 0, 128); }
-  static QColor italicColor() { return QColor(0, 128, 0); }
+  static QColor boldColor();    // navy
+  static QColor italicColor();  // green
 
   QWidget* Panel1 = nullptr;
   QPushButton* Button1 = nullptr;
