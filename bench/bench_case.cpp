@@ -1,0 +1,109 @@
+// The cost of a change to a large case on the bundled repertory: one marking
+// (a full rebuild of the remedy table and ranking), and opening a case file,
+// which adds its lines one by one. The case holds the rubrics with the most
+// remedies.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/casefile.h"
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "model/textimport.h"
+
+namespace {
+
+const std::string kTree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
+const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
+
+struct Repertory {
+  JTarvoData root;
+  std::vector<JProperty*> largest;  // rubrics, most remedies first
+};
+
+Repertory& repertory() {
+  static Repertory* r = [] {
+    auto* rep = new Repertory;
+    importTextSources(&rep->root, kTree, kText);
+    const JChaptList& chapters = *rep->root.chapters;
+    for (int32_t c = 0; c < chapters.chapterCount(); ++c)
+      for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i)
+        rep->largest.push_back(chapters.chapter(c)->rubric(i));
+    std::stable_sort(rep->largest.begin(), rep->largest.end(), [](const JProperty* a, const JProperty* b) {
+      return a->remedies->entryCount() > b->remedies->entryCount();
+    });
+    rep->largest.resize(100);
+    return rep;
+  }();
+  return *r;
+}
+
+void unmarkAll(Repertory& rep) {
+  rep.root.caseEngine->clearLines();
+  for (JProperty* r : rep.largest) r->marks = 0;
+}
+
+// Builds the case of the first `lines` largest rubrics.
+void markLargest(Repertory& rep, int lines) {
+  unmarkAll(rep);
+  for (int i = 0; i < lines; ++i) {
+    rep.largest[static_cast<std::size_t>(i)]->marks |= 1;
+    rep.root.caseEngine->addLine(rep.largest[static_cast<std::size_t>(i)], nullptr, 1);
+  }
+}
+
+// Adding the last line of a case of state.range(0) lines.
+void BM_AddLine(benchmark::State& state) {
+  Repertory& rep = repertory();
+  const int lines = static_cast<int>(state.range(0));
+  markLargest(rep, lines - 1);
+  EqS& engine = *rep.root.caseEngine;
+  JProperty* last = rep.largest[static_cast<std::size_t>(lines - 1)];
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    engine.addLine(last, nullptr, 2);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(spent.count());
+    engine.deleteLine(engine.lineCount() - 1);
+  }
+  engine.addLine(last, nullptr, 2);
+  state.counters["case_remedies"] = engine.caseRemedyCount();
+  state.counters["entries_of_last"] = last->remedies->entryCount();
+  unmarkAll(rep);
+}
+BENCHMARK(BM_AddLine)->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Opening a case file of state.range(0) lines into an empty case.
+void BM_LoadCase(benchmark::State& state) {
+  Repertory& rep = repertory();
+  const int lines = static_cast<int>(state.range(0));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tarvo_bench_case_" + std::to_string(getpid()) + ".trv")).string();
+  markLargest(rep, lines);
+  EqS& engine = *rep.root.caseEngine;
+  if (!saveCase(&engine, path, &rep.root).empty()) {
+    state.SkipWithError("cannot write the case file");
+    return;
+  }
+  for (auto _ : state) {
+    unmarkAll(rep);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = loadCase(&engine, path, &rep.root);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(spent.count());
+    if (!message.empty() || engine.lineCount() != lines) state.SkipWithError("case file not read back");
+  }
+  std::filesystem::remove(path);
+  unmarkAll(rep);
+}
+BENCHMARK(BM_LoadCase)->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
