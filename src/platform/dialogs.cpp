@@ -1,0 +1,279 @@
+#include "platform/dialogs.h"
+
+#include <deque>
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace dialogs {
+namespace {
+
+struct QueuedName {
+  QString path;
+  int filterIndex;
+};
+
+struct Seam {
+  bool testMode = false;
+  std::deque<MsgAnswer> answers;
+  std::deque<QueuedName> names;
+  std::deque<std::function<int(QDialog&)>> dialogHandlers;
+  std::vector<testing::MessageRecord> messages;
+  std::vector<testing::FileDialogRecord> fileDialogs;
+  QString lastShellOpen;
+  QString lastSound;
+  int shellOpens = 0;
+};
+
+Seam& seam() {
+  static Seam s;
+  return s;
+}
+
+struct FilterEntry {
+  QString name;
+  QString patterns;  // as given, ';'-separated
+};
+
+std::vector<FilterEntry> parseFilter(const QString& filter) {
+  std::vector<FilterEntry> out;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) out.push_back({parts[i], parts[i + 1]});
+  return out;
+}
+
+struct ButtonSpec {
+  MsgAnswer answer;
+  const char16_t* caption;
+  QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonSpec> buttonsOf(MsgButtons buttons) {
+  const ButtonSpec ok{MsgAnswer::Ok, u"OK", QMessageBox::AcceptRole};
+  const ButtonSpec yes{MsgAnswer::Yes, u"Да", QMessageBox::YesRole};
+  const ButtonSpec no{MsgAnswer::No, u"Нет", QMessageBox::NoRole};
+  const ButtonSpec cancel{MsgAnswer::Cancel, u"Отмена", QMessageBox::RejectRole};
+  switch (buttons) {
+    case MsgButtons::Ok: return {ok};
+    case MsgButtons::OkCancel: return {ok, cancel};
+    case MsgButtons::YesNo: return {yes, no};
+    case MsgButtons::YesNoCancel: return {yes, no, cancel};
+  }
+  return {ok};
+}
+
+MsgAnswer closeAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok: return MsgAnswer::Ok;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    default: return MsgAnswer::Cancel;
+  }
+}
+
+QMessageBox::Icon qtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Info: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
+  testing::FileDialogRecord record{save,
+                                   options.title,
+                                   options.filter,
+                                   options.filterIndex,
+                                   options.defaultExt,
+                                   options.fileName,
+                                   QString()};
+  Seam& s = seam();
+  QString path;
+  int chosen = options.filterIndex;
+  if (!s.names.empty() || s.testMode) {
+    if (!s.names.empty()) {
+      const QueuedName q = s.names.front();
+      s.names.pop_front();
+      path = q.path;
+      if (q.filterIndex > 0) chosen = q.filterIndex;
+    }
+  } else {
+    const QStringList filters = qtFilters(options.filter);
+    QFileDialog dialog(parent, options.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (save && !options.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (chosen >= 1 && chosen <= filters.size()) dialog.selectNameFilter(filters[chosen - 1]);
+    const QFileInfo initial(options.fileName);
+    if (!options.fileName.isEmpty() && options.fileName.contains(QLatin1Char('/')))
+      dialog.setDirectory(initial.absolutePath());
+    else if (!options.initialDir.isEmpty())
+      dialog.setDirectory(options.initialDir);
+    if (!options.fileName.isEmpty()) dialog.selectFile(initial.fileName());
+    auto suffixFor = [&](int index) {
+      const QString withExt = withDefaultExtension(QStringLiteral("x"), options, index, save);
+      return withExt.size() > 2 ? withExt.mid(2) : QString();
+    };
+    dialog.setDefaultSuffix(suffixFor(chosen));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& f) {
+      dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(f)) + 1));
+    });
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      path = dialog.selectedFiles().front();
+      const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+      if (index >= 0) chosen = static_cast<int>(index) + 1;
+    }
+  }
+  if (!path.isEmpty()) {
+    path = withDefaultExtension(path, options, chosen, save);
+    options.fileName = path;
+    options.filterIndex = chosen;
+  }
+  record.result = path;
+  s.fileDialogs.push_back(record);
+  return path;
+}
+
+}  // namespace
+
+MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
+                     MsgButtons buttons, MsgAnswer defaultButton) {
+  const std::vector<ButtonSpec> specs = buttonsOf(buttons);
+  bool offered = false;
+  for (const ButtonSpec& b : specs) offered |= b.answer == defaultButton;
+  if (!offered) defaultButton = specs.front().answer;
+
+  Seam& s = seam();
+  MsgAnswer answer = defaultButton;
+  if (!s.answers.empty()) {
+    answer = s.answers.front();
+    s.answers.pop_front();
+  } else if (!s.testMode) {
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(qtIcon(icon));
+    std::vector<std::pair<QAbstractButton*, MsgAnswer>> made;
+    for (const ButtonSpec& b : specs) {
+      QPushButton* button = box.addButton(QString::fromUtf16(b.caption), b.role);
+      made.emplace_back(button, b.answer);
+      if (b.answer == defaultButton) box.setDefaultButton(button);
+      if (b.answer == closeAnswer(buttons)) box.setEscapeButton(button);
+    }
+    box.exec();
+    answer = closeAnswer(buttons);
+    for (const auto& [button, a] : made)
+      if (box.clickedButton() == button) answer = a;
+  }
+  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer});
+  return answer;
+}
+
+MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
+                     MsgButtons buttons) {
+  return messageBox(parent, caption, text, icon, buttons, buttonsOf(buttons).front().answer);
+}
+
+QStringList qtFilters(const QString& filter) {
+  static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+  QStringList out;
+  for (const FilterEntry& e : parseFilter(filter)) {
+    QStringList patterns;
+    for (const QString& p : e.patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString t = p.trimmed();
+      patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+    }
+    QString name = e.name;
+    name.remove(trailingPatterns);
+    out << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return out;
+}
+
+QString withDefaultExtension(const QString& name, const FileDialogOptions& options, int chosenFilter,
+                             bool save) {
+  if (name.isEmpty() || QFileInfo(name).fileName().contains(QLatin1Char('.'))) return name;
+  if (!save && QFileInfo::exists(name)) return name;
+  QString ext;
+  if (save) {
+    const std::vector<FilterEntry> filters = parseFilter(options.filter);
+    if (chosenFilter >= 1 && chosenFilter <= static_cast<int>(filters.size())) {
+      const QString first =
+          filters[static_cast<size_t>(chosenFilter - 1)].patterns.split(QLatin1Char(';')).front().trimmed();
+      if (first.startsWith(QLatin1String("*.")) && first.size() > 2 &&
+          !first.mid(2).contains(QRegularExpression(QStringLiteral("[*?]"))))
+        ext = first.mid(2);
+    }
+  }
+  if (ext.isEmpty()) ext = options.defaultExt;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  if (ext.isEmpty()) return name;
+  return name + QLatin1Char('.') + ext;
+}
+
+QString openFileDialog(QWidget* parent, FileDialogOptions& options) { return runFileDialog(parent, options, false); }
+
+QString saveFileDialog(QWidget* parent, FileDialogOptions& options) { return runFileDialog(parent, options, true); }
+
+int execDialog(QDialog& dialog) {
+  Seam& s = seam();
+  if (!s.testMode && s.dialogHandlers.empty()) return dialog.exec();
+  dialog.show();
+  int result = QDialog::Accepted;
+  if (!s.dialogHandlers.empty()) {
+    auto handler = std::move(s.dialogHandlers.front());
+    s.dialogHandlers.pop_front();
+    result = handler(dialog);
+  }
+  dialog.setResult(result);
+  return result;
+}
+
+bool shellOpen(const QString& url) {
+  Seam& s = seam();
+  s.lastShellOpen = url;
+  ++s.shellOpens;
+  if (s.testMode) return true;
+  return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+void playSound(const QString& path) {
+  seam().lastSound = path;
+  // Nothing plays sounds on this desktop; a missing file is silent as well.
+}
+
+namespace testing {
+
+void setTestMode(bool on) { seam().testMode = on; }
+bool testMode() { return seam().testMode; }
+void setNextAnswer(MsgAnswer answer) { seam().answers.push_back(answer); }
+void setNextFileName(const QString& path, int filterIndex) { seam().names.push_back({path, filterIndex}); }
+void setNextDialogHandler(std::function<int(QDialog&)> handler) {
+  seam().dialogHandlers.push_back(std::move(handler));
+}
+const std::vector<MessageRecord>& messages() { return seam().messages; }
+const std::vector<FileDialogRecord>& fileDialogs() { return seam().fileDialogs; }
+MessageRecord lastMessage() { return seam().messages.empty() ? MessageRecord{} : seam().messages.back(); }
+FileDialogRecord lastDialog() { return seam().fileDialogs.empty() ? FileDialogRecord{} : seam().fileDialogs.back(); }
+QString lastShellOpen() { return seam().lastShellOpen; }
+QString lastSound() { return seam().lastSound; }
+int shellOpenCount() { return seam().shellOpens; }
+
+void reset() {
+  Seam& s = seam();
+  const bool mode = s.testMode;
+  s = Seam{};
+  s.testMode = mode;
+}
+
+}  // namespace testing
+}  // namespace dialogs
