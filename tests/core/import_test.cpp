@@ -342,6 +342,22 @@ TEST(Import, RemedyNamesAreInternedOnce) {
   EXPECT_EQ(im.chapter(1)->rubric(0)->remedies->AllLek, &im.names());
 }
 
+TEST(Import, LookupTakesTheFirstMatchOfAFilledTable) {
+  JTarvoData root;
+  root.AllLek->add("BELL");
+  root.AllLek->add("Acon");
+  root.AllLek->add("acon");
+  importTextSourcesFromMemory(&root, "Ch", "Ch\nR1: acon., Bell., sep.\nR2: Sep., ACON.\n");
+  const JLekList& r1 = *root.chapters->chapter(0)->rubric(0)->remedies;
+  const JLekList& r2 = *root.chapters->chapter(0)->rubric(1)->remedies;
+  EXPECT_EQ(r1.entry(0), (LekEntry{1, 1}));
+  EXPECT_EQ(r1.entry(1), (LekEntry{0, 1}));
+  EXPECT_EQ(r1.entry(2), (LekEntry{3, 1}));
+  EXPECT_EQ(r2.entry(0), (LekEntry{3, 1}));
+  EXPECT_EQ(r2.entry(1), (LekEntry{1, 4}));
+  EXPECT_EQ(root.AllLek->count(), 4);
+}
+
 TEST(Import, BuildsViewsAndGroups) {
   Import im("Голова\n Глаза\nМОДАЛЬНОСТИ В ОБЩЕМ\n Хвост",
             "Голова\nR1{L}: a.\nR2: b.\n"
