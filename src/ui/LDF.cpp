@@ -1,6 +1,5 @@
 #include "ui/LDF.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,7 +13,8 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "text/cp1251.h"
+#include "platform/color.h"
+#include "platform/qtext.h"
 #include "ui/forms.h"
 
 namespace {
@@ -26,55 +26,6 @@ constexpr int kDesignedHeight = 297;
 
 const char* const kDesignedCaption = "Тарво  (версия 1.4)";  // UTF-8
 const char* const kMailSubject = "Тарво";                    // UTF-8
-
-QString fromCp1251(const std::string& text) {
-  return QString::fromUtf8(cp1251::toUtf8(text));
-}
-
-// A colour value in the 0x00BBGGRR encoding, or a system colour (top bit set,
-// the colour's index in the low byte) taken from the application's palette.
-QColor colorFromValue(int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  if ((v & 0x80000000u) == 0)
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
-  struct SystemColor {
-    QPalette::ColorGroup group;
-    QPalette::ColorRole role;
-  };
-  static const SystemColor table[] = {
-      {QPalette::Active, QPalette::Button},           // scroll bar
-      {QPalette::Active, QPalette::Window},           // desktop
-      {QPalette::Active, QPalette::Highlight},        // active caption
-      {QPalette::Inactive, QPalette::Highlight},      // inactive caption
-      {QPalette::Active, QPalette::Window},           // menu
-      {QPalette::Active, QPalette::Base},             // window
-      {QPalette::Active, QPalette::WindowText},       // window frame
-      {QPalette::Active, QPalette::WindowText},       // menu text
-      {QPalette::Active, QPalette::Text},             // window text
-      {QPalette::Active, QPalette::HighlightedText},  // caption text
-      {QPalette::Active, QPalette::Window},           // active border
-      {QPalette::Active, QPalette::Window},           // inactive border
-      {QPalette::Active, QPalette::Dark},             // application workspace
-      {QPalette::Active, QPalette::Highlight},        // highlight
-      {QPalette::Active, QPalette::HighlightedText},  // highlight text
-      {QPalette::Active, QPalette::Button},           // button face
-      {QPalette::Active, QPalette::Dark},             // button shadow
-      {QPalette::Disabled, QPalette::Text},           // grey text
-      {QPalette::Active, QPalette::ButtonText},       // button text
-      {QPalette::Inactive, QPalette::HighlightedText},  // inactive caption text
-      {QPalette::Active, QPalette::Light},            // button highlight
-      {QPalette::Active, QPalette::Shadow},           // 3-D dark shadow
-      {QPalette::Active, QPalette::Midlight},         // 3-D light
-      {QPalette::Active, QPalette::ToolTipText},      // tooltip text
-      {QPalette::Active, QPalette::ToolTipBase},      // tooltip background
-      {QPalette::Active, QPalette::Window},           // (unused index)
-      {QPalette::Active, QPalette::Link},             // hot-tracked item
-  };
-  std::size_t index = v & 0xFF;
-  const SystemColor& c = index < std::size(table) ? table[index] : table[1];
-  return QApplication::palette().color(c.group, c.role);
-}
 
 void setLabelColors(QLabel* label, const QColor& text, const QColor& background) {
   QPalette p = label->palette();
@@ -157,7 +108,7 @@ TLD::TLD(const std::string& exeDir, QWidget* parent)
 
 TLD::~TLD() = default;
 
-void TLD::setCaption(const std::string& title) { setWindowTitle(fromCp1251(title)); }
+void TLD::setCaption(const std::string& title) { setWindowTitle(toQString(title)); }
 
 void TLD::applyLayout(QLabel* label, const logofile::LabelLayout& layout) {
   label->move(layout.left, layout.top);
@@ -166,7 +117,8 @@ void TLD::applyLayout(QLabel* label, const logofile::LabelLayout& layout) {
     f.setPointSize(layout.fontSize);
     label->setFont(f);
   }
-  setLabelColors(label, colorFromValue(layout.fontColor), colorFromValue(layout.color));
+  setLabelColors(label, toQColor(Color(static_cast<uint32_t>(layout.fontColor))),
+                 toQColor(Color(static_cast<uint32_t>(layout.color))));
   label->adjustSize();
 }
 

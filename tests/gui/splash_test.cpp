@@ -1,0 +1,333 @@
+// The splash and About window and its branding file.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "text/cp1251.h"
+#include "ui/LDF.h"
+#include "ui/forms.h"
+#include "ui/logofile.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kTarvo = "\xd2\xe0\xf0\xe2\xee";  // "Тарво" in cp1251
+const char* const kHerbalNumbers = "10 20 8 255 16777215 30 40 8 0x0000FF 0xFFFFFF 0 0 8 0 0";
+const char* const kFourteen = "10 20 8 255 16777215 30 40 8 0x0000FF 0xFFFFFF 0 0 8 0";
+
+std::string bitmapFile(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return bytes.toStdString();
+}
+
+std::string branding(const std::string& title, const std::string& numbers, const std::string& picture) {
+  return title + "^" + numbers + '\0' + picture;
+}
+
+// A splash window built on a branding file in a directory of its own.
+struct Splash {
+  QTemporaryDir dir;
+  std::unique_ptr<TLD> window;
+
+  explicit Splash(const std::optional<std::string>& logo) {
+    appTitle = kTarvo;
+    if (logo) {
+      std::ofstream out(dir.filePath("logo.uxp").toStdString(), std::ios::binary);
+      out << *logo;
+    }
+    window = std::make_unique<TLD>(dir.path().toStdString());
+  }
+  template <class T>
+  T* find(const char* name) const {
+    T* w = window->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+};
+
+QPoint centred(QSize size) {
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  return QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
+}
+
+}  // namespace
+
+TEST(LogoFile, ReadsIntegersAsStrtolWithBaseZeroDoes) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> value;
+    std::size_t end;  // position after the number
+  } cases[] = {
+      {"10", 10, 2},
+      {"010", 8, 3},
+      {"0x10", 16, 4},
+      {"0X1f", 31, 4},
+      {" \t\n\r\v\f-0x10", -16, 11},
+      {"+7 8", 7, 2},
+      {"0", 0, 1},
+      {"08", 0, 1},     // 8 is no octal digit: the number is the 0
+      {"0x", 0, 1},     // no hex digit after the prefix
+      {"0xg1", 0, 1},
+      {"12ab", 12, 2},
+      {"0xFF000005", -16777211, 10},  // a system colour code
+      {"4294967306", 10, 10},         // kept modulo 2^32
+      {"99999999999999999999", -1, 20},   // saturates at the 64-bit maximum
+      {"-99999999999999999999", 0, 21},   // and minimum
+      {"", std::nullopt, 0},
+      {"   ", std::nullopt, 0},
+      {"-", std::nullopt, 0},
+      {"+x", std::nullopt, 0},
+      {"x1", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    std::optional<int32_t> v = logofile::readCInteger(c.text, pos);
+    EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(pos, c.end) << '"' << c.text << '"';
+  }
+}
+
+TEST(LogoFile, SplitsHeaderIntoTitleLayoutsAndPicture) {
+  const std::string fifteen = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+  struct Case {
+    const char* name;
+    std::string file;
+    bool valid;
+    std::string title;
+    std::string picture;
+  } cases[] = {
+      {"valid", branding("Herbal", kHerbalNumbers, "PIC"), true, "Herbal", "PIC"},
+      {"fourteen integers", branding("Herbal", kFourteen, "PIC"), false, "", "PIC"},
+      {"after the fifteenth", branding("T", fifteen + " junk 16\n", "P"), true, "T", "P"},
+      {"garbage between", branding("T", "1 2 x 3 4 5 6 7 8 9 10 11 12 13 14 15", "P"), false, "", "P"},
+      {"comma separated", branding("T", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "P"), false, "", "P"},
+      {"no caret", "Herbal 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"s + '\0' + "P", false, "", "P"},
+      {"caret after the 0 byte", "T"s + '\0' + "^" + fifteen, false, "", "^" + fifteen},
+      {"second caret", branding("a", "b^" + fifteen, ""), false, "", ""},
+      {"empty title", branding("", fifteen, "P"), true, "", "P"},
+      {"0 byte at once", "\0PIC"s, false, "", "PIC"},
+      {"no 0 byte", "Herbal^" + fifteen, false, "", ""},
+      {"empty file", "", false, "", ""},
+      {"long title cut", branding(std::string(300, 'a'), fifteen, ""), true, std::string(254, 'a'), ""},
+      {"title of 254 kept", branding(std::string(254, 'b'), fifteen, ""), true, std::string(254, 'b'), ""},
+  };
+  for (const Case& c : cases) {
+    logofile::Logo logo = logofile::parse(c.file);
+    EXPECT_EQ(logo.headerValid, c.valid) << c.name;
+    if (c.valid) {
+      EXPECT_EQ(logo.title, c.title) << c.name;
+    }
+    EXPECT_EQ(logo.picture, c.picture) << c.name;
+  }
+
+  logofile::Logo logo = logofile::parse(branding("T", fifteen, ""));
+  for (int k = 0; k < logofile::kLayoutCount; ++k) {
+    const logofile::LabelLayout& l = logo.labels[k];
+    EXPECT_EQ((std::vector<int32_t>{l.top, l.left, l.fontSize, l.fontColor, l.color}),
+              (std::vector<int32_t>{5 * k + 1, 5 * k + 2, 5 * k + 3, 5 * k + 4, 5 * k + 5}));
+  }
+}
+
+TEST(LogoFile, ReadOfMissingFileGivesNothing) {
+  QTemporaryDir dir;
+  EXPECT_FALSE(logofile::read(dir.filePath("logo.uxp").toStdString()));
+  EXPECT_FALSE(logofile::read(dir.path().toStdString()));  // a directory
+}
+
+TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
+  const std::string picture = bitmapFile(200, 100);
+  const QPoint designed1(120, 40), designed2(136, 64);
+  struct Case {
+    const char* name;
+    std::optional<std::string> logo;
+    std::string title;
+    QPoint label1, label2;
+    QSize size;
+    bool hasPicture;
+  } cases[] = {
+      {"valid", branding("Herbal", kHerbalNumbers, picture), "Herbal", {20, 10}, {40, 30}, {200, 100}, true},
+      {"fourteen integers", branding("Herbal", kFourteen, picture), kTarvo, designed1, designed2, {200, 100},
+       true},
+      {"octal and hex", branding("Oct", "010 0x10 8 0 0 -0x1 0X20 8 0 0 0 0 0 0 0", picture), "Oct", {16, 8},
+       {32, -1}, {200, 100}, true},
+      {"no 0 byte", "Herbal^"s + kHerbalNumbers, kTarvo, designed1, designed2, {362, 288}, false},
+      // A picture part that is no bitmap counts as no picture; the header still holds.
+      {"broken picture", branding("Herbal", kHerbalNumbers, "BM\x10\0\0\0garbage"s), "Herbal", {20, 10},
+       {40, 30}, {362, 288}, false},
+      {"bitmap header cut short", branding("Herbal", kHerbalNumbers, picture.substr(0, 30)), "Herbal", {20, 10},
+       {40, 30}, {362, 288}, false},
+      {"not a bitmap", branding("Herbal", kHerbalNumbers, "\x89PNG\r\n\x1a\n"), "Herbal", {20, 10}, {40, 30},
+       {362, 288}, false},
+      {"over-long title", branding(std::string(400, 'x'), kHerbalNumbers, picture), std::string(254, 'x'),
+       {20, 10}, {40, 30}, {200, 100}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Splash s(c.logo);
+    EXPECT_EQ(appTitle, c.title);
+    EXPECT_EQ(s.find<QLabel>("ContactLabel1")->pos(), c.label1);
+    EXPECT_EQ(s.find<QLabel>("ContactLabel2")->pos(), c.label2);
+    EXPECT_EQ(s.window->size(), c.size);
+    QLabel* image = s.find<QLabel>("Image1");
+    EXPECT_EQ(image->pos(), QPoint(0, 0));
+    EXPECT_EQ(!image->pixmap().isNull(), c.hasPicture);
+    if (c.hasPicture) {
+      EXPECT_EQ(image->pixmap().size(), c.size);
+    }
+    const int w = c.size.width(), h = c.size.height();
+    EXPECT_EQ(s.find<QPushButton>("OB")->pos(), QPoint((w - 75) / 2, h - 57));
+    EXPECT_EQ(s.find<QProgressBar>("Bar")->geometry(), QRect(4, h - 50, w - 8, 15));
+    EXPECT_EQ(s.window->pos(), centred(c.size));
+    EXPECT_TRUE(s.window->isVisible());
+    EXPECT_TRUE(s.find<QProgressBar>("Bar")->isVisible());
+    EXPECT_FALSE(s.find<QPushButton>("OB")->isVisible());
+  }
+}
+
+TEST(Splash, HeaderSetsLabelFontsAndColours) {
+  // Red 8-point text on white, then a system colour: the button face.
+  Splash s(branding("Herbal", "10 20 8 255 16777215 30 40 11 0x00FF00 0x8000000F 0 0 8 0 0", bitmapFile(200, 100)));
+  QLabel* one = s.find<QLabel>("ContactLabel1");
+  QLabel* two = s.find<QLabel>("ContactLabel2");
+  EXPECT_EQ(one->font().pointSize(), 8);
+  EXPECT_EQ(one->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(one->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_EQ(two->font().pointSize(), 11);
+  EXPECT_EQ(two->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  EXPECT_EQ(two->palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Button));
+}
+
+TEST(Splash, WithoutBrandingFileKeepsItsDesign) {
+  Splash s(std::nullopt);
+  EXPECT_EQ(appTitle, kTarvo);
+  EXPECT_EQ(s.window->pos(), QPoint(216, 141));
+  EXPECT_EQ(s.window->size(), QSize(361, 297));
+  EXPECT_EQ(s.window->windowTitle(), QString::fromUtf8("Тарво  (версия 1.4)"));
+  EXPECT_EQ(s.find<QProgressBar>("Bar")->geometry(), QRect(16, 280, 329, 15));
+  EXPECT_EQ(s.find<QPushButton>("OB")->geometry(), QRect(152, 267, 75, 25));
+  EXPECT_EQ(s.find<QLabel>("ContactLabel1")->pos(), QPoint(120, 40));
+  EXPECT_EQ(s.find<QLabel>("ContactLabel1")->text(), QString::fromUtf8(TARVO_MAIL_AUTHOR));
+  EXPECT_EQ(s.find<QLabel>("ContactLabel2")->text(), QString::fromUtf8(TARVO_MAIL_SUPPORT));
+  EXPECT_TRUE(s.window->isVisible());
+  EXPECT_EQ(s.window->firstIdle, 1);
+
+  s.window->setCaption(cp1251::fromUtf8("Тарво"));
+  EXPECT_EQ(s.window->windowTitle(), QString::fromUtf8("Тарво"));
+}
+
+TEST(Splash, ShippedBrandingFileLoadsWithItsPicture) {
+  appTitle = "x";
+  TLD window(TARVO_SOURCE_DIR "/resources/runtime"s);
+  EXPECT_EQ(appTitle, kTarvo);
+  QLabel* image = window.findChild<QLabel*>("Image1");
+  ASSERT_NE(image, nullptr);
+  ASSERT_FALSE(image->pixmap().isNull());
+  EXPECT_EQ(image->pixmap().size(), QSize(362, 288));
+  EXPECT_EQ(window.size(), QSize(362, 288));
+  EXPECT_EQ(window.findChild<QLabel*>("ContactLabel1")->pos(), QPoint(120, 40));
+  EXPECT_EQ(window.findChild<QLabel*>("ContactLabel2")->pos(), QPoint(136, 64));
+}
+
+TEST(Splash, ProgressAdapterDrivesTheBar) {
+  Splash s(std::nullopt);
+  QProgressBar* bar = s.find<QProgressBar>("Bar");
+  EXPECT_EQ(s.window->bar(), bar);
+  ProgressBar* progress = s.window->progressBar();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(bar->maximum(), 100);
+
+  progress->setMaximum(400);
+  progress->setPosition(100);
+  EXPECT_EQ(bar->maximum(), 400);
+  EXPECT_EQ(bar->value(), 100);
+  progress->setPosition(900);  // beyond the end shows a full bar, not a stale one
+  EXPECT_EQ(bar->value(), 400);
+  progress->setPosition(-3);
+  EXPECT_EQ(bar->value(), 0);
+  progress->setMaximum(0);  // nothing to do: an empty bar, not a busy indicator
+  EXPECT_GT(bar->maximum(), bar->minimum());
+}
+
+TEST(Splash, AboutBoxShowsOkModallyAndOkClosesIt) {
+  Splash s(branding("Herbal", kHerbalNumbers, bitmapFile(200, 100)));
+  QPushButton* ok = s.find<QPushButton>("OB");
+  QProgressBar* bar = s.find<QProgressBar>("Bar");
+  EXPECT_EQ(ok->text(), "OK");
+
+  s.window->endSplash();
+  EXPECT_FALSE(s.window->isVisible());
+  EXPECT_TRUE(ok->isVisibleTo(s.window.get()));
+  EXPECT_FALSE(bar->isVisibleTo(s.window.get()));
+
+  for (int round = 0; round < 2; ++round) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      seen = true;
+      EXPECT_TRUE(s.window->isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), s.window.get());
+      EXPECT_TRUE(ok->isVisible());
+      EXPECT_FALSE(bar->isVisible());
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(s.window->showAbout(), QDialog::Accepted);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(s.window->isVisible());
+  }
+
+  // Closing the About box by its frame hides it as well.
+  QTimer::singleShot(0, [&] { s.window->close(); });
+  EXPECT_EQ(s.window->showAbout(), QDialog::Rejected);
+  EXPECT_FALSE(s.window->isVisible());
+}
+
+namespace {
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls.append(url); }
+};
+}  // namespace
+
+TEST(Splash, ContactLabelOpensMailWithSubject) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("mailto", &catcher, "open");
+  Splash s(std::nullopt);
+  QTest::mouseClick(s.find<QLabel>("ContactLabel2"), Qt::LeftButton);
+  QTest::mouseClick(s.find<QLabel>("ContactLabel1"), Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("mailto");
+
+  ASSERT_EQ(catcher.urls.size(), 2);
+  const QString addresses[] = {QString::fromUtf8(TARVO_MAIL_SUPPORT), QString::fromUtf8(TARVO_MAIL_AUTHOR)};
+  for (int i = 0; i < 2; ++i) {
+    const QUrl& url = catcher.urls[i];
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), addresses[i]);
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), QString::fromUtf8("Тарво"));
+  }
+}
+
+#include "splash_test.moc"
