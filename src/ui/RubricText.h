@@ -3,11 +3,11 @@
 // Used by the browser, the case table and the cross arms.
 #pragma once
 
-#include <QRect>
 #include <string>
 #include <string_view>
 
 class Canvas;
+struct Rect;
 
 struct TextToken {
   std::string text;
@@ -25,4 +25,4 @@ TextToken nextTextToken(std::string_view& rest);
 // at its top, in the canvas's font colour (grey for a cross reference unless
 // the cell has the inactive-caption background). The font colour is restored
 // afterwards; the font style stays as the last token left it.
-void drawRubricText(Canvas& canvas, const QRect& cell, bool reference, std::string_view text);
+void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::string_view text);

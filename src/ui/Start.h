@@ -6,15 +6,18 @@
 // model; the window converts them only where they meet a widget.
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
-#include <QPixmap>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "model/model.h"
+#include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/drawgrid.h"
+#include "platform/keys.h"
 
 class QAction;
 class QActionGroup;
@@ -25,7 +28,6 @@ class QSplitter;
 class QStatusBar;
 class QToolButton;
 class QWidget;
-class DrawGrid;
 class ProgressBar;
 
 // What one row of the rubric grid shows: a rubric, a sub-rubric (tree mode),
@@ -94,7 +96,11 @@ class TStartForm : public QMainWindow {
   QLabel* IllName = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   // Small images; image 1 is the red tick of the mark columns.
-  QList<QPixmap> ImageList1;
+  ImageList ImageList1;
+  // Settings of the case dialogs, kept between uses (the save dialog also
+  // serves the report, which sets its own filter and title).
+  dialogs::FileDialogOptions OpenDialog1;
+  dialogs::FileDialogOptions SaveDialog1;
 
   // Main menu: the top-level menus and the items of this window.
   QMenu* FileMenu = nullptr;    // "Файл"
@@ -134,6 +140,9 @@ class TStartForm : public QMainWindow {
   // When the remedy text window is shown, reshows the remedies of
   // currentSubRubric, or of currentRubric without one.
   void refreshRemedyWindow();
+  // Shows the remedy text window with the remedies of currentSubRubric, or
+  // of currentRubric without one.
+  void ShowPreparetClick();
 
   // ---- marks and methods ----
   // Marks or unmarks a rubric (sub-rubric null) or a sub-rubric (rubric
@@ -167,9 +176,9 @@ class TStartForm : public QMainWindow {
   void ExitClick();
 
   // ---- event handlers of the grids (public for the keyboard and for tests) ----
-  void ChListerMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-  void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-  void DrawGrid2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void ChListerMouseDown(MouseButton button, ShiftState shift, int x, int y);
+  void DrawGrid1MouseDown(MouseButton button, ShiftState shift, int x, int y);
+  void DrawGrid2MouseDown(MouseButton button, ShiftState shift, int x, int y);
   void DrawGrid1SelectCell(int col, int row);
 
  protected:
@@ -179,19 +188,28 @@ class TStartForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> d;
-  friend struct Impl;
-
   void buildWindow();
   void buildMenus();
-  void loadRepertory(ProgressBar* progress);
+  void loadRepertory();
+  void ChListerDrawCell(int col, int row, const Rect& rect, CellState state);
+  void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
+  void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
+  void DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift);
+  void passCharToBox(QLineEdit* box, char key);
+  void pressSelectedCell(DrawGrid* grid, int col, ShiftState shift);
+  void loadSubRubricGrid();
+  void enableBrowserGrids();
+  void scrollBrowserToTop();
+  void moveToSearchRow(DrawGrid* grid, int32_t row);
+  void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
+  void applyTreeMode(bool checked);
   void exitCheck(bool closeBox);
+  void applicationStateChanged(Qt::ApplicationState state);
+  // Calls into the cross workspace and its arms.
   void resetCross();
   void loadChapterIntoArms();
   void resetArmScroll();
-  void gridKeyDown(DrawGrid* grid, QKeyEvent* event);
-  void moveToSearchRow(DrawGrid* grid, int32_t row);
-  void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
-  void loadSubRubricGrid();
+
+  // Windows minimised together with this one, restored with it.
+  QList<QPointer<QWidget>> minimizedWithMe_;
 };
