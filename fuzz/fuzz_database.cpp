@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include "model/model.h"
 #include "model/nativefile.h"
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JTarvoData root;
   JNativeFile stream;
   try {
-    stream.loadBytes(std::string(reinterpret_cast<const char*>(data), size));
+    stream.loadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     root.loadFromStream(&stream);
   } catch (const StreamError&) {
     if (root.chapters->chapterCount() != 0 || root.AllLek->count() != 0) std::abort();

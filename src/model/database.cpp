@@ -8,6 +8,7 @@
 // list. Remedy list: int E; when E is not 0, E ints (remedy indices), E bytes
 // (grades) and a block (the source text).
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,25 +34,6 @@ int32_t readCount(JNativeFile* stream, int64_t minRecordBytes) {
   return n;
 }
 
-void checkRemedies(const JLekList& list, int32_t names) {
-  for (int32_t i = 0, n = list.entryCount(); i < n; ++i) {
-    int32_t remedy = list.entry(i).remedy;
-    if (remedy < 0 || remedy >= names) throw StreamError("record stream: remedy index outside the name table");
-  }
-}
-
-// The names come last in the file, so the indices are checked once they are known.
-void checkRemedies(const JChaptList& chapters, int32_t names) {
-  for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
-    const JChapt* chapter = chapters.chapter(c);
-    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      const JProperty* rubric = chapter->rubric(r);
-      checkRemedies(*rubric->remedies, names);
-      for (int32_t s = 0; s < rubric->subRubricCount(); ++s) checkRemedies(*rubric->subRubric(s)->remedies, names);
-    }
-  }
-}
-
 }  // namespace
 
 // ---- remedy list ----
@@ -62,12 +44,21 @@ void JLekList::loadFromStream(JNativeFile* stream) {
   int32_t n = stream->readInt();
   if (n == 0) return;
   stream->requireBytes(n, kEntryBytes);
-  // The indices are taken as stored: the name table follows the chapters,
-  // and the root checks every index against it once it has been read.
-  reserve(n);
+  indices_ = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(n));
+  grades_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(n));
+  capacity_ = n;
   stream->readInts(indices_.get(), n);
   stream->readBytes(grades_.get(), n);
   count_ = n;
+  // The indices are taken as stored: the name table follows the chapters,
+  // and the root checks the range against it once it has been read.
+  int32_t low = stream->remedyIndexLow, high = stream->remedyIndexHigh;
+  for (int32_t i = 0; i < n; ++i) {
+    low = std::min(low, indices_[i]);
+    high = std::max(high, indices_[i]);
+  }
+  stream->remedyIndexLow = low;
+  stream->remedyIndexHigh = high;
   auto [text, length] = stream->readBlock();
   adoptSourceText(std::move(text), length);
 }
@@ -178,10 +169,14 @@ void JTarvoData::loadFromStream(JNativeFile* stream) {
   if (!stream) return;
   clearModel();
   try {
+    stream->remedyIndexLow = INT32_MAX;
+    stream->remedyIndexHigh = INT32_MIN;
     chapters->loadFromStream(stream);
     int32_t names = readCount(stream, kMinNameBytes);
     for (int32_t i = 0; i < names; ++i) AllLek->add(stream->readString());
-    checkRemedies(*chapters, names);
+    const bool anyIndex = stream->remedyIndexLow <= stream->remedyIndexHigh;
+    if (anyIndex && (stream->remedyIndexLow < 0 || stream->remedyIndexHigh >= names))
+      throw StreamError("record stream: remedy index outside the name table");
     chapters->buildGeneralModalities();
   } catch (const StreamError&) {
     clearModel();

@@ -1,5 +1,6 @@
 #include "model/nativefile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -11,49 +12,36 @@
 
 bool headerWordExpected = true;
 
-namespace {
-
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-
-[[maybe_unused]] uint32_t swapBytes(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-[[noreturn]] void pastEnd() { throw StreamError("record stream: read past the end of the data"); }
-
-}  // namespace
-
-struct JNativeFile::Buffer {
-  std::string bytes;
-  std::size_t pos = 0;
-};
-
-JNativeFile::JNativeFile() : buffer_(std::make_unique<Buffer>()) {}
+JNativeFile::JNativeFile() = default;
 JNativeFile::~JNativeFile() = default;
 
+void JNativeFile::pastEnd() { throw StreamError("record stream: read past the end of the data"); }
+
+void JNativeFile::allocate(std::size_t bytes) {
+  data_ = bytes ? std::make_unique_for_overwrite<char[]>(bytes) : nullptr;
+  size_ = 0;
+  capacity_ = bytes;
+  filled_ = 0;
+  pos_ = 0;
+}
+
 bool JNativeFile::loadFile() {
-  if (!buffer_) return false;
-  buffer_->bytes.clear();
-  buffer_->pos = 0;
+  allocate(0);
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[1 << 16];
+  std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One read into a buffer of the file's size; a file that grows meanwhile
+  // is read to its end.
+  allocate(expected + 1);
   for (;;) {
-    // Read straight into the reserved space while it lasts.
-    std::size_t room = data.capacity() - data.size();
-    ssize_t n;
-    if (room >= sizeof chunk) {
-      std::size_t old = data.size();
-      data.resize(data.capacity());
-      n = ::read(fd, data.data() + old, room);
-      data.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    } else {
-      n = ::read(fd, chunk, sizeof chunk);
-      if (n > 0) data.append(chunk, static_cast<std::size_t>(n));
+    if (size_ == capacity_) {
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+      std::memcpy(bigger.get(), data_.get(), size_);
+      data_ = std::move(bigger);
+      capacity_ *= 2;
     }
+    ssize_t n = ::read(fd, data_.get() + size_, capacity_ - size_);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string msg = "\xce\xf8\xe8\xe1\xea\xe0 \xf7\xf2\xe5\xed\xe8\xff \xf4\xe0\xe9\xeb\xe0 \"";  // "Ошибка чтения файла"
@@ -61,50 +49,40 @@ bool JNativeFile::loadFile() {
       msg += "\": ";
       msg += std::strerror(errno);
       ::close(fd);
+      allocate(0);
       throw textfile::FileError(msg);
     }
     if (n == 0) break;
+    size_ += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  buffer_->bytes = std::move(data);
+  filled_ = size_;
   if (headerWordExpected) readInt();
   return true;
 }
 
-void JNativeFile::loadBytes(std::string bytes) {
-  setBufferBytes(std::move(bytes));
+void JNativeFile::loadBytes(std::string_view bytes) {
+  setBufferBytes(bytes);
   if (headerWordExpected) readInt();
 }
 
-int64_t JNativeFile::size() const { return buffer_ ? static_cast<int64_t>(buffer_->bytes.size()) : 0; }
-int64_t JNativeFile::position() const { return buffer_ ? static_cast<int64_t>(buffer_->pos) : 0; }
-int64_t JNativeFile::bytesLeft() const { return size() - position(); }
+void JNativeFile::setBufferBytes(std::string_view bytes) {
+  allocate(bytes.size());
+  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  size_ = filled_ = bytes.size();
+}
 
 void JNativeFile::requireBytes(int64_t count, int64_t unitSize) const {
   if (count < 0) throw StreamError("record stream: negative count");
   if (unitSize > 0 && count > bytesLeft() / unitSize) throw StreamError("record stream: count larger than the data");
 }
 
-int32_t JNativeFile::readInt() {
-  if (bytesLeft() < 4) pastEnd();
-  uint32_t v;
-  std::memcpy(&v, buffer_->bytes.data() + buffer_->pos, 4);
-  buffer_->pos += 4;
-  if constexpr (!kLittleEndian) v = swapBytes(v);
-  return static_cast<int32_t>(v);
-}
-
-uint8_t JNativeFile::readByte() {
-  if (bytesLeft() < 1) pastEnd();
-  return static_cast<uint8_t>(buffer_->bytes[buffer_->pos++]);
-}
-
 std::string JNativeFile::readString() {
   int32_t n = readInt();
   if (n <= 0) return {};
   if (bytesLeft() < n) pastEnd();
-  std::string text(buffer_->bytes.data() + buffer_->pos, static_cast<std::size_t>(n));
-  buffer_->pos += static_cast<std::size_t>(n);
+  std::string text(data_.get() + pos_, static_cast<std::size_t>(n));
+  pos_ += static_cast<std::size_t>(n);
   return text;
 }
 
@@ -112,55 +90,45 @@ std::pair<std::unique_ptr<char[]>, int32_t> JNativeFile::readBlock() {
   int32_t n = readInt();
   if (n < 1) return {nullptr, 0};
   if (bytesLeft() < n) pastEnd();
-  auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(n) + 1);
-  std::memcpy(data.get(), buffer_->bytes.data() + buffer_->pos, static_cast<std::size_t>(n));
-  data[n] = '\0';
-  buffer_->pos += static_cast<std::size_t>(n);
-  return {std::move(data), n};
+  auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(n) + 1);
+  std::memcpy(block.get(), data_.get() + pos_, static_cast<std::size_t>(n));
+  block[n] = '\0';
+  pos_ += static_cast<std::size_t>(n);
+  return {std::move(block), n};
 }
 
 void JNativeFile::readInts(int32_t* out, int32_t count) {
   requireBytes(count, 4);
-  std::size_t bytes = static_cast<std::size_t>(count) * 4;
-  if (bytes == 0) return;
-  std::memcpy(out, buffer_->bytes.data() + buffer_->pos, bytes);
-  buffer_->pos += bytes;
-  if constexpr (!kLittleEndian)
-    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int32_t>(swapBytes(static_cast<uint32_t>(out[i])));
+  if (count == 0) return;
+  const char* p = data_.get() + pos_;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, p, static_cast<std::size_t>(count) * 4);
+  } else {
+    for (int32_t i = 0; i < count; ++i) out[i] = loadLittleEndian(p + 4 * i);
+  }
+  pos_ += static_cast<std::size_t>(count) * 4;
 }
 
 void JNativeFile::readBytes(uint8_t* out, int32_t count) {
   requireBytes(count, 1);
   if (count == 0) return;
-  std::memcpy(out, buffer_->bytes.data() + buffer_->pos, static_cast<std::size_t>(count));
-  buffer_->pos += static_cast<std::size_t>(count);
+  std::memcpy(out, data_.get() + pos_, static_cast<std::size_t>(count));
+  pos_ += static_cast<std::size_t>(count);
 }
 
 void JNativeFile::put(const void* data, std::size_t length) {
-  std::string& b = buffer_->bytes;
-  // The counting pass sized the buffer; growing here only happens when a
-  // writer issues more records than it counted.
-  if (b.size() - buffer_->pos < length) b.resize(buffer_->pos + length);
-  std::memcpy(b.data() + buffer_->pos, data, length);
-  buffer_->pos += length;
-}
-
-void JNativeFile::writeInt(int32_t value) {
-  if (counting) {
-    countedSize += 4;
-    return;
+  if (capacity_ - pos_ < length) {
+    // The counting pass sized the buffer; growing here only happens when a
+    // writer issues more records than it counted.
+    std::size_t wanted = std::max(pos_ + length, capacity_ * 2);
+    auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = wanted;
   }
-  uint32_t v = static_cast<uint32_t>(value);
-  if constexpr (!kLittleEndian) v = swapBytes(v);
-  put(&v, 4);
-}
-
-void JNativeFile::writeByte(uint8_t value) {
-  if (counting) {
-    countedSize += 1;
-    return;
-  }
-  put(&value, 1);
+  std::memcpy(data_.get() + pos_, data, length);
+  pos_ += length;
+  if (pos_ > size_) size_ = pos_;
 }
 
 void JNativeFile::writeString(std::string_view text) {
@@ -193,7 +161,7 @@ void JNativeFile::writeInts(const int32_t* values, int32_t count) {
     countedSize += count * 4;
     return;
   }
-  if constexpr (kLittleEndian) {
+  if constexpr (std::endian::native == std::endian::little) {
     put(values, static_cast<std::size_t>(count) * 4);
   } else {
     for (int32_t i = 0; i < count; ++i) writeInt(values[i]);
@@ -210,20 +178,16 @@ void JNativeFile::writeBytes(const uint8_t* values, int32_t count) {
 }
 
 bool JNativeFile::commit() {
-  if (!buffer_) return false;
   if (counting) {
-    buffer_->bytes.clear();
-    buffer_->pos = 0;
-    if (countedSize > 0) buffer_->bytes.resize(static_cast<std::size_t>(countedSize));
+    allocate(countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0);
+    size_ = capacity_;
     return true;
   }
-  textfile::writeAtomically(fileName, buffer_->bytes);
+  // Writes run from position 0, so everything below the position is
+  // defined; a writer that wrote less than it counted leaves zeros.
+  std::size_t defined = std::max(filled_, pos_);
+  if (defined < size_) std::memset(data_.get() + defined, 0, size_ - defined);
+  filled_ = size_;
+  textfile::writeAtomically(fileName, bufferBytes());
   return true;
-}
-
-const std::string& JNativeFile::bufferBytes() const { return buffer_->bytes; }
-
-void JNativeFile::setBufferBytes(std::string bytes) {
-  buffer_->bytes = std::move(bytes);
-  buffer_->pos = 0;
 }

@@ -44,6 +44,11 @@ class JNativeFile {
   std::string fileName = "Tarvo.trv";
   uint8_t counting = 1;
   int32_t countedSize = 0;
+  // Range of the remedy indices the remedy lists read so far hold (empty
+  // when low > high): the name table follows the lists, so the root checks
+  // the indices against it once it has been read.
+  int32_t remedyIndexLow = INT32_MAX;
+  int32_t remedyIndexHigh = INT32_MIN;
 
   // Loads the whole of fileName into the buffer at position 0 and, when
   // headerWordExpected, skips one int (StreamError when the file is shorter).
@@ -51,11 +56,19 @@ class JNativeFile {
   // opened; a read error after opening throws textfile::FileError.
   bool loadFile();
   // The same for bytes already in memory.
-  void loadBytes(std::string bytes);
+  void loadBytes(std::string_view bytes);
 
   // Reading; each throws StreamError rather than read past the buffer.
-  int32_t readInt();
-  uint8_t readByte();
+  int32_t readInt() {
+    if (size_ - pos_ < 4) pastEnd();
+    int32_t v = loadLittleEndian(data_.get() + pos_);
+    pos_ += 4;
+    return v;
+  }
+  uint8_t readByte() {
+    if (pos_ == size_) pastEnd();
+    return static_cast<uint8_t>(data_[pos_++]);
+  }
   std::string readString();
   std::pair<std::unique_ptr<char[]>, int32_t> readBlock();
   // count ints or bytes into out (count checked against the bytes left).
@@ -64,12 +77,30 @@ class JNativeFile {
   // Throws StreamError unless at least count * unitSize bytes are left
   // (a negative count is refused too). Readers call it before every array.
   void requireBytes(int64_t count, int64_t unitSize) const;
-  int64_t bytesLeft() const;
-  int64_t size() const;
-  int64_t position() const;
+  int64_t bytesLeft() const { return static_cast<int64_t>(size_ - pos_); }
+  int64_t size() const { return static_cast<int64_t>(size_); }
+  int64_t position() const { return static_cast<int64_t>(pos_); }
 
-  void writeInt(int32_t value);
-  void writeByte(uint8_t value);
+  void writeInt(int32_t value) {
+    if (counting) {
+      countedSize += 4;
+    } else if (size_ - pos_ >= 4) {
+      storeLittleEndian(data_.get() + pos_, value);
+      pos_ += 4;
+    } else {
+      char bytes[4];
+      storeLittleEndian(bytes, value);
+      put(bytes, 4);
+    }
+  }
+  void writeByte(uint8_t value) {
+    if (counting)
+      countedSize += 1;
+    else if (pos_ < size_)
+      data_[pos_++] = static_cast<char>(value);
+    else
+      put(&value, 1);
+  }
   void writeString(std::string_view text);
   void writeBlock(const char* data, int32_t length);
   // count ints or bytes, the same bytes as count writeInt / writeByte calls.
@@ -82,11 +113,32 @@ class JNativeFile {
 
   // The buffer as it stands (tests, and in-memory loads). setBufferBytes
   // replaces it and sets the position to 0 without skipping anything.
-  const std::string& bufferBytes() const;
-  void setBufferBytes(std::string bytes);
+  std::string_view bufferBytes() const { return {data_.get(), size_}; }
+  void setBufferBytes(std::string_view bytes);
 
  private:
+  static int32_t loadLittleEndian(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  }
+  static void storeLittleEndian(char* p, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    p[0] = static_cast<char>(v);
+    p[1] = static_cast<char>(v >> 8);
+    p[2] = static_cast<char>(v >> 16);
+    p[3] = static_cast<char>(v >> 24);
+  }
+  [[noreturn]] static void pastEnd();
+  // Makes room for exactly `bytes` bytes, discarding the contents.
+  void allocate(std::size_t bytes);
+  // Appends past the end of the buffer (a writer issuing more than it counted).
   void put(const void* data, std::size_t length);
-  struct Buffer;
-  std::unique_ptr<Buffer> buffer_;
+
+  // The file image: size_ bytes, of which the first filled_ are defined
+  // (the counting pass sizes it without clearing it).
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t pos_ = 0;
 };

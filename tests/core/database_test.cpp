@@ -81,7 +81,7 @@ std::string encode(const std::function<void(JNativeFile*)>& walk) {
   walk(&f);
   EXPECT_EQ(static_cast<int64_t>(f.bufferBytes().size()), counted);
   EXPECT_EQ(f.position(), counted);
-  return f.bufferBytes();
+  return std::string(f.bufferBytes());
 }
 
 void addEntries(JLekList* list, std::initializer_list<LekEntry> entries, const std::string& source) {

@@ -1,0 +1,155 @@
+// Loading and saving the database file of the bundled repertory, and the
+// memory the loaded model takes. Every figure is also given relative to
+// moving the same bytes in the same run: read_x = time / time to read the
+// file into memory (save: write_x = time / time to store the same bytes).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "model/model.h"
+#include "model/nativefile.h"
+#include "model/textimport.h"
+#include "text/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Best of several runs, for the baselines.
+template <class F>
+double bestOf(int runs, F&& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, seconds(Clock::now() - t0));
+  }
+  return best;
+}
+
+struct Setup {
+  fs::path dir;
+  std::string path;      // dat.dat of the bundled repertory
+  std::string scratch;   // target of the saves
+  std::string bytes;     // its contents
+  double readSeconds = 0;
+  double writeSeconds = 0;
+
+  Setup() {
+    std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    path = (dir / "dat.dat").string();
+    scratch = (dir / "saved.dat").string();
+    JTarvoData root;
+    const std::string src = TARVO_SOURCE_DIR "/data/kent/";
+    importTextSources(&root, src + "tree.txt", src + "1.txt");
+    root.saveDatabase(path);
+    bytes = textfile::readAll(path);
+    readSeconds = bestOf(20, [&] { benchmark::DoNotOptimize(textfile::readAll(path)); });
+    writeSeconds = bestOf(10, [&] { textfile::writeAtomically(scratch, bytes); });
+  }
+  ~Setup() { fs::remove_all(dir); }
+};
+
+const Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void report(benchmark::State& state, double total, const char* name, double baseline) {
+  const Setup& s = setup();
+  const double perRun = total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes.size()));
+  state.counters["MB/s"] = static_cast<double>(s.bytes.size()) / perRun / 1e6;
+  state.counters[name] = perRun / baseline;
+  state.counters["file_MB"] = static_cast<double>(s.bytes.size()) / 1e6;
+}
+
+void BM_ReadFileIntoMemory(benchmark::State& state) {
+  const Setup& s = setup();
+  auto t0 = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(textfile::readAll(s.path));
+  report(state, seconds(Clock::now() - t0), "read_x", s.readSeconds);
+}
+
+void BM_LoadDatabase(benchmark::State& state) {
+  const Setup& s = setup();
+  double total = 0;
+  for (auto _ : state) {
+    auto root = std::make_unique<JTarvoData>();
+    auto t0 = Clock::now();
+    root->loadDatabase(s.path);
+    total += seconds(Clock::now() - t0);
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  report(state, total, "read_x", s.readSeconds);
+}
+
+void BM_SaveDatabase(benchmark::State& state) {
+  const Setup& s = setup();
+  JTarvoData root;
+  root.loadDatabase(s.path);
+  auto t0 = Clock::now();
+  for (auto _ : state) root.saveDatabase(s.scratch);
+  const double total = seconds(Clock::now() - t0);
+  report(state, total, "write_x", s.writeSeconds);
+  state.counters["read_x"] = total / static_cast<double>(state.iterations()) / s.readSeconds;
+}
+
+// Both passes into memory, without storing the file.
+void BM_SaveToBuffer(benchmark::State& state) {
+  const Setup& s = setup();
+  JTarvoData root;
+  root.loadDatabase(s.path);
+  auto t0 = Clock::now();
+  for (auto _ : state) {
+    JNativeFile stream;
+    root.saveToStream(&stream);
+    stream.commit();
+    stream.counting = 0;
+    root.saveToStream(&stream);
+    benchmark::DoNotOptimize(stream.bufferBytes().data());
+  }
+  report(state, seconds(Clock::now() - t0), "read_x", s.readSeconds);
+}
+
+// Heap in use by the loaded model (malloc's own chunk overhead included),
+// against the size of the file it came from.
+void BM_ModelMemory(benchmark::State& state) {
+  const Setup& s = setup();
+  double used = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    auto root = std::make_unique<JTarvoData>();
+    root->loadDatabase(s.path);
+    used = static_cast<double>(mallinfo2().uordblks - before);
+    benchmark::DoNotOptimize(root.get());
+  }
+  state.counters["model_MB"] = used / 1e6;
+  state.counters["file_MB"] = static_cast<double>(s.bytes.size()) / 1e6;
+  state.counters["model_x_file"] = used / static_cast<double>(s.bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
