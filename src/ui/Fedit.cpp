@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
 
 FontSizes FontSizes::current;
 
@@ -65,7 +66,9 @@ TFontEdit::TFontEdit(const FontSizes& initial, QWidget* parent)
 
 bool TFontEdit::choose(FontSizes& sizes, QWidget* parent) {
   TFontEdit dialog(sizes, parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const int result = dialogs::execDialog(dialog);
+  if (dialog.isVisible()) dialog.done(result);  // closed by the caller's answer, not by a button
+  if (dialog.result() != QDialog::Accepted) return false;
   sizes = dialog.chosenSizes();
   return true;
 }

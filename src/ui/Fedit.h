@@ -36,7 +36,7 @@ class TFontEdit : public QDialog {
   // The boxes show `initial` when the dialog is shown.
   explicit TFontEdit(const FontSizes& initial, QWidget* parent = nullptr);
 
-  // Runs the dialog modally with `sizes` shown; after OK stores the chosen
+  // Runs the dialog modally (through the dialog seam) with `sizes` shown; after OK stores the chosen
   // sizes in `sizes` and returns true. Cancel and the close box leave them.
   static bool choose(FontSizes& sizes, QWidget* parent);
 
