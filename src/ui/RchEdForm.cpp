@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextCharFormat>

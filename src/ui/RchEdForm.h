@@ -47,15 +47,18 @@ class TRichOut : public QWidget {
   // Empties the text.
   void clearText();
 
-  // Sets the font size of the text in points (at 96 pixels per inch) and empties the text; the
-  // caller refreshes it.
+  // Sets the font size of the text in points (at 96 pixels per inch) and
+  // empties the text; the caller refreshes it.
   void setTextFontSize(int points);
 
   // What the window holds, as it was appended (cp1251).
   const std::vector<Run>& runs() const { return runs_; }
   std::string plainText() const;
 
-  // Writes the whole text to a file (a path in the file system's encoding):
+  // The report operations work whatever the window's visibility; the save
+  // and print commands act only while it is visible.
+  //
+  // Writes the whole text to a file (a path as toNativePath gives it):
   // RTF keeps the styles, plain text is written as UTF-8 with LF line ends.
   // The file is replaced atomically; throws textfile::FileError on failure.
   void saveReport(const std::string& path, bool rtf) const;
