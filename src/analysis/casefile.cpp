@@ -126,7 +126,7 @@ std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root)
     file.commit();
     file.counting = 0;
     write();
-    if (!file.commit()) throw textfile::FileError(cp1251::fromUtf8("Ошибка записи файла \"") + fileName + "\"");
+    if (!file.commit()) throw textfile::FileError(cp1251::fromUtf8("Ошибка записи файла \"") + textfile::displayPath(fileName) + "\"");
   } catch (const textfile::FileError& e) {
     return e.what();
   }

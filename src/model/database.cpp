@@ -213,7 +213,7 @@ void JTarvoData::loadDatabase(const std::string& path) {
     loadFromStream(&stream);
   } catch (const StreamError&) {
     clearModel();
-    throw DatabaseError(damaged + path);
+    throw DatabaseError(damaged + textfile::displayPath(path));
   }
 }
 

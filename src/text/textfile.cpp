@@ -1,5 +1,7 @@
 #include "text/textfile.h"
 
+#include "text/cp1251.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +16,15 @@ std::string describe(const char* what, const std::string& path) {
   // cp1251 message; the path is shown as given.
   std::string msg = what;
   msg += " \"";
-  msg += path;
+  msg += displayPath(path);
   msg += "\": ";
   msg += std::strerror(errno);
   return msg;
 }
 
 }  // namespace
+
+std::string displayPath(const std::string& path) { return cp1251::fromUtf8(path); }
 
 std::string readAll(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

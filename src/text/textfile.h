@@ -15,6 +15,9 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file path (native, UTF-8 on this platform) as cp1251 text for a message.
+std::string displayPath(const std::string& path);
+
 // The whole file; throws FileError when it cannot be opened or read.
 std::string readAll(const std::string& path);
 
