@@ -168,6 +168,7 @@ void DrawGrid::setFixedCols(int count) {
   count = std::clamp(count, 0, colCount_);
   if (count == fixedCols_) return;
   fixedCols_ = count;
+  leftCol_ = col_ = anchor_.col = count;
   countsChanged();
 }
 
@@ -175,6 +176,7 @@ void DrawGrid::setFixedRows(int count) {
   count = std::clamp(count, 0, rowCount_);
   if (count == fixedRows_) return;
   fixedRows_ = count;
+  topRow_ = row_ = anchor_.row = count;
   countsChanged();
 }
 
@@ -516,7 +518,10 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
 
   canvas_.end();
   painting_ = false;
-  if (changed) viewport()->update();
+  // A handler changed the layout under the paint: paint again with the new
+  // one, after this paint has ended (an update requested inside it may be
+  // swallowed by it).
+  if (changed) QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 void DrawGrid::paintCell(QPainter& painter, int col, int row, const Rect& rect) {

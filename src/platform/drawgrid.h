@@ -77,6 +77,8 @@ class DrawGrid : public QAbstractScrollArea {
   void setColCount(int count);
   int rowCount() const { return rowCount_; }
   void setRowCount(int count);
+  // Changing the fixed counts puts the view and the current cell at the first
+  // scrollable cell.
   int fixedCols() const { return fixedCols_; }
   void setFixedCols(int count);
   int fixedRows() const { return fixedRows_; }

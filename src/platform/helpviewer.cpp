@@ -24,10 +24,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
 
 void HelpViewer::showTopic(const QString& path, const QString& anchor) {
   path_ = path;
-  display(anchor);
   show();
   raise();
   activateWindow();
+  display(anchor);
 }
 
 void HelpViewer::display(const QString& anchor) {
