@@ -409,14 +409,17 @@ bool DrawGrid::setCurrent(int col, int row) {
   return moveCurrent(col, row, false, true);
 }
 
+// With `show` the target is scrolled into view before onSelectCell is asked,
+// so the owner finds the cell it is asked about on screen (a keyboard move
+// past the bottom edge selects the row it lands on, like any other move).
 bool DrawGrid::moveCurrent(int col, int row, bool keepAnchor, bool show) {
+  if (show) scrollIntoView(col, row);
   if (col != col_ || row != row_) {
     if (!selectCell(col, row)) return false;
     col_ = col;
     row_ = row;
   }
   if (!keepAnchor || !(options_ & goRangeSelect)) anchor_ = {col_, row_};
-  if (show) scrollIntoView(col_, row_);
   invalidate();
   return true;
 }
@@ -630,17 +633,9 @@ bool DrawGrid::navigate(int key, ShiftState shift) {
   c = std::clamp(c, fixedCols_, lastCol);
   r = std::clamp(r, fixedRows_, lastRow);
   const bool extend = (shift & kShift) && (options_ & goRangeSelect) && key != kKeyTab;
-  if (!page) {
-    moveCurrent(c, r, extend, true);
-    return true;
-  }
   // A page keeps the current row at the same place on screen.
-  const int oldRow = row_;
-  const int oldTop = topRow_;
-  if (moveCurrent(c, r, extend, false)) {
-    setTopRow(oldTop + (row_ - oldRow));
-    scrollIntoView(col_, row_);
-  }
+  if (page) setTopRow(topRow_ + (r - row_));
+  moveCurrent(c, r, extend, true);
   return true;
 }
 

@@ -140,9 +140,9 @@ class DrawGrid : public QAbstractScrollArea {
   // ---- Current cell and selection ----
   int col() const { return col_; }
   int row() const { return row_; }
-  // Moves the current cell (outside the fixed cells) when onSelectCell agrees
-  // and scrolls it into view; nothing happens when it is already there or out
-  // of range. Returns whether the current cell is now there.
+  // Scrolls the cell (outside the fixed cells) into view and makes it current
+  // when onSelectCell agrees; nothing happens when it is already current or
+  // out of range. Returns whether the current cell is now there.
   bool setCurrent(int col, int row);
   void setCol(int col) { setCurrent(col, row_); }
   void setRow(int row) { setCurrent(col_, row); }
@@ -179,7 +179,8 @@ class DrawGrid : public QAbstractScrollArea {
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseUp;
   std::function<void(ShiftState shift, int x, int y)> onMouseMove;
   // Before the current cell moves to (col, row); clearing canSelect keeps it
-  // where it is.
+  // where it is. A move by keys or by setCurrent has already scrolled the
+  // cell into view (a click does not scroll).
   std::function<void(int col, int row, bool& canSelect)> onSelectCell;
   // Before the grid's own handling of a key; setting key to 0 swallows it.
   std::function<void(int& key, ShiftState shift)> onKeyDown;

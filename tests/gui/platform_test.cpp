@@ -259,6 +259,23 @@ TEST(DrawGridKeys, NavigationMovesTheCurrentCellAndKeepsItOnScreen) {
   }
 }
 
+TEST(DrawGridKeys, AMoveByKeysShowsTheTargetBeforeAskingToSelectIt) {
+  auto grid = makeGrid(0, kRubricOptions);
+  activate(grid.get());
+  grid->setCurrent(1, 10);  // the last whole row on screen
+  std::vector<std::string> asked;
+  grid->onSelectCell = [&](int col, int row, bool& can) {
+    asked.push_back(std::to_string(row) + (grid->cellRect(col, row).isEmpty() ? " off screen" : " on screen"));
+    can = row != 30;
+  };
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  QTest::keyClick(grid.get(), Qt::Key_PageDown);
+  QTest::keyClick(grid.get(), Qt::Key_End);
+  grid->setCurrent(1, 30);  // refused
+  EXPECT_EQ(asked, (std::vector<std::string>{"11 on screen", "22 on screen", "49 on screen", "30 on screen"}));
+  EXPECT_EQ(grid->row(), 49);
+}
+
 TEST(DrawGridKeys, KeyDownCanSwallowAKeyButItsCharacterStillArrivesInCp1251) {
   auto grid = makeGrid(0, kRubricOptions);
   activate(grid.get());
