@@ -1,0 +1,115 @@
+// Program entry: the windows of the run in their order, the first idle tick
+// that loads the repertory behind the splash window, and the end of the run.
+#include <QApplication>
+#include <QTimer>
+#include <exception>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+#include "ui/LDF.h"
+#include "ui/RchEdForm.h"
+#include "ui/Start.h"
+#include "ui/forms.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Тарво");
+
+// Errors that escape an event handler are shown, and the program goes on.
+// The core's messages are cp1251 text.
+class TarvoApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      showError(error.what());
+    } catch (...) {
+      showError("Unknown error");
+    }
+    return false;
+  }
+
+  static void showError(const char* text) {
+    dialogs::messageBox(nullptr, kCaption, toQString(text), dialogs::MsgIcon::Error);
+  }
+};
+
+// Directory of the executable without a trailing separator ("" for the
+// root, so that exeDir + "/dat.dat" names /dat.dat).
+std::string executableDirectory() {
+  std::string dir = toNativePath(QCoreApplication::applicationDirPath());
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// The first idle tick: the repertory is loaded or compiled while the splash
+// window shows its progress, then the main window replaces the splash.
+void firstIdleTick() {
+  if (!LD || !LD->firstIdle) return;
+  QApplication::setApplicationDisplayName(toQString(appTitle));
+  LD->setCaption(appTitle);
+  LD->firstIdle = 0;
+  LD->repaint();
+
+  try {
+    StartForm = new TStartForm(LD->progressBar());
+  } catch (const std::exception& error) {
+    // Without a repertory there is nothing to work on: say why and end.
+    dialogs::messageBox(nullptr, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);
+    QCoreApplication::exit(1);
+    return;
+  }
+
+  // HOOK (cross): tile the cross workspace's child windows, then show the
+  // workspace (KrestForm), before the main window so that the main window
+  // is in front.
+
+  StartForm->show();
+  LD->endSplash();
+}
+
+int run(QApplication& app) {
+  helpFileName = "Tarvo.hlp";
+
+  // HOOK (cross): create the cross workspace (KrestForm) here, then let it
+  // create its four arm windows; then the cross result window (KrResult).
+
+  RichOut = new TRichOut();
+
+  exeDir = executableDirectory();
+  LD = new TLD(exeDir);
+
+  QTimer::singleShot(0, &app, firstIdleTick);
+  const int status = app.exec();
+
+  // The main window first (it writes dat.dat and frees the repertory), then
+  // the others in the reverse order of their creation.
+  delete StartForm;
+  StartForm = nullptr;
+  delete LD;
+  LD = nullptr;
+  delete RichOut;
+  RichOut = nullptr;
+  // HOOK (cross): delete KrResult, then KrestForm (its arms go with it).
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TarvoApplication app(argc, argv);
+  // The program ends only when a window tells it to (exit check).
+  QApplication::setQuitOnLastWindowClosed(false);
+  try {
+    return run(app);
+  } catch (const std::exception& error) {
+    // An error before or around the message loop (a picture in the branding
+    // file that is no bitmap, a window that cannot be made).
+    dialogs::messageBox(nullptr, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);
+    return 1;
+  }
+}

@@ -1,0 +1,785 @@
+// The main window: start-up and the files it leaves, the chapter list, the
+// rubric grids with their marks, methods and tree mode, the search boxes, the
+// exit check, and the window's size and state rules.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/casefile.h"
+#include "analysis/eqs.h"
+#include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/drawgrid.h"
+#include "platform/qtext.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+#include "ui/RchEdForm.h"
+#include "ui/RubricText.h"
+#include "ui/SearchText.h"
+#include "ui/Start.h"
+#include "ui/forms.h"
+
+namespace fs = std::filesystem;
+using dialogs::MsgAnswer;
+namespace seam = dialogs::testing;
+
+namespace {
+
+std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+
+// Three chapters. "Голова" has a rubric with sub-rubrics (one of them a
+// modality), a cross reference, a rubric without remedies, a concomitant, a
+// modality heading, a modality and a location rubric; "Пустая глава" has no
+// rubrics.
+const char* const kTree = "Голова\nКожа\nПустая глава\n";
+const char* const kRubrics =
+    "Голова\n"
+    "Боль: Acon, BELL\n"
+    "<i>утром: Nux-v\n"
+    "<i>вечером: Puls\n"
+    "<i>от холода{M}: Rhus-t\n"
+    "Головокружение: Bell\n"
+    "см. Кожа\n"
+    "Без препаратов:\n"
+    "Тошнота{S}: Ip\n"
+    "ВРЕМЯ{M}: Bell\n"
+    "ухудшение от холода{M}: Rhus-t\n"
+    "Пульсация{L}: Glon\n"
+    "Пустота: Ign\n"
+    "Кожа\n"
+    "Сыпь: Sulph\n"
+    "Зуд: Sulph, Mez\n"
+    "Пустая глава\n";
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readFile(const fs::path& path) { return textfile::readAll(path.string()); }
+
+void writeSources(const fs::path& dir) {
+  writeFile(dir / "tree.txt", cp(kTree));
+  writeFile(dir / "1.txt", cp(kRubrics));
+}
+
+// Runs a test in its own directory as the current one; exeDir points there
+// too unless a test changes it. Puts the old directory and values back.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    dir = fs::path(temp.path().toStdString());
+    oldCwd = fs::current_path();
+    fs::current_path(dir);
+    exeDir = dir.string();
+    seam::reset();
+  }
+
+  void TearDown() override {
+    form.reset();
+    RichOut = nullptr;
+    fs::current_path(oldCwd);
+    exeDir.clear();
+    seam::reset();
+  }
+
+  TStartForm& open() {
+    form = std::make_unique<TStartForm>();
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    settle();
+    return *form;
+  }
+
+  TStartForm& openWithSources() {
+    writeSources(dir);
+    return open();
+  }
+
+  // Lets the grids paint, which brings their row counts into line.
+  void settle() {
+    QApplication::processEvents();
+    form->ChLister->repaintNow();
+    form->DrawGrid1->repaintNow();
+    form->DrawGrid2->repaintNow();
+  }
+
+  void click(DrawGrid* grid, int col, int row, Qt::MouseButton button = Qt::LeftButton) {
+    settle();
+    grid->setTopRow(row);  // the row has to be on screen to be clicked
+    const Rect rect = grid->cellRect(col, row);
+    ASSERT_FALSE(rect.isEmpty()) << "cell " << col << "," << row << " not on screen";
+    QTest::mouseClick(grid->viewport(), button, Qt::NoModifier, QPoint(rect.left + 2, rect.top + 2));
+    settle();
+  }
+
+  void key(QWidget* widget, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(widget, k, mods);
+    settle();
+  }
+
+  // Types Cyrillic text as key events (QTest's key tables know ASCII only).
+  void type(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(widget, &press);
+      QApplication::sendEvent(widget, &release);
+    }
+    settle();
+  }
+
+  // Row of the rubric grid showing the rubric or sub-rubric of that text.
+  int rowOf(const char* utf8) {
+    const std::string text = cp(utf8);
+    for (int r = 0; r < form->rowCount(); ++r)
+      if (form->rowItem(r).text() == text) return r;
+    ADD_FAILURE() << "no row " << utf8;
+    return -1;
+  }
+
+  JChapt* chapter(int p) { return form->dataRoot->chapters->chapter(p); }
+  JProperty* rubric(const char* utf8) {
+    JChapt* c = chapter(0);
+    for (int i = 0; i < c->rubricCount(); ++i)
+      if (c->rubric(i)->text == cp(utf8)) return c->rubric(i);
+    ADD_FAILURE() << "no rubric " << utf8;
+    return nullptr;
+  }
+  EqS& engine() { return *form->dataRoot->caseEngine; }
+
+  std::vector<std::string> rowTexts() {
+    std::vector<std::string> texts;
+    for (int r = 0; r < form->rowCount(); ++r) texts.push_back(cp1251::toUtf8(form->rowItem(r).text()));
+    return texts;
+  }
+
+  QTemporaryDir temp;
+  fs::path dir;
+  fs::path oldCwd;
+  std::unique_ptr<TStartForm> form;
+};
+
+// ---------------------------------------------------------------------------
+// Start-up and the files of the run
+
+TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWritesNothing) {
+  TStartForm& f = openWithSources();
+  EXPECT_EQ(f.dataRoot->chapters->chapterCount(), 3);
+  EXPECT_EQ(f.ChLister->rowCount(), 3);
+  EXPECT_EQ(f.currentChapter, chapter(0));
+  EXPECT_EQ(f.currentRubric, rubric("Боль")) << "the first rubric has sub-rubrics";
+  EXPECT_EQ(f.currentSubRubric, nullptr);
+  EXPECT_EQ(f.methodTag, 32);
+  EXPECT_EQ(f.caseSaved, 1);
+  EXPECT_EQ(f.treeMode, 0);
+  EXPECT_EQ(f.rubricSearchRow, -1);
+  EXPECT_EQ(f.subRubricSearchRow, -1);
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("Простой усеченный метод"));
+  EXPECT_TRUE(f.URMenu->isChecked());
+  EXPECT_EQ(f.DrawGrid1->colWidth(0), 16);
+  EXPECT_EQ(f.DrawGrid1->colWidth(1), 1600);
+  EXPECT_EQ(f.DrawGrid2->rowCount(), 3);
+  EXPECT_FALSE(fs::exists(dir / "dat.dat"));
+  form.reset();
+  ASSERT_TRUE(fs::exists(dir / "dat.dat"));
+
+  // Second start: the database beside the executable is loaded, the sources
+  // are not needed, and the file is left as it was.
+  const std::string written = readFile(dir / "dat.dat");
+  const auto stamp = fs::last_write_time(dir / "dat.dat");
+  fs::remove(dir / "tree.txt");
+  fs::remove(dir / "1.txt");
+  open();
+  EXPECT_EQ(form->dataRoot->chapters->chapterCount(), 3);
+  EXPECT_EQ(form->DrawGrid2->rowCount(), 3);
+  form.reset();
+  EXPECT_EQ(readFile(dir / "dat.dat"), written);
+  EXPECT_EQ(fs::last_write_time(dir / "dat.dat"), stamp);
+}
+
+TEST_F(MainWindowTest, DatabaseBesideTheExecutableIsCopiedIntoAnotherCurrentDirectory) {
+  openWithSources();
+  form.reset();
+  const std::string database = readFile(dir / "dat.dat");
+
+  const fs::path elsewhere = dir / "work";
+  fs::create_directory(elsewhere);
+  fs::current_path(elsewhere);
+  open();
+  EXPECT_EQ(form->dataRoot->chapters->chapterCount(), 3);
+  form.reset();
+  ASSERT_TRUE(fs::exists(elsewhere / "dat.dat"));
+  EXPECT_EQ(readFile(elsewhere / "dat.dat"), database);
+}
+
+TEST_F(MainWindowTest, LoadErrorsLeaveTheConstructorAndWriteNothing) {
+  // No database and no text sources.
+  EXPECT_THROW(TStartForm(), textfile::FileError);
+  EXPECT_FALSE(fs::exists(dir / "dat.dat"));
+
+  // A damaged database beside the executable.
+  writeFile(dir / "dat.dat", "damaged");
+  EXPECT_THROW(TStartForm(), std::exception);
+  EXPECT_EQ(readFile(dir / "dat.dat"), "damaged");
+}
+
+// ---------------------------------------------------------------------------
+// Chapter list
+
+TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
+  TStartForm& f = openWithSources();
+  f.L1Text->setText(QStringLiteral("зз"));
+  f.L2Text->setText(QStringLiteral("зз"));
+  f.rubricSearchRow = 4;
+  f.subRubricSearchRow = 1;
+
+  click(f.ChLister, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
+  EXPECT_EQ(f.currentChapter, chapter(1));
+  EXPECT_EQ(f.currentRubric, nullptr);
+  EXPECT_EQ(f.currentSubRubric, nullptr);
+  EXPECT_TRUE(f.L1Text->text().isEmpty());
+  EXPECT_TRUE(f.L2Text->text().isEmpty());
+  EXPECT_EQ(f.rubricSearchRow, -1);
+  EXPECT_EQ(f.subRubricSearchRow, -1);
+  EXPECT_TRUE(f.DrawGrid1->isEnabled());
+  EXPECT_FALSE(f.DrawGrid2->isEnabled());
+  EXPECT_EQ(f.DrawGrid1->rowCount(), 2);
+
+  click(f.ChLister, 0, 2);  // a chapter without rubrics
+  EXPECT_EQ(f.currentChapter, chapter(2));
+  EXPECT_FALSE(f.DrawGrid1->isEnabled());
+  EXPECT_FALSE(f.DrawGrid1->tabStop());
+  EXPECT_EQ(f.DrawGrid1->rowCount(), 1);
+  EXPECT_TRUE(f.rowItem(0).empty());
+
+  // Keys: Up moves the highlight only; Space chooses; Esc empties the
+  // sub-rubric search box.
+  f.ChLister->setFocus();
+  key(f.ChLister, Qt::Key_Up);
+  key(f.ChLister, Qt::Key_Up);
+  EXPECT_EQ(f.currentChapter, chapter(2));
+  key(f.ChLister, Qt::Key_Space);
+  EXPECT_EQ(f.currentChapter, chapter(0));
+  EXPECT_EQ(f.currentRubric, rubric("Боль"));
+  EXPECT_TRUE(f.DrawGrid2->isEnabled());
+  f.L2Text->setText(QStringLiteral("abc"));
+  key(f.ChLister, Qt::Key_Escape);
+  EXPECT_TRUE(f.L2Text->text().isEmpty());
+
+  // A right-button press chooses nothing.
+  click(f.ChLister, 0, 1, Qt::RightButton);
+  EXPECT_EQ(f.currentChapter, chapter(0));
+}
+
+// ---------------------------------------------------------------------------
+// Marks
+
+TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
+  TStartForm& f = openWithSources();
+  JProperty* pain = rubric("Боль");
+  const int row = rowOf("Боль");
+
+  click(f.DrawGrid1, 0, row);
+  ASSERT_EQ(engine().lineCount(), 1);
+  EXPECT_EQ(engine().line(0)->property, pain);
+  EXPECT_EQ(engine().line(0)->subProperty, nullptr);
+  EXPECT_EQ(engine().line(0)->mark, 1);
+  EXPECT_EQ(pain->marks, 1);
+  EXPECT_EQ(f.caseSaved, 0);
+  EXPECT_EQ(f.DrawGrid1->row(), row) << "the marked row becomes the selected one";
+
+  f.caseSaved = 1;
+  click(f.DrawGrid1, 0, row);
+  EXPECT_EQ(engine().lineCount(), 0);
+  EXPECT_EQ(pain->marks, 0);
+  EXPECT_EQ(f.caseSaved, 0) << "unmarking also makes the case unsaved";
+
+  // Space presses the mark column of the selected row; its blank also goes
+  // to the search box.
+  const int dizzy = rowOf("Головокружение");
+  click(f.DrawGrid1, 1, dizzy);
+  EXPECT_EQ(f.currentRubric, rubric("Головокружение"));
+  EXPECT_EQ(engine().lineCount(), 0) << "a press on the text column marks nothing";
+  f.DrawGrid1->setFocus();
+  key(f.DrawGrid1, Qt::Key_Space);
+  ASSERT_EQ(engine().lineCount(), 1);
+  EXPECT_EQ(engine().line(0)->property, rubric("Головокружение"));
+  EXPECT_EQ(f.L1Text->text(), QStringLiteral(" "));
+
+  // A sub-rubric of the sub-rubric grid: its line has no rubric.
+  click(f.DrawGrid1, 1, rowOf("Боль"));
+  JSubProperty* morning = pain->subRubric(0);
+  click(f.DrawGrid2, 0, 0);
+  ASSERT_EQ(engine().lineCount(), 2);
+  EXPECT_EQ(engine().line(1)->property, nullptr);
+  EXPECT_EQ(engine().line(1)->subProperty, morning);
+  EXPECT_EQ(morning->marks, 1);
+  EXPECT_EQ(f.currentSubRubric, morning);
+  EXPECT_EQ(f.DrawGrid2->row(), 0);
+}
+
+TEST_F(MainWindowTest, CrossReferencesAndRubricsWithoutRemediesRefuseTheMark) {
+  TStartForm& f = openWithSources();
+  for (const char* shown : {"см. Кожа", "Без препаратов"}) {
+    SCOPED_TRACE(shown);
+    click(f.DrawGrid1, 0, rowOf(shown));
+    EXPECT_EQ(f.currentRubric, rubric(shown)) << "the press still makes it current";
+    EXPECT_EQ(f.currentRubric->marks, 0);
+    EXPECT_EQ(engine().lineCount(), 0);
+    EXPECT_EQ(f.caseSaved, 1);
+  }
+}
+
+TEST_F(MainWindowTest, ClearRemovesOnlyTheMainWindowsLines) {
+  TStartForm& f = openWithSources();
+  JProperty* pain = rubric("Боль");
+  JProperty* dizzy = rubric("Головокружение");
+  click(f.DrawGrid1, 0, rowOf("Боль"));
+  pain->marks |= 8;  // the location arm marks the same rubric
+  engine().addLine(pain, nullptr, 8);
+  click(f.DrawGrid1, 0, rowOf("Головокружение"));
+  ASSERT_EQ(engine().lineCount(), 3);
+  EXPECT_EQ(pain->marks, 9);
+
+  f.caseSaved = 1;
+  f.ClearMenu->trigger();
+  ASSERT_EQ(engine().lineCount(), 1);
+  EXPECT_EQ(engine().line(0)->mark, 8);
+  EXPECT_EQ(pain->marks, 8);
+  EXPECT_EQ(dizzy->marks, 0);
+  EXPECT_EQ(f.caseSaved, 1) << "clearing is no marking by the user";
+  EXPECT_EQ(f.ClearMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+}
+
+// ---------------------------------------------------------------------------
+// Methods and tree mode
+
+TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);
+  click(f.DrawGrid1, 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
+  click(f.DrawGrid1, 0, rowOf("ВРЕМЯ"));
+  ASSERT_EQ(engine().lineCount(), 2);
+
+  struct Case {
+    QAction* item;
+    int tag;
+    QString caption;
+    QString shortcut;
+    std::set<std::string> hidden;
+  };
+  const Case cases[] = {
+      {f.BogerMenu, 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
+      {f.URMenu, 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
+      {f.TRMenu, 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
+       {"Тошнота", "ВРЕМЯ", "ухудшение от холода"}},
+      {f.KRMenu, 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
+       {"Тошнота", "ВРЕМЯ", "ухудшение от холода", "Пульсация"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    f.L1Text->setText(QStringLiteral("x"));
+    f.rubricSearchRow = 3;
+    c.item->trigger();
+    settle();
+    EXPECT_EQ(f.methodTag, c.tag);
+    EXPECT_TRUE(c.item->isChecked());
+    EXPECT_EQ(f.windowTitle(), c.caption);
+    EXPECT_EQ(c.item->shortcut(), QKeySequence(c.shortcut));
+    std::vector<std::string> expected;
+    for (const char* t : {"Боль", "Головокружение", "см. Кожа", "Без препаратов", "Тошнота", "ВРЕМЯ",
+                                 "ухудшение от холода", "Пульсация", "Пустота"})
+      if (!c.hidden.count(t)) expected.push_back(t);
+    EXPECT_EQ(rowTexts(), expected);
+    EXPECT_EQ(f.DrawGrid1->rowCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(engine().lineCount(), 2) << "the case keeps symptoms the method hides";
+    EXPECT_EQ(f.currentRubric, rubric("Боль"));
+    EXPECT_TRUE(f.L1Text->text().isEmpty());
+    EXPECT_EQ(f.rubricSearchRow, -1);
+  }
+  EXPECT_EQ(f.URMenu->text(), QStringLiteral(" Простой усеченный метод"));
+}
+
+TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);
+  f.N5->trigger();
+  settle();
+  EXPECT_EQ(f.treeMode, 1);
+  EXPECT_TRUE(f.N5->isChecked());
+  EXPECT_FALSE(f.Panel3->isVisible());
+  EXPECT_EQ(f.N5->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
+
+  const std::vector<std::string> tree = {"Боль",        "<i>утром",        "<i>вечером", "<i>от холода",
+                                         "Головокружение", "см. Кожа",      "Без препаратов", "Тошнота",
+                                         "ВРЕМЯ",       "ухудшение от холода", "Пульсация", "Пустота"};
+  EXPECT_EQ(rowTexts(), tree);
+  EXPECT_EQ(f.rowCount(), 12);
+  EXPECT_EQ(f.DrawGrid1->rowCount(), 12);
+  JProperty* pain = rubric("Боль");
+  EXPECT_EQ(f.rowItem(0), (RowItem{pain, nullptr}));
+  EXPECT_EQ(f.rowItem(3), (RowItem{nullptr, pain->subRubric(2)}));
+  EXPECT_EQ(f.rowItem(4), (RowItem{rubric("Головокружение"), nullptr}));
+  EXPECT_TRUE(f.rowItem(12).empty());
+  EXPECT_TRUE(f.rowItem(-1).empty());
+
+  // Under method 64 the modality sub-rubric leaves the tree but not the
+  // sub-rubric grid.
+  f.setMethod(64);
+  settle();
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Боль", "<i>утром", "<i>вечером", "Головокружение", "см. Кожа",
+                                                  "Без препаратов", "Пульсация", "Пустота"}));
+
+  // Down from the rubric onto a sub-rubric row makes that sub-rubric current.
+  click(f.DrawGrid1, 1, 0);
+  EXPECT_EQ(f.currentRubric, pain);
+  f.DrawGrid1->setFocus();
+  key(f.DrawGrid1, Qt::Key_Down);
+  EXPECT_EQ(f.currentSubRubric, pain->subRubric(0));
+  EXPECT_EQ(f.currentRubric, nullptr);
+
+  // A sub-rubric marked in the tree shows in the sub-rubric grid afterwards.
+  click(f.DrawGrid1, 0, 2);
+  EXPECT_EQ(pain->subRubric(1)->marks, 1);
+  f.N5->trigger();
+  settle();
+  EXPECT_TRUE(f.Panel3->isVisible());
+  EXPECT_EQ(f.rowCount(), 6);
+  click(f.DrawGrid1, 1, 0);
+  EXPECT_EQ(f.DrawGrid2->rowCount(), 3) << "the sub-rubric grid lists every sub-rubric";
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+TEST(SearchText, MatchRule) {
+  struct Case {
+    const char* row;
+    const char* query;
+    bool match;
+  };
+  const Case cases[] = {
+      {"<I>Боль", "бол", true},          // the tag goes, the case does not count
+      {"Головная боль", "бол", false},   // only a prefix matches
+      {"болезненность", "БОЛ", true},    // upper-case Cyrillic search text
+      {"Боль", "", false},               // an empty search text matches nothing
+      {"<i>утром", "<i>у", false},       // the search text keeps its own tags
+      {"Бол", "боль", false},            // longer than the text
+      {"<B", "а", false},                // a tag cut short by the end
+      {"Acon<", "acon", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(searchTextMatches(cp(c.row), cp(c.query)), c.match);
+  }
+  EXPECT_EQ(normalizeForSearch(cp("<B>Боль, <I>ЖАР")), cp("боль, жар"));
+}
+
+TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);
+  f.DrawGrid1->setFocus();
+  type(f.DrawGrid1, QStringLiteral("ПУ"));
+  EXPECT_EQ(f.L1Text->text(), QStringLiteral("ПУ"));
+  const int pulse = rowOf("Пульсация");
+  const int empty = rowOf("Пустота");
+  EXPECT_EQ(f.rubricSearchRow, pulse);
+  EXPECT_EQ(f.DrawGrid1->row(), pulse);
+  EXPECT_EQ(f.currentRubric, rubric("Пульсация"));
+  EXPECT_TRUE(f.DrawGrid1->hasFocus()) << "the focus stays in the grid";
+
+  // A letter that keeps the match leaves the grid where it is; one that
+  // breaks it moves on.
+  type(f.DrawGrid1, QStringLiteral("л"));
+  EXPECT_EQ(f.rubricSearchRow, pulse);
+  key(f.DrawGrid1, Qt::Key_Backspace);
+  EXPECT_EQ(f.L1Text->text(), QStringLiteral("ПУ"));
+
+  key(f.DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.rubricSearchRow, empty);
+  EXPECT_EQ(f.DrawGrid1->row(), empty);
+  key(f.DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.rubricSearchRow, pulse) << "wraps around to the first match";
+
+  // No match: the grid stays, the search row is -1.
+  f.L1Text->setText(QStringLiteral("щщ"));
+  settle();
+  EXPECT_EQ(f.rubricSearchRow, -1);
+  EXPECT_EQ(f.DrawGrid1->row(), pulse);
+
+  // Esc empties the box and keeps the search row.
+  f.L1Text->setText(QStringLiteral("пус"));
+  settle();
+  EXPECT_EQ(f.rubricSearchRow, empty);
+  key(f.DrawGrid1, Qt::Key_Escape);
+  EXPECT_TRUE(f.L1Text->text().isEmpty());
+  EXPECT_EQ(f.rubricSearchRow, empty);
+
+  // Tree mode finds sub-rubrics by their own text, past their tag.
+  f.N5->trigger();
+  f.L1Text->setText(QStringLiteral("ВЕЧ"));
+  settle();
+  EXPECT_EQ(f.rubricSearchRow, 2);
+  EXPECT_EQ(f.currentSubRubric, rubric("Боль")->subRubric(1));
+}
+
+TEST_F(MainWindowTest, SubRubricSearchAndTheSearchBoxKeys) {
+  TStartForm& f = openWithSources();
+  // The sub-rubric box searches every sub-rubric of the current rubric.
+  f.L2Text->setText(QStringLiteral("о"));
+  settle();
+  EXPECT_EQ(f.subRubricSearchRow, 2);
+  EXPECT_EQ(f.DrawGrid2->row(), 2);
+  QTest::keyClick(f.L2Text, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.subRubricSearchRow, 2) << "the only match stays";
+
+  QTest::keyClick(f.L1Text, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.rubricSearchRow, -1) << "an empty box searches nothing";
+  f.L1Text->setText(QStringLiteral("пу"));
+  const int first = f.rubricSearchRow;
+  QTest::keyClick(f.L1Text, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_NE(f.rubricSearchRow, first);
+  QTest::mouseClick(f.L1Next, Qt::LeftButton);
+  EXPECT_EQ(f.rubricSearchRow, first);
+  EXPECT_EQ(f.L1Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+
+  // Strip layout: the box takes the width left by the button, at least 10.
+  f.Panel4->resize(300, 24);
+  EXPECT_EQ(f.L1Text->width(), 300 - 23 - 10);
+  EXPECT_EQ(f.L1Next->x(), f.L1Text->x() + f.L1Text->width() + 3);
+  f.Panel4->resize(20, 24);
+  EXPECT_EQ(f.L1Text->width(), 10);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+TEST_F(MainWindowTest, RubricGridShowsTicksHeadingsAndReferencesInTheirColours) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);
+  click(f.DrawGrid1, 0, rowOf("Боль"));
+  click(f.ChLister, 0, 0);  // leaves no selected row among those looked at
+  f.DrawGrid1->setCurrent(1, rowOf("Пустота"));
+  settle();
+  const QImage image = f.DrawGrid1->viewport()->grab().toImage();
+  auto has = [&](int col, int row, auto test) {
+    const Rect r = f.DrawGrid1->cellRect(col, row);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right && x < image.width(); ++x)
+        if (test(image.pixelColor(x, y))) return true;
+    return false;
+  };
+  auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  auto green = [](QColor c) { return c.green() > 90 && c.red() < 60 && c.blue() < 60; };
+  auto grey = [](QColor c) { return c.red() > 90 && c.red() < 170 && c.red() == c.green() && c.green() == c.blue(); };
+  EXPECT_TRUE(has(0, rowOf("Боль"), red)) << "tick of a marked row";
+  EXPECT_FALSE(has(0, rowOf("Головокружение"), red));
+  EXPECT_TRUE(has(1, rowOf("Боль"), green)) << "marked text is dark green";
+  EXPECT_TRUE(has(1, rowOf("ВРЕМЯ"), red)) << "a modality heading is red";
+  EXPECT_FALSE(has(1, rowOf("ухудшение от холода"), red));
+  EXPECT_TRUE(has(1, rowOf("см. Кожа"), grey)) << "a cross reference is grey";
+}
+
+TEST(RubricText, Tokens) {
+  struct Case {
+    const char* text;
+    std::vector<TextToken> tokens;
+  };
+  const Case cases[] = {
+      {"<B>Acon, <I>Bell", {{"Acon", 2}, {",", 0}, {"  ", 0}, {"Bell", 1}}},
+      {"a   b", {{"a", 0}, {"    ", 0}, {"b", 0}}},
+      {"<i>word;x", {{"word", 0}, {";x", 0}}},
+      {"<B", {{"", 2}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string_view rest(c.text);
+    std::vector<TextToken> tokens;
+    while (!rest.empty()) tokens.push_back(nextTextToken(rest));
+    EXPECT_EQ(tokens, c.tokens);
+  }
+}
+
+TEST(RubricText, ReferenceGreyUnlessOnTheInactiveHighlightAndColourRestored) {
+  for (Color background : {clWhite, clInactiveCaption}) {
+    QImage image(200, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Canvas canvas(&painter);
+    canvas.font = Font("Arial", 10);
+    canvas.font.color = clBlack;
+    canvas.brush.color = background;
+    drawRubricText(canvas, Rect{0, 0, 200, 20}, true, "WWW");
+    painter.end();
+    EXPECT_EQ(canvas.font.color, clBlack);
+    bool greyText = false, blackText = false;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c == QColor(128, 128, 128) && !(background == clInactiveCaption)) greyText = true;
+        if (c == QColor(0, 0, 0)) blackText = true;
+      }
+    if (background == clWhite) {
+      EXPECT_TRUE(greyText);
+      EXPECT_FALSE(blackText);
+    } else {
+      EXPECT_TRUE(blackText);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Remedy window
+
+TEST_F(MainWindowTest, RemedyWindowFollowsTheBrowserOnlyWhileShown) {
+  TRichOut window;
+  RichOut = &window;
+  TStartForm& f = openWithSources();
+  click(f.DrawGrid1, 1, rowOf("Головокружение"));
+  EXPECT_TRUE(window.plainText().empty()) << "a hidden window stays unchanged";
+
+  window.show();
+  click(f.DrawGrid1, 1, rowOf("Головокружение"));
+  EXPECT_NE(window.plainText().find(cp("Головокружение")), std::string::npos);
+  click(f.DrawGrid1, 1, rowOf("Боль"));
+  EXPECT_NE(window.plainText().find("Acon"), std::string::npos);
+  click(f.DrawGrid2, 1, 1);  // the current sub-rubric comes before its rubric
+  EXPECT_NE(window.plainText().find("Puls"), std::string::npos);
+  EXPECT_EQ(window.plainText().find("Acon"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Exit check
+
+TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
+  writeSources(dir);
+  enum class Via { Command, CloseBox };
+  struct Case {
+    const char* name;
+    Via via;
+    bool mark;
+    bool unmarkAgain;
+    MsgAnswer answer;
+    QString fileName;  // for Yes: the name the save dialog returns ("" cancels)
+    bool asked;
+    bool ends;
+    bool saved;
+  };
+  const QString good = QString::fromStdString((dir / "case.trv").string());
+  const QString bad = QString::fromStdString((dir / "no" / "such" / "case.trv").string());
+  const Case cases[] = {
+      {"nothing marked", Via::Command, false, false, MsgAnswer::Cancel, {}, false, true, false},
+      {"all lines gone", Via::Command, true, true, MsgAnswer::Cancel, {}, false, true, false},
+      {"cancel", Via::Command, true, false, MsgAnswer::Cancel, {}, true, false, false},
+      {"no", Via::CloseBox, true, false, MsgAnswer::No, {}, true, true, false},
+      {"yes, saved", Via::Command, true, false, MsgAnswer::Yes, good, true, true, true},
+      {"yes, dialog cancelled", Via::CloseBox, true, false, MsgAnswer::Yes, QString(), true, false, false},
+      {"yes, write failed", Via::Command, true, false, MsgAnswer::Yes, bad, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam::reset();
+    fs::remove(dir / "case.trv");
+    open();
+    TStartForm& f = *form;
+    if (c.mark) click(f.DrawGrid1, 0, rowOf("Боль"));
+    if (c.unmarkAgain) click(f.DrawGrid1, 0, rowOf("Боль"));
+    seam::setNextAnswer(c.answer);
+    if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.fileName);
+    if (c.via == Via::Command)
+      f.ExitMenu->trigger();
+    else
+      f.close();
+    QApplication::processEvents();
+
+    EXPECT_EQ(f.terminateRequested, c.ends);
+    EXPECT_TRUE(f.isVisible()) << "the close box never closes the window by itself";
+    const auto& asked = seam::messages();
+    ASSERT_EQ(!asked.empty(), c.asked);
+    if (c.asked) {
+      const seam::MessageRecord& q = asked.front();
+      EXPECT_EQ(q.caption, QStringLiteral("Тарво"));
+      EXPECT_EQ(q.text, c.via == Via::Command ? QStringLiteral("Сохранить данный случай в файл")
+                                              : QStringLiteral("Сохранить данный случай в файл?"));
+      EXPECT_EQ(q.icon, dialogs::MsgIcon::Error);
+      EXPECT_EQ(q.buttons, dialogs::MsgButtons::YesNoCancel);
+      EXPECT_EQ(q.defaultButton, MsgAnswer::No);
+    }
+    if (c.answer == MsgAnswer::Yes) {
+      const seam::FileDialogRecord d = seam::lastDialog();
+      EXPECT_TRUE(d.save);
+      EXPECT_EQ(d.title, QStringLiteral("Сохранить"));
+      EXPECT_EQ(d.filter, QStringLiteral("Тарво|*.trv|Все файлы|*.*"));
+      EXPECT_EQ(d.defaultExt, QStringLiteral("trv"));
+    }
+    EXPECT_EQ(fs::exists(dir / "case.trv"), c.saved);
+    EXPECT_EQ(f.caseSaved, c.saved || !c.mark ? 1 : 0);
+    if (c.fileName == bad) {
+      ASSERT_EQ(asked.size(), 2u) << "the failed write is reported";
+      EXPECT_EQ(asked[1].caption, QStringLiteral("Тарво"));
+      EXPECT_EQ(asked[1].icon, dialogs::MsgIcon::Error);
+    }
+    if (c.saved) {
+      // The file holds the case: read it back into a fresh engine.
+      EqS other;
+      other.Parent = f.dataRoot.get();
+      rubric("Боль")->marks = 0;
+      EXPECT_EQ(loadCase(&other, (dir / "case.trv").string(), f.dataRoot.get()), "");
+      ASSERT_EQ(other.lineCount(), 1);
+      EXPECT_EQ(other.line(0)->property, rubric("Боль"));
+      other.clearLines();
+    }
+    form.reset();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Window size and state
+
+TEST_F(MainWindowTest, ResizeBelowTheLimitIsRefusedWhole) {
+  TStartForm& f = openWithSources();
+  const QSize start = f.size();
+  for (QSize wanted : {QSize(350, 500), QSize(600, 250), QSize(100, 100)}) {
+    f.resize(wanted);
+    QApplication::processEvents();
+    EXPECT_EQ(f.size(), start) << wanted.width() << "x" << wanted.height();
+  }
+  f.resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(f.size(), QSize(400, 300));
+}
+
+TEST_F(MainWindowTest, MinimisingTakesTheOtherWindowsAlongAndRestoringBringsThemBack) {
+  TStartForm& f = openWithSources();
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  f.setWindowState(Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_TRUE(other.isMinimized());
+  f.setWindowState(Qt::WindowNoState);
+  QApplication::processEvents();
+  EXPECT_FALSE(other.isMinimized());
+}
+
+}  // namespace
