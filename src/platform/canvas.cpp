@@ -60,7 +60,9 @@ QPixmap ImageList::at(int index) const {
 }
 
 const QFont& Canvas::qfont() {
-  if (!cacheValid_ || !(cachedFor_ == font)) {
+  Font shape = font;
+  shape.color = cachedFor_.color;  // the colour is not part of the Qt font
+  if (!cacheValid_ || !(cachedFor_ == shape)) {
     cachedFor_ = font;
     cachedFont_ = toQFont(font);
     cacheValid_ = true;

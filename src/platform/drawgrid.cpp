@@ -141,9 +141,6 @@ DrawGrid::Axis DrawGrid::rowAxis() const {
   return Axis{rowCount_, fixedRows_, topRow_, clientHeight(), &rowHeights_, defaultRowHeight_, fixedLine, line};
 }
 
-int DrawGrid::lineAfterCol(int col) const { return colAxis().lineAfter(col); }
-int DrawGrid::lineAfterRow(int row) const { return rowAxis().lineAfter(row); }
-
 // ---- Counts ----
 
 void DrawGrid::setColCount(int count) {

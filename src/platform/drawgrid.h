@@ -219,8 +219,6 @@ class DrawGrid : public QAbstractScrollArea {
   struct Axis;
   Axis colAxis() const;
   Axis rowAxis() const;
-  int lineAfterCol(int col) const;
-  int lineAfterRow(int row) const;
   void handlePress(MouseButton button, ShiftState shift, int x, int y);
   bool moveCurrent(int col, int row, bool keepAnchor, bool show);
   void scrollIntoView(int col, int row);

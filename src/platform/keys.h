@@ -6,7 +6,6 @@
 #include <QtCore/qnamespace.h>
 
 class QKeyEvent;
-class QMouseEvent;
 
 enum : int {
   kKeyNone = 0,
