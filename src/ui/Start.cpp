@@ -25,7 +25,6 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
-#include "ui/CaseTable.h"
 #include "ui/RchEdForm.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
@@ -168,8 +167,8 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
   // HOOK (commands): install the application's hint handler here; it puts
   // the long part of the current hint into StatusBar1 while hints are on.
 
-  // The case table takes its initial layout and display state; it sets IllName.
-  BaseForResult->layout()->addWidget(new TCaseTable(this, BaseForResult));
+  // HOOK (case table): let the case-table panel in BaseForResult take its
+  // initial layout and display state here, and set IllName.
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &TStartForm::applicationStateChanged);
 
@@ -897,7 +896,8 @@ void TStartForm::repaintBrowser() {
 }
 
 void TStartForm::repaintCaseTable() {
-  if (TCaseTable* table = TCaseTable::of(this)) table->repaintCaseTable();
+  // HOOK (case table): repaint PathGrid, HeadGrid and DrawGrid4.
+  BaseForResult->update();
 }
 
 void TStartForm::ShowPreparetClick() {
