@@ -1,0 +1,153 @@
+// The main window on the bundled repertory: start-up to a painted window
+// from dat.dat, a mark toggle on the rubric with the most remedies in a case
+// of 40 lines with the repaint, and one keystroke of the rubric search in
+// tree mode on the chapter with the most rows.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "model/textimport.h"
+#include "platform/dialogs.h"
+#include "platform/drawgrid.h"
+#include "ui/Start.h"
+#include "ui/forms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A directory holding dat.dat compiled from the bundled sources; it is both
+// exeDir and the current directory, so no window writes anything at its end.
+struct Setup {
+  QTemporaryDir dir;
+  Setup() {
+    const std::string path = dir.path().toStdString();
+    {
+      JTarvoData root;
+      importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+      root.saveDatabase(path + "/dat.dat");
+    }
+    fs::current_path(path);
+    exeDir = path;
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void paintAll(TStartForm& form) {
+  form.ChLister->repaintNow();
+  form.DrawGrid1->repaintNow();
+  form.DrawGrid2->repaintNow();
+  form.BaseForResult->repaint();
+}
+
+std::unique_ptr<TStartForm> openForm() {
+  auto form = std::make_unique<TStartForm>();
+  form->show();
+  QApplication::processEvents();
+  paintAll(*form);
+  return form;
+}
+
+void bench_gui_startup(benchmark::State& state) {
+  setup();
+  for (auto _ : state) {
+    auto form = openForm();
+    benchmark::DoNotOptimize(form.get());
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(bench_gui_startup)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void bench_gui_mark_toggle(benchmark::State& state) {
+  setup();
+  auto form = openForm();
+  const JChaptList& chapters = *form->dataRoot->chapters;
+  std::vector<std::pair<int32_t, JProperty*>> rubrics;  // chapter, rubric
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c)
+    for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i) {
+      JProperty* r = chapters.chapter(c)->rubric(i);
+      if (!r->reference && r->remedies->entryCount() > 0) rubrics.emplace_back(c, r);
+    }
+  std::stable_sort(rubrics.begin(), rubrics.end(), [](const auto& a, const auto& b) {
+    return a.second->remedies->entryCount() > b.second->remedies->entryCount();
+  });
+  // Forty lines of the next largest rubrics, then the largest one is toggled.
+  EqS& engine = *form->dataRoot->caseEngine;
+  for (std::size_t i = 1; i <= 40; ++i) {
+    rubrics[i].second->marks |= 1;
+    engine.addLine(rubrics[i].second, nullptr, 1);
+  }
+  form->setMethod(0);
+  form->selectChapter(rubrics[0].first);
+  paintAll(*form);
+  int row = -1;
+  for (int r = 0; r < form->rowCount(); ++r)
+    if (form->rowItem(r).rubric == rubrics[0].second) row = r;
+  form->DrawGrid1->setTopRow(row);
+  const Rect cell = form->DrawGrid1->cellRect(0, row);
+  for (auto _ : state) {
+    form->DrawGrid1->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
+    paintAll(*form);
+  }
+  state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
+  state.counters["caseRemedies"] = engine.caseRemedyCount();
+}
+BENCHMARK(bench_gui_mark_toggle)->Unit(benchmark::kMillisecond);
+
+void bench_gui_search_keystroke(benchmark::State& state) {
+  setup();
+  auto form = openForm();
+  form->setMethod(0);
+  form->N5Click();
+  int32_t best = 0, bestRows = -1;
+  for (int32_t c = 0; c < form->dataRoot->chapters->chapterCount(); ++c) {
+    form->selectChapter(c);
+    if (form->rowCount() > bestRows) {
+      bestRows = form->rowCount();
+      best = c;
+    }
+  }
+  form->selectChapter(best);
+  paintAll(*form);
+  // A letter no row begins with: the search walks every row twice (below the
+  // last match, then from the top).
+  const QString letter = QStringLiteral("ъ");
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->L1Text->clear();
+    state.ResumeTiming();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+    QApplication::sendEvent(form->DrawGrid1, &press);
+    paintAll(*form);
+  }
+  state.counters["rows"] = bestRows;
+}
+BENCHMARK(bench_gui_search_keystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  dialogs::testing::setTestMode(true);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
