@@ -289,6 +289,20 @@ TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
   EXPECT_EQ(f.currentChapter, chapter(0));
 }
 
+TEST_F(MainWindowTest, WithoutChaptersTheListShowsOneEmptyRowAndPressesDoNothing) {
+  writeFile(dir / "tree.txt", "");
+  writeFile(dir / "1.txt", "");
+  TStartForm& f = open();
+  EXPECT_EQ(f.ChLister->rowCount(), 1);
+  EXPECT_EQ(f.currentChapter, nullptr);
+  EXPECT_EQ(f.rowCount(), 0);
+  EXPECT_EQ(f.DrawGrid1->rowCount(), 1);
+  click(f.ChLister, 0, 0);
+  EXPECT_EQ(f.currentChapter, nullptr);
+  key(f.DrawGrid1, Qt::Key_Space);
+  EXPECT_EQ(engine().lineCount(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Marks
 
@@ -334,6 +348,21 @@ TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
   EXPECT_EQ(morning->marks, 1);
   EXPECT_EQ(f.currentSubRubric, morning);
   EXPECT_EQ(f.DrawGrid2->row(), 0);
+}
+
+TEST_F(MainWindowTest, SpaceMarksTheSelectedRowEvenWhenItIsScrolledAway) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);
+  f.DrawGrid1->setDefaultRowHeight(60);  // more rows than the view holds
+  const int last = rowOf("Пустота");
+  click(f.DrawGrid1, 1, last);
+  f.DrawGrid1->setTopRow(0);
+  settle();
+  ASSERT_TRUE(f.DrawGrid1->cellRect(1, last).isEmpty());
+  key(f.DrawGrid1, Qt::Key_Space);
+  ASSERT_EQ(engine().lineCount(), 1);
+  EXPECT_EQ(engine().line(0)->property, rubric("Пустота"));
+  EXPECT_EQ(rubric("Боль")->marks, 0);
 }
 
 TEST_F(MainWindowTest, CrossReferencesAndRubricsWithoutRemediesRefuseTheMark) {
