@@ -25,6 +25,7 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "ui/CaseTable.h"
 #include "ui/RchEdForm.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
@@ -167,8 +168,8 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
   // HOOK (commands): install the application's hint handler here; it puts
   // the long part of the current hint into StatusBar1 while hints are on.
 
-  // HOOK (case table): let the case-table panel in BaseForResult take its
-  // initial layout and display state here, and set IllName.
+  // The case table takes its initial layout and display state; it sets IllName.
+  BaseForResult->layout()->addWidget(new TCaseTable(this, BaseForResult));
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &TStartForm::applicationStateChanged);
 
@@ -896,8 +897,7 @@ void TStartForm::repaintBrowser() {
 }
 
 void TStartForm::repaintCaseTable() {
-  // HOOK (case table): repaint PathGrid, HeadGrid and DrawGrid4.
-  BaseForResult->update();
+  if (TCaseTable* table = TCaseTable::of(this)) table->repaintCaseTable();
 }
 
 void TStartForm::ShowPreparetClick() {
