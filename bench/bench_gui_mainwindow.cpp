@@ -102,8 +102,9 @@ void bench_gui_mark_toggle(benchmark::State& state) {
   form->DrawGrid1->setTopRow(row);
   const Rect cell = form->DrawGrid1->cellRect(0, row);
   for (auto _ : state) {
+    // The press repaints what it changed; the event loop paints the rest.
     form->DrawGrid1->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
-    paintAll(*form);
+    QApplication::processEvents();
   }
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
   state.counters["caseRemedies"] = engine.caseRemedyCount();
@@ -134,7 +135,7 @@ void bench_gui_search_keystroke(benchmark::State& state) {
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
     QApplication::sendEvent(form->DrawGrid1, &press);
-    paintAll(*form);
+    QApplication::processEvents();
   }
   state.counters["rows"] = bestRows;
 }
