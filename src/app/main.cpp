@@ -10,6 +10,8 @@
 #include "ui/LDF.h"
 #include "ui/RchEdForm.h"
 #include "ui/Start.h"
+#include "ui/cross/KRes.h"
+#include "ui/cross/KrForm.h"
 #include "ui/forms.h"
 
 namespace {
@@ -64,9 +66,9 @@ void firstIdleTick() {
     return;
   }
 
-  // HOOK (cross): tile the cross workspace's child windows, then show the
-  // workspace (KrestForm), before the main window so that the main window
-  // is in front.
+  // The cross workspace, tiled, goes on screen behind the main window.
+  KrestForm->show();
+  KrestForm->Button1Click();
 
   StartForm->show();
   LD->endSplash();
@@ -75,8 +77,9 @@ void firstIdleTick() {
 int run(QApplication& app) {
   helpFileName = "Tarvo.hlp";
 
-  // HOOK (cross): create the cross workspace (KrestForm) here, then let it
-  // create its four arm windows; then the cross result window (KrResult).
+  KrestForm = new TKrestForm();
+  KrestForm->createArms();
+  KrResult = new TKrResult();
 
   RichOut = new TRichOut();
 
@@ -94,7 +97,10 @@ int run(QApplication& app) {
   LD = nullptr;
   delete RichOut;
   RichOut = nullptr;
-  // HOOK (cross): delete KrResult, then KrestForm (its arms go with it).
+  delete KrResult;
+  KrResult = nullptr;
+  delete KrestForm;
+  KrestForm = nullptr;
   return status;
 }
 

@@ -29,6 +29,7 @@
 #include "ui/RchEdForm.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
+#include "ui/cross/KrForm.h"
 #include "ui/forms.h"
 
 namespace {
@@ -192,9 +193,8 @@ void TStartForm::loadRepertory() {
 }
 
 TStartForm::~TStartForm() {
-  // HOOK (cross): hide the cross workspace here, so that nothing repaints it
-  // while the repertory goes away; during this step ask every arm to close
-  // (the arms refuse and stay until the workspace goes).
+  // Nothing may repaint the cross while the repertory goes away.
+  if (KrestForm) KrestForm->closeForShutdown();
   if (!textfile::exists("dat.dat")) {
     try {
       dataRoot->saveDatabase("dat.dat");
@@ -919,16 +919,15 @@ void TStartForm::refreshRemedyWindow() {
 // Cross workspace
 
 void TStartForm::resetCross() {
-  // HOOK (cross): the workspace returns to listing everything — set its
-  // showAll to false and run its Button5Click.
+  if (KrestForm) KrestForm->showEverything();
 }
 
 void TStartForm::loadChapterIntoArms() {
-  // HOOK (cross): every arm window runs loadChapter(currentChapter).
+  if (KrestForm) KrestForm->loadChapter(currentChapter);
 }
 
 void TStartForm::resetArmScroll() {
-  // HOOK (cross): the workspace's resetArmScroll.
+  if (KrestForm) KrestForm->resetArmScroll();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,52 @@
+// The cross result window: the remedies present in every case line, heaviest
+// first, as a table of name and weight. Modal; it keeps its last result
+// until the next result command refills it.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "analysis/crossresult.h"
+#include "platform/drawgrid.h"
+
+class EqS;
+class JTarvoData;
+class QPushButton;
+
+class TKrResult : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TKrResult(QWidget* parent = nullptr);
+  ~TKrResult() override;
+
+  // ---- controls, by their designer names ----
+  QWidget* Panel1 = nullptr;
+  QPushButton* Button1 = nullptr;  // "Закрыть"
+  DrawGrid* Grid = nullptr;
+
+  // The entries shown, best first.
+  CrossResult results;
+
+  // Empties the result (header and one blank row).
+  void clearResults();
+  // Inserts an entry in weight order, equal weights by name.
+  void addResult(const std::string& name, int32_t weight);
+  // The entry at an index; an empty name and weight 0 outside.
+  CrossEntry resultAt(int32_t index) const { return results.resultAt(index); }
+  int32_t resultCount() const { return results.count(); }
+  // Refills the table from the case; false, with the table as it was, for
+  // a case without lines.
+  bool fill(const EqS& engine, const JTarvoData& root);
+
+  void FormResize();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void syncRows();
+  void GridDrawCell(int col, int row, const Rect& rect, CellState state);
+};

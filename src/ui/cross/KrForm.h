@@ -1,0 +1,131 @@
+// The cross workspace: a frame holding the four arm windows of the St
+// Andrew's Cross (main symptom, location, modality, concomitant symptom),
+// with a tool bar of commands that act on all of them.
+//
+// The workspace lives for the whole run; the user cannot close it (a close
+// request brings the main window forward). The arms read its display mode
+// (showAll) and record in activeArmBit which of them was pressed last.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <cstdint>
+
+class HelpViewer;
+class JChapt;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
+class QToolButton;
+class TSubForm;
+
+class TKrestForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TKrestForm(QWidget* parent = nullptr);
+  ~TKrestForm() override;
+
+  // true: every arm lists the whole view of its bit; false: only what the
+  // arm has marked.
+  bool showAll = true;
+  // Bit of the arm whose grids were pressed last; 0 before the first press.
+  int32_t activeArmBit = 0;
+
+  // ---- controls, by their designer names ----
+  QWidget* Panel1 = nullptr;  // tool bar strip, 32 pixels
+  QMdiArea* ClientArea = nullptr;  // the frame of the arm windows
+  QToolButton* SpeedButton2 = nullptr;   // go to chapters
+  QToolButton* SpeedButton1 = nullptr;   // arrange
+  QToolButton* SpeedButton8 = nullptr;   // mark toggle; its down state follows the current symptom
+  QToolButton* SpeedButton3 = nullptr;   // clear
+  QToolButton* SpeedButton5 = nullptr;   // show only marked / everything
+  QToolButton* SpeedButton9 = nullptr;   // remedies of the symptom
+  QToolButton* SpeedButton4 = nullptr;   // result
+  QToolButton* SpeedButton10 = nullptr;  // "M": general modalities
+  QToolButton* SpeedButton11 = nullptr;  // hidden partner of SpeedButton10
+  QToolButton* OneList = nullptr;        // shown in two-grid mode
+  QToolButton* TwoList = nullptr;        // shown in single-list mode
+  QToolButton* SpeedButton6 = nullptr;   // help
+  QToolButton* SpeedButton7 = nullptr;   // exit
+  // Hidden command buttons bound to the same handlers; Button5's caption
+  // records the display mode ("Скрыть" while everything is listed).
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+
+  // Creates the four arms: concomitant symptom (4), location (8), modality
+  // (16) and main symptom (2), the last one active.
+  void createArms();
+  // The first arm whose Tag is the bit, or null.
+  TSubForm* armByBit(int32_t bit) const;
+  // The arms in the order of creation.
+  QList<TSubForm*> arms() const;
+  // The arm that is the frame's current child window, or null.
+  TSubForm* activeArm() const;
+  // Makes the next arm window the active one.
+  void activateNextArm();
+
+  // ---- commands ----
+  // Arrange: every arm back to its normal state, tiled, then placed by bit:
+  // main symptom top left, location top right, modality bottom left,
+  // concomitant symptom bottom right.
+  void Button1Click();
+  // Brings the main window to the front.
+  void Button2Click();
+  // Deletes every case line of the arms; the main window's marks stay.
+  void Button3Click();
+  // Computes the cross result and shows it; nothing with an empty case.
+  void Button4Click();
+  // Flips showAll and the caption of Button5, and repaints the arms.
+  void Button5Click();
+  void SpeedButton6Click();  // help at the contents topic
+  void SpeedButton7Click();  // the main window's exit command
+  // Toggles the mark of the current row of the focused grid of the active arm.
+  void SpeedButton8Click();
+  // Shows or hides the remedy text window and refills it.
+  void SpeedButton9Click();
+  // The modality arm lists the general modalities while "M" is down.
+  void SpeedButton10Click();
+  // Switches every arm between two grids and one combined list.
+  void SpeedButton12Click();
+
+  // ---- calls of the main window ----
+  // The return to full lists on a chapter choice or a method switch:
+  // showAll false, then Button5Click.
+  void showEverything();
+  // Every arm shows the chapter (null: no chapter).
+  void loadChapter(JChapt* chapter);
+  // Every arm scrolled to its first rows.
+  void resetArmScroll();
+  // Font size of the arms' grids, in points.
+  void setArmFontSize(int size);
+  // Tooltips of the workspace and its arms on or off.
+  void setShowHint(bool on);
+  bool showHint() const { return showHint_; }
+  // At the end of the run, before the repertory goes: hides the workspace,
+  // lets go of the arms' chapters and asks every arm to close (they refuse).
+  void closeForShutdown();
+
+  // Repaints both grids of every arm.
+  void repaintArms();
+  // When the remedy text window is shown: the remedies of the current
+  // symptom of the arm pressed last.
+  void refreshRemedyText();
+
+  // Rearranges on every resize of the frame while it holds the four arms.
+  void FormResize();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildWindow();
+  QToolButton* toolButton(const char* name, int left, const QString& hint, const QPixmap& glyph);
+
+  bool showHint_ = true;
+  HelpViewer* help_ = nullptr;
+};

@@ -1,0 +1,801 @@
+// The St Andrew's Cross: the workspace with its four arms, their lists in
+// every mode, marking with the arm's own bit, the keyboard, the commands of
+// the tool bar, the main window's resets and the result window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "platform/dialogs.h"
+#include "platform/drawgrid.h"
+#include "platform/qtext.h"
+#include "text/cp1251.h"
+#include "ui/RchEdForm.h"
+#include "ui/Start.h"
+#include "ui/cross/KRes.h"
+#include "ui/cross/KrForm.h"
+#include "ui/cross/SbForm.h"
+#include "ui/forms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+
+constexpr int32_t kMain = TSubForm::kMainSymptom;
+constexpr int32_t kConc = TSubForm::kConcomitant;
+constexpr int32_t kLoc = TSubForm::kLocation;
+constexpr int32_t kMod = TSubForm::kModality;
+
+// The repertory of the tests, written as dat.dat beside the "executable":
+//   ГОЛОВА            БОЛЬ (Acon 4, Bell 3, Cham 4) with утром, <Iвечером {M}, см. ЖАР (reference)
+//                     ЛОБ {L} (Acon 4, Bell 3, Cham 3, Dulc 4)
+//                     УХУДШЕНИЕ ОТ ХОЛОДА {M} with на ветру {M}, днём
+//                     ЖАР (a cross reference), ПУСТО (no remedies)
+//   ГОЛОВА, ПРОДОЛЖЕНИЕ (continuation)   ЗАТЫЛОК {L}
+//   МОДАЛЬНОСТИ В ОБЩЕМ                  ХОЛОД {M}, ТЕПЛО {M}
+void writeRepertory(const std::string& path) {
+  JTarvoData root;
+  auto remedy = [&](const char* name) {
+    const int32_t k = root.AllLek->indexOf(name);
+    return k >= 0 ? k : root.AllLek->add(name);
+  };
+  auto fill = [&](JLekList& list, std::vector<std::pair<const char*, int>> entries) {
+    for (auto [name, grade] : entries) list.appendEntry(remedy(name), static_cast<uint8_t>(grade));
+  };
+  auto rubric = [&](JChapt* c, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
+    JProperty* r = c->newRubric();
+    r->text = cp(text);
+    r->flags = flags;
+    fill(*r->remedies, std::move(entries));
+    return r;
+  };
+  auto sub = [&](JProperty* r, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
+    JSubProperty* s = r->newSubRubric();
+    s->text = cp(text);
+    s->flags = flags;
+    fill(*s->remedies, std::move(entries));
+    return s;
+  };
+
+  JChapt* head = root.chapters->newChapter();
+  head->name = cp("ГОЛОВА");
+  JProperty* pain = rubric(head, "БОЛЬ", 3, {{"Acon", 4}, {"Bell", 3}, {"Cham", 4}});
+  sub(pain, "утром", 3, {{"Acon", 1}});
+  sub(pain, "<Iвечером", 3 | kFlagModality, {{"Bell", 2}});
+  sub(pain, "см. ЖАР", 3, {{"Acon", 1}})->reference = 1;
+  rubric(head, "ЛОБ", 3 | kFlagLocation, {{"Acon", 4}, {"Bell", 3}, {"Cham", 3}, {"Dulc", 4}});
+  JProperty* worse = rubric(head, "УХУДШЕНИЕ ОТ ХОЛОДА", 3 | kFlagModality, {{"Bell", 1}});
+  sub(worse, "на ветру", 3 | kFlagModality, {{"Bell", 1}});
+  sub(worse, "днём", 3, {{"Cham", 1}});
+  rubric(head, "ЖАР", 3, {{"Acon", 1}})->reference = 1;
+  rubric(head, "ПУСТО", 3, {});
+
+  JChapt* more = root.chapters->newChapter();
+  more->name = cp("ГОЛОВА, ПРОДОЛЖЕНИЕ");
+  more->continuation = 1;
+  rubric(more, "ЗАТЫЛОК", 3 | kFlagLocation, {{"Bell", 3}});
+
+  JChapt* general = root.chapters->newChapter();
+  general->name = cp("МОДАЛЬНОСТИ В ОБЩЕМ");
+  rubric(general, "ХОЛОД", 3 | kFlagModality, {{"Acon", 2}});
+  rubric(general, "ТЕПЛО", 3 | kFlagModality, {{"Bell", 1}});
+
+  root.saveDatabase(path);
+}
+
+bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
+bool isGreen(QRgb p) { return qGreen(p) > 70 && qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; }
+bool isDark(QRgb p) { return qRed(p) < 120 && qGreen(p) < 120 && qBlue(p) < 120; }
+
+template <typename Test>
+bool anyPixel(const QImage& image, const Rect& r, Test test) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (test(image.pixel(x, y))) return true;
+  return false;
+}
+
+// How a row of an arm's grid is drawn: the tick in the mark column, and the
+// colour and left edge of its text.
+struct RowLook {
+  bool tick = false;
+  bool green = false;
+  bool red = false;
+  bool dark = false;
+  int inkLeft = -1;  // leftmost x of the text's ink, relative to the cell
+};
+
+RowLook lookOf(DrawGrid* grid, int row) {
+  grid->repaintNow();
+  const QImage image = grid->viewport()->grab().toImage();
+  RowLook look;
+  const Rect mark = grid->cellRect(0, row);
+  const Rect text = grid->cellRect(1, row);
+  if (mark.isEmpty() || text.isEmpty()) return look;
+  look.tick = anyPixel(image, mark, isRed);
+  const Rect visible{text.left, text.top, std::min(text.right, image.width()), text.bottom};
+  look.green = anyPixel(image, visible, isGreen);
+  look.red = anyPixel(image, visible, isRed);
+  look.dark = anyPixel(image, visible, isDark);
+  for (int x = visible.left; x < visible.right && look.inkLeft < 0; ++x)
+    for (int y = visible.top; y < visible.bottom; ++y)
+      if (qGray(image.pixel(x, y)) < 200) {
+        look.inkLeft = x - text.left;
+        break;
+      }
+  return look;
+}
+
+std::string itemText(const RowItem& item) { return item.empty() ? std::string("-") : item.text(); }
+
+class CrossTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    dir = fs::path(temp.path().toStdString());
+    oldCwd = fs::current_path();
+    fs::current_path(dir);
+    exeDir = dir.string();
+    dialogs::testing::reset();
+    writeRepertory((dir / "dat.dat").string());
+
+    // The order of the start-up: the workspace with its arms first.
+    workspace = new TKrestForm();
+    KrestForm = workspace;
+    workspace->createArms();
+    result = new TKrResult();
+    KrResult = result;
+    StartForm = new TStartForm();
+    workspace->resize(900, 640);
+    workspace->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace));
+    workspace->Button1Click();
+    settle();
+    root = StartForm->dataRoot.get();
+    engine = root->caseEngine.get();
+    head = root->chapters->chapter(0);
+  }
+
+  void TearDown() override {
+    delete StartForm;
+    StartForm = nullptr;
+    delete result;
+    KrResult = nullptr;
+    delete workspace;
+    KrestForm = nullptr;
+    fs::current_path(oldCwd);
+  }
+
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+
+  TSubForm* arm(int32_t bit) { return workspace->armByBit(bit); }
+
+  // The texts an arm lists in its rubric grid, in row order.
+  std::vector<std::string> rubricRows(TSubForm* a) {
+    std::vector<std::string> out;
+    for (int32_t row = 0; row < a->rubricRowCount(); ++row) out.push_back(itemText(a->rubricRowAt(row)));
+    return out;
+  }
+  std::vector<std::string> subRubricRows(TSubForm* a) {
+    std::vector<std::string> out;
+    for (int32_t row = 0; row < a->subRubricRowCount(); ++row) out.push_back(a->subRubricRowAt(row)->text);
+    return out;
+  }
+
+  // A click on a cell of a grid, as the user makes it (the grid first
+  // brought to its list's row count, as its paint does).
+  void click(DrawGrid* grid, int col, int row) {
+    grid->repaintNow();
+    const Rect r = grid->cellRect(col, row);
+    ASSERT_FALSE(r.isEmpty()) << "row " << row << " is not on screen";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 2, r.top + 2));
+    settle();
+  }
+
+  void activate(TSubForm* a, QWidget* focus) {
+    workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(workspace));
+    workspace->ClientArea->setActiveSubWindow(a);
+    focus->setFocus();
+    settle();
+  }
+
+  // Characters typed on the keyboard into a widget (QTest's own key clicks
+  // know only ASCII).
+  static void typeInto(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+      const int key = ch.toUpper().unicode();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(widget, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(widget, &release);
+    }
+    settle();
+  }
+
+  std::vector<std::pair<int32_t, std::string>> lines() {
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (int32_t i = 0; i < engine->lineCount(); ++i) {
+      const OneLine* line = engine->line(i);
+      out.emplace_back(line->mark, line->subProperty ? line->subProperty->text : line->property->text);
+    }
+    return out;
+  }
+
+  QTemporaryDir temp;
+  fs::path dir;
+  fs::path oldCwd;
+  TKrestForm* workspace = nullptr;
+  TKrResult* result = nullptr;
+  JTarvoData* root = nullptr;
+  EqS* engine = nullptr;
+  JChapt* head = nullptr;
+};
+
+// ---- Workspace: tool bar, arms, placement ----
+
+TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
+  EXPECT_EQ(workspace->windowTitle(), QStringLiteral("Реперторизация по Кресту Святого Андрея"));
+  struct Expected {
+    int32_t bit;
+    QString caption;
+  };
+  const Expected arms[] = {{kConc, QStringLiteral("Сопутствующий симптом")},
+                           {kLoc, QStringLiteral("Локализация")},
+                           {kMod, QStringLiteral("Модальность")},
+                           {kMain, QStringLiteral("Основной симптом")}};
+  const QList<TSubForm*> list = workspace->arms();
+  ASSERT_EQ(list.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list[i]->Tag, arms[i].bit);
+    EXPECT_EQ(list[i]->windowTitle(), arms[i].caption);
+    EXPECT_EQ(workspace->armByBit(arms[i].bit), list[i]);
+  }
+  EXPECT_EQ(workspace->armByBit(1), nullptr);
+  EXPECT_EQ(workspace->activeArm(), arm(kMain));
+  EXPECT_TRUE(workspace->showAll);
+  EXPECT_EQ(workspace->activeArmBit, 0);
+
+  struct Button {
+    const char* name;
+    int left;
+    QString hint;
+  };
+  const Button buttons[] = {
+      {"SpeedButton2", 5, QStringLiteral("Перейти в окно выбора глав")},
+      {"SpeedButton1", 28, QStringLiteral("Расположение всех окон без перекрытия")},
+      {"SpeedButton8", 61, QStringLiteral("Отметить/снять отметку симптома")},
+      {"SpeedButton3", 84, QStringLiteral("Отменить выбор всех симптомов")},
+      {"SpeedButton5", 107, QStringLiteral("Отобразить только выбранные симптомы")},
+      {"SpeedButton9", 130, QStringLiteral("Показать список препаратов")},
+      {"SpeedButton4", 165, QStringLiteral("Результат реперторизации")},
+      {"SpeedButton10", 188, QStringLiteral("Показать модальность в общем")},
+      {"OneList", 216, QStringLiteral("Показать в виде списка")},
+      {"TwoList", 216, QStringLiteral("Показать в виде дерева")},
+      {"SpeedButton6", 253, QStringLiteral("Помощь")},
+      {"SpeedButton7", 276, QStringLiteral("Выход из программы")},
+  };
+  for (const Button& b : buttons) {
+    auto* button = workspace->findChild<QToolButton*>(QString::fromLatin1(b.name));
+    ASSERT_NE(button, nullptr) << b.name;
+    EXPECT_EQ(button->x(), b.left) << b.name;
+    EXPECT_EQ(button->toolTip(), b.hint) << b.name;
+  }
+  EXPECT_EQ(workspace->SpeedButton10->text(), QStringLiteral("M"));
+  EXPECT_TRUE(workspace->SpeedButton10->font().bold());
+  EXPECT_EQ(workspace->SpeedButton10->font().pixelSize(), 16);
+  EXPECT_TRUE(workspace->OneList->isVisible());
+  EXPECT_FALSE(workspace->TwoList->isVisible());
+  EXPECT_TRUE(workspace->SpeedButton11->isChecked());
+  EXPECT_FALSE(workspace->SpeedButton11->isVisible());
+  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
+  EXPECT_FALSE(workspace->Button5->isVisible());
+}
+
+TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
+  auto expectCross = [&](const char* when) {
+    const QRect mainRect = arm(kMain)->geometry();
+    const QRect loc = arm(kLoc)->geometry();
+    const QRect mod = arm(kMod)->geometry();
+    const QRect conc = arm(kConc)->geometry();
+    for (TSubForm* a : workspace->arms())
+      EXPECT_FALSE(a->isMinimized() || a->isMaximized()) << when << ": " << a->windowTitle().toStdString();
+    EXPECT_LT(mainRect.x(), loc.x()) << when;
+    EXPECT_EQ(mainRect.y(), loc.y()) << when;
+    EXPECT_EQ(mainRect.x(), mod.x()) << when;
+    EXPECT_LT(mainRect.y(), mod.y()) << when;
+    EXPECT_EQ(conc.x(), loc.x()) << when;
+    EXPECT_EQ(conc.y(), mod.y()) << when;
+    // The four fill the frame without overlapping.
+    const QRect area = workspace->ClientArea->viewport()->rect();
+    EXPECT_FALSE(mainRect.intersects(loc) || mainRect.intersects(mod) || mainRect.intersects(conc)) << when;
+    EXPECT_NEAR(conc.right(), area.right(), 2) << when;
+    EXPECT_NEAR(conc.bottom(), area.bottom(), 2) << when;
+  };
+  expectCross("after arrange");
+
+  workspace->resize(1000, 760);
+  settle();
+  expectCross("after a resize");
+
+  // A minimised and a maximised arm are brought back into the pattern, by
+  // the arrange command and by the next resize alike.
+  arm(kMod)->showMinimized();
+  arm(kLoc)->showMaximized();
+  settle();
+  workspace->SpeedButton1->click();
+  settle();
+  expectCross("after arrange with a minimised and a maximised arm");
+
+  arm(kConc)->showMinimized();
+  arm(kMain)->showMaximized();
+  settle();
+  workspace->resize(820, 600);
+  settle();
+  expectCross("after a resize with a minimised and a maximised arm");
+}
+
+TEST_F(CrossTest, CloseRequestsAreRefused) {
+  StartForm->hide();
+  workspace->close();
+  settle();
+  EXPECT_TRUE(workspace->isVisible());
+  EXPECT_TRUE(StartForm->isVisible()) << "a close request brings the main window forward";
+  for (TSubForm* a : workspace->arms()) {
+    EXPECT_FALSE(a->close());
+    EXPECT_TRUE(a->isVisible());
+  }
+  EXPECT_EQ(workspace->arms().size(), 4);
+}
+
+TEST_F(CrossTest, ArmResizeIsClampedTo100Pixels) {
+  TSubForm* a = arm(kMain);
+  a->resize(40, 300);
+  EXPECT_EQ(a->width(), 100);
+  a->resize(300, 20);
+  EXPECT_EQ(a->height(), 100);
+  a->resize(150, 120);
+  EXPECT_EQ(a->size(), QSize(150, 120));
+}
+
+// ---- What the arms list ----
+
+TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
+  const std::vector<std::string> all = {cp("БОЛЬ"), cp("ЛОБ"), cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("ЖАР"), cp("ПУСТО")};
+  EXPECT_EQ(rubricRows(arm(kMain)), all);
+  EXPECT_EQ(rubricRows(arm(kConc)), all);
+  EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}))
+      << "the location arm lists the group's location rubrics across its continuation chapters";
+  EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА")}));
+
+  // The location list is the group's in the continuation chapter too.
+  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
+  EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}));
+}
+
+TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
+  TSubForm* mod = arm(kMod);
+  TSubForm* main = arm(kMain);
+  // The first listed rubric is current after a chapter load; the modality
+  // arm lists only its modality sub-rubrics, the other arms all of them.
+  EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
+  EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром"), cp("<Iвечером"), cp("см. ЖАР")}));
+
+  workspace->SpeedButton10->click();
+  EXPECT_TRUE(mod->generalModality);
+  EXPECT_FALSE(workspace->SpeedButton11->isChecked());
+  EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
+  EXPECT_EQ(rubricRows(main).size(), 5u) << "only the modality arm follows M";
+  // Whatever chapter is chosen.
+  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
+
+  workspace->SpeedButton10->click();
+  EXPECT_FALSE(mod->generalModality);
+  EXPECT_TRUE(rubricRows(mod).empty()) << "the continuation chapter has no modality rubric";
+  mod->DrawGrid1->repaintNow();
+  EXPECT_EQ(mod->DrawGrid1->rowCount(), 1) << "an empty list shows one blank row";
+  // Loaded with an empty list, the arm's search box is off.
+  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  EXPECT_FALSE(mod->L1Text->isEnabled());
+  EXPECT_EQ(mod->currentRubric, nullptr);
+}
+
+TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
+  TSubForm* main = arm(kMain);
+  workspace->OneList->click();
+  settle();
+  EXPECT_TRUE(main->singleList);
+  EXPECT_TRUE(main->DrawGrid2->isHidden());
+  EXPECT_FALSE(main->L2Text->isVisible());
+  EXPECT_TRUE(workspace->TwoList->isVisible());
+  EXPECT_FALSE(workspace->OneList->isVisible());
+  EXPECT_EQ(main->DrawGrid1->width(), main->widget()->width());
+
+  EXPECT_EQ(rubricRows(main),
+            (std::vector<std::string>{cp("БОЛЬ"), cp("утром"), cp("<Iвечером"), cp("см. ЖАР"), cp("ЛОБ"),
+                                      cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру"), cp("днём"), cp("ЖАР"),
+                                      cp("ПУСТО")}));
+  EXPECT_EQ(main->rubricRowAt(1).subRubric, head->rubric(0)->subRubric(0));
+  EXPECT_TRUE(main->rubricRowAt(10).empty());
+  // The modality arm's list carries only the modality sub-rubrics.
+  EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру")}));
+
+  // A sub-rubric row is drawn five blanks further in than a rubric row.
+  const int blank = main->DrawGrid1->canvas().textWidth(" ");
+  const RowLook rubric = lookOf(main->DrawGrid1, 4);
+  const RowLook subRow = lookOf(main->DrawGrid1, 1);
+  ASSERT_GE(rubric.inkLeft, 0);
+  EXPECT_GE(subRow.inkLeft - rubric.inkLeft, 5 * blank - 1);
+
+  // The mark column of a sub-rubric row marks the sub-rubric.
+  click(main->DrawGrid1, 0, 1);
+  EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("утром")}}));
+  EXPECT_EQ(engine->line(0)->property, nullptr);
+  EXPECT_EQ(head->rubric(0)->subRubric(0)->marks, kMain);
+  EXPECT_EQ(head->rubric(0)->marks, 0);
+
+  // The search box finds sub-rubric rows by their own text.
+  main->L1Text->setText(toQString(cp("на в")));
+  EXPECT_EQ(main->rubricSearchRow, 6);
+  EXPECT_EQ(main->DrawGrid1->row(), 6);
+  EXPECT_EQ(main->currentSubRubric, head->rubric(2)->subRubric(0));
+  EXPECT_EQ(main->currentRubric, nullptr);
+
+  // Back to two grids.
+  workspace->TwoList->click();
+  settle();
+  EXPECT_FALSE(main->singleList);
+  EXPECT_FALSE(main->DrawGrid2->isHidden());
+  EXPECT_EQ(main->DrawGrid2->width(), main->widget()->width() / 2);
+  EXPECT_EQ(rubricRows(main).size(), 5u);
+}
+
+// ---- Marking ----
+
+TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
+  TSubForm* loc = arm(kLoc);
+  TSubForm* main = arm(kMain);
+  JProperty* forehead = head->rubric(1);
+  StartForm->caseSaved = 1;
+
+  // Marked first in the main window, then in the location arm: two lines.
+  ASSERT_TRUE(StartForm->markToggle(forehead, nullptr));
+  click(loc->DrawGrid1, 0, 0);
+  EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kLoc, cp("ЛОБ")}}));
+  EXPECT_EQ(forehead->marks, 1 | kLoc);
+  EXPECT_EQ(StartForm->caseSaved, 0);
+  EXPECT_EQ(workspace->activeArmBit, kLoc);
+  EXPECT_EQ(loc->currentRubric, forehead);
+  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+
+  // In the main-symptom arm the rubric carries no mark of its own: black,
+  // no tick. Its own press adds its own line; the other marks stay.
+  RowLook look = lookOf(main->DrawGrid1, 1);
+  EXPECT_FALSE(look.tick);
+  EXPECT_FALSE(look.green);
+  EXPECT_TRUE(look.dark);
+  click(main->DrawGrid1, 0, 1);
+  EXPECT_EQ(forehead->marks, 1 | kLoc | kMain);
+  EXPECT_EQ(engine->lineCount(), 3);
+  click(main->DrawGrid1, 1, 0);  // the marked row no longer selected
+  look = lookOf(main->DrawGrid1, 1);
+  EXPECT_TRUE(look.tick);
+  EXPECT_TRUE(look.green);
+
+  // Unmarking in the arm deletes only its line.
+  click(loc->DrawGrid1, 0, 0);
+  EXPECT_EQ(forehead->marks, 1 | kMain);
+  EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kMain, cp("ЛОБ")}}));
+  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
+}
+
+TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
+  TSubForm* main = arm(kMain);
+  StartForm->caseSaved = 1;
+  // A cross reference and a rubric without remedies: selected, not marked.
+  for (int row : {3, 4}) {
+    click(main->DrawGrid1, 0, row);
+    EXPECT_EQ(main->currentRubric, head->rubric(row));
+    EXPECT_EQ(main->DrawGrid1->row(), row);
+    EXPECT_EQ(head->rubric(row)->marks, 0);
+  }
+  EXPECT_EQ(engine->lineCount(), 0);
+  EXPECT_EQ(StartForm->caseSaved, 0);
+
+  // In the sub-rubric grid the mark column of a cross reference does nothing.
+  click(main->DrawGrid1, 1, 0);
+  click(main->DrawGrid2, 1, 0);
+  EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
+  click(main->DrawGrid2, 0, 2);
+  EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
+  EXPECT_EQ(engine->lineCount(), 0);
+
+  // A sub-rubric press marks it, and the remedy window follows this arm.
+  workspace->activeArmBit = kLoc;
+  click(main->DrawGrid2, 0, 1);
+  EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("<Iвечером")}}));
+  EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(1));
+  EXPECT_EQ(workspace->activeArmBit, kMain);
+  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+}
+
+TEST_F(CrossTest, ShowOnlyMarkedNarrowsTheListsAtTheNextPaint) {
+  TSubForm* main = arm(kMain);
+  JProperty* pain = head->rubric(0);
+  click(main->DrawGrid1, 1, 0);
+  click(main->DrawGrid2, 0, 0);  // утром
+  click(main->DrawGrid1, 0, 1);  // ЛОБ
+  ASSERT_EQ(engine->lineCount(), 2);
+
+  workspace->SpeedButton5->click();
+  EXPECT_FALSE(workspace->showAll);
+  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Показать"));
+  EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("БОЛЬ"), cp("ЛОБ")}));
+  click(main->DrawGrid1, 1, 0);
+  EXPECT_EQ(main->currentRubric, pain);
+  EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром")}));
+  EXPECT_TRUE(rubricRows(arm(kLoc)).empty()) << "the other arms have marked nothing";
+  main->DrawGrid1->repaintNow();
+  EXPECT_EQ(main->DrawGrid1->rowCount(), 2);
+
+  // Unmarking the last marked sub-rubric of a rubric takes the rubric out.
+  click(main->DrawGrid2, 0, 0);
+  EXPECT_EQ(pain->subRubric(0)->marks, 0);
+  EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
+  main->DrawGrid1->repaintNow();
+  EXPECT_EQ(main->DrawGrid1->rowCount(), 1);
+
+  // A marked rubric stays while its own mark lasts.
+  ASSERT_TRUE(StartForm->markToggle(pain, nullptr));  // bit 1 is not this arm's
+  EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
+
+  workspace->Button5->click();
+  EXPECT_TRUE(workspace->showAll);
+  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
+  EXPECT_EQ(rubricRows(main).size(), 5u);
+}
+
+TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
+  JProperty* pain = head->rubric(0);
+  JProperty* forehead = head->rubric(1);
+  workspace->Button3Click();
+  EXPECT_EQ(engine->lineCount(), 0) << "nothing to clear";
+
+  ASSERT_TRUE(StartForm->markToggle(pain, nullptr));
+  click(arm(kMain)->DrawGrid1, 0, 0);
+  click(arm(kLoc)->DrawGrid1, 0, 0);
+  click(arm(kConc)->DrawGrid1, 0, 0);
+  ASSERT_EQ(engine->lineCount(), 4);
+
+  workspace->SpeedButton3->click();
+  EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("БОЛЬ")}}));
+  EXPECT_EQ(pain->marks, 1);
+  EXPECT_EQ(forehead->marks, 0);
+}
+
+// ---- Keyboard ----
+
+TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
+  TSubForm* main = arm(kMain);
+  activate(main, main->DrawGrid1);
+  ASSERT_TRUE(main->DrawGrid1->hasFocus());
+
+  // Typed letters go to the search box and select the first match.
+  typeInto(main->DrawGrid1, QStringLiteral("ж"));
+  EXPECT_EQ(main->L1Text->text(), QStringLiteral("ж"));
+  EXPECT_EQ(main->DrawGrid1->row(), 3);
+  EXPECT_EQ(main->currentRubric, head->rubric(3));
+  EXPECT_EQ(workspace->activeArmBit, kMain);
+
+  // Space toggles the current row's mark (ЖАР is a cross reference: go up first).
+  QTest::keyClick(main->DrawGrid1, Qt::Key_Escape);
+  EXPECT_TRUE(main->L1Text->text().isEmpty());
+  QTest::keyClick(main->DrawGrid1, Qt::Key_Up);
+  settle();
+  EXPECT_EQ(main->currentRubric, head->rubric(2));
+  QTest::keyClick(main->DrawGrid1, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(head->rubric(2)->marks, kMain);
+  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+
+  // The tool bar's mark toggle works through the focused grid …
+  workspace->SpeedButton8->click();
+  EXPECT_EQ(head->rubric(2)->marks, 0);
+  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
+  // … and does nothing while the focus is in a search box.
+  main->L1Text->setFocus();
+  settle();
+  workspace->SpeedButton8->click();
+  EXPECT_EQ(engine->lineCount(), 0);
+
+  // Right arrow makes the next arm window the active one.
+  main->DrawGrid1->setFocus();
+  settle();
+  QTest::keyClick(main->DrawGrid1, Qt::Key_Right);
+  settle();
+  TSubForm* next = workspace->activeArm();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, main);
+  EXPECT_EQ(next, workspace->arms().first()) << "after the last arm comes the first";
+}
+
+TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {
+  TSubForm* main = arm(kMain);
+  activate(main, main->DrawGrid1);
+  main->L1Text->setText(toQString(cp("л")));  // ЛОБ only
+  EXPECT_EQ(main->rubricSearchRow, 1);
+  main->L1Text->setText(toQString(cp("")));
+  main->L1Text->setText(toQString(cp("п")));  // ПУСТО only
+  EXPECT_EQ(main->rubricSearchRow, 4);
+  // With one match the next-match step stays on it.
+  QTest::keyClick(main->DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(main->rubricSearchRow, 4);
+  // No match: the selection stays, the search row is -1.
+  main->L1Text->setText(toQString(cp("щ")));
+  EXPECT_EQ(main->rubricSearchRow, -1);
+  EXPECT_EQ(main->DrawGrid1->row(), 4);
+}
+
+// ---- The main window's resets ----
+
+TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
+  TSubForm* main = arm(kMain);
+  click(main->DrawGrid1, 0, 0);
+  main->L1Text->setText(toQString(cp("л")));
+  workspace->Button5Click();
+  ASSERT_FALSE(workspace->showAll);
+
+  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 0).top + 2);
+  EXPECT_TRUE(workspace->showAll);
+  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
+  EXPECT_TRUE(main->L1Text->text().isEmpty());
+  EXPECT_EQ(main->rubricSearchRow, -1);
+  EXPECT_EQ(main->currentRubric, head->rubric(0));
+  EXPECT_EQ(main->currentSubRubric, nullptr);
+  EXPECT_EQ(main->DrawGrid1->topRow(), 0);
+  EXPECT_EQ(head->rubric(0)->marks, kMain) << "marks stay";
+
+  workspace->Button5Click();
+  StartForm->setMethod(64);
+  EXPECT_TRUE(workspace->showAll);
+  EXPECT_EQ(rubricRows(main).size(), 5u) << "the arms do not follow the method";
+}
+
+// ---- Remedy text and result ----
+
+TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
+  auto* window = new TRichOut();
+  RichOut = window;
+  workspace->SpeedButton9->click();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->plainText().empty()) << "no arm pressed yet";
+  click(arm(kLoc)->DrawGrid1, 1, 1);
+  EXPECT_NE(window->plainText().find(cp("ЗАТЫЛОК")), std::string::npos);
+  click(arm(kMain)->DrawGrid1, 1, 0);
+  click(arm(kMain)->DrawGrid2, 1, 0);
+  EXPECT_NE(window->plainText().find(cp("утром")), std::string::npos);
+  workspace->SpeedButton9->click();
+  EXPECT_FALSE(window->isVisible());
+  RichOut = nullptr;
+  delete window;
+}
+
+struct ResultCase {
+  const char* name;
+  std::vector<std::pair<int, int32_t>> marks;  // rubric of ГОЛОВА, mark bit
+  bool switchFirstOff;
+  std::vector<CrossEntry> expected;
+};
+
+TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
+  const ResultCase cases[] = {
+      {"one line: weight 1 whatever the grade, in name order",
+       {{0, kMain}},
+       false,
+       {{"Acon", 1}, {"Bell", 1}, {"Cham", 1}}},
+      {"two lines: 4+4 = 16, 3+3 = 8, 4+3 = 2; a remedy missing from one line is out",
+       {{0, kMain}, {1, kLoc}},
+       false,
+       {{"Acon", 16}, {"Bell", 8}, {"Cham", 2}}},
+      {"a main-window line takes part", {{0, 1}, {1, kConc}}, false, {{"Acon", 16}, {"Bell", 8}, {"Cham", 2}}},
+      {"a switched-off line leaves nothing", {{0, kMain}, {1, kLoc}}, true, {}},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->clearLines();
+    for (auto [position, bit] : c.marks) {
+      JProperty* r = head->rubric(position);
+      r->marks |= bit;
+      engine->addLine(r, nullptr, bit);
+    }
+    if (c.switchFirstOff) engine->switchLine(0);
+    bool shown = false;
+    std::vector<CrossEntry> entries;
+    int rows = 0;
+    dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
+      shown = &dialog == result && dialog.isVisible();
+      for (int32_t i = 0; i < result->resultCount(); ++i) entries.push_back(result->resultAt(i));
+      rows = result->Grid->rowCount();
+      return QDialog::Accepted;
+    });
+    workspace->SpeedButton4->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(entries, c.expected);
+    EXPECT_EQ(rows, c.expected.empty() ? 2 : static_cast<int>(c.expected.size()) + 1);
+    result->hide();
+  }
+
+  // An empty case shows nothing and keeps the last result.
+  engine->clearLines();
+  dialogs::testing::reset();
+  bool shown = false;
+  dialogs::testing::setNextDialogHandler([&](QDialog&) {
+    shown = true;
+    return QDialog::Accepted;
+  });
+  workspace->Button4Click();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(result->resultCount(), 0) << "the last case left nothing";
+  dialogs::testing::reset();
+}
+
+TEST_F(CrossTest, ResultWindowLayout) {
+  EXPECT_EQ(result->windowTitle(), QStringLiteral("Результаты по кресту"));
+  EXPECT_EQ(result->Button1->text(), QStringLiteral("Закрыть"));
+  result->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(result));
+  for (QSize wanted : {QSize(200, 100), QSize(500, 400), QSize(321, 245)}) {
+    result->resize(wanted);
+    settle();
+    EXPECT_GE(result->width(), 320);
+    EXPECT_GE(result->height(), 244);
+    EXPECT_EQ(result->Grid->colWidth(0), result->Grid->width() - 40);
+    EXPECT_EQ(result->Grid->colWidth(0) + 1 + result->Grid->colWidth(1), result->Grid->clientWidth());
+    EXPECT_EQ(result->Button1->x(), (result->Panel1->width() - result->Button1->width()) / 2);
+    EXPECT_EQ(result->Button1->y(), (result->Panel1->height() - result->Button1->height()) / 2);
+  }
+  result->addResult("Bell", 8);
+  result->addResult("Acon", 8);
+  result->addResult("Cham", 16);
+  EXPECT_EQ(result->Grid->rowCount(), 4);
+  EXPECT_EQ(result->resultAt(0).name, "Cham");
+  EXPECT_EQ(result->resultAt(1).name, "Acon");
+  EXPECT_EQ(result->resultAt(3), CrossEntry{});
+  result->clearResults();
+  EXPECT_EQ(result->Grid->rowCount(), 2);
+  QTest::mouseClick(result->Button1, Qt::LeftButton);
+  EXPECT_FALSE(result->isVisible());
+}
+
+TEST_F(CrossTest, FontSizeSetsTheRowHeightOfBothGrids) {
+  workspace->setArmFontSize(14);
+  for (TSubForm* a : workspace->arms()) {
+    for (DrawGrid* grid : {a->DrawGrid1, a->DrawGrid2}) {
+      EXPECT_EQ(grid->gridFont().size, 14);
+      EXPECT_EQ(grid->defaultRowHeight(), static_cast<int>(1.2 * grid->canvas().textHeight(cp("ЖЖ"))));
+      EXPECT_GT(grid->defaultRowHeight(), 18);
+    }
+  }
+}
+
+}  // namespace
