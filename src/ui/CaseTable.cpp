@@ -236,9 +236,7 @@ TCaseTable::TCaseTable(TStartForm* form, QWidget* parent) : QWidget(parent), for
   SortButton2->setEnabled(false);
 }
 
-TCaseTable::~TCaseTable() {
-  if (form_ && form_->IllName == IllName) form_->IllName = nullptr;
-}
+TCaseTable::~TCaseTable() = default;
 
 TCaseTable* TCaseTable::of(const TStartForm* form) {
   return form ? form->findChild<TCaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;

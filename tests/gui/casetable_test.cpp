@@ -321,6 +321,11 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
          t.table->N17->trigger();
          t.settle();
        }},
+      {"Insert",
+       [](CaseTableTest& t) {
+         QTest::keyClick(t.table->PathGrid, Qt::Key_Insert);
+         t.settle();
+       }},
   };
   twoLineCase();
   for (const Way& way : ways) {
