@@ -1,0 +1,195 @@
+// The main window's commands: the menu items and both tool bars that reach
+// them, new, open and save of a case, the report commands, the help topics,
+// the web page, the About box, the cross workspace, the tool-bar and hint
+// switches, the status-bar hint, the layout switch and the font sizes.
+//
+// One TCommands object lives as a child of the main window; the window's
+// constructor creates it. Menu items and tool buttons carry their designer
+// names as objectName, so they can be found on the window.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "ui/Fedit.h"
+
+class HelpViewer;
+class JTarvoData;
+class QAction;
+class QPrinter;
+class QToolButton;
+class QWidget;
+class TStartForm;
+
+namespace commands {
+
+// Topics of the help file, by their anchors.
+extern const QString kContentsTopic;  // "СОДЕРЖАНИЕ"
+extern const QString kGibsonTopic;    // "Соответствие препаратов по Гибсону"
+
+// The help file's name beside the executable.
+inline constexpr const char* kHelpFile = "Tarvo.html";
+// The sound of the About box.
+inline constexpr const char* kAboutSound = "Utopia Default.wav";
+
+// The long part of a hint: what follows its first "|", else the whole hint.
+QString longHint(const QString& hint);
+
+// One remedy of the repertory with the number of rubrics and sub-rubrics
+// in whose lists it stands with grade 1, 2, 3 and 4.
+struct RemedyGrades {
+  std::string name;  // cp1251
+  std::array<int32_t, 4> byGrade{};
+};
+
+// Every name of the remedy-name table, sorted case-insensitively, with its
+// counts. A list that names a remedy twice counts its first entry only.
+std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root);
+
+// The index above as an HTML page (the generated Gibson topic).
+QString gibsonIndexHtml(const JTarvoData& root);
+
+// Chooses the printer for a report; false when the user cancelled. By
+// default the print dialog asks (never in the dialog seam's test mode,
+// where printing is cancelled unless a test supplies its own choice).
+using PrinterChoice = std::function<bool(QPrinter& printer, QWidget* parent)>;
+void setPrinterChoice(PrinterChoice choice);  // an empty function: the print dialog
+
+}  // namespace commands
+
+class TCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the menu items and tool buttons to the window, installs the
+  // application's hint handler and sets the help file name.
+  explicit TCommands(TStartForm* form);
+  ~TCommands() override;
+
+  // The commands of a main window; null before they are built.
+  static TCommands* of(const TStartForm* form);
+
+  // ---- main menu items ----
+  QAction* N10 = nullptr;                  // "Новый", Ctrl+N
+  QAction* OpenMenu = nullptr;             // "Открыть", Ctrl+O
+  QAction* SaveReportMenu = nullptr;       // "Сохранить отчет", Ctrl+F2
+  QAction* N6 = nullptr;                   // separator
+  QAction* PrintButton = nullptr;          // "Печать", Ctrl+P
+  QAction* CopyToClipBoardMenu = nullptr;  // "Копировать", Ctrl+C
+  QAction* SelectAllMenu = nullptr;        // "Выделить все", Ctrl+A
+  QAction* KrestMenu = nullptr;            // "Реперторизация по кресту", Ctrl+Alt+K
+  QAction* N22 = nullptr;                  // separator
+  QAction* GibsonMenu = nullptr;           // "Соответствие по Гибсону", Ctrl+Alt+G
+  QAction* ToolPanelOnOffMenu = nullptr;   // "Большие кнопки", Alt+B
+  // "Показывать подсказки": shows Ctrl+Alt+T beside its caption, but the key
+  // belongs to the method item "Треножник Геринга"; this item answers the
+  // mouse only.
+  QAction* DisplayHintOnOffMenu = nullptr;
+  QAction* N3 = nullptr;                   // hidden: Ctrl+R, the layout switch
+  QAction* RunMenu = nullptr;              // hidden: holds the layout switch's state
+  QAction* ShowPreparetMenu = nullptr;     // "Препараты", Alt+P
+  QAction* N11 = nullptr;                  // "Размер шрифтов..."
+  QAction* HelpMenu = nullptr;             // "Помощь", F1
+  QAction* WWW1 = nullptr;                 // "WWW-страница"
+  QAction* AboutMenu = nullptr;            // "О программе", Ctrl+Shift+F1
+
+  // ---- small tool bar (ToolPanel2), left to right ----
+  QToolButton* KrestButton2 = nullptr;
+  QToolButton* PrintButton2 = nullptr;
+  QToolButton* ClearSelectButton2 = nullptr;
+  QToolButton* GibsonButton2 = nullptr;
+  QToolButton* OpenButton2 = nullptr;
+  QToolButton* SaveButton2 = nullptr;
+  QToolButton* SaveResultButton2 = nullptr;
+  QToolButton* ShowPreparetButton2 = nullptr;
+  QToolButton* HelpButton2 = nullptr;
+  QToolButton* ExitButton2 = nullptr;
+
+  // ---- large tool bar (ToolPanel1), left to right ----
+  QToolButton* SpeedButton4 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton5 = nullptr;
+  QToolButton* GibsonButton = nullptr;
+  QToolButton* SpeedButton9 = nullptr;
+  QToolButton* SpeedButton10 = nullptr;
+  QToolButton* SpeedButton11 = nullptr;
+  QToolButton* SpeedButton12 = nullptr;
+  QToolButton* SpeedButton7 = nullptr;
+  QToolButton* SpeedButton6 = nullptr;
+
+  // Pictures of the menu items and tool buttons.
+  ImageList MenuList;
+
+  // ---- commands ----
+  // New case: an unsaved case is saved first, then the case takes the
+  // default name and the main window's marks are cleared (arm lines stay).
+  void N10Click();
+  // Open case: offers to save an unsaved case, then reads the chosen file
+  // into an emptied case.
+  void OpenMenuClick();
+  // Save report: the remedy window's text as plain text or RTF; only while
+  // that window is shown.
+  void SaveReportClick();
+  // Print report; only while the remedy window is shown.
+  void SpeedButton2Click();
+  void CopyToClipBoardClick();
+  void SelectAllClick();
+  // Shows the cross workspace in front.
+  void SpeedButton4Click();
+  // The help file at its contents, and the Gibson topic.
+  void HelpMenuClick();
+  void GibsonMenuClick();
+  void WWW1Click();
+  void AboutClick();
+  // Switches between the small and the large tool bar.
+  void ToolPanelOnOffMenuClick();
+  // Tooltips and status-bar hints on or off.
+  void DisplayHintOnOffClick();
+  // Shows or hides the browser above the case table.
+  void RunMenuClick();
+  // The font-size dialog; after OK the sizes are applied.
+  void N11Click();
+
+  // The sizes as the font dialog finds them on the windows.
+  FontSizes currentFontSizes() const;
+  // Applies the three sizes: chapter list, rubric lists with the remedy
+  // window and the arms, case table.
+  void applyFontSizes(const FontSizes& sizes);
+
+  // Whether hints are shown (the check of DisplayHintOnOffMenu).
+  bool hintsOn() const;
+
+  // Opens the help file beside the executable at a topic (empty: its top).
+  void showHelpTopic(const QString& topic);
+  // The help window; created on first use.
+  HelpViewer* helpViewer();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenuItems();
+  void buildToolBars();
+  void buildPictures();
+  // The application's hint changed.
+  void hintChanged(const QString& hint);
+  // Runs Save case; true when the case was written.
+  bool saveCase();
+  void clearCrossMarks();
+  void applyChapterListSize(int size);
+  void applyRubricListSize(int size);
+  void applyHints(bool on);
+  void applyToolBars(bool large);
+  void applyLayout(bool browserShown);
+
+  TStartForm* form_;
+  HelpViewer* help_ = nullptr;
+  // Height of the browser when the layout switch hid it.
+  int browserHeight_ = -1;
+};

@@ -1,0 +1,981 @@
+// The main window's commands: menu items, shortcuts and tool buttons, new,
+// open and save of a case, the report commands, the help topics, hints and
+// the status bar, the layout switch and the font sizes.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/eqs.h"
+#include "model/model.h"
+#include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/helpviewer.h"
+#include "platform/qtext.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+#include "ui/CaseTable.h"
+#include "ui/Commands.h"
+#include "ui/Fedit.h"
+#include "ui/LDF.h"
+#include "ui/RchEdForm.h"
+#include "ui/Start.h"
+#include "ui/cross/KrForm.h"
+#include "ui/cross/SbForm.h"
+#include "ui/forms.h"
+
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace fs = std::filesystem;
+using dialogs::MsgAnswer;
+namespace seam = dialogs::testing;
+
+namespace {
+
+std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// "Боль" has two sub-rubrics; acon stands in three lists with grade 1, bell
+// once with grade 4 (capitals) and once with grade 1.
+const char* const kTree = "Голова\nКожа\n";
+const char* const kRubrics =
+    "Голова\n"
+    "Боль: Acon, BELL\n"
+    "<i>утром: Nux-v, Acon\n"
+    "<i>вечером: Puls\n"
+    "Головокружение: Bell, Acon\n"
+    "Кожа\n"
+    "Сыпь: Sulph\n";
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readFile(const fs::path& path) { return textfile::readAll(path.string()); }
+
+// A case file of (kind, chapter, rubric, sub-rubric, mark) records.
+std::string caseBytes(const std::vector<std::array<int32_t, 5>>& records) {
+  std::string bytes;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+  };
+  put(static_cast<int32_t>(records.size()));
+  for (const auto& r : records) {
+    bytes += static_cast<char>(r[0]);
+    for (int i = 1; i < 5; ++i) put(r[i]);
+  }
+  return bytes;
+}
+
+class CommandsTest : public ::testing::Test {
+ public:  // the tables of cases below reach the fixture
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    dir = fs::path(temp.path().toStdString());
+    oldCwd = fs::current_path();
+    fs::current_path(dir);
+    exeDir = dir.string();
+    seam::reset();
+    writeFile(dir / "tree.txt", cp(kTree));
+    writeFile(dir / "1.txt", cp(kRubrics));
+    fs::copy_file(fs::path(TARVO_SOURCE_DIR) / "resources/runtime/Tarvo.html", dir / "Tarvo.html");
+  }
+
+  void TearDown() override {
+    close();
+    commands::setPrinterChoice({});
+    fs::current_path(oldCwd);
+    exeDir.clear();
+    seam::reset();
+  }
+
+  // The main window with the remedy window and the cross workspace beside it.
+  TStartForm& open() {
+    close();
+    richOut = std::make_unique<TRichOut>();
+    RichOut = richOut.get();
+    cross = std::make_unique<TKrestForm>();
+    KrestForm = cross.get();
+    cross->createArms();
+    form = std::make_unique<TStartForm>();
+    StartForm = form.get();
+    commands = TCommands::of(form.get());
+    EXPECT_NE(commands, nullptr);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    activate();
+    settle();
+    return *form;
+  }
+
+  void close() {
+    form.reset();
+    StartForm = nullptr;
+    cross.reset();
+    KrestForm = nullptr;
+    richOut.reset();
+    RichOut = nullptr;
+    splash.reset();
+    LD = nullptr;
+    commands = nullptr;
+  }
+
+  // Shortcuts of the main window need it to be the active window.
+  void activate() {
+    form->activateWindow();
+    form->raise();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->DrawGrid1->setFocus();
+  }
+
+  void settle() {
+    QApplication::processEvents();
+    form->ChLister->repaintNow();
+    form->DrawGrid1->repaintNow();
+    form->DrawGrid2->repaintNow();
+  }
+
+  // A shortcut typed into the window, or a click of the named tool button.
+  void invoke(const QString& how) {
+    if (auto* button = form->findChild<QToolButton*>(how)) {
+      button->click();
+    } else {
+      activate();
+      QTest::keySequence(form->DrawGrid1, QKeySequence(how));
+    }
+    settle();
+  }
+
+  void showRemedies(const char* rubricText) {
+    form->currentRubric = rubric(rubricText);
+    form->currentSubRubric = nullptr;
+    form->ShowPreparetClick();
+    QApplication::processEvents();
+  }
+
+  JProperty* rubric(const char* utf8, int chapter = 0) {
+    JChapt* c = form->dataRoot->chapters->chapter(chapter);
+    for (int i = 0; i < c->rubricCount(); ++i)
+      if (c->rubric(i)->text == cp(utf8)) return c->rubric(i);
+    ADD_FAILURE() << "no rubric " << utf8;
+    return nullptr;
+  }
+  EqS& engine() { return *form->dataRoot->caseEngine; }
+
+  // A line of the main window, marked as the browser does.
+  void markMain(const char* text) { ASSERT_TRUE(form->markToggle(rubric(text), nullptr)); }
+  // A line of the location arm.
+  void markArm(const char* text) {
+    JProperty* r = rubric(text);
+    r->marks |= TSubForm::kLocation;
+    engine().addLine(r, nullptr, TSubForm::kLocation);
+  }
+  int linesWithMark(int32_t mark) {
+    int n = 0;
+    for (int i = 0; i < engine().lineCount(); ++i) n += engine().line(i)->mark == mark;
+    return n;
+  }
+  QString caseName() { return form->IllName ? form->IllName->text() : QString(); }
+  QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
+
+  QTemporaryDir temp;
+  fs::path dir;
+  fs::path oldCwd;
+  std::unique_ptr<TRichOut> richOut;
+  std::unique_ptr<TKrestForm> cross;
+  std::unique_ptr<TStartForm> form;
+  std::unique_ptr<TLD> splash;
+  TCommands* commands = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Menus and tool bars
+
+TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
+  open();
+  struct Item {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    const char* hint;
+  };
+  const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
+      {"Файл",
+       {{"N10", "Новый", "Ctrl+N", ""},
+        {"OpenMenu", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
+        {"MenuSave", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
+        {"SaveReportMenu", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
+        {"N6", "", "", ""},
+        {"PrintButton", "Печать", "Ctrl+P", "Печать текущего случая"},
+        {"ExitMenu", "Выход", "Alt+X", "Выход из программы"}}},
+      {"Правка",
+       {{"CopyToClipBoardMenu", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
+        {"SelectAllMenu", "Выделить все", "Ctrl+A", "Выделить весь текст"},
+        {"N17", "Выделить", "Ins", ""},
+        {"ClearMenu", "Очистить", "Ctrl+W", "Снять выделение всех симптомов"}}},
+      {"Просмотр",
+       {{"BogerMenu", "Метод двойной реперторизации", "Ctrl+Alt+L", ""},
+        {"URMenu", " Простой усеченный метод", "Ctrl+Alt+U", ""},
+        {"TRMenu", "Треножник Геринга", "Ctrl+Alt+T", ""},
+        {"KRMenu", "По ключевому симптому", "Ctrl+Alt+S", ""},
+        {"KrestMenu", "Реперторизация по кресту", "Ctrl+Alt+K", ""},
+        {"N22", "", "", ""},
+        {"GibsonMenu", "Соответствие по Гибсону", "Ctrl+Alt+G", ""}}},
+      {"Вид",
+       {{"ToolPanelOnOffMenu", "Большие кнопки", "Alt+B", ""},
+        {"DisplayHintOnOffMenu", "Показывать подсказки", "", ""},
+        {"ShowPreparetMenu", "Препараты", "Alt+P", ""},
+        {"N5", "Дерево", "Alt+T", ""},
+        {"N11", "Размер шрифтов...", "", ""}}},
+      {"?",
+       {{"HelpMenu", "Помощь", "F1", ""},
+        {"WWW1", "WWW-страница", "", ""},
+        {"AboutMenu", "О программе", "Ctrl+Shift+F1", ""}}},
+  };
+  const QList<QAction*> bar = form->menuBar()->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(menus.size()));
+  for (std::size_t m = 0; m < menus.size(); ++m) {
+    SCOPED_TRACE(menus[m].first);
+    EXPECT_EQ(bar[m]->text(), u(menus[m].first));
+    std::vector<QAction*> shown;
+    for (QAction* a : bar[m]->menu()->actions())
+      if (a->isVisible()) shown.push_back(a);
+    ASSERT_EQ(shown.size(), menus[m].second.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const Item& item = menus[m].second[i];
+      SCOPED_TRACE(item.name);
+      EXPECT_EQ(shown[i]->objectName(), QString::fromLatin1(item.name));
+      EXPECT_EQ(shown[i]->text().section(QLatin1Char('\t'), 0, 0), u(item.caption));
+      EXPECT_EQ(shown[i]->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
+      EXPECT_EQ(shown[i]->statusTip(), u(item.hint));
+    }
+  }
+  // The hints item shows the key of the method item beside its caption but
+  // does not hold it; the layout switch answers Ctrl+R out of any menu.
+  EXPECT_TRUE(commands->DisplayHintOnOffMenu->text().endsWith(QKeySequence(u("Ctrl+Alt+T")).toString(QKeySequence::NativeText)));
+  EXPECT_TRUE(commands->DisplayHintOnOffMenu->isChecked());
+  EXPECT_FALSE(commands->ToolPanelOnOffMenu->isChecked());
+  EXPECT_EQ(commands->N3->shortcut(), QKeySequence(u("Ctrl+R")));
+  EXPECT_FALSE(commands->RunMenu->isChecked());
+  EXPECT_FALSE(commands->KrestMenu->isCheckable()) << "the cross item is no radio item";
+}
+
+TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
+  TStartForm& f = open();
+  const std::vector<std::pair<const char*, const char*>> small = {
+      {"KrestButton2", "Реперторизация по Кресту Святого Андрея"},
+      {"PrintButton2", "Печатать список препаратов"},
+      {"ClearSelectButton2", "Отменить выбор всех симптомов"},
+      {"GibsonButton2", "Соответствие препаратов по Гибсону"},
+      {"OpenButton2", "Открыть случай"},
+      {"SaveButton2", "Сохранить случай"},
+      {"SaveResultButton2", "Сохранить список препаратов"},
+      {"ShowPreparetButton2", "Показать список препаратов"},
+      {"HelpButton2", "Помощь"},
+      {"ExitButton2", "Выход из программы"},
+  };
+  struct Large {
+    const char* name;
+    const char* caption;
+    const char* hint;
+  };
+  const std::vector<Large> large = {
+      {"SpeedButton4", "Крест\nСв.Андрея", "Реперторизация по Кресту Святого Андрея"},
+      {"SpeedButton2", "Печать", "Печать списка препаратов"},
+      {"SpeedButton5", "Очистить", "Сброс всех выделенных объектов"},
+      {"GibsonButton", "Препараты", "Соответствие препаратов по Гибсону"},
+      {"SpeedButton9", "Открыть", "Открыть случай"},
+      {"SpeedButton10", "Сохранить", "Сохранить случай в файл"},
+      {"SpeedButton11", "Отчет", "Сохранить список препаратов в файл"},
+      {"SpeedButton12", "Список", "Показать список препаратов"},
+      {"SpeedButton7", "Помощь", "Помощь по программе и справочные данные"},
+      {"SpeedButton6", "Выход", "Выход из программы"},
+  };
+  auto buttonsOf = [](QWidget* panel) {
+    std::vector<QToolButton*> buttons;
+    for (QObject* child : panel->children())
+      if (auto* b = qobject_cast<QToolButton*>(child)) buttons.push_back(b);
+    std::stable_sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    return buttons;
+  };
+  const auto smallButtons = buttonsOf(f.ToolPanel2);
+  ASSERT_EQ(smallButtons.size(), small.size());
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    EXPECT_EQ(smallButtons[i]->objectName(), QString::fromLatin1(small[i].first));
+    EXPECT_EQ(smallButtons[i]->toolTip(), u(small[i].second));
+    EXPECT_EQ(smallButtons[i]->size(), QSize(22, 22));
+    EXPECT_FALSE(smallButtons[i]->icon().isNull());
+  }
+  // The large bar is hidden at start; lay it out to read its order.
+  invoke(u("Alt+B"));
+  const auto largeButtons = buttonsOf(f.ToolPanel1);
+  ASSERT_EQ(largeButtons.size(), large.size());
+  for (std::size_t i = 0; i < large.size(); ++i) {
+    EXPECT_EQ(largeButtons[i]->objectName(), QString::fromLatin1(large[i].name));
+    EXPECT_EQ(largeButtons[i]->text(), u(large[i].caption));
+    EXPECT_EQ(largeButtons[i]->toolTip(), u(large[i].hint));
+    EXPECT_EQ(largeButtons[i]->size(), QSize(60, 56));
+  }
+}
+
+// Every way to a command (shortcut, small and large tool button) reaches it.
+TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
+  int printed = 0;
+  commands::setPrinterChoice([&](QPrinter&, QWidget*) {
+    ++printed;
+    return false;
+  });
+  struct Case {
+    const char* name;
+    std::vector<const char*> ways;
+    std::function<void(CommandsTest&)> before;
+    std::function<void(CommandsTest&)> check;
+  };
+  auto nothing = [](CommandsTest&) {};
+  const std::vector<Case> cases = {
+      {"new", {"Ctrl+N"},
+       [](CommandsTest& t) {
+         t.markMain("Боль");
+         t.form->caseSaved = 1;
+         t.form->setWindowTitle(u("x"));
+       },
+       [](CommandsTest& t) {
+         EXPECT_EQ(t.engine().lineCount(), 0);
+         EXPECT_EQ(t.form->windowTitle(), toQString(defaultCaseName));
+       }},
+      {"open", {"Ctrl+O", "OpenButton2", "SpeedButton9"}, nothing,
+       [](CommandsTest&) {
+         ASSERT_EQ(seam::fileDialogs().size(), 1u);
+         EXPECT_FALSE(seam::lastDialog().save);
+         EXPECT_EQ(seam::lastDialog().filter, u("Тарво (*.trv)|*.trv|Все файлы|*.*"));
+       }},
+      {"save", {"Ctrl+S", "SaveButton2", "SpeedButton10"}, nothing,
+       [](CommandsTest&) {
+         ASSERT_EQ(seam::fileDialogs().size(), 1u);
+         EXPECT_TRUE(seam::lastDialog().save);
+         EXPECT_EQ(seam::lastDialog().title, u("Сохранить"));
+       }},
+      {"save report", {"Ctrl+F2", "SaveResultButton2", "SpeedButton11"},
+       [](CommandsTest& t) { t.showRemedies("Боль"); },
+       [](CommandsTest&) {
+         ASSERT_EQ(seam::fileDialogs().size(), 1u);
+         EXPECT_EQ(seam::lastDialog().title, u("Сохранить отчет в файл"));
+       }},
+      {"print", {"Ctrl+P", "PrintButton2", "SpeedButton2"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
+       [&printed](CommandsTest&) { EXPECT_EQ(printed, 1); }},
+      {"exit", {"Alt+X", "ExitButton2", "SpeedButton6"}, nothing,
+       [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
+      {"copy", {"Ctrl+C"},
+       [](CommandsTest& t) {
+         t.showRemedies("Боль");
+         t.richOut->selectAll();
+         QApplication::clipboard()->clear();
+       },
+       [](CommandsTest&) { EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL"))); }},
+      {"select all", {"Ctrl+A"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
+       [](CommandsTest& t) {
+         EXPECT_EQ(t.richOut->RichEdit1->textCursor().selectedText().size(),
+                   t.richOut->RichEdit1->toPlainText().size());
+       }},
+      {"switch the case line", {"Insert"}, [](CommandsTest& t) { t.markMain("Боль"); },
+       [](CommandsTest& t) {
+         ASSERT_EQ(t.engine().lineCount(), 1);
+         EXPECT_TRUE(t.engine().line(0)->switchedOff);
+       }},
+      {"clear", {"Ctrl+W", "ClearSelectButton2", "SpeedButton5"},
+       [](CommandsTest& t) {
+         t.markMain("Боль");
+         t.markArm("Боль");
+       },
+       [](CommandsTest& t) {
+         EXPECT_EQ(t.linesWithMark(1), 0);
+         EXPECT_EQ(t.linesWithMark(TSubForm::kLocation), 1);
+       }},
+      {"method 0", {"Ctrl+Alt+L"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 0); }},
+      {"method 32", {"Ctrl+Alt+U"}, [](CommandsTest& t) { t.form->setMethod(128); },
+       [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 32); }},
+      {"method 64, hints untouched", {"Ctrl+Alt+T"}, nothing,
+       [](CommandsTest& t) {
+         EXPECT_EQ(t.form->methodTag, 64);
+         EXPECT_TRUE(t.form->TRMenu->isChecked());
+         EXPECT_TRUE(t.commands->hintsOn());
+       }},
+      {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 128); }},
+      {"cross", {"Ctrl+Alt+K", "KrestButton2", "SpeedButton4"}, [](CommandsTest& t) { t.cross->hide(); },
+       [](CommandsTest& t) { EXPECT_TRUE(t.cross->isVisible()); }},
+      {"gibson", {"Ctrl+Alt+G", "GibsonButton2", "GibsonButton"}, nothing,
+       [](CommandsTest& t) {
+         ASSERT_TRUE(t.commands->helpViewer()->isVisible());
+         EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kGibsonTopic);
+       }},
+      {"large buttons", {"Alt+B"}, nothing,
+       [](CommandsTest& t) {
+         EXPECT_TRUE(t.form->ToolPanel1->isVisible());
+         EXPECT_FALSE(t.form->ToolPanel2->isVisible());
+       }},
+      {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.commands->RunMenu->isChecked()); }},
+      {"remedies", {"Alt+P", "ShowPreparetButton2", "SpeedButton12"}, nothing,
+       [](CommandsTest& t) { EXPECT_TRUE(t.richOut->isVisible()); }},
+      {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->treeMode, 1); }},
+      {"help", {"F1", "HelpButton2", "SpeedButton7"}, nothing,
+       [](CommandsTest& t) {
+         ASSERT_TRUE(t.commands->helpViewer()->isVisible());
+         EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kContentsTopic);
+       }},
+      {"about", {"Ctrl+Shift+F1"},
+       [](CommandsTest& t) {
+         t.splash = std::make_unique<TLD>(exeDir);
+         LD = t.splash.get();
+         LD->endSplash();
+         QTimer::singleShot(0, [] {
+           if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+         });
+       },
+       [](CommandsTest& t) {
+         EXPECT_EQ(seam::lastSound(), QString::fromLatin1(commands::kAboutSound));
+         EXPECT_EQ(t.splash->result(), QDialog::Rejected) << "the About box ran and was closed";
+         EXPECT_FALSE(t.splash->isVisible());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* way : c.ways) {
+      SCOPED_TRACE(std::string(c.name) + " via " + way);
+      printed = 0;
+      open();
+      seam::reset();
+      c.before(*this);
+      invoke(QString::fromLatin1(way));
+      c.check(*this);
+    }
+  }
+}
+
+TEST_F(CommandsTest, WebPageOpensTheProductAddress) {
+  open();
+  commands->WWW1->trigger();
+  EXPECT_EQ(seam::lastShellOpen(), QString::fromUtf8(TARVO_WEB_PAGE));
+}
+
+// ---------------------------------------------------------------------------
+// New, Open and Save
+
+TEST_F(CommandsTest, NewSavesAnUnsavedCaseFirstAndStopsWhenThatSaveDoesNotHappen) {
+  struct Case {
+    const char* name;
+    bool unsaved;
+    QString saveAs;  // the name the save dialog returns ("" cancels)
+    bool goesOn;
+  };
+  const QString good = path("case.trv");
+  const QString bad = path("no/such/case.trv");
+  const Case cases[] = {
+      {"saved case: no dialog", false, {}, true},
+      {"unsaved, saved", true, good, true},
+      {"unsaved, dialog cancelled", true, {}, false},
+      {"unsaved, write failed", true, bad, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "case.trv");
+    open();
+    markMain("Боль");
+    markArm("Головокружение");
+    form->caseSaved = c.unsaved ? 0 : 1;
+    form->setWindowTitle(u("Прежний"));
+    form->IllName->setText(u("Прежний"));
+    seam::reset();
+    if (c.unsaved) seam::setNextFileName(c.saveAs);
+
+    commands->N10->trigger();
+
+    EXPECT_EQ(seam::fileDialogs().size(), c.unsaved ? 1u : 0u);
+    EXPECT_TRUE(seam::messages().empty() || c.saveAs == bad) << "New asks nothing";
+    EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
+    EXPECT_EQ(linesWithMark(1), c.goesOn ? 0 : 1);
+    EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1) << "arm lines stay";
+    EXPECT_EQ(caseName(), c.goesOn ? toQString(defaultCaseName) : u("Прежний"));
+    EXPECT_EQ(form->windowTitle(), caseName());
+  }
+}
+
+TEST_F(CommandsTest, NewTwiceKeepsTheDefaultNameOnceBehindTheDirectory) {
+  open();
+  const QString name = toQString(defaultCaseName);
+  for (const QString& start : {QString(), u("/some/dir/case.trv")}) {
+    form->SaveDialog1.fileName = start;
+    commands->N10->trigger();
+    commands->N10->trigger();
+    EXPECT_EQ(form->SaveDialog1.fileName, start.isEmpty() ? name : u("/some/dir/") + name);
+  }
+}
+
+TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
+  // The file to open: one main line on "Головокружение" and a location line
+  // on "Боль".
+  writeFile(dir / "in.trv", caseBytes({{1, 0, 1, 0, 1}, {1, 0, 0, 0, TSubForm::kLocation}}));
+  struct Case {
+    const char* name;
+    bool unsaved;
+    MsgAnswer answer;
+    QString saveAs;
+    bool opens;
+  };
+  const QString good = path("saved.trv");
+  const QString bad = path("no/such/saved.trv");
+  const Case cases[] = {
+      {"saved case: no question", false, MsgAnswer::No, {}, true},
+      {"cancel", true, MsgAnswer::Cancel, {}, false},
+      {"no", true, MsgAnswer::No, {}, true},
+      {"yes, saved", true, MsgAnswer::Yes, good, true},
+      {"yes, dialog cancelled", true, MsgAnswer::Yes, {}, false},
+      {"yes, write failed", true, MsgAnswer::Yes, bad, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "saved.trv");
+    open();
+    markMain("Боль");
+    markArm("Головокружение");
+    form->caseSaved = c.unsaved ? 0 : 1;
+    const QString title = form->windowTitle();
+    seam::reset();
+    seam::setNextAnswer(c.answer);
+    if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
+    seam::setNextFileName(path("in.trv"));
+
+    commands->OpenMenu->trigger();
+
+    if (c.unsaved) {
+      ASSERT_FALSE(seam::messages().empty());
+      const seam::MessageRecord q = seam::messages().front();
+      EXPECT_EQ(q.caption, u("Тарво"));
+      EXPECT_EQ(q.text, u("Текущий случай не сохранен. Сохранить в файл?"));
+      EXPECT_EQ(q.icon, dialogs::MsgIcon::Error);
+      EXPECT_EQ(q.buttons, dialogs::MsgButtons::YesNoCancel);
+      EXPECT_EQ(q.defaultButton, MsgAnswer::No);
+    } else {
+      EXPECT_TRUE(seam::messages().empty());
+    }
+    EXPECT_EQ(fs::exists(dir / "saved.trv"), c.saveAs == good);
+    if (c.opens) {
+      ASSERT_EQ(engine().lineCount(), 2);
+      EXPECT_EQ(engine().line(0)->property, rubric("Головокружение"));
+      EXPECT_EQ(engine().line(0)->mark, 1);
+      EXPECT_EQ(engine().line(1)->property, rubric("Боль"));
+      EXPECT_EQ(engine().line(1)->mark, TSubForm::kLocation);
+      EXPECT_EQ(rubric("Боль")->marks, TSubForm::kLocation) << "the old main mark went";
+      EXPECT_EQ(rubric("Головокружение")->marks, 1) << "the old arm mark went";
+      EXPECT_EQ(caseName(), path("in.trv"));
+      EXPECT_EQ(form->windowTitle(), path("in.trv"));
+      EXPECT_EQ(form->caseSaved, c.unsaved && c.saveAs != good ? 0 : 1) << "opening leaves the flag";
+    } else {
+      EXPECT_EQ(linesWithMark(1), 1);
+      EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1);
+      EXPECT_EQ(rubric("Боль")->marks, 1);
+      EXPECT_EQ(form->windowTitle(), title);
+      EXPECT_EQ(caseName(), toQString(defaultCaseName));
+    }
+  }
+}
+
+TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
+  writeFile(dir / "bad.trv", "\x02\x00");
+  open();
+  markMain("Боль");
+  form->caseSaved = 1;
+  const QString title = form->windowTitle();
+
+  seam::setNextFileName(QString());  // the dialog is cancelled
+  commands->OpenMenu->trigger();
+  EXPECT_TRUE(seam::messages().empty());
+  EXPECT_EQ(linesWithMark(1), 1) << "nothing is cleared";
+
+  seam::setNextFileName(path("bad.trv"));
+  commands->OpenMenu->trigger();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().caption, u("Ошибка"));
+  EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле"));
+  EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
+  EXPECT_EQ(seam::lastMessage().buttons, dialogs::MsgButtons::Ok);
+  EXPECT_EQ(form->windowTitle(), title);
+  EXPECT_EQ(caseName(), toQString(defaultCaseName));
+}
+
+TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReport) {
+  open();
+  showRemedies("Боль");
+  seam::setNextFileName(path("report"), TRichOut::kRtfReport);
+  commands->SaveReportMenu->trigger();
+  ASSERT_TRUE(fs::exists(dir / "report.rtf"));
+
+  markMain("Боль");
+  seam::setNextFileName(path("case"), 1);
+  form->MenuSave->trigger();
+  const seam::FileDialogRecord d = seam::lastDialog();
+  EXPECT_TRUE(d.save);
+  EXPECT_EQ(d.title, u("Сохранить"));
+  EXPECT_EQ(d.filter, u("Тарво|*.trv|Все файлы|*.*"));
+  EXPECT_EQ(d.defaultExt, u("trv"));
+  EXPECT_TRUE(fs::exists(dir / "case.trv"));
+  EXPECT_EQ(form->caseSaved, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Report commands
+
+TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfOnlyWhileTheRemedyWindowShows) {
+  open();
+  // Hidden: no dialog, no message.
+  commands->SaveReportMenu->trigger();
+  EXPECT_TRUE(seam::fileDialogs().empty());
+  EXPECT_TRUE(seam::messages().empty());
+
+  showRemedies("Боль");
+  seam::setNextFileName(path("plain"), TRichOut::kTextReport);
+  commands->SaveReportMenu->trigger();
+  const seam::FileDialogRecord d = seam::lastDialog();
+  EXPECT_EQ(d.filter, toQString(TRichOut::kReportFilter));
+  EXPECT_EQ(d.title, toQString(TRichOut::kReportDialogTitle));
+  ASSERT_TRUE(fs::exists(dir / "plain.txt"));
+  const std::string text = readFile(dir / "plain.txt");
+  EXPECT_NE(text.find("Acon, BELL"), std::string::npos);
+  EXPECT_EQ(text.find("\\rtf"), std::string::npos);
+
+  seam::setNextFileName(path("styled"), TRichOut::kRtfReport);
+  commands->SaveReportMenu->trigger();
+  ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
+  EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
+
+  // A report that cannot be written is reported, not lost in silence.
+  seam::setNextFileName(path("no/such/report.txt"), TRichOut::kTextReport);
+  commands->SaveReportMenu->trigger();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
+  EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
+}
+
+TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowShows) {
+  const QString pdf = path("report.pdf");
+  int asked = 0;
+  commands::setPrinterChoice([&](QPrinter& printer, QWidget*) {
+    ++asked;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  });
+  open();
+  commands->PrintButton->trigger();
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(fs::exists(dir / "report.pdf"));
+
+  showRemedies("Боль");
+  commands->PrintButton->trigger();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(fs::exists(dir / "report.pdf"));
+  EXPECT_EQ(readFile(dir / "report.pdf").rfind("%PDF", 0), 0u);
+
+  // A cancelled choice prints nothing.
+  fs::remove(dir / "report.pdf");
+  commands::setPrinterChoice([&](QPrinter&, QWidget*) { return false; });
+  commands->PrintButton->trigger();
+  EXPECT_FALSE(fs::exists(dir / "report.pdf"));
+}
+
+// ---------------------------------------------------------------------------
+// Layout, tool bars and hints
+
+TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackOnTheThird) {
+  TStartForm& f = open();
+  f.resize(757, 547);
+  settle();
+  const int browser = f.Splitter1->height();
+  const int space = f.Splitter3->height() - f.Splitter3->handleWidth();
+
+  invoke(u("Ctrl+R"));  // starts unchecked while the browser shows
+  EXPECT_TRUE(commands->RunMenu->isChecked());
+  EXPECT_TRUE(f.ChLister->isVisible());
+  EXPECT_NEAR(f.Splitter1->height(), browser, 1);
+
+  invoke(u("Ctrl+R"));
+  EXPECT_FALSE(commands->RunMenu->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.ChLister), static_cast<QWidget*>(f.DrawGrid1),
+                     static_cast<QWidget*>(f.DrawGrid2)})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  EXPECT_EQ(f.BaseForResult->height(), f.Splitter3->height()) << "the case panel fills the window";
+
+  invoke(u("Ctrl+R"));
+  EXPECT_TRUE(commands->RunMenu->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.ChLister), static_cast<QWidget*>(f.DrawGrid1),
+                     static_cast<QWidget*>(f.DrawGrid2)})
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  EXPECT_NEAR(f.Splitter1->height(), browser, 1);
+  EXPECT_NEAR(f.BaseForResult->height(), space - browser, 1);
+}
+
+TEST_F(CommandsTest, LargeButtonsSwitchTheToolBarsBackAndForth) {
+  TStartForm& f = open();
+  EXPECT_FALSE(f.ToolPanel1->isVisible());
+  EXPECT_TRUE(f.ToolPanel2->isVisible());
+  commands->ToolPanelOnOffMenuClick();
+  EXPECT_TRUE(commands->ToolPanelOnOffMenu->isChecked());
+  EXPECT_TRUE(f.ToolPanel1->isVisible());
+  EXPECT_FALSE(f.ToolPanel2->isVisible());
+  commands->ToolPanelOnOffMenuClick();
+  EXPECT_FALSE(commands->ToolPanelOnOffMenu->isChecked());
+  EXPECT_FALSE(f.ToolPanel1->isVisible());
+  EXPECT_TRUE(f.ToolPanel2->isVisible());
+}
+
+// Counts the tooltip requests that reach a widget.
+class ToolTipWatch : public QObject {
+ public:
+  int seen = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) ++seen;
+    return false;
+  }
+};
+
+TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
+  TStartForm& f = open();
+  QToolButton* button = commands->KrestButton2;
+  ToolTipWatch watch;
+  button->installEventFilter(&watch);
+  // Whether a tooltip request reaches the button, which would show its tip.
+  auto tipShown = [&] {
+    watch.seen = 0;
+    QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(button, &help);
+    return watch.seen > 0;
+  };
+  auto hint = [](QWidget* w, const QString& text) {
+    QStatusTipEvent tip(text);
+    QApplication::sendEvent(w, &tip);
+  };
+
+  EXPECT_TRUE(tipShown());
+  hint(button, u("Крест|Реперторизация по кресту"));
+  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Реперторизация по кресту")) << "the part after the first |";
+  hint(button, u("Без черты"));
+  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Без черты"));
+  // A control with a tooltip only gives it as its hint.
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(f.ChLister->viewport(), &enter);
+  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Выберете раздел"));
+
+  commands->DisplayHintOnOffClick();
+  EXPECT_FALSE(commands->DisplayHintOnOffMenu->isChecked());
+  EXPECT_FALSE(tipShown());
+  EXPECT_FALSE(cross->showHint());
+  hint(button, u("Другая|подсказка"));
+  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
+
+  commands->DisplayHintOnOffClick();
+  EXPECT_TRUE(tipShown());
+  EXPECT_TRUE(cross->showHint());
+  hint(button, u("Снова"));
+  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Снова"));
+  QToolTip::hideText();
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+// The rows of the first table of a document: first cell → the others.
+std::map<QString, std::vector<QString>> tableRows(QTextDocument* doc) {
+  std::map<QString, std::vector<QString>> rows;
+  for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    for (int r = 1; r < table->rows(); ++r) {
+      std::vector<QString> cells;
+      for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cells.push_back(cursor.selectedText());
+      }
+      rows[cells.front()] = {cells.begin() + 1, cells.end()};
+    }
+    break;
+  }
+  return rows;
+}
+
+TEST_F(CommandsTest, HelpOpensTheFileBesideTheExecutableAtBothTopics) {
+  open();
+  // The current directory changes; the help file is still found.
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::current_path(elsewhere);
+
+  commands->HelpMenu->trigger();
+  HelpViewer* viewer = commands->helpViewer();
+  ASSERT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->currentPath(), path("Tarvo.html"));
+  EXPECT_EQ(helpFileName, (dir / "Tarvo.html").string());
+  EXPECT_EQ(viewer->currentAnchor(), commands::kContentsTopic);
+  EXPECT_TRUE(viewer->browser()->toPlainText().contains(u("Содержание"), Qt::CaseInsensitive));
+
+  // The Gibson topic is the index of the loaded repertory's remedies.
+  commands->GibsonMenu->trigger();
+  EXPECT_EQ(viewer->currentAnchor(), commands::kGibsonTopic);
+  const auto rows = tableRows(viewer->browser()->document());
+  const std::map<QString, std::vector<QString>> expected = {
+      {u("acon"), {u("3"), u("0"), u("0"), u("0")}},  {u("bell"), {u("1"), u("0"), u("0"), u("1")}},
+      {u("nux-v"), {u("1"), u("0"), u("0"), u("0")}}, {u("puls"), {u("1"), u("0"), u("0"), u("0")}},
+      {u("sulph"), {u("1"), u("0"), u("0"), u("0")}},
+  };
+  EXPECT_EQ(rows, expected);
+
+  // Its link leads back to the contents of the file.
+  emit viewer->browser()->anchorClicked(QUrl(u("#") + commands::kContentsTopic));
+  EXPECT_EQ(viewer->currentAnchor(), commands::kContentsTopic);
+  EXPECT_TRUE(tableRows(viewer->browser()->document()).empty() ||
+              !tableRows(viewer->browser()->document()).count(u("acon")));
+}
+
+TEST(HelpFile, HoldsBothTopicsAsAnchors) {
+  const std::string bytes = textfile::readAll(TARVO_SOURCE_DIR "/resources/runtime/Tarvo.html");
+  QTextDocument doc;
+  doc.setHtml(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  QStringList anchors;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) anchors += it.fragment().charFormat().anchorNames();
+  }
+  EXPECT_TRUE(anchors.contains(commands::kContentsTopic)) << anchors.join(',').toStdString();
+  EXPECT_TRUE(anchors.contains(commands::kGibsonTopic)) << anchors.join(',').toStdString();
+}
+
+TEST(GibsonIndex, EveryNameSortedWithItsListsByGrade) {
+  JTarvoData root;
+  for (const char* name : {"Zinc", "acon", "Bell", "ars", "unused"}) root.AllLek->add(name);
+  const int32_t zinc = 0, acon = 1, bell = 2, ars = 3;
+  JChapt* chapter = root.chapters->newChapter();
+  auto list = [](JLekList* l, std::initializer_list<std::pair<int32_t, uint8_t>> entries) {
+    for (auto [remedy, grade] : entries) l->appendEntry(remedy, grade);
+  };
+  JProperty* first = chapter->newRubric();
+  list(first->remedies.get(), {{acon, 1}, {bell, 3}, {acon, 4}});  // acon twice: its first grade counts
+  JSubProperty* sub = first->newSubRubric();
+  list(sub->remedies.get(), {{acon, 2}, {zinc, 4}});
+  JProperty* second = chapter->newRubric();
+  list(second->remedies.get(), {{bell, 3}, {ars, 2}, {zinc, 4}});
+
+  const std::vector<commands::RemedyGrades> index = commands::remedyGradeIndex(root);
+  std::vector<std::pair<std::string, std::array<int32_t, 4>>> got;
+  for (const auto& r : index) got.emplace_back(r.name, r.byGrade);
+  const std::vector<std::pair<std::string, std::array<int32_t, 4>>> expected = {
+      {"acon", {1, 1, 0, 0}}, {"ars", {0, 1, 0, 0}},   {"Bell", {0, 0, 2, 0}},
+      {"unused", {0, 0, 0, 0}}, {"Zinc", {0, 0, 0, 2}},
+  };
+  EXPECT_EQ(got, expected);
+
+  const QString html = commands::gibsonIndexHtml(root);
+  QTextDocument doc;
+  doc.setHtml(html);
+  const auto rows = tableRows(&doc);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.at(u("Zinc")), (std::vector<QString>{u("0"), u("0"), u("0"), u("2")}));
+}
+
+TEST(LongHint, PartAfterTheFirstBar) {
+  EXPECT_EQ(commands::longHint(u("a|b|c")), u("b|c"));
+  EXPECT_EQ(commands::longHint(u("whole")), u("whole"));
+  EXPECT_EQ(commands::longHint(u("|long")), u("long"));
+  EXPECT_EQ(commands::longHint(QString()), QString());
+}
+
+// ---------------------------------------------------------------------------
+// Font sizes
+
+TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
+  TStartForm& f = open();
+  TCaseTable* table = TCaseTable::of(&f);
+  ASSERT_NE(table, nullptr);
+  showRemedies("Боль");
+  std::vector<FontSizes> shown;
+  // Answers the dialog: notes what it shows, picks sizes, presses a button.
+  auto answer = [&](int chapters, int rubrics, int caseTable, const char* button) {
+    seam::setNextDialogHandler([&shown, chapters, rubrics, caseTable, button](QDialog& d) {
+      auto* dialog = qobject_cast<TFontEdit*>(&d);
+      EXPECT_NE(dialog, nullptr);
+      if (!dialog) return int(QDialog::Rejected);
+      shown.push_back({dialog->ComboBox1->currentText().toInt(), dialog->ComboBox2->currentText().toInt(),
+                       dialog->ComboBox3->currentText().toInt()});
+      const std::pair<QComboBox*, int> picks[] = {
+          {dialog->ComboBox1, chapters}, {dialog->ComboBox2, rubrics}, {dialog->ComboBox3, caseTable}};
+      for (auto [box, size] : picks) {
+        box->setCurrentIndex(size - TFontEdit::kMinSize);
+        emit box->activated(box->currentIndex());
+      }
+      QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+      return dialog->result();
+    });
+  };
+
+  // OK without a change still sets the row heights from the fonts.
+  answer(8, 8, 8, "Button1");
+  commands->N11->trigger();
+  EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the designed fonts";
+  EXPECT_EQ(f.ChLister->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.DrawGrid1->defaultRowHeight(), rowHeightFor("Arial", 8));
+
+  answer(12, 16, 10, "Button1");
+  commands->N11->trigger();
+  EXPECT_EQ(f.ChLister->gridFont().size, 12);
+  EXPECT_EQ(f.ChLister->defaultRowHeight(), rowHeightFor("Arial", 12));
+  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+    EXPECT_EQ(grid->gridFont().size, 16);
+    EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
+  }
+  EXPECT_EQ(richOut->RichEdit1->font().pixelSize(), pointsToPixels(16));
+  EXPECT_NE(richOut->plainText().find("Acon, BELL"), std::string::npos) << "the shown remedies come back";
+  EXPECT_EQ(table->caseTableFontSize(), 10);
+  for (TSubForm* arm : cross->arms()) {
+    EXPECT_EQ(arm->DrawGrid1->gridFont().size, 16);
+    EXPECT_EQ(arm->DrawGrid2->gridFont().size, 16);
+  }
+
+  // Cancel: the dialog shows the sizes in use and changes nothing.
+  answer(9, 9, 9, "Button2");
+  commands->N11->trigger();
+  EXPECT_EQ(shown.back(), (FontSizes{12, 16, 10}));
+  EXPECT_EQ(f.ChLister->gridFont().size, 12);
+  EXPECT_EQ(f.DrawGrid1->gridFont().size, 16);
+  EXPECT_EQ(table->caseTableFontSize(), 10);
+  EXPECT_EQ(cross->arms().front()->DrawGrid1->gridFont().size, 16);
+}
+
+}  // namespace
