@@ -26,6 +26,7 @@
 #include "text/cp1251.h"
 #include "text/textfile.h"
 #include "ui/CaseTable.h"
+#include "ui/Commands.h"
 #include "ui/RchEdForm.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
@@ -166,8 +167,8 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
     grid->setColWidth(1, kTextColWidth);
   }
 
-  // HOOK (commands): install the application's hint handler here; it puts
-  // the long part of the current hint into StatusBar1 while hints are on.
+  // The commands: menu items, tool bars and the application's hint handler.
+  new TCommands(this);
 
   // The case table takes its initial layout and display state; it sets IllName.
   BaseForResult->layout()->addWidget(new TCaseTable(this, BaseForResult));
