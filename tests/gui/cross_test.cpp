@@ -386,6 +386,20 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
       << "the location arm lists the group's location rubrics across its continuation chapters";
   EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА")}));
 
+  // A modality rubric whose text names a worsening is a heading: red and set
+  // in by three blanks, marked or not; the location rubric is drawn plainly.
+  TSubForm* main = arm(kMain);
+  const int blank = main->DrawGrid1->canvas().textWidth(" ");
+  click(main->DrawGrid1, 0, 2);
+  click(main->DrawGrid1, 1, 0);
+  const RowLook heading = lookOf(main->DrawGrid1, 2);
+  const RowLook plain = lookOf(main->DrawGrid1, 1);
+  EXPECT_TRUE(heading.tick);
+  EXPECT_TRUE(heading.red);
+  EXPECT_FALSE(heading.green);
+  EXPECT_FALSE(plain.red);
+  EXPECT_GE(heading.inkLeft - plain.inkLeft, 3 * blank - 1);
+
   // The location list is the group's in the continuation chapter too.
   StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
   EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
