@@ -1,0 +1,57 @@
+// The generated Gibson topic on the bundled repertory: the remedy index with
+// its counts by grade, the whole page as the help window receives it, and
+// the page laid out as the help window shows it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTextDocument>
+
+#include "model/model.h"
+#include "model/textimport.h"
+#include "ui/Commands.h"
+
+namespace {
+
+JTarvoData& repertory() {
+  static JTarvoData* root = [] {
+    auto* r = new JTarvoData;
+    importTextSources(r, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+    return r;
+  }();
+  return *root;
+}
+
+void BM_RemedyGradeIndex(benchmark::State& state) {
+  JTarvoData& root = repertory();
+  for (auto _ : state) benchmark::DoNotOptimize(commands::remedyGradeIndex(root));
+  state.counters["remedies"] = static_cast<double>(root.AllLek->count());
+}
+BENCHMARK(BM_RemedyGradeIndex)->Unit(benchmark::kMillisecond);
+
+void BM_GibsonPage(benchmark::State& state) {
+  JTarvoData& root = repertory();
+  for (auto _ : state) benchmark::DoNotOptimize(commands::gibsonIndexHtml(root));
+}
+BENCHMARK(BM_GibsonPage)->Unit(benchmark::kMillisecond);
+
+void BM_GibsonPageLaidOut(benchmark::State& state) {
+  JTarvoData& root = repertory();
+  const QString html = commands::gibsonIndexHtml(root);
+  for (auto _ : state) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    benchmark::DoNotOptimize(doc.pageCount());
+  }
+}
+BENCHMARK(BM_GibsonPageLaidOut)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
