@@ -435,7 +435,6 @@ QPixmap drawPicture(Picture picture, int size) {
 
 TCommands::TCommands(TStartForm* form) : QObject(form), form_(form) {
   setObjectName(QStringLiteral("Commands"));
-  helpFileName = exeDir + "/" + commands::kHelpFile;
   buildPictures();
   buildMenuItems();
   buildToolBars();

@@ -67,8 +67,8 @@ class TCommands : public QObject {
   Q_OBJECT
 
  public:
-  // Adds the menu items and tool buttons to the window, installs the
-  // application's hint handler and sets the help file name.
+  // Adds the menu items and tool buttons to the window and installs the
+  // application's hint handler.
   explicit TCommands(TStartForm* form);
   ~TCommands() override;
 
