@@ -204,7 +204,7 @@ void JTarvoData::loadDatabase(const std::string& path) {
     if (!stream.loadFile()) {
       int error = errno;
       std::string msg = cp1251::fromUtf8("Невозможно открыть файл \"");
-      msg += path;
+      msg += textfile::displayPath(path);
       msg += "\": ";
       msg += std::strerror(error);
       throw textfile::FileError(msg);

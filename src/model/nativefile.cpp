@@ -45,7 +45,7 @@ bool JNativeFile::loadFile() {
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string msg = "\xce\xf8\xe8\xe1\xea\xe0 \xf7\xf2\xe5\xed\xe8\xff \xf4\xe0\xe9\xeb\xe0 \"";  // "Ошибка чтения файла"
-      msg += fileName;
+      msg += textfile::displayPath(fileName);
       msg += "\": ";
       msg += std::strerror(errno);
       ::close(fd);

@@ -598,6 +598,13 @@ TEST(DatabaseCli, ErrorsAndUsage) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err.rfind("error: ", 0), 0u) << missing.err;
+  // A path in Russian reads back as it was typed, whatever went wrong.
+  writeFile(dir / "база.dat", Image().bytes().substr(0, 20));
+  for (const char* name : {"база.dat", "нет.dat"}) {
+    CliRun r = runCli(dir, "info '" + (dir / name) + "'");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find(dir / name), std::string::npos) << r.err;
+  }
   EXPECT_EQ(runCli(dir, "info").status, 2);
   EXPECT_EQ(runCli(dir, "compile a b").status, 2);
 }
