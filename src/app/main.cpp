@@ -1,7 +1,9 @@
 // Program entry: the windows of the run in their order, the first idle tick
 // that loads the repertory behind the splash window, and the end of the run.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <exception>
 #include <string>
 
@@ -48,10 +50,24 @@ std::string executableDirectory() {
   return dir;
 }
 
+// Longest wait at start-up for the window system to put the splash on screen.
+constexpr qint64 kSplashExposeWaitMs = 2000;
+
 // The first idle tick: the repertory is loaded or compiled while the splash
 // window shows its progress, then the main window replaces the splash.
 void firstIdleTick() {
   if (!LD || !LD->firstIdle) return;
+  // The load below blocks the event loop, so the splash has to be on screen
+  // before it starts. A window system may map the window only a few round
+  // trips after show(); until then a paint goes nowhere and the user would
+  // look at an empty frame for the whole load.
+  static QElapsedTimer sinceStart;
+  if (!sinceStart.isValid()) sinceStart.start();
+  QWindow* splash = LD->windowHandle();
+  if (splash && !splash->isExposed() && sinceStart.elapsed() < kSplashExposeWaitMs) {
+    QTimer::singleShot(10, QCoreApplication::instance(), firstIdleTick);
+    return;
+  }
   QApplication::setApplicationDisplayName(toQString(appTitle));
   LD->setCaption(appTitle);
   LD->firstIdle = 0;
