@@ -340,12 +340,12 @@ void TStartForm::buildWindow() {
   DrawGrid1->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid1MouseDown(b, s, x, y); };
   DrawGrid1->onSelectCell = [this](int c, int r, bool&) { DrawGrid1SelectCell(c, r); };
   DrawGrid1->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid1, key, s); };
-  DrawGrid1->onKeyPress = [this](char& key) { passCharToBox(L1Text, key); };
+  DrawGrid1->onKeyPress = [this](char& key) { passCharToSearchBox(*L1Text, key); };
 
   DrawGrid2->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid2DrawCell(c, r, rect, s); };
   DrawGrid2->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid2MouseDown(b, s, x, y); };
   DrawGrid2->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid2, key, s); };
-  DrawGrid2->onKeyPress = [this](char& key) { passCharToBox(L2Text, key); };
+  DrawGrid2->onKeyPress = [this](char& key) { passCharToSearchBox(*L2Text, key); };
 
   connect(L1Next, &QToolButton::clicked, this, [this] { L1NextClick(); });
   connect(L2Next, &QToolButton::clicked, this, [this] { L2NextClick(); });
@@ -721,19 +721,6 @@ void TStartForm::DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift) {
   }
 }
 
-void TStartForm::passCharToBox(QLineEdit* box, char key) {
-  const unsigned char ch = static_cast<unsigned char>(key);
-  if (ch == 8) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(box, &press);
-    return;
-  }
-  if (ch < 32) return;  // Enter, Esc and the other control characters leave the text
-  const QString text = toQString(std::string(1, key));
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-  QCoreApplication::sendEvent(box, &press);
-}
-
 // ---------------------------------------------------------------------------
 // Tree mode
 
@@ -837,48 +824,32 @@ int32_t TStartForm::findSubRubricRow(int32_t start, std::string_view searchText)
   return -1;
 }
 
-void TStartForm::moveToSearchRow(DrawGrid* grid, int32_t row) {
-  if (grid == DrawGrid1) {
-    // The grid's count follows the row model at its next paint; the move
-    // needs it now.
-    const int32_t n = std::max(1, rowCount());
-    if (grid->rowCount() != n) grid->setRowCount(n);
-  }
-  const int pitch = grid->defaultRowHeight() + (grid->hasOption(goHorzLine) ? grid->gridLineWidth() : 0);
-  const int fit = pitch > 0 ? grid->clientHeight() / pitch : 0;
-  if (fit > 0 && grid->rowCount() >= fit) grid->setTopRow(row + fit <= grid->rowCount() ? row : grid->rowCount() - fit);
-  grid->setCurrent(1, row);
-  grid->invalidate();
-}
-
 void TStartForm::L1NextClick() {
-  const std::string q = fromQString(L1Text->text());
-  if (q.empty()) return;
-  rubricSearchRow = findRubricRow(rubricSearchRow + 1, q);
-  if (rubricSearchRow == -1) rubricSearchRow = findRubricRow(0, q);
-  if (rubricSearchRow != -1) moveToSearchRow(DrawGrid1, rubricSearchRow);
+  searchNextMatch(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
 }
 
 void TStartForm::L2NextClick() {
-  const std::string q = fromQString(L2Text->text());
-  if (q.empty()) return;
-  subRubricSearchRow = findSubRubricRow(subRubricSearchRow + 1, q);
-  if (subRubricSearchRow == -1) subRubricSearchRow = findSubRubricRow(0, q);
-  if (subRubricSearchRow != -1) moveToSearchRow(DrawGrid2, subRubricSearchRow);
+  searchNextMatch(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
 }
 
 void TStartForm::L1TextChange() {
-  const std::string q = fromQString(L1Text->text());
-  if (q.empty()) return;
-  if (rubricSearchRow != -1 && findRubricRow(rubricSearchRow, q) == rubricSearchRow) return;
-  L1NextClick();
+  searchTextChanged(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
 }
 
 void TStartForm::L2TextChange() {
-  const std::string q = fromQString(L2Text->text());
-  if (q.empty()) return;
-  if (subRubricSearchRow != -1 && findSubRubricRow(subRubricSearchRow, q) == subRubricSearchRow) return;
-  L2NextClick();
+  searchTextChanged(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
+}
+
+SearchRowFinder TStartForm::rubricFinder() const {
+  return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
+}
+
+SearchRowFinder TStartForm::subRubricFinder() const {
+  return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
+}
+
+int32_t TStartForm::subRubricRows() const {
+  return currentRubric ? currentRubric->subRubricCount() : 0;
 }
 
 void TStartForm::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button) {

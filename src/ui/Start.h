@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
+#include "ui/SearchText.h"
 
 class QAction;
 class QActionGroup;
@@ -195,12 +196,15 @@ class TStartForm : public QMainWindow {
   void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift);
-  void passCharToBox(QLineEdit* box, char key);
   void pressSelectedCell(DrawGrid* grid, int col, ShiftState shift);
   void loadSubRubricGrid();
   void enableBrowserGrids();
   void scrollBrowserToTop();
-  void moveToSearchRow(DrawGrid* grid, int32_t row);
+  // The search boxes' row finders, and the sub-rubric grid's rows as its
+  // list has them now.
+  SearchRowFinder rubricFinder() const;
+  SearchRowFinder subRubricFinder() const;
+  int32_t subRubricRows() const;
   void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
   void applyTreeMode(bool checked);
   void exitCheck(bool closeBox);
