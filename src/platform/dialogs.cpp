@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSoundEffect>
 #include <QUrl>
 
 namespace dialogs {
@@ -247,8 +249,15 @@ bool shellOpen(const QString& url) {
 }
 
 void playSound(const QString& path) {
-  seam().lastSound = path;
-  // Nothing plays sounds on this desktop; a missing file is silent as well.
+  Seam& s = seam();
+  s.lastSound = path;
+  if (s.testMode || !QFileInfo(path).isFile()) return;
+  // One effect for the run; play() returns at once and the sound goes on
+  // while the program works. A new sound replaces one still playing.
+  static QSoundEffect* effect = new QSoundEffect(qApp);
+  effect->stop();
+  effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  effect->play();
 }
 
 namespace testing {

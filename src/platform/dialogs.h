@@ -57,8 +57,8 @@ int execDialog(QDialog& dialog);
 // program for it. Returns whether the desktop took it.
 bool shellOpen(const QString& url);
 
-// Plays a sound file; a missing file is silent. (No sound output is set up, so
-// an existing file is not played either.)
+// Plays a WAV file asynchronously; a missing file (or no sound output) is
+// silent. In test mode nothing plays; the call is only recorded.
 void playSound(const QString& path);
 
 // Qt's filter list of a filter text ("Name (*.ext)"; "*.*" becomes "*").

@@ -113,7 +113,37 @@ struct DrawGrid::Axis {
     if (count <= fixed) return fixed;
     return firstShowing(count - 1);
   }
+
+  // The item on screen whose trailing border (its end and the line after
+  // it) lies within `zone` pixels of a position; the nearest one, -1 if none.
+  int borderNear(int pos, int zone) const {
+    int best = -1;
+    int bestDistance = zone + 1;
+    int p = 0;
+    auto visit = [&](int i) {
+      const int end = p + size(i);
+      const int lineEnd = end + lineAfter(i);
+      const int distance = pos < end ? end - pos : (pos >= lineEnd ? pos - lineEnd + 1 : 0);
+      if (distance <= bestDistance) {  // a later border wins a tie: a narrow item stays reachable
+        best = i;
+        bestDistance = distance;
+      }
+      p = lineEnd;
+    };
+    for (int i = 0; i < fixed && i < count; ++i) visit(i);
+    for (int i = std::max(first, fixed); i < count && p <= extent + zone && p <= pos + zone; ++i) visit(i);
+    return bestDistance <= zone ? best : -1;
+  }
 };
+
+namespace {
+
+// How near a border the pointer grabs it, and the least size a drag leaves,
+// so that the border can still be grabbed again.
+constexpr int kSizingZone = 3;
+constexpr int kSizingMinimum = 4;
+
+}  // namespace
 
 DrawGrid::DrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   colWidths_.assign(static_cast<size_t>(colCount_), defaultColWidth_);
@@ -638,11 +668,13 @@ bool DrawGrid::navigate(int key, ShiftState shift) {
 
 void DrawGrid::mousePressEvent(QMouseEvent* event) {
   if ((focusPolicy() & Qt::ClickFocus) && !hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (beginSizing(event)) return;
   const QPoint p = event->position().toPoint();
   handlePress(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
 void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (beginSizing(event)) return;
   const QPoint p = event->position().toPoint();
   handlePress(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()) | kDouble, p.x(),
               p.y());
@@ -671,6 +703,16 @@ void DrawGrid::handlePress(MouseButton button, ShiftState shift, int x, int y) {
 
 void DrawGrid::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  if (sizing_ != Sizing::None) {
+    const int moved = (sizing_ == Sizing::Col ? p.x() : p.y()) - sizingOrigin_;
+    const int size = std::max(kSizingMinimum, sizingStartSize_ + moved);
+    if (sizing_ == Sizing::Col)
+      setColWidth(sizingIndex_, size);
+    else
+      setRowHeight(sizingIndex_, size);
+  } else {
+    updateSizingCursor(p.x(), p.y());
+  }
   if (selecting_ && (event->buttons() & Qt::LeftButton)) {
     const GridCoord cell = mouseCoord(p.x(), p.y());
     if (cell.col >= fixedCols_ && cell.row >= fixedRows_ && !(cell == anchor_)) {
@@ -684,6 +726,12 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event) {
 void DrawGrid::mouseReleaseEvent(QMouseEvent* event) {
   selecting_ = false;
   const QPoint p = event->position().toPoint();
+  if (sizing_ != Sizing::None) {
+    if (event->button() != Qt::LeftButton) return;
+    sizing_ = Sizing::None;
+    updateSizingCursor(p.x(), p.y());
+    return;
+  }
   mouseUp(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
@@ -696,8 +744,53 @@ void DrawGrid::focusInEvent(QFocusEvent* event) {
 void DrawGrid::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   selecting_ = false;
+  sizing_ = Sizing::None;
   invalidate();
   exit();
+}
+
+// ---- Sizing by the mouse ----
+
+// A column border counts beside the rows, a row border beside the columns;
+// where both meet, the column wins.
+DrawGrid::Sizing DrawGrid::sizingAt(int x, int y, int& index) const {
+  const Axis cols = colAxis();
+  const Axis rows = rowAxis();
+  if ((options_ & goColSizing) && rows.at(y) >= 0) {
+    index = cols.borderNear(x, kSizingZone);
+    if (index >= 0) return Sizing::Col;
+  }
+  if ((options_ & goRowSizing) && cols.at(x) >= 0) {
+    index = rows.borderNear(y, kSizingZone);
+    if (index >= 0) return Sizing::Row;
+  }
+  index = -1;
+  return Sizing::None;
+}
+
+// A left press on a border starts dragging it; the press then selects
+// nothing and reaches no mouse-down handler.
+bool DrawGrid::beginSizing(const QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  const QPoint p = event->position().toPoint();
+  int index;
+  const Sizing kind = sizingAt(p.x(), p.y(), index);
+  if (kind == Sizing::None) return false;
+  sizing_ = kind;
+  sizingIndex_ = index;
+  sizingOrigin_ = kind == Sizing::Col ? p.x() : p.y();
+  sizingStartSize_ = kind == Sizing::Col ? colWidth(index) : rowHeight(index);
+  return true;
+}
+
+void DrawGrid::updateSizingCursor(int x, int y) {
+  if (!(options_ & (goColSizing | goRowSizing))) return;  // the owner's cursor stays
+  int index;
+  switch (sizingAt(x, y, index)) {
+    case Sizing::Col: viewport()->setCursor(Qt::SplitHCursor); break;
+    case Sizing::Row: viewport()->setCursor(Qt::SplitVCursor); break;
+    case Sizing::None: viewport()->unsetCursor(); break;
+  }
 }
 
 // ---- Event hooks ----

@@ -29,8 +29,8 @@ enum GridOption : GridOptions {
   goHorzLine = 8,
   goRangeSelect = 16,        // Shift+keys, Shift+click and dragging select a range
   goDrawFocusSelected = 32,  // kept for the designs; the focused cell is always drawn selected
-  goRowSizing = 64,          // kept for the designs; sizes change only through the program
-  goColSizing = 128,
+  goRowSizing = 64,          // the user drags a row's lower border to size the row
+  goColSizing = 128,         // the user drags a column's right border to size the column
   goRowSelect = 256,      // the selection spans whole rows; Left and Right scroll
   goThumbTracking = 512,  // the view follows the scroll thumb while it is dragged
   goTabs = 1024,          // Tab moves the current cell instead of the focus
@@ -228,6 +228,12 @@ class DrawGrid : public QAbstractScrollArea {
   void countsChanged();
   void updateScrollBars();
   void paintCell(QPainter& painter, int col, int row, const Rect& rect);
+  // Sizing by the mouse: the border under a point that the options let the
+  // user drag, the cursor that shows it, and the drag itself.
+  enum class Sizing { None, Col, Row };
+  Sizing sizingAt(int x, int y, int& index) const;
+  bool beginSizing(const QMouseEvent* event);
+  void updateSizingCursor(int x, int y);
 
   int colCount_ = 5;
   int rowCount_ = 5;
@@ -254,6 +260,10 @@ class DrawGrid : public QAbstractScrollArea {
   int row_ = 1;
   GridCoord anchor_{1, 1};
   bool selecting_ = false;
+  Sizing sizing_ = Sizing::None;  // a border is being dragged
+  int sizingIndex_ = -1;          // the column or row it belongs to
+  int sizingOrigin_ = 0;          // pointer position when the drag began
+  int sizingStartSize_ = 0;
 
   Canvas canvas_;
   unsigned layoutGeneration_ = 0;  // bumped by every change of counts, sizes or scrolling

@@ -789,7 +789,8 @@ void TCommands::GibsonMenuClick() { showHelpTopic(commands::kGibsonTopic); }
 void TCommands::WWW1Click() { dialogs::shellOpen(QString::fromUtf8(TARVO_WEB_PAGE)); }
 
 void TCommands::AboutClick() {
-  dialogs::playSound(QString::fromLatin1(commands::kAboutSound));
+  // Silent when the sound file is not beside the executable.
+  dialogs::playSound(fromNativePath(exeDir + "/" + commands::kAboutSound));
   if (LD) LD->showAbout();
 }
 

@@ -35,7 +35,7 @@ extern const QString kGibsonTopic;    // "Соответствие препар�
 
 // The help file's name beside the executable.
 inline constexpr const char* kHelpFile = "Tarvo.html";
-// The sound of the About box.
+// The sound of the About box, beside the executable.
 inline constexpr const char* kAboutSound = "Utopia Default.wav";
 
 // The long part of a hint: what follows its first "|", else the whole hint.

@@ -463,7 +463,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
          });
        },
        [](CommandsTest& t) {
-         EXPECT_EQ(seam::lastSound(), QString::fromLatin1(commands::kAboutSound));
+         EXPECT_EQ(seam::lastSound(), t.path(commands::kAboutSound)) << "the sound beside the executable";
          EXPECT_EQ(t.splash->result(), QDialog::Rejected) << "the About box ran and was closed";
          EXPECT_FALSE(t.splash->isVisible());
        }},

@@ -381,6 +381,53 @@ TEST(DrawGridMouse, ClickFocusesTheGridFirstAndAPressFromCodeDoesNot) {
   EXPECT_EQ(events, (std::vector<std::string>{"down", "enter", "down"}));
 }
 
+// Dragging a border sizes its column or row where the options allow it; the
+// pointer shows the border first. A press that grabs a border selects
+// nothing; elsewhere a press is the usual click.
+TEST(DrawGridMouse, BordersAreDraggedToSizeOnlyWhereTheOptionsAllow) {
+  struct Case {
+    const char* name;
+    GridOptions options;
+    bool columnBorder;  // else the lower border of row 2
+    int drag;
+    Qt::CursorShape cursor;
+    int colWidth1;
+    int rowHeight2;
+    bool clicked;
+  };
+  const GridOptions lines = kResultOptions;
+  const Case cases[] = {
+      {"column wider", lines | goColSizing | goRowSizing, true, 30, Qt::SplitHCursor, 130, 18, false},
+      {"column held at the least width", lines | goColSizing, true, -200, Qt::SplitHCursor, 4, 18, false},
+      {"row taller", lines | goColSizing | goRowSizing, false, 10, Qt::SplitVCursor, 100, 28, false},
+      {"no sizing options: a click", lines, true, 30, Qt::ArrowCursor, 100, 18, true},
+      {"rows only: a column border is a click", lines | goRowSizing, true, 30, Qt::ArrowCursor, 100, 18, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto grid = makeGrid(0, c.options);
+    bool clicked = false;
+    grid->onMouseDown = [&](MouseButton, ShiftState, int, int) { clicked = true; };
+    const Rect cell = grid->cellRect(1, 2);
+    const QPoint border = c.columnBorder ? QPoint(cell.right, cell.top + 5) : QPoint(cell.left + 20, cell.bottom);
+    const QPoint to = border + (c.columnBorder ? QPoint(c.drag, 0) : QPoint(0, c.drag));
+    QWidget* view = grid->viewport();
+    QTest::mouseMove(view, border - (c.columnBorder ? QPoint(20, 0) : QPoint(0, 8)));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor) << "inside a cell";
+    QTest::mouseMove(view, border);
+    EXPECT_EQ(view->cursor().shape(), c.cursor);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, border);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(grid->colWidth(1), c.colWidth1);
+    EXPECT_EQ(grid->rowHeight(2), c.rowHeight2);
+    EXPECT_EQ(grid->colWidth(2), 80) << "the other columns keep their widths";
+    EXPECT_EQ(grid->rowHeight(1), 18) << "the other rows keep their heights";
+    EXPECT_EQ(clicked, c.clicked);
+    EXPECT_EQ(grid->row(), c.clicked ? 2 : 0);
+  }
+}
+
 // ---- Painting ----
 
 TEST(DrawGridPaint, OnlyTheCellsOnScreenArePaintedEvenInAHugeGrid) {
