@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -219,6 +221,8 @@ void TStartForm::buildWindow() {
   setObjectName(QStringLiteral("StartForm"));
   setFont(toQFont(Font("Arial", 8)));
   resize(757, 547);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 
   ImageList1.add(blankImage());
   ImageList1.add(markTick());
@@ -917,6 +921,10 @@ bool TStartForm::MenuSaveClick() {
     return false;
   }
   caseSaved = 1;
+  // The case is now known by its file, as after Open.
+  const QString fullName = QFileInfo(name).absoluteFilePath();
+  if (IllName) IllName->setText(fullName);
+  setWindowTitle(fullName);
   return true;
 }
 

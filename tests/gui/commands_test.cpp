@@ -632,7 +632,7 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
   EXPECT_EQ(caseName(), toQString(defaultCaseName));
 }
 
-TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReport) {
+TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseByItsFile) {
   open();
   showRemedies("Боль");
   seam::setNextFileName(path("report"), TRichOut::kRtfReport);
@@ -649,6 +649,17 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReport) {
   EXPECT_EQ(d.defaultExt, u("trv"));
   EXPECT_TRUE(fs::exists(dir / "case.trv"));
   EXPECT_EQ(form->caseSaved, 1);
+  EXPECT_EQ(caseName(), path("case.trv")) << "as after Open: the full path";
+  EXPECT_EQ(form->windowTitle(), path("case.trv"));
+
+  // A save that is cancelled or fails keeps both names.
+  for (const QString& name : {QString(), path("no/such/other.trv")}) {
+    SCOPED_TRACE(name.toStdString());
+    seam::setNextFileName(name);
+    form->MenuSave->trigger();
+    EXPECT_EQ(caseName(), path("case.trv"));
+    EXPECT_EQ(form->windowTitle(), path("case.trv"));
+  }
 }
 
 // ---------------------------------------------------------------------------
