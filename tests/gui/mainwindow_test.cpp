@@ -11,11 +11,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,13 +33,16 @@
 #include "ui/Start.h"
 #include "ui/forms.h"
 
+#include "gui_fixture.h"
+
 namespace fs = std::filesystem;
+using guitest::cp;
+using guitest::readFile;
+using guitest::writeFile;
 using dialogs::MsgAnswer;
 namespace seam = dialogs::testing;
 
 namespace {
-
-std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
 
 // Three chapters. "Голова" has a rubric with sub-rubrics (one of them a
 // modality), a cross reference, a rubric without remedies, a concomitant, a
@@ -67,83 +68,20 @@ const char* const kRubrics =
     "Зуд: Sulph, Mez\n"
     "Пустая глава\n";
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string readFile(const fs::path& path) { return textfile::readAll(path.string()); }
-
-void writeSources(const fs::path& dir) {
-  writeFile(dir / "tree.txt", cp(kTree));
-  writeFile(dir / "1.txt", cp(kRubrics));
-}
-
-// Runs a test in its own directory as the current one; exeDir points there
-// too unless a test changes it. Puts the old directory and values back.
-class MainWindowTest : public ::testing::Test {
+// The browser's window on the repertory above, in a directory of its own
+// that is the current one and the executable's.
+class MainWindowTest : public guitest::MainWindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp.isValid());
-    dir = fs::path(temp.path().toStdString());
-    oldCwd = fs::current_path();
-    fs::current_path(dir);
-    exeDir = dir.string();
-    seam::reset();
-  }
-
   void TearDown() override {
-    form.reset();
+    MainWindowFixture::TearDown();
     RichOut = nullptr;
-    fs::current_path(oldCwd);
-    exeDir.clear();
-    seam::reset();
   }
 
-  TStartForm& open() {
-    form = std::make_unique<TStartForm>();
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    settle();
-    return *form;
-  }
+  TStartForm& open() { return openMainWindow(); }
 
   TStartForm& openWithSources() {
-    writeSources(dir);
+    writeSources(kTree, kRubrics);
     return open();
-  }
-
-  // Lets the grids paint, which brings their row counts into line.
-  void settle() {
-    QApplication::processEvents();
-    form->ChLister->repaintNow();
-    form->DrawGrid1->repaintNow();
-    form->DrawGrid2->repaintNow();
-  }
-
-  void click(DrawGrid* grid, int col, int row, Qt::MouseButton button = Qt::LeftButton) {
-    settle();
-    grid->setTopRow(row);  // the row has to be on screen to be clicked
-    const Rect rect = grid->cellRect(col, row);
-    ASSERT_FALSE(rect.isEmpty()) << "cell " << col << "," << row << " not on screen";
-    QTest::mouseClick(grid->viewport(), button, Qt::NoModifier, QPoint(rect.left + 2, rect.top + 2));
-    settle();
-  }
-
-  void key(QWidget* widget, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(widget, k, mods);
-    settle();
-  }
-
-  // Types Cyrillic text as key events (QTest's key tables know ASCII only).
-  void type(QWidget* widget, const QString& text) {
-    for (QChar ch : text) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(widget, &press);
-      QApplication::sendEvent(widget, &release);
-    }
-    settle();
   }
 
   // Row of the rubric grid showing the rubric or sub-rubric of that text.
@@ -155,26 +93,11 @@ class MainWindowTest : public ::testing::Test {
     return -1;
   }
 
-  JChapt* chapter(int p) { return form->dataRoot->chapters->chapter(p); }
-  JProperty* rubric(const char* utf8) {
-    JChapt* c = chapter(0);
-    for (int i = 0; i < c->rubricCount(); ++i)
-      if (c->rubric(i)->text == cp(utf8)) return c->rubric(i);
-    ADD_FAILURE() << "no rubric " << utf8;
-    return nullptr;
-  }
-  EqS& engine() { return *form->dataRoot->caseEngine; }
-
   std::vector<std::string> rowTexts() {
     std::vector<std::string> texts;
     for (int r = 0; r < form->rowCount(); ++r) texts.push_back(cp1251::toUtf8(form->rowItem(r).text()));
     return texts;
   }
-
-  QTemporaryDir temp;
-  fs::path dir;
-  fs::path oldCwd;
-  std::unique_ptr<TStartForm> form;
 };
 
 // ---------------------------------------------------------------------------
@@ -700,7 +623,7 @@ TEST_F(MainWindowTest, RemedyWindowFollowsTheBrowserOnlyWhileShown) {
 // Exit check
 
 TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
-  writeSources(dir);
+  writeSources(kTree, kRubrics);
   enum class Via { Command, CloseBox };
   struct Case {
     const char* name;
