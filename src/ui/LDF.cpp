@@ -1,6 +1,5 @@
 #include "ui/LDF.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -10,10 +9,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <algorithm>
 
 #include "platform/color.h"
+#include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/forms.h"
 
@@ -169,10 +168,8 @@ int TLD::showAbout() {
 void TLD::OBClick() { accept(); }
 
 void TLD::ContactLabelClick(QLabel* label) {
-  QUrl url(QStringLiteral("mailto:") + label->text() + QStringLiteral("?subject=") +
-               QString::fromUtf8(kMailSubject),
-           QUrl::TolerantMode);
-  QDesktopServices::openUrl(url);
+  dialogs::shellOpen(QStringLiteral("mailto:") + label->text() + QStringLiteral("?subject=") +
+                     QString::fromUtf8(kMailSubject));
 }
 
 bool TLD::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -14,11 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrlQuery>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/dialogs.h"
 #include "text/cp1251.h"
 #include "ui/LDF.h"
 #include "ui/forms.h"
@@ -302,32 +302,18 @@ TEST(Splash, AboutBoxShowsOkModallyAndOkClosesIt) {
   EXPECT_FALSE(s.window->isVisible());
 }
 
-namespace {
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 TEST(Splash, ContactLabelOpensMailWithSubject) {
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("mailto", &catcher, "open");
+  namespace seam = dialogs::testing;
+  seam::reset();
   Splash s(std::nullopt);
-  QTest::mouseClick(s.find<QLabel>("ContactLabel2"), Qt::LeftButton);
-  QTest::mouseClick(s.find<QLabel>("ContactLabel1"), Qt::LeftButton);
-  QDesktopServices::unsetUrlHandler("mailto");
-
-  ASSERT_EQ(catcher.urls.size(), 2);
-  const QString addresses[] = {QString::fromUtf8(TARVO_MAIL_SUPPORT), QString::fromUtf8(TARVO_MAIL_AUTHOR)};
-  for (int i = 0; i < 2; ++i) {
-    const QUrl& url = catcher.urls[i];
-    EXPECT_EQ(url.scheme(), "mailto");
-    EXPECT_EQ(url.path(), addresses[i]);
-    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), QString::fromUtf8("Тарво"));
+  const std::pair<const char*, const char*> clicks[] = {{"ContactLabel2", TARVO_MAIL_SUPPORT},
+                                                        {"ContactLabel1", TARVO_MAIL_AUTHOR}};
+  for (const auto& [name, address] : clicks) {
+    QTest::mouseClick(s.find<QLabel>(name), Qt::LeftButton);
+    EXPECT_EQ(seam::lastShellOpen(), QStringLiteral("mailto:") + QString::fromUtf8(address) +
+                                         QString::fromUtf8("?subject=Тарво"));
   }
+  EXPECT_EQ(seam::shellOpenCount(), 2);
+  seam::reset();
 }
 
-#include "splash_test.moc"
