@@ -493,6 +493,45 @@ TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
   EXPECT_EQ(f.currentSubRubric, rubric("Боль")->subRubric(1));
 }
 
+TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
+  TStartForm& f = openWithSources();
+  f.setMethod(0);  // nine rubric rows
+  DrawGrid* grid = f.DrawGrid1;
+  grid->setDefaultRowHeight(grid->clientHeight() / 3);
+  settle();
+  const int fit = grid->visibleRowCount();
+  ASSERT_EQ(fit, 3) << "the view holds three rows";
+
+  struct Case {
+    const char* search;
+    const char* found;
+    int top;
+  };
+  const Case cases[] = {
+      {"тош", "Тошнота", 4},            // enough rows follow: the found row goes to the top
+      {"пул", "Пульсация", 9 - fit},    // near the end: the last screenful shows
+      {"бол", "Боль", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    grid->setTopRow(2);
+    f.L1Text->setText(QString::fromUtf8(c.search));
+    settle();
+    EXPECT_EQ(f.rubricSearchRow, rowOf(c.found));
+    EXPECT_EQ(grid->row(), rowOf(c.found));
+    EXPECT_EQ(grid->topRow(), c.top);
+    EXPECT_EQ(f.currentRubric, rubric(c.found));
+  }
+
+  // Fewer rows than the view holds: the view does not move.
+  click(f.ChLister, 0, 1);
+  grid->setDefaultRowHeight(18);
+  f.L1Text->setText(QStringLiteral("зуд"));
+  settle();
+  EXPECT_EQ(grid->row(), 1);
+  EXPECT_EQ(grid->topRow(), 0);
+}
+
 TEST_F(MainWindowTest, SubRubricSearchAndTheSearchBoxKeys) {
   TStartForm& f = openWithSources();
   // The sub-rubric box searches every sub-rubric of the current rubric.
