@@ -706,10 +706,14 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event) {
   if (sizing_ != Sizing::None) {
     const int moved = (sizing_ == Sizing::Col ? p.x() : p.y()) - sizingOrigin_;
     const int size = std::max(kSizingMinimum, sizingStartSize_ + moved);
-    if (sizing_ == Sizing::Col)
-      setColWidth(sizingIndex_, size);
-    else
-      setRowHeight(sizingIndex_, size);
+    const bool column = sizing_ == Sizing::Col;
+    if (size != (column ? colWidth(sizingIndex_) : rowHeight(sizingIndex_))) {
+      if (column)
+        setColWidth(sizingIndex_, size);
+      else
+        setRowHeight(sizingIndex_, size);
+      if (onUserSized) onUserSized(column, sizingIndex_);
+    }
   } else {
     updateSizingCursor(p.x(), p.y());
   }

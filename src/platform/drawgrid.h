@@ -190,6 +190,8 @@ class DrawGrid : public QAbstractScrollArea {
   std::function<void()> onEnter;
   std::function<void()> onExit;
   std::function<void()> onTopLeftChanged;
+  // While the user drags a border: the column (or row) whose size changed.
+  std::function<void(bool column, int index)> onUserSized;
 
  protected:
   virtual void drawCell(int col, int row, const Rect& rect, CellState state);

@@ -345,6 +345,11 @@ void TCaseTable::buildControls() {
   HeadGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { HeadGridDrawCell(c, r, rect, s); };
   HeadGrid->onMouseMove = [this](ShiftState s, int x, int y) { HeadGridMouseMove(s, x, y); };
   HeadGrid->onTopLeftChanged = [this] { HeadGridTopLeftChanged(); };
+  // A head column the user sizes takes its body column along, so the grades
+  // stay under their remedy's name.
+  HeadGrid->onUserSized = [this](bool column, int index) {
+    if (column) DrawGrid4->setColWidth(index, HeadGrid->colWidth(index));
+  };
   DrawGrid4->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { BodyGridDrawCell(c, r, rect, s); };
   DrawGrid4->onTopLeftChanged = [this] { BodyGridTopLeftChanged(); };
   PathGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { PathGridDrawCell(c, r, rect, s); };

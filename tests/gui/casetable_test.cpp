@@ -590,6 +590,33 @@ TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) 
   EXPECT_EQ(table->DrawGrid4->topRow(), table->PathGrid->topRow());
 }
 
+// The user sizes the head's columns and rows by their borders; a body column
+// follows its head column, so each grade stays under its remedy's name.
+TEST_F(CaseTableTest, HeadBordersAreDraggedAndTheBodyColumnFollows) {
+  twoLineCase();
+  DrawGrid* head = table->HeadGrid;
+  DrawGrid* body = table->DrawGrid4;
+  auto drag = [&](QPoint from, QPoint by) {
+    QTest::mouseMove(head->viewport(), from);
+    QTest::mousePress(head->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(head->viewport(), from + by);
+    QTest::mouseRelease(head->viewport(), Qt::LeftButton, Qt::NoModifier, from + by);
+    settle();
+  };
+  const int width = head->colWidth(0);
+  const Rect first = head->cellRect(0, 0);
+  drag(QPoint(first.right, first.top + 10), QPoint(25, 0));
+  EXPECT_EQ(head->colWidth(0), width + 25);
+  EXPECT_EQ(body->colWidth(0), width + 25);
+  EXPECT_EQ(head->colWidth(1), width) << "the other columns keep their widths";
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(head->cellRect(c, 1).left, body->cellRect(c, 0).left) << "column " << c;
+
+  const int names = head->rowHeight(0);
+  drag(QPoint(first.left + 5, head->cellRect(0, 0).bottom), QPoint(0, -10));
+  EXPECT_EQ(head->rowHeight(0), names - 10);
+  EXPECT_EQ(body->colWidth(0), width + 25) << "a row drag leaves the columns";
+}
+
 TEST_F(CaseTableTest, FontSizeSetsTheThreeGridsAndTheirRowsAndColumns) {
   twoLineCase();
   table->setCaseTableFontSize(12);

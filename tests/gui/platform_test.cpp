@@ -408,6 +408,8 @@ TEST(DrawGridMouse, BordersAreDraggedToSizeOnlyWhereTheOptionsAllow) {
     auto grid = makeGrid(0, c.options);
     bool clicked = false;
     grid->onMouseDown = [&](MouseButton, ShiftState, int, int) { clicked = true; };
+    std::vector<std::pair<bool, int>> sized;
+    grid->onUserSized = [&](bool column, int index) { sized.emplace_back(column, index); };
     const Rect cell = grid->cellRect(1, 2);
     const QPoint border = c.columnBorder ? QPoint(cell.right, cell.top + 5) : QPoint(cell.left + 20, cell.bottom);
     const QPoint to = border + (c.columnBorder ? QPoint(c.drag, 0) : QPoint(0, c.drag));
@@ -425,6 +427,9 @@ TEST(DrawGridMouse, BordersAreDraggedToSizeOnlyWhereTheOptionsAllow) {
     EXPECT_EQ(grid->rowHeight(1), 18) << "the other rows keep their heights";
     EXPECT_EQ(clicked, c.clicked);
     EXPECT_EQ(grid->row(), c.clicked ? 2 : 0);
+    std::vector<std::pair<bool, int>> expectedSized;
+    if (!c.clicked) expectedSized.emplace_back(c.columnBorder, c.columnBorder ? 1 : 2);
+    EXPECT_EQ(sized, expectedSized) << "one report per drag step that changed a size";
   }
 }
 
