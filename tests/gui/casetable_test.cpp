@@ -11,12 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
 #include <functional>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -34,11 +31,12 @@
 #include "ui/Start.h"
 #include "ui/forms.h"
 
-namespace fs = std::filesystem;
+#include "gui_fixture.h"
 
 namespace {
 
-std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+using guitest::cp;
+
 std::string utf8(const std::string& bytes) { return cp1251::toUtf8(bytes); }
 
 const QColor kGrade4(255, 17, 85);
@@ -54,50 +52,29 @@ bool anyPixel(const QImage& image, const Rect& r, Test test) {
   return false;
 }
 
-class CaseTableTest : public ::testing::Test {
+class CaseTableTest : public guitest::MainWindowFixture {
  public:  // the tables of actions below reach the fixture
+  using MainWindowFixture::click;
+
   void SetUp() override {
-    ASSERT_TRUE(temp.isValid());
-    dir = fs::path(temp.path().toStdString());
-    oldCwd = fs::current_path();
-    fs::current_path(dir);
-    exeDir = dir.string();
-    dialogs::testing::reset();
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     // One chapter of four rubrics; the tests give them their remedy lists.
-    std::ofstream(dir / "tree.txt", std::ios::binary) << cp("Голова\n");
-    std::ofstream(dir / "1.txt", std::ios::binary)
-        << cp("Голова\nБоль: Acon\nЖар: Acon\nЗуд: Acon\nСыпь: Acon\n");
-    form = std::make_unique<TStartForm>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    writeSources("Голова\n", "Голова\nБоль: Acon\nЖар: Acon\nЗуд: Acon\nСыпь: Acon\n");
+    openMainWindow();
     table = TCaseTable::of(form.get());
     ASSERT_NE(table, nullptr);
     settle();
   }
 
-  void TearDown() override {
-    form.reset();
-    fs::current_path(oldCwd);
-    exeDir.clear();
-    dialogs::testing::reset();
-  }
-
-  // Lets the three grids paint (the painting fits their counts to the case).
-  void settle() {
-    QApplication::processEvents();
+  // Lets the three grids paint as well (the painting fits their counts to
+  // the case).
+  void settle() override {
+    MainWindowFixture::settle();
+    if (!table) return;
     table->HeadGrid->repaintNow();
     table->DrawGrid4->repaintNow();
     table->PathGrid->repaintNow();
-  }
-
-  EqS& engine() { return *form->dataRoot->caseEngine; }
-
-  JProperty* rubric(const char* text) {
-    JChapt* c = form->dataRoot->chapters->chapter(0);
-    for (int i = 0; i < c->rubricCount(); ++i)
-      if (c->rubric(i)->text == cp(text)) return c->rubric(i);
-    ADD_FAILURE() << "no rubric " << text;
-    return nullptr;
   }
 
   int32_t remedy(const std::string& name) {
@@ -149,13 +126,6 @@ class CaseTableTest : public ::testing::Test {
     return anyPixel(image(table->PathGrid), r, isReddish);
   }
 
-  void clickCell(DrawGrid* grid, int col, int row, Qt::MouseButton button) {
-    const Rect r = grid->cellRect(col, row);
-    ASSERT_FALSE(r.isEmpty());
-    QTest::mouseClick(grid->viewport(), button, Qt::NoModifier, QPoint(r.left + 2, r.top + 2));
-    settle();
-  }
-
   QColor textColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
   void dragSplitter(int dx) {
@@ -166,10 +136,6 @@ class CaseTableTest : public ::testing::Test {
     settle();
   }
 
-  QTemporaryDir temp;
-  fs::path dir;
-  fs::path oldCwd;
-  std::unique_ptr<TStartForm> form;
   TCaseTable* table = nullptr;
 };
 
@@ -305,7 +271,7 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     std::function<void(CaseTableTest&)> act;  // on line 1, which is selected
   };
   const std::vector<Way> ways = {
-      {"left click in the mark column", [](CaseTableTest& t) { t.clickCell(t.table->PathGrid, 0, 1, Qt::LeftButton); }},
+      {"left click in the mark column", [](CaseTableTest& t) { t.click(t.table->PathGrid, 0, 1, Qt::LeftButton); }},
       {"Space",
        [](CaseTableTest& t) {
          QTest::keyClick(t.table->PathGrid, Qt::Key_Space);
@@ -368,9 +334,9 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
 
 TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
   twoLineCase();
-  clickCell(table->PathGrid, 1, 0, Qt::LeftButton);
-  clickCell(table->PathGrid, 2, 0, Qt::RightButton);
-  clickCell(table->PathGrid, 2, 1, Qt::LeftButton);
+  click(table->PathGrid, 1, 0, Qt::LeftButton);
+  click(table->PathGrid, 2, 0, Qt::RightButton);
+  click(table->PathGrid, 2, 1, Qt::LeftButton);
   const Rect last = table->PathGrid->cellRect(0, 1);
   QTest::mouseClick(table->PathGrid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(last.left + 2, last.bottom + 8));
   settle();
@@ -398,7 +364,7 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
   };
   const std::vector<Way> ways = {
       {"right click in the mark column",
-       [](CaseTableTest& t) { t.clickCell(t.table->PathGrid, 0, 0, Qt::RightButton); }},
+       [](CaseTableTest& t) { t.click(t.table->PathGrid, 0, 0, Qt::RightButton); }},
       {"Delete",
        [](CaseTableTest& t) {
          QTest::keyClick(t.table->PathGrid, Qt::Key_Delete);

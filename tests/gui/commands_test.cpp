@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextBlock>
@@ -28,7 +27,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +51,8 @@
 #include "ui/cross/SbForm.h"
 #include "ui/forms.h"
 
+#include "gui_fixture.h"
+
 // Readable texts in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -62,7 +62,10 @@ namespace seam = dialogs::testing;
 
 namespace {
 
-std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+using guitest::cp;
+using guitest::readFile;
+using guitest::writeFile;
+
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // "Боль" has two sub-rubrics; acon stands in three lists with grade 1, bell
@@ -76,13 +79,6 @@ const char* const kRubrics =
     "Головокружение: Bell, Acon\n"
     "Кожа\n"
     "Сыпь: Sulph\n";
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string readFile(const fs::path& path) { return textfile::readAll(path.string()); }
 
 // A case file of (kind, chapter, rubric, sub-rubric, mark) records.
 std::string caseBytes(const std::vector<std::array<int32_t, 5>>& records) {
@@ -98,26 +94,22 @@ std::string caseBytes(const std::vector<std::array<int32_t, 5>>& records) {
   return bytes;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public guitest::MainWindowFixture {
  public:  // the tables of cases below reach the fixture
+  using MainWindowFixture::engine;
+  using MainWindowFixture::form;
+
   void SetUp() override {
-    ASSERT_TRUE(temp.isValid());
-    dir = fs::path(temp.path().toStdString());
-    oldCwd = fs::current_path();
-    fs::current_path(dir);
-    exeDir = dir.string();
-    seam::reset();
-    writeFile(dir / "tree.txt", cp(kTree));
-    writeFile(dir / "1.txt", cp(kRubrics));
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    writeSources(kTree, kRubrics);
     fs::copy_file(fs::path(TARVO_SOURCE_DIR) / "resources/runtime/Tarvo.html", dir / "Tarvo.html");
   }
 
   void TearDown() override {
     close();
     commands::setPrinterChoice({});
-    fs::current_path(oldCwd);
-    exeDir.clear();
-    seam::reset();
+    MainWindowFixture::TearDown();
   }
 
   // The main window with the remedy window and the cross workspace beside it.
@@ -159,13 +151,6 @@ class CommandsTest : public ::testing::Test {
     form->DrawGrid1->setFocus();
   }
 
-  void settle() {
-    QApplication::processEvents();
-    form->ChLister->repaintNow();
-    form->DrawGrid1->repaintNow();
-    form->DrawGrid2->repaintNow();
-  }
-
   // A shortcut typed into the window, or a click of the named tool button.
   void invoke(const QString& how) {
     if (auto* button = form->findChild<QToolButton*>(how)) {
@@ -184,15 +169,6 @@ class CommandsTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  JProperty* rubric(const char* utf8, int chapter = 0) {
-    JChapt* c = form->dataRoot->chapters->chapter(chapter);
-    for (int i = 0; i < c->rubricCount(); ++i)
-      if (c->rubric(i)->text == cp(utf8)) return c->rubric(i);
-    ADD_FAILURE() << "no rubric " << utf8;
-    return nullptr;
-  }
-  EqS& engine() { return *form->dataRoot->caseEngine; }
-
   // A line of the main window, marked as the browser does.
   void markMain(const char* text) { ASSERT_TRUE(form->markToggle(rubric(text), nullptr)); }
   // A line of the location arm.
@@ -209,12 +185,8 @@ class CommandsTest : public ::testing::Test {
   QString caseName() { return form->IllName ? form->IllName->text() : QString(); }
   QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
 
-  QTemporaryDir temp;
-  fs::path dir;
-  fs::path oldCwd;
   std::unique_ptr<TRichOut> richOut;
   std::unique_ptr<TKrestForm> cross;
-  std::unique_ptr<TStartForm> form;
   std::unique_ptr<TLD> splash;
   TCommands* commands = nullptr;
 };
