@@ -63,6 +63,9 @@ MouseButton buttonFromQt(Qt::MouseButton button) {
 
 char charFromKeyEvent(const QKeyEvent& event) {
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  // Alt with a key is a menu or system key and types nothing (Ctrl+Alt is
+  // how some systems report AltGr, which does type).
+  if ((event.modifiers() & Qt::AltModifier) && !ctrl) return 0;
   switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return ctrl ? '\n' : '\r';

@@ -283,7 +283,7 @@ TEST(DrawGridKeys, KeyDownCanSwallowAKeyButItsCharacterStillArrivesInCp1251) {
   std::vector<char> chars;
   std::vector<ShiftState> shifts;
   grid->onKeyDown = [&](int& key, ShiftState shift) {
-    if (key == kKeyShift || key == kKeyControl) return;  // the modifier keys come as keys too
+    if (key == kKeyShift || key == kKeyControl || key == kKeyMenu) return;  // the modifier keys come as keys too
     keys.push_back(key);
     shifts.push_back(shift);
     if (key == kKeyDown || key == kKeySpace) key = 0;
@@ -297,8 +297,9 @@ TEST(DrawGridKeys, KeyDownCanSwallowAKeyButItsCharacterStillArrivesInCp1251) {
   QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("ж"));
   QApplication::sendEvent(grid.get(), &cyrillic);
   QTest::keyClick(grid.get(), Qt::Key_Up);  // not swallowed: the grid handles it (nothing to move)
+  QTest::keyClick(grid.get(), Qt::Key_F, Qt::AltModifier);  // a menu key: no character
 
-  EXPECT_EQ(keys, (std::vector<int>{kKeyDown, kKeySpace, kKeyReturn, kKeyUp}));
+  EXPECT_EQ(keys, (std::vector<int>{kKeyDown, kKeySpace, kKeyReturn, kKeyUp, 'F'}));
   EXPECT_EQ(shifts[1], kShift);
   EXPECT_EQ(shifts[2], kCtrl);
   EXPECT_EQ(chars, (std::vector<char>{' ', '\n', '\xE6'}));
