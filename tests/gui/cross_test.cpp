@@ -9,21 +9,22 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/eqs.h"
+#include "gui_fixture.h"
 #include "model/model.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "platform/helpviewer.h"
+#include "ui/Commands.h"
 #include "ui/RchEdForm.h"
 #include "ui/Start.h"
 #include "ui/cross/KRes.h"
@@ -31,11 +32,9 @@
 #include "ui/cross/SbForm.h"
 #include "ui/forms.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+using guitest::cp;
 
 constexpr int32_t kMain = TSubForm::kMainSymptom;
 constexpr int32_t kConc = TSubForm::kConcomitant;
@@ -144,15 +143,10 @@ RowLook lookOf(DrawGrid* grid, int row) {
 
 std::string itemText(const RowItem& item) { return item.empty() ? std::string("-") : item.text(); }
 
-class CrossTest : public ::testing::Test {
+class CrossTest : public guitest::MainWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(temp.isValid());
-    dir = fs::path(temp.path().toStdString());
-    oldCwd = fs::current_path();
-    fs::current_path(dir);
-    exeDir = dir.string();
-    dialogs::testing::reset();
+    MainWindowFixture::SetUp();
     writeRepertory((dir / "dat.dat").string());
 
     // The order of the start-up: the workspace with its arms first.
@@ -161,7 +155,7 @@ class CrossTest : public ::testing::Test {
     workspace->createArms();
     result = new TKrResult();
     KrResult = result;
-    StartForm = new TStartForm();
+    StartForm = &openMainWindow();
     workspace->resize(900, 640);
     workspace->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace));
@@ -173,17 +167,24 @@ class CrossTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    delete StartForm;
+    MainWindowFixture::TearDown();  // the main window goes first
     StartForm = nullptr;
     delete result;
     KrResult = nullptr;
     delete workspace;
     KrestForm = nullptr;
-    fs::current_path(oldCwd);
   }
 
-  static void settle() {
+  // Besides the main window's grids, the arms' grids paint, which brings
+  // their row counts into line with their lists.
+  void settle() override {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    MainWindowFixture::settle();
+    if (!workspace) return;
+    for (TSubForm* a : workspace->arms()) {
+      a->DrawGrid1->repaintNow();
+      a->DrawGrid2->repaintNow();
+    }
   }
 
   TSubForm* arm(int32_t bit) { return workspace->armByBit(bit); }
@@ -200,34 +201,11 @@ class CrossTest : public ::testing::Test {
     return out;
   }
 
-  // A click on a cell of a grid, as the user makes it (the grid first
-  // brought to its list's row count, as its paint does).
-  void click(DrawGrid* grid, int col, int row) {
-    grid->repaintNow();
-    const Rect r = grid->cellRect(col, row);
-    ASSERT_FALSE(r.isEmpty()) << "row " << row << " is not on screen";
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 2, r.top + 2));
-    settle();
-  }
-
   void activate(TSubForm* a, QWidget* focus) {
     workspace->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(workspace));
     workspace->ClientArea->setActiveSubWindow(a);
     focus->setFocus();
-    settle();
-  }
-
-  // Characters typed on the keyboard into a widget (QTest's own key clicks
-  // know only ASCII).
-  static void typeInto(QWidget* widget, const QString& text) {
-    for (QChar ch : text) {
-      const int key = ch.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(widget, &press);
-      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(widget, &release);
-    }
     settle();
   }
 
@@ -240,9 +218,6 @@ class CrossTest : public ::testing::Test {
     return out;
   }
 
-  QTemporaryDir temp;
-  fs::path dir;
-  fs::path oldCwd;
   TKrestForm* workspace = nullptr;
   TKrResult* result = nullptr;
   JTarvoData* root = nullptr;
@@ -324,11 +299,17 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
     EXPECT_LT(mainRect.y(), mod.y()) << when;
     EXPECT_EQ(conc.x(), loc.x()) << when;
     EXPECT_EQ(conc.y(), mod.y()) << when;
-    // The four fill the frame without overlapping.
+    // The four fill the frame edge to edge without overlapping.
     const QRect area = workspace->ClientArea->viewport()->rect();
     EXPECT_FALSE(mainRect.intersects(loc) || mainRect.intersects(mod) || mainRect.intersects(conc)) << when;
-    EXPECT_NEAR(conc.right(), area.right(), 2) << when;
-    EXPECT_NEAR(conc.bottom(), area.bottom(), 2) << when;
+    EXPECT_EQ(mainRect.topLeft(), area.topLeft()) << when;
+    EXPECT_EQ(loc.topRight(), area.topRight()) << when;
+    EXPECT_EQ(mod.bottomLeft(), area.bottomLeft()) << when;
+    EXPECT_EQ(conc.bottomRight(), area.bottomRight()) << when;
+    EXPECT_EQ(loc.left(), mainRect.right() + 1) << when;
+    EXPECT_EQ(conc.left(), mod.right() + 1) << when;
+    EXPECT_EQ(mod.top(), mainRect.bottom() + 1) << when;
+    EXPECT_EQ(conc.top(), loc.bottom() + 1) << when;
   };
   expectCross("after arrange");
 
@@ -345,11 +326,15 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
   settle();
   expectCross("after arrange with a minimised and a maximised arm");
 
+  // The arm the user works in stays active, its grid keeps the focus.
   arm(kConc)->showMinimized();
+  activate(arm(kMain), arm(kMain)->DrawGrid1);
   arm(kMain)->showMaximized();
   settle();
   workspace->resize(820, 600);
   settle();
+  EXPECT_EQ(workspace->activeArm(), arm(kMain));
+  EXPECT_TRUE(arm(kMain)->DrawGrid1->hasFocus());
   expectCross("after a resize with a minimised and a maximised arm");
 }
 
@@ -364,6 +349,18 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
     EXPECT_TRUE(a->isVisible());
   }
   EXPECT_EQ(workspace->arms().size(), 4);
+}
+
+TEST_F(CrossTest, HelpButtonOpensTheMainWindowsHelpAtTheContents) {
+  TCommands* commands = TCommands::of(StartForm);
+  ASSERT_NE(commands, nullptr);
+  workspace->SpeedButton6->click();
+  settle();
+  HelpViewer* viewer = commands->helpViewer();
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->currentAnchor(), QStringLiteral("СОДЕРЖАНИЕ"));
+  EXPECT_TRUE(workspace->findChildren<HelpViewer*>().isEmpty()) << "one help window for the whole program";
+  viewer->hide();
 }
 
 TEST_F(CrossTest, ArmResizeIsClampedTo100Pixels) {
@@ -615,7 +612,7 @@ TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
   ASSERT_TRUE(main->DrawGrid1->hasFocus());
 
   // Typed letters go to the search box and select the first match.
-  typeInto(main->DrawGrid1, QStringLiteral("ж"));
+  type(main->DrawGrid1, QStringLiteral("ж"));
   EXPECT_EQ(main->L1Text->text(), QStringLiteral("ж"));
   EXPECT_EQ(main->DrawGrid1->row(), 3);
   EXPECT_EQ(main->currentRubric, head->rubric(3));
@@ -761,6 +758,7 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
 
   // An empty case shows nothing and keeps the last result.
   engine->clearLines();
+  result->addResult("Acon", 1);
   dialogs::testing::reset();
   bool shown = false;
   dialogs::testing::setNextDialogHandler([&](QDialog&) {
@@ -769,7 +767,7 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
   });
   workspace->Button4Click();
   EXPECT_FALSE(shown);
-  EXPECT_EQ(result->resultCount(), 0) << "the last case left nothing";
+  EXPECT_EQ(result->resultCount(), 1) << "the last result stays";
   dialogs::testing::reset();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
+#include "ui/Commands.h"
 #include "ui/RchEdForm.h"
 #include "ui/Start.h"
 #include "ui/cross/KRes.h"
@@ -371,6 +372,10 @@ void TKrestForm::activateNextArm() { ClientArea->activateNextSubWindow(); }
 
 void TKrestForm::Button1Click() {
   const QList<TSubForm*> list = arms();
+  // Restoring a minimised or maximised arm activates it and moves the focus
+  // inside it; the arm the user worked in stays active, with its focus.
+  TSubForm* active = activeArm();
+  QWidget* focus = active ? active->focusWidget() : nullptr;
   for (TSubForm* arm : list) arm->showNormal();
   ClientArea->tileSubWindows();
   int minTop = 10000, maxTop = -1, minLeft = 10000, maxLeft = -1;
@@ -380,15 +385,31 @@ void TKrestForm::Button1Click() {
     minLeft = std::min(minLeft, arm->x());
     maxLeft = std::max(maxLeft, arm->x());
   }
+  // Each arm takes the place of its bit with the tile's size there, so the
+  // four still fill the frame edge to edge.
+  auto tileAt = [&](int left, int top) {
+    for (TSubForm* arm : list)
+      if (arm->x() == left && arm->y() == top) return arm->geometry();
+    return QRect(left, top, 0, 0);
+  };
+  const QRect topLeft = tileAt(minLeft, minTop), topRight = tileAt(maxLeft, minTop);
+  const QRect bottomLeft = tileAt(minLeft, maxTop), bottomRight = tileAt(maxLeft, maxTop);
   for (TSubForm* arm : list) {
+    QRect place;
     switch (arm->Tag) {
-      case TSubForm::kMainSymptom: arm->move(minLeft, minTop); break;
-      case TSubForm::kLocation: arm->move(maxLeft, minTop); break;
-      case TSubForm::kModality: arm->move(minLeft, maxTop); break;
-      case TSubForm::kConcomitant: arm->move(maxLeft, maxTop); break;
-      default: break;
+      case TSubForm::kMainSymptom: place = topLeft; break;
+      case TSubForm::kLocation: place = topRight; break;
+      case TSubForm::kModality: place = bottomLeft; break;
+      case TSubForm::kConcomitant: place = bottomRight; break;
+      default: continue;
     }
+    if (place.isEmpty())
+      arm->move(place.topLeft());
+    else
+      arm->setGeometry(place);
   }
+  if (active && activeArm() != active) ClientArea->setActiveSubWindow(active);
+  if (focus && active->focusWidget() != focus) focus->setFocus();
 }
 
 void TKrestForm::FormResize() {
@@ -429,8 +450,13 @@ void TKrestForm::Button5Click() {
 }
 
 void TKrestForm::SpeedButton6Click() {
+  // The main window's help window, the one its own help commands open.
+  if (TCommands* commands = TCommands::of(StartForm)) {
+    commands->showHelpTopic(commands::kContentsTopic);
+    return;
+  }
   if (!help_) help_ = new HelpViewer(this);
-  help_->showTopic(fromNativePath(exeDir + "/Tarvo.html"), QStringLiteral("СОДЕРЖАНИЕ"));
+  help_->showTopic(fromNativePath(exeDir + "/" + commands::kHelpFile), commands::kContentsTopic);
 }
 
 void TKrestForm::SpeedButton7Click() {

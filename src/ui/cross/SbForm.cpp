@@ -1,7 +1,6 @@
 #include "ui/cross/SbForm.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -137,7 +136,7 @@ void TSubForm::buildWindow() {
   };
   DrawGrid1->onEnter = [this] { pressRubricCell(1, DrawGrid1->row()); };
   DrawGrid1->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(DrawGrid1, key, s); };
-  DrawGrid1->onKeyPress = [this](char& key) { passCharToBox(L1Text, key); };
+  DrawGrid1->onKeyPress = [this](char& key) { passCharToSearchBox(*L1Text, key); };
 
   DrawGrid2->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid2DrawCell(c, r, rect, s); };
   DrawGrid2->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid2MouseDown(b, s, x, y); };
@@ -146,7 +145,7 @@ void TSubForm::buildWindow() {
   };
   DrawGrid2->onEnter = [this] { pressSubRubricCell(1, DrawGrid2->row()); };
   DrawGrid2->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(DrawGrid2, key, s); };
-  DrawGrid2->onKeyPress = [this](char& key) { passCharToBox(L2Text, key); };
+  DrawGrid2->onKeyPress = [this](char& key) { passCharToSearchBox(*L2Text, key); };
 
   connect(L1Next, &QToolButton::clicked, this, [this] { L1NextClick(); });
   connect(L2Next, &QToolButton::clicked, this, [this] { L2NextClick(); });
@@ -532,19 +531,6 @@ void TSubForm::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
   }
 }
 
-// A character typed in a grid goes to its search box as if typed there.
-void TSubForm::passCharToBox(QLineEdit* box, char key) {
-  const unsigned char ch = static_cast<unsigned char>(key);
-  if (ch == 8) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(box, &press);
-    return;
-  }
-  if (ch < 32) return;  // Enter, Esc and the other control characters leave the text
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, toQString(std::string(1, key)));
-  QCoreApplication::sendEvent(box, &press);
-}
-
 bool TSubForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !showHint_) return true;
   if (event->type() == QEvent::KeyPress && (watched == L1Text || watched == L2Text)) {
@@ -582,46 +568,30 @@ int32_t TSubForm::findSubRubricRow(int32_t start, std::string_view searchText) c
   return -1;
 }
 
-void TSubForm::moveToSearchRow(DrawGrid* grid, int32_t row) {
-  // The grid's row count follows its list at the next paint; the move needs
-  // it now.
-  const int32_t rows = std::max(1, grid == DrawGrid1 ? rubricRowCount() : subRubricRowCount());
-  if (grid->rowCount() != rows) grid->setRowCount(rows);
-  const int pitch = grid->defaultRowHeight() + (grid->hasOption(goHorzLine) ? grid->gridLineWidth() : 0);
-  const int fit = pitch > 0 ? grid->clientHeight() / pitch : 0;
-  if (fit > 0 && fit <= rows) grid->setTopRow(fit + row < rows ? row : rows - fit);
-  grid->setCurrent(1, row);
-  grid->invalidate();
-}
-
+// The search boxes over their grids: L1Text over the rubric rows, L2Text
+// over the sub-rubric rows.
 void TSubForm::L1NextClick() {
-  const std::string q = fromQString(L1Text->text());
-  if (q.empty()) return;
-  rubricSearchRow = findRubricRow(rubricSearchRow + 1, q);
-  if (rubricSearchRow == -1) rubricSearchRow = findRubricRow(0, q);
-  if (rubricSearchRow != -1) moveToSearchRow(DrawGrid1, rubricSearchRow);
+  searchNextMatch(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
 }
 
 void TSubForm::L2NextClick() {
-  const std::string q = fromQString(L2Text->text());
-  if (q.empty()) return;
-  subRubricSearchRow = findSubRubricRow(subRubricSearchRow + 1, q);
-  if (subRubricSearchRow == -1) subRubricSearchRow = findSubRubricRow(0, q);
-  if (subRubricSearchRow != -1) moveToSearchRow(DrawGrid2, subRubricSearchRow);
+  searchNextMatch(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
 }
 
 void TSubForm::L1TextChange() {
-  const std::string q = fromQString(L1Text->text());
-  if (q.empty()) return;
-  if (rubricSearchRow != -1 && findRubricRow(rubricSearchRow, q) == rubricSearchRow) return;
-  L1NextClick();
+  searchTextChanged(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
 }
 
 void TSubForm::L2TextChange() {
-  const std::string q = fromQString(L2Text->text());
-  if (q.empty()) return;
-  if (subRubricSearchRow != -1 && findSubRubricRow(subRubricSearchRow, q) == subRubricSearchRow) return;
-  L2NextClick();
+  searchTextChanged(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
+}
+
+SearchRowFinder TSubForm::rubricFinder() const {
+  return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
+}
+
+SearchRowFinder TSubForm::subRubricFinder() const {
+  return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
 }
 
 // ---------------------------------------------------------------------------

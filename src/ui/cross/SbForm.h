@@ -20,6 +20,7 @@
 
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
+#include "ui/SearchText.h"
 #include "ui/Start.h"
 
 class QLineEdit;
@@ -125,8 +126,8 @@ class TSubForm : public QMdiSubWindow {
   void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
   void gridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
-  void passCharToBox(QLineEdit* box, char key);
-  void moveToSearchRow(DrawGrid* grid, int32_t row);
+  SearchRowFinder rubricFinder() const;
+  SearchRowFinder subRubricFinder() const;
   void setMarkButton(bool down);
 
   TKrestForm* workspace_;
