@@ -2,6 +2,17 @@
 
 #include "platform/canvas.h"
 
+namespace {
+
+// A bold or italic tag ("<B>", "<I>", either case) standing at position k.
+bool tagAt(std::string_view text, std::size_t k) {
+  if (k + 2 >= text.size() || text[k] != '<' || text[k + 2] != '>') return false;
+  const char c = text[k + 1];
+  return c == 'B' || c == 'I' || c == 'b' || c == 'i';
+}
+
+}  // namespace
+
 TextToken nextTextToken(std::string_view& rest) {
   TextToken token;
   if (rest.empty()) return token;
@@ -12,8 +23,11 @@ TextToken nextTextToken(std::string_view& rest) {
     rest.remove_prefix(n);
     return token;
   }
-  std::size_t end = rest.find_first_of(",; ", 1);
-  if (end == std::string_view::npos) end = rest.size();
+  // A word ends at a separator, or where a tag is glued to it (a rubric
+  // that took over its only sub-rubric carries the sub-rubric's "<I>" right
+  // after its own text); the tag then starts the next word.
+  std::size_t end = 1;
+  while (end < rest.size() && rest[end] != ',' && rest[end] != ';' && rest[end] != ' ' && !tagAt(rest, end)) ++end;
   std::string_view word = rest.substr(0, end);
   rest.remove_prefix(end);
   if (word.front() == '<') {

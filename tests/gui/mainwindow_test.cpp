@@ -600,6 +600,9 @@ TEST(RubricText, Tokens) {
       {"<i>word;x", {{"word", 0}, {";x", 0}}},
       {"<B", {{"", 2}}},
       {"", {}},
+      // a tag glued to a word starts the next word, so it is never drawn
+      {"(See Industrious)<I>fruitless", {{"(See", 0}, {"  ", 0}, {"Industrious)", 0}, {"fruitless", 1}}},
+      {"a<b", {{"a<b", 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
