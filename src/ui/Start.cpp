@@ -910,6 +910,9 @@ void TStartForm::resetArmScroll() {
 // Saving the case and ending the run
 
 bool TStartForm::MenuSaveClick() {
+  // The report command shares this dialog; a filter index it left behind
+  // would point into the other list.
+  SaveDialog1.filterIndex = 1;
   SaveDialog1.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
   SaveDialog1.defaultExt = QStringLiteral("trv");
   SaveDialog1.title = QStringLiteral("Сохранить");

@@ -619,6 +619,7 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   EXPECT_EQ(d.title, u("Сохранить"));
   EXPECT_EQ(d.filter, u("Тарво|*.trv|Все файлы|*.*"));
   EXPECT_EQ(d.defaultExt, u("trv"));
+  EXPECT_EQ(d.filterIndex, 1) << "the case filter is offered first, not the report's choice";
   EXPECT_TRUE(fs::exists(dir / "case.trv"));
   EXPECT_EQ(form->caseSaved, 1);
   EXPECT_EQ(caseName(), path("case.trv")) << "as after Open: the full path";
