@@ -351,7 +351,7 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
   EXPECT_EQ(workspace->arms().size(), 4);
 }
 
-TEST_F(CrossTest, HelpButtonOpensTheMainWindowsHelpAtTheContents) {
+TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
   TCommands* commands = TCommands::of(StartForm);
   ASSERT_NE(commands, nullptr);
   workspace->SpeedButton6->click();
@@ -361,6 +361,13 @@ TEST_F(CrossTest, HelpButtonOpensTheMainWindowsHelpAtTheContents) {
   EXPECT_EQ(viewer->currentAnchor(), QStringLiteral("СОДЕРЖАНИЕ"));
   EXPECT_TRUE(workspace->findChildren<HelpViewer*>().isEmpty()) << "one help window for the whole program";
   viewer->hide();
+
+  // Exit asks to save the unsaved case; Cancel goes on working.
+  click(arm(kMain)->DrawGrid1, 0, 0);
+  dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
+  workspace->SpeedButton7->click();
+  EXPECT_EQ(dialogs::testing::lastMessage().text, QStringLiteral("Сохранить данный случай в файл"));
+  EXPECT_EQ(engine->lineCount(), 1);
 }
 
 TEST_F(CrossTest, ArmResizeIsClampedTo100Pixels) {
@@ -429,6 +436,21 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
   EXPECT_FALSE(mod->L1Text->isEnabled());
   EXPECT_EQ(mod->currentRubric, nullptr);
+}
+
+TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
+  TSubForm* mod = arm(kMod);
+  click(mod->DrawGrid2, 0, 0);  // на ветру, under УХУДШЕНИЕ ОТ ХОЛОДА
+  workspace->SpeedButton10->click();
+  click(mod->DrawGrid1, 0, 0);  // ХОЛОД, a general modality
+  ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMod, cp("на ветру")}, {kMod, cp("ХОЛОД")}}));
+
+  workspace->SpeedButton5->click();
+  EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД")}));
+  workspace->SpeedButton10->click();
+  EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА")}));
+  click(mod->DrawGrid1, 1, 0);
+  EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
 }
 
 TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
@@ -633,11 +655,13 @@ TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
   workspace->SpeedButton8->click();
   EXPECT_EQ(head->rubric(2)->marks, 0);
   EXPECT_FALSE(workspace->SpeedButton8->isChecked());
-  // … and does nothing while the focus is in a search box.
+  // … and does nothing while the focus is in a search box: nothing is
+  // marked, and the button does not claim otherwise.
   main->L1Text->setFocus();
   settle();
   workspace->SpeedButton8->click();
   EXPECT_EQ(engine->lineCount(), 0);
+  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
 
   // Right arrow makes the next arm window the active one.
   main->DrawGrid1->setFocus();
@@ -648,6 +672,12 @@ TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, main);
   EXPECT_EQ(next, workspace->arms().first()) << "after the last arm comes the first";
+  // The keys go on working in the next arm's list: Right again moves on.
+  EXPECT_TRUE(next->DrawGrid1->hasFocus());
+  QTest::keyClick(next->DrawGrid1, Qt::Key_Right);
+  settle();
+  EXPECT_EQ(workspace->activeArm(), workspace->arms().at(1));
+  EXPECT_TRUE(workspace->arms().at(1)->DrawGrid1->hasFocus());
 }
 
 TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {

@@ -285,7 +285,13 @@ void TKrestForm::buildWindow() {
 
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { Button2Click(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { Button1Click(); });
-  connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+  // The mark toggle's down state is the current symptom's mark, set by the
+  // arms; the click's own toggle is taken back, so that a click that marks
+  // nothing leaves the button as it was.
+  connect(SpeedButton8, &QToolButton::clicked, this, [this](bool down) {
+    SpeedButton8->setChecked(!down);
+    SpeedButton8Click();
+  });
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { Button3Click(); });
   connect(SpeedButton5, &QToolButton::clicked, this, [this] { Button5Click(); });
   connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
@@ -365,7 +371,14 @@ TSubForm* TKrestForm::armByBit(int32_t bit) const {
 
 TSubForm* TKrestForm::activeArm() const { return qobject_cast<TSubForm*>(ClientArea->currentSubWindow()); }
 
-void TKrestForm::activateNextArm() { ClientArea->activateNextSubWindow(); }
+void TKrestForm::activateNextArm() {
+  ClientArea->activateNextSubWindow();
+  // Keyboard work goes on in the lists of the next arm, not in its search box.
+  if (TSubForm* arm = activeArm()) {
+    QWidget* focused = arm->focusWidget();
+    if (focused != arm->DrawGrid1 && focused != arm->DrawGrid2) arm->DrawGrid1->setFocus();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Commands
