@@ -283,6 +283,13 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
   EXPECT_FALSE(workspace->SpeedButton11->isVisible());
   EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
   EXPECT_FALSE(workspace->Button5->isVisible());
+
+  // The arms' own hints.
+  for (TSubForm* a : list) {
+    EXPECT_EQ(a->L1Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->L2Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->DrawGrid1->toolTip(), QStringLiteral("Выберете симптомы"));
+  }
 }
 
 TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
@@ -695,6 +702,28 @@ TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {
   main->L1Text->setText(toQString(cp("щ")));
   EXPECT_EQ(main->rubricSearchRow, -1);
   EXPECT_EQ(main->DrawGrid1->row(), 4);
+
+  // The sub-rubric box searches the sub-rubrics of the current rubric.
+  click(main->DrawGrid1, 1, 0);  // БОЛЬ
+  activate(main, main->DrawGrid2);
+  type(main->DrawGrid2, QStringLiteral("см"));
+  EXPECT_EQ(main->L2Text->text(), QStringLiteral("см"));
+  EXPECT_EQ(main->subRubricSearchRow, 2);
+  EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(2));
+
+  // Two matches in the single list (утром, УХУДШЕНИЕ ОТ ХОЛОДА): Ctrl+Enter
+  // goes to the next one and after the last back to the first.
+  workspace->OneList->click();
+  activate(main, main->DrawGrid1);
+  main->L1Text->clear();
+  type(main->DrawGrid1, QStringLiteral("у"));
+  EXPECT_EQ(main->rubricSearchRow, 1);
+  for (int expected : {5, 1}) {
+    QTest::keyClick(main->DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(main->rubricSearchRow, expected);
+    EXPECT_EQ(main->DrawGrid1->row(), expected);
+  }
 }
 
 // ---- The main window's resets ----
