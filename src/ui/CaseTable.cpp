@@ -19,6 +19,7 @@
 #include "platform/qtext.h"
 #include "ui/RubricText.h"
 #include "ui/Start.h"
+#include "ui/cross/KrForm.h"
 #include "ui/forms.h"
 
 namespace {
@@ -589,8 +590,10 @@ void TCaseTable::switchCaseLine(int line) {
 
 void TCaseTable::deleteCaseLine(int line) {
   engine()->deleteLine(line);
-  // The symptom shows unmarked in the browser at once.
+  // The symptom shows unmarked at once in the window that had marked it: the
+  // browser or an arm of the cross.
   if (form_) form_->repaintBrowser();
+  if (KrestForm) KrestForm->repaintArms();
   repaintCaseTable();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "platform/helpviewer.h"
+#include "ui/CaseTable.h"
 #include "ui/Commands.h"
 #include "ui/RchEdForm.h"
 #include "ui/Start.h"
@@ -460,6 +461,29 @@ TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
   EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
 }
 
+TEST_F(CrossTest, MTurnsTheModalitySearchOnOverTheGeneralModalitiesAndOffAgain) {
+  TSubForm* mod = arm(kMod);
+  // The continuation chapter has no modality rubric: the search is off.
+  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  ASSERT_FALSE(mod->L1Text->isEnabled());
+
+  workspace->SpeedButton10->click();
+  ASSERT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
+  EXPECT_TRUE(mod->L1Text->isEnabled());
+  EXPECT_TRUE(mod->L1Next->isEnabled());
+  activate(mod, mod->DrawGrid1);
+  type(mod->DrawGrid1, QStringLiteral("теп"));
+  EXPECT_EQ(mod->L1Text->text(), QStringLiteral("теп"));
+  EXPECT_EQ(mod->DrawGrid1->row(), 1);
+  EXPECT_EQ(mod->currentRubric, root->chapters->chapter(2)->rubric(1));
+
+  // Back to the chapter's empty list: off again, the text kept.
+  workspace->SpeedButton10->click();
+  EXPECT_FALSE(mod->L1Text->isEnabled());
+  EXPECT_FALSE(mod->L1Next->isEnabled());
+  EXPECT_EQ(mod->L1Text->text(), QStringLiteral("теп"));
+}
+
 TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
   TSubForm* main = arm(kMain);
   workspace->OneList->click();
@@ -631,6 +655,38 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("БОЛЬ")}}));
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(forehead->marks, 0);
+}
+
+TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
+  TSubForm* loc = arm(kLoc);
+  click(loc->DrawGrid1, 0, 0);  // ЛОБ
+  ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kLoc, cp("ЛОБ")}}));
+  ASSERT_TRUE(lookOf(loc->DrawGrid1, 0).tick);
+
+  // Paints of the arm's list from here on; the tick must go without any
+  // other reason for the arm to paint.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  loc->DrawGrid1->viewport()->installEventFilter(&counter);
+
+  TCaseTable* table = TCaseTable::of(StartForm);
+  ASSERT_NE(table, nullptr);
+  table->PathGrid->repaintNow();
+  const Rect line = table->PathGrid->cellRect(0, 0);
+  ASSERT_FALSE(line.isEmpty());
+  table->PathGridMouseDown(MouseButton::Right, 0, line.left + 2, line.top + 2);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  loc->DrawGrid1->viewport()->removeEventFilter(&counter);
+
+  EXPECT_EQ(engine->lineCount(), 0);
+  EXPECT_EQ(head->rubric(1)->marks, 0);
+  EXPECT_GT(counter.paints, 0) << "the arm still shows the deleted line's tick";
+  EXPECT_FALSE(lookOf(loc->DrawGrid1, 0).tick);
 }
 
 // ---- Keyboard ----

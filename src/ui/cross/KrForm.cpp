@@ -490,7 +490,12 @@ void TKrestForm::SpeedButton9Click() {
 }
 
 void TKrestForm::SpeedButton10Click() {
-  if (TSubForm* arm = armByBit(TSubForm::kModality)) arm->generalModality = SpeedButton10->isChecked();
+  if (TSubForm* arm = armByBit(TSubForm::kModality)) {
+    arm->generalModality = SpeedButton10->isChecked();
+    // A chapter without modality rubrics left the search box off; the
+    // general modalities are searched like any list.
+    arm->rubricListChanged();
+  }
   repaintArms();
 }
 

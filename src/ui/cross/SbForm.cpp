@@ -319,6 +319,13 @@ void TSubForm::resetScroll() {
   DrawGrid2->setTopRow(0);
 }
 
+void TSubForm::rubricListChanged() {
+  const bool rows = currentChapter && rubricRowCount() > 0;
+  L1Text->setEnabled(rows);
+  L1Next->setEnabled(rows);
+  repaintGrids();
+}
+
 void TSubForm::repaintGrids() {
   DrawGrid1->invalidate();
   DrawGrid2->invalidate();

@@ -70,6 +70,9 @@ class TSubForm : public QMdiSubWindow {
   void clearArm();
   // Both grids scrolled to their first row.
   void resetScroll();
+  // After a change of what the rubric list holds (the general modalities on
+  // or off): its search box and button are usable exactly while it has rows.
+  void rubricListChanged();
   void repaintGrids();
 
   // The lists, computed afresh on every call (nothing cached, no state
