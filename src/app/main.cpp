@@ -1,6 +1,9 @@
 // Program entry: the windows of the run in their order, the first idle tick
 // that loads the repertory behind the splash window, and the end of the run.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
@@ -124,6 +127,13 @@ int run(QApplication& app) {
 
 int main(int argc, char** argv) {
   TarvoApplication app(argc, argv);
+  // The interface is Russian: the toolkit's own texts (file dialogs, their
+  // buttons, the text boxes' context menus) are shown in Russian as well.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  QTranslator toolkitTexts;
+  if (toolkitTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&toolkitTexts);
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {
