@@ -206,7 +206,7 @@ void JTarvoData::loadDatabase(const std::string& path) {
       std::string msg = cp1251::fromUtf8("Невозможно открыть файл \"");
       msg += textfile::displayPath(path);
       msg += "\": ";
-      msg += std::strerror(error);
+      msg += textfile::reasonText(error);
       throw textfile::FileError(msg);
     }
     stream.progressBar = progressBar;

@@ -44,10 +44,11 @@ bool JNativeFile::loadFile() {
     ssize_t n = ::read(fd, data_.get() + size_, capacity_ - size_);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       std::string msg = "\xce\xf8\xe8\xe1\xea\xe0 \xf7\xf2\xe5\xed\xe8\xff \xf4\xe0\xe9\xeb\xe0 \"";  // "Ошибка чтения файла"
       msg += textfile::displayPath(fileName);
       msg += "\": ";
-      msg += std::strerror(errno);
+      msg += textfile::reasonText(error);
       ::close(fd);
       allocate(0);
       throw textfile::FileError(msg);

@@ -14,17 +14,44 @@ namespace {
 
 std::string describe(const char* what, const std::string& path) {
   // cp1251 message; the path is shown as given.
+  const int error = errno;
   std::string msg = what;
   msg += " \"";
   msg += displayPath(path);
   msg += "\": ";
-  msg += std::strerror(errno);
+  msg += reasonText(error);
   return msg;
 }
 
 }  // namespace
 
 std::string displayPath(const std::string& path) { return cp1251::fromUtf8(path); }
+
+std::string reasonText(int error) {
+  const char* text = nullptr;
+  switch (error) {
+    case ENOENT: text = "Нет такого файла или каталога"; break;
+    case EACCES:
+    case EPERM: text = "Отказано в доступе"; break;
+    case EISDIR: text = "Это каталог"; break;
+    case ENOTDIR: text = "Часть пути не является каталогом"; break;
+    case EROFS: text = "Файловая система доступна только для чтения"; break;
+    case ENOSPC: text = "Нет места на диске"; break;
+    case EDQUOT: text = "Превышена дисковая квота"; break;
+    case EFBIG: text = "Файл слишком велик"; break;
+    case EIO: text = "Ошибка ввода-вывода"; break;
+    case ENAMETOOLONG: text = "Слишком длинное имя файла"; break;
+    case ELOOP: text = "Слишком много символических ссылок"; break;
+    case EMFILE:
+    case ENFILE: text = "Слишком много открытых файлов"; break;
+    case EBUSY:
+    case ETXTBSY: text = "Файл занят"; break;
+    case ENOMEM: text = "Недостаточно памяти"; break;
+    default: break;
+  }
+  // The system's text follows the user's locale, which may well be UTF-8.
+  return cp1251::fromUtf8(text ? text : std::strerror(error));
+}
 
 std::string readAll(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

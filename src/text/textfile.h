@@ -18,6 +18,10 @@ class FileError : public std::runtime_error {
 // A file path (native, UTF-8 on this platform) as cp1251 text for a message.
 std::string displayPath(const std::string& path);
 
+// Why a file operation failed, as cp1251 text for a message: Russian for the
+// usual errno values, whatever the locale; the system's text otherwise.
+std::string reasonText(int error);
+
 // The whole file; throws FileError when it cannot be opened or read.
 std::string readAll(const std::string& path);
 

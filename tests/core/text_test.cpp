@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "fixture.h"
+#include "model/model.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -90,6 +94,45 @@ TEST(TextFile, AtomicWriteReplacesAndReportsFailure) {
   EXPECT_THROW(textfile::writeAtomically("/nonexistent-dir/x.bin", "x"), textfile::FileError);
   EXPECT_THROW(textfile::readAll("/nonexistent-dir/x.bin"), textfile::FileError);
   std::remove(path.c_str());
+}
+
+// The messages reach the user as they stand: they name the file and say why
+// in Russian, in cp1251 like every other text, whatever the locale.
+TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
+  fixture::TempDir dir;
+  const std::string folder = dir.file("folder");
+  std::filesystem::create_directory(folder);
+  const std::string missing = dir.file("missing.txt");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read a missing file", [&] { textfile::readAll(missing); }, missing, "Нет такого файла или каталога"},
+      {"read a directory", [&] { textfile::readAll(folder); }, folder, "Это каталог"},
+      {"write over a directory", [&] { textfile::writeAtomically(folder, "x"); }, folder, "Это каталог"},
+      {"write into a missing directory", [&] { textfile::writeAtomically(dir.file("no/x.txt"), "x"); },
+       dir.file("no/x.txt"), "Нет такого файла или каталога"},
+      {"load a database that is a directory", [&] { JTarvoData().loadDatabase(folder); }, folder, "Это каталог"},
+      {"load a missing database", [&] { JTarvoData().loadDatabase(missing); }, missing,
+       "Нет такого файла или каталога"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.action();
+      ADD_FAILURE() << "no error";
+    } catch (const textfile::FileError& e) {
+      const std::string text = cp1251::toUtf8(e.what());
+      EXPECT_NE(text.find("\"" + c.path + "\""), std::string::npos) << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file is left behind";
 }
 
 }  // namespace
