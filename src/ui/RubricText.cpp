@@ -50,7 +50,13 @@ void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::strin
   while (!rest.empty()) {
     TextToken token = nextTextToken(rest);
     canvas.font.setStyle(token.style == 2, token.style == 1);
-    if (token.text.empty()) continue;
+    // Past the cell's right edge nothing shows: the rest is only walked for
+    // its styles, so a text of megabytes costs no more than one cell.
+    if (token.text.empty() || x >= cell.right) continue;
+    // Every character advances the pen by a pixel at least, so more than the
+    // pixels left cannot show either.
+    const std::size_t room = static_cast<std::size_t>(cell.right - x) + 1;
+    if (token.text.size() > room) token.text.resize(room);
     canvas.textOut(x, y, token.text);
     x += canvas.textWidth(token.text);
   }

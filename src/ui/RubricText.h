@@ -23,6 +23,7 @@ TextToken nextTextToken(std::string_view& rest);
 
 // Writes the text token by token from 3 pixels right of the cell's left edge
 // at its top, in the canvas's font colour (grey for a cross reference unless
-// the cell has the inactive-caption background). The font colour is restored
-// afterwards; the font style stays as the last token left it.
+// the cell has the inactive-caption background), no further than the cell's
+// right edge. The font colour is restored afterwards; the font style stays as
+// the last token of the whole text left it.
 void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::string_view text);

@@ -1,0 +1,127 @@
+// Bad input and failing files on the windows' paths: texts far wider than
+// any cell, and a database that cannot be written when the program ends.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/drawgrid.h"
+#include "text/cp1251.h"
+#include "ui/RubricText.h"
+#include "ui/Start.h"
+
+#include "gui_fixture.h"
+
+namespace fs = std::filesystem;
+using dialogs::MsgAnswer;
+namespace seam = dialogs::testing;
+
+namespace {
+
+QImage drawn(const std::string& text, const Rect& cell, Canvas* out = nullptr) {
+  QImage image(cell.right + 20, cell.bottom, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setClipRect(cell.toQRect());
+  Canvas canvas(&painter);
+  canvas.font = Font("Arial", 10);
+  canvas.font.color = clBlack;
+  canvas.brush.color = clWhite;
+  drawRubricText(canvas, cell, false, text);
+  painter.end();
+  if (out) {
+    out->font = canvas.font;
+    out->moveTo(canvas.penPos().x, canvas.penPos().y);
+  }
+  return image;
+}
+
+// A source line of megabytes (one word, or many) shows what fits its cell
+// and no more is laid out: the pen never runs far beyond the cell, however
+// long the text, and the style of the last tag is still the one left set.
+TEST(RubricTextRobust, TextFarWiderThanTheCellIsDrawnOnlyAsFarAsTheCell) {
+  const Rect cell{0, 0, 200, 20};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string visible;  // a short text that looks the same in the cell
+    bool boldAfter;
+  };
+  const Case cases[] = {
+      {"one long word", "ABC " + std::string(2'000'000, 'W'), "ABC " + std::string(100, 'W'), false},
+      {"many words, a tag at the end", std::string(300'000, 'x') + " y" + std::string(500'000, ' ') + "<B>end",
+       std::string(300, 'x'), true},
+      {"many short words", [] {
+         std::string s;
+         for (int i = 0; i < 200'000; ++i) s += "ab, ";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "ab, ";
+         return s;
+       }(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas after;
+    const QImage longText = drawn(c.text, cell, &after);
+    EXPECT_EQ(longText, drawn(c.visible, cell)) << "the cell shows the start of the text";
+    EXPECT_LT(after.penPos().x, 50 * cell.width()) << "the text was laid out far beyond its cell";
+    EXPECT_EQ(after.font.bold, c.boldAfter);
+  }
+}
+
+class ShutdownTest : public guitest::MainWindowFixture {};
+
+// The database is written when the program ends; when that fails the user
+// is told which file and why, after the question about the case, and no
+// file, whole or partial, is left behind.
+TEST_F(ShutdownTest, DatabaseThatCannotBeWrittenAtTheEndIsReportedAndLeavesNothing) {
+  writeSources("Голова\n", "Голова\nБоль: Acon, Bell\n");
+  TStartForm& f = openMainWindow();
+  JProperty* pain = rubric("Боль");
+  ASSERT_NE(pain, nullptr);
+  click(f.DrawGrid1, 0, 0);
+  ASSERT_EQ(engine().lineCount(), 1);
+  ASSERT_EQ(f.caseSaved, 0);
+
+  seam::setNextAnswer(MsgAnswer::No);
+  f.ExitMenu->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(seam::messages().size(), 1u) << "the case question comes first";
+  EXPECT_TRUE(f.terminateRequested);
+
+  // Writes beyond 64 bytes fail while the limit is in force.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  form.reset();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_EQ(seam::messages().size(), 2u);
+  const seam::MessageRecord& report = seam::lastMessage();
+  EXPECT_EQ(report.caption, QStringLiteral("Тарво"));
+  EXPECT_EQ(report.icon, dialogs::MsgIcon::Error);
+  EXPECT_TRUE(report.text.contains(QStringLiteral("\"dat.dat\""))) << report.text.toStdString();
+  EXPECT_TRUE(report.text.contains(QStringLiteral("Файл слишком велик"))) << report.text.toStdString();
+  EXPECT_FALSE(fs::exists(dir / "dat.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "tree.txt and 1.txt only";
+}
+
+}  // namespace
