@@ -71,6 +71,14 @@ const QFont& Canvas::qfont() {
 }
 
 void Canvas::textOut(int x, int y, std::string_view cp1251) {
+  if (painter_ && painter_->hasClipping()) {
+    // Every character advances the pen by a pixel at least, so what lies
+    // beyond the clip's right edge cannot show; a text of megabytes is not
+    // laid out for the few hundred characters a cell has room for.
+    const int right = painter_->clipBoundingRect().toAlignedRect().right();
+    const std::size_t room = x > right ? 0 : static_cast<std::size_t>(right - x) + 2;
+    if (cp1251.size() > room) cp1251 = cp1251.substr(0, room);
+  }
   const QString text = toQString(cp1251);
   const QFontMetrics metrics(qfont());
   const int width = metrics.horizontalAdvance(text);

@@ -99,7 +99,7 @@ class Canvas {
 
   // Writes a text with its top-left corner at (x, y); with a solid brush the
   // text's box is filled with the brush colour first. The pen position moves
-  // to the end of the text.
+  // to the end of the text, or of the part that reaches the painter's clip.
   void textOut(int x, int y, std::string_view cp1251);
   // As textOut, clipped to a rectangle.
   void textRect(const Rect& clip, int x, int y, std::string_view cp1251);

@@ -521,6 +521,7 @@ void TCaseTable::HeadGridDrawCell(int col, int row, const Rect& rect, CellState)
   const int middle = rect.left + rect.width() / 2;
   int y = rect.top;
   for (char c : name) {
+    if (y >= rect.bottom) break;  // the rest of a long name is out of sight
     const std::string ch(1, c);
     canvas.textOut(middle - canvas.textWidth(ch) / 2, y, ch);
     y += canvas.textHeight(ch);

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "text/cp1251.h"
+#include "ui/CaseTable.h"
 #include "ui/RubricText.h"
 #include "ui/Start.h"
 
@@ -81,6 +82,60 @@ TEST(RubricTextRobust, TextFarWiderThanTheCellIsDrawnOnlyAsFarAsTheCell) {
     EXPECT_LT(after.penPos().x, 50 * cell.width()) << "the text was laid out far beyond its cell";
     EXPECT_EQ(after.font.bold, c.boldAfter);
   }
+}
+
+// Chapter names, remedy names and the like go out through the canvas in one
+// piece: within a clip only what can reach it is laid out, and it looks the
+// same as the whole text would.
+TEST(RubricTextRobust, CanvasLaysOutOnlyWhatReachesTheClip) {
+  const std::string longText = "Z" + std::string(2'000'000, 'z');
+  const std::string shortText = "Z" + std::string(300, 'z');
+  enum class Via { ClippedPainter, TextRect };
+  for (Via via : {Via::ClippedPainter, Via::TextRect}) {
+    SCOPED_TRACE(via == Via::TextRect ? "textRect" : "textOut in a clip");
+    auto draw = [&](const std::string& text, Point* pen) {
+      QImage image(240, 20, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      Canvas canvas(&painter);
+      canvas.font = Font("Arial", 10);
+      canvas.font.color = clBlack;
+      canvas.brush.color = clAqua;
+      const Rect clip{10, 0, 210, 20};
+      if (via == Via::TextRect) {
+        canvas.textRect(clip, 15, 2, text);
+      } else {
+        painter.setClipRect(clip.toQRect());
+        canvas.textOut(15, 2, text);
+      }
+      if (pen) *pen = canvas.penPos();
+      painter.end();
+      return image;
+    };
+    Point pen;
+    const QImage longImage = draw(longText, &pen);
+    EXPECT_EQ(longImage, draw(shortText, nullptr));
+    EXPECT_LT(pen.x, 10'000) << "the text was laid out far beyond the clip";
+  }
+}
+
+class LongTextTest : public guitest::MainWindowFixture {};
+
+// A remedy part that lost its commas reads as one remedy of a very long
+// name; the case table's head shows as much of it as its cell holds.
+TEST_F(LongTextTest, RemedyNameLongerThanTheHeadCellStopsAtTheCell) {
+  writeSources("Голова\n", ("Голова\nБоль: Acon; " + std::string(200'000, 'b') + "\n").c_str());
+  TStartForm& f = openMainWindow();
+  click(f.DrawGrid1, 0, 0);
+  ASSERT_EQ(engine().caseRemedyCount(), 1);
+  TCaseTable* table = TCaseTable::of(&f);
+  ASSERT_NE(table, nullptr);
+  table->HeadGrid->repaintNow();
+  const Rect head = table->HeadGrid->cellRect(0, 0);
+  ASSERT_FALSE(head.isEmpty());
+  // The name's cell alone, so that the pen is where its last letter went.
+  table->HeadGridDrawCell(0, 0, head, CellState{});
+  EXPECT_LT(table->HeadGrid->canvas().penPos().y, 2 * head.bottom) << "letters were drawn far below the cell";
 }
 
 class ShutdownTest : public guitest::MainWindowFixture {};
