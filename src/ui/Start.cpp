@@ -607,13 +607,14 @@ void TStartForm::DrawGrid1MouseDown(MouseButton, ShiftState, int x, int y) {
   currentSubRubric = item.subRubric;
   L2Text->clear();
   subRubricSearchRow = -1;
+  const JProperty* previous = currentRubric;
   currentRubric = item.rubric;
   if (cell.col == 0) {
     if (!markToggle(item.rubric, item.subRubric)) return;
     DrawGrid1->setCurrent(1, cell.row);
     DrawGrid1->invalidate();
   }
-  loadSubRubricGrid();
+  loadSubRubricGrid(previous);
   DrawGrid1->invalidate();
   DrawGrid2->invalidate();
   repaintCaseTable();
@@ -626,15 +627,16 @@ void TStartForm::DrawGrid1SelectCell(int, int row) {
   currentSubRubric = item.subRubric;
   L2Text->clear();
   subRubricSearchRow = -1;
+  const JProperty* previous = currentRubric;
   currentRubric = item.rubric;
-  loadSubRubricGrid();
+  loadSubRubricGrid(previous);
   DrawGrid1->invalidate();
   DrawGrid2->invalidate();
   repaintCaseTable();
   refreshRemedyWindow();
 }
 
-void TStartForm::loadSubRubricGrid() {
+void TStartForm::loadSubRubricGrid(const JProperty* previous) {
   if (currentRubric && currentRubric->subRubricCount() > 0) {
     DrawGrid2->setRowCount(currentRubric->subRubricCount());
     DrawGrid2->setEnabled(true);
@@ -643,6 +645,13 @@ void TStartForm::loadSubRubricGrid() {
     DrawGrid2->setRowCount(1);
     DrawGrid2->setEnabled(false);
     DrawGrid2->setTabStop(false);
+  }
+  if (currentRubric != previous) {
+    // The list of another rubric starts at its top: the scroll position and
+    // highlight left by the previous list would hide its first sub-rubrics.
+    // The sub-rubric grid has no selection step, so this moves nothing else.
+    DrawGrid2->setTopRow(0);
+    DrawGrid2->setCurrent(1, 0);
   }
 }
 

@@ -197,7 +197,9 @@ class TStartForm : public QMainWindow {
   void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift);
   void pressSelectedCell(DrawGrid* grid, int col, ShiftState shift);
-  void loadSubRubricGrid();
+  // Fits the sub-rubric grid to the current rubric; a rubric other than
+  // `previous` is shown from its first sub-rubric.
+  void loadSubRubricGrid(const JProperty* previous);
   void enableBrowserGrids();
   void scrollBrowserToTop();
   // The search boxes' row finders, and the sub-rubric grid's rows as its

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -558,6 +559,59 @@ TEST_F(MainWindowTest, SubRubricSearchAndTheSearchBoxKeys) {
   EXPECT_EQ(f.L1Next->x(), f.L1Text->x() + f.L1Text->width() + 3);
   f.Panel4->resize(20, 24);
   EXPECT_EQ(f.L1Text->width(), 10);
+}
+
+// Another rubric shows its sub-rubrics from the first, whichever way it
+// becomes current; the same rubric keeps the list where the user left it.
+TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
+  std::string rubrics = "Голова\n";
+  for (const char* name : {"Боль", "Жар"}) {
+    rubrics += std::string(name) + ": Acon\n";
+    for (int i = 1; i <= 8; ++i) rubrics += "<i>случай " + std::to_string(i) + ": Acon\n";
+  }
+  writeSources("Голова\n", rubrics.c_str());
+  TStartForm& f = open();
+  DrawGrid* subs = f.DrawGrid2;
+  subs->setDefaultRowHeight(subs->clientHeight() / 3);
+  const int pain = rowOf("Боль");
+  const int heat = rowOf("Жар");
+
+  // The user has scrolled the first rubric's list down and picked its last
+  // sub-rubric.
+  auto scrollFirstListDown = [&] {
+    click(f.DrawGrid1, 1, pain);
+    ASSERT_EQ(f.currentRubric, rubric("Боль"));
+    subs->setCurrent(1, 7);
+    settle();
+    ASSERT_GT(subs->topRow(), 0);
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> makeHeatCurrent;
+  };
+  const Way ways[] = {
+      {"click", [&] { click(f.DrawGrid1, 1, heat); }},
+      {"mark column", [&] { click(f.DrawGrid1, 0, heat); }},
+      {"arrow key", [&] { key(f.DrawGrid1, Qt::Key_Down); }},
+      {"search", [&] { f.L1Text->setText(QStringLiteral("жа")); settle(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    f.L1Text->clear();
+    scrollFirstListDown();
+    way.makeHeatCurrent();
+    ASSERT_EQ(f.currentRubric, rubric("Жар"));
+    EXPECT_EQ(subs->topRow(), 0);
+    EXPECT_EQ(subs->row(), 0);
+  }
+
+  // Marking the current rubric leaves its list alone.
+  scrollFirstListDown();
+  const int top = subs->topRow();
+  click(f.DrawGrid1, 0, pain);
+  EXPECT_TRUE(rubric("Боль")->marks & 1);
+  EXPECT_EQ(subs->topRow(), top);
+  EXPECT_EQ(subs->row(), 7);
 }
 
 // ---------------------------------------------------------------------------
