@@ -57,7 +57,7 @@ struct Setup {
     root.saveDatabase(path);
     bytes = textfile::readAll(path);
     readSeconds = bestOf(20, [&] { benchmark::DoNotOptimize(textfile::readAll(path)); });
-    writeSeconds = bestOf(10, [&] { textfile::writeAtomically(scratch, bytes); });
+    writeSeconds = bestOf(10, [&] { textfile::writeAtomically(scratch, bytes, false); });
   }
   ~Setup() { fs::remove_all(dir); }
 };

@@ -222,6 +222,10 @@ void JTarvoData::saveDatabase(const std::string& path) {
   if (path.empty()) return;
   JNativeFile stream;
   stream.fileName = path;
+  // The database is compiled from the text sources and written only where
+  // none exists, so it is stored atomically but without waiting for the
+  // disk; case files and reports, which hold the user's work, do wait.
+  stream.flushToDisk = false;
   stream.countedSize = 0;
   stream.counting = 1;
   saveToStream(&stream);

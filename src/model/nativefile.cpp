@@ -189,6 +189,6 @@ bool JNativeFile::commit() {
   std::size_t defined = std::max(filled_, pos_);
   if (defined < size_) std::memset(data_.get() + defined, 0, size_ - defined);
   filled_ = size_;
-  textfile::writeAtomically(fileName, bufferBytes());
+  textfile::writeAtomically(fileName, bufferBytes(), flushToDisk);
   return true;
 }

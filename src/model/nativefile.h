@@ -44,6 +44,8 @@ class JNativeFile {
   std::string fileName = "Tarvo.trv";
   uint8_t counting = 1;
   int32_t countedSize = 0;
+  // Whether the writing pass's commit waits until the file is on the disk.
+  bool flushToDisk = true;
   // Range of the remedy indices the remedy lists read so far hold (empty
   // when low > high): the name table follows the lists, so the root checks
   // the indices against it once it has been read.

@@ -81,7 +81,7 @@ bool exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-void writeAtomically(const std::string& path, std::string_view bytes) {
+void writeAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
   std::string dir = ".";
   std::size_t slash = path.rfind('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
@@ -102,7 +102,7 @@ void writeAtomically(const std::string& path, std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (ok && flushToDisk && ::fsync(fd) != 0) ok = false;
   int saved = errno;
   if (::close(fd) != 0 && ok) { ok = false; saved = errno; }
   if (ok) {

@@ -31,7 +31,9 @@ bool exists(const std::string& path);
 // Writes the bytes to a temporary file in the target's directory and renames
 // it over the target, so a failed write never leaves a half-written file in
 // place of a good one. Throws FileError on failure (the target is untouched).
-void writeAtomically(const std::string& path, std::string_view bytes);
+// With flushToDisk the bytes are on the disk before the rename, so not even
+// a power cut right after it can leave the new name with partial content.
+void writeAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 
 // Lines split at LF with one trailing CR dropped from each; a last line
 // without a line end counts; a text ending in a line end has no extra empty
