@@ -2,6 +2,11 @@
 
 #include "platform/canvas.h"
 
+#include <vector>
+
+#include "model/model.h"
+#include "text/cp1251.h"
+
 namespace {
 
 // A bold or italic tag ("<B>", "<I>", either case) standing at position k.
@@ -61,4 +66,14 @@ void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::strin
     x += canvas.textWidth(token.text);
   }
   canvas.font.color = saved;
+}
+
+bool isHeadingRubric(const JProperty* rubric) {
+  static const std::vector<std::string> words = {
+      cp1251::fromUtf8("ВРЕМЯ"), cp1251::fromUtf8("УЛУЧШ"), cp1251::fromUtf8("УХУДШ"),
+      cp1251::fromUtf8("МОДАЛЬНОСТ"), cp1251::fromUtf8("СОПУТС")};
+  if (!rubric || (rubric->flags & (kFlagConcomitant | kFlagModality)) == 0) return false;
+  for (const std::string& word : words)
+    if (rubric->text.find(word) != std::string::npos) return true;
+  return false;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class Canvas;
+class JProperty;
 struct Rect;
 
 struct TextToken {
@@ -16,7 +17,8 @@ struct TextToken {
 };
 
 // Cuts the next token from the front of rest: a run of n blanks gives n + 1
-// blanks; otherwise a word up to, not including, the next ",", ";" or blank.
+// blanks; otherwise a word up to, not including, the next ",", ";", blank or
+// bold/italic tag glued to it.
 // A word beginning with "<" loses its first three characters and takes the
 // style of its second one ("B" bold, "I" italic, anything else regular).
 TextToken nextTextToken(std::string_view& rest);
@@ -27,3 +29,8 @@ TextToken nextTextToken(std::string_view& rest);
 // right edge. The font colour is restored afterwards; the font style stays as
 // the last token of the whole text left it.
 void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::string_view text);
+
+// A concomitant or modality rubric whose text holds one of the heading words
+// ("ВРЕМЯ", "УЛУЧШ", "УХУДШ", "МОДАЛЬНОСТ", "СОПУТС"): the rubric grids draw
+// it red and set in by three blanks.
+bool isHeadingRubric(const JProperty* rubric);

@@ -50,21 +50,6 @@ const std::string& emptyText() {
   return empty;
 }
 
-// Words that make a concomitant or modality rubric a heading of its chapter.
-const std::vector<std::string>& headingWords() {
-  static const std::vector<std::string> words = {
-      cp1251::fromUtf8("ВРЕМЯ"), cp1251::fromUtf8("УЛУЧШ"), cp1251::fromUtf8("УХУДШ"),
-      cp1251::fromUtf8("МОДАЛЬНОСТ"), cp1251::fromUtf8("СОПУТС")};
-  return words;
-}
-
-bool isHeading(const JProperty* rubric) {
-  if ((rubric->flags & (kFlagConcomitant | kFlagModality)) == 0) return false;
-  for (const std::string& word : headingWords())
-    if (rubric->text.find(word) != std::string::npos) return true;
-  return false;
-}
-
 std::string_view withoutLeadingBlanks(std::string_view text) {
   std::size_t n = text.find_first_not_of(' ');
   return n == std::string_view::npos ? std::string_view() : text.substr(n);
@@ -580,7 +565,7 @@ void TStartForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState
     std::string text;
     bool heading = false;
     if (item.rubric) {
-      heading = isHeading(item.rubric);
+      heading = isHeadingRubric(item.rubric);
       text = heading ? "   " + item.rubric->text : item.rubric->text;
     } else {
       text = "     " + item.subRubric->text;

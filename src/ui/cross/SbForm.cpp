@@ -28,21 +28,6 @@ constexpr int kGap = 3;
 constexpr int kSubRubricIndent = 5;
 constexpr int kHeadingIndent = 3;
 
-// Words that make a concomitant or modality rubric a heading of its chapter.
-const std::vector<std::string>& headingWords() {
-  static const std::vector<std::string> words = {
-      cp1251::fromUtf8("ВРЕМЯ"), cp1251::fromUtf8("УЛУЧШ"), cp1251::fromUtf8("УХУДШ"),
-      cp1251::fromUtf8("МОДАЛЬНОСТ"), cp1251::fromUtf8("СОПУТС")};
-  return words;
-}
-
-bool isHeading(const JProperty* rubric) {
-  if ((rubric->flags & (kFlagConcomitant | kFlagModality)) == 0) return false;
-  for (const std::string& word : headingWords())
-    if (rubric->text.find(word) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 // The window's client area; it lays the controls out whenever it changes size.
@@ -355,7 +340,7 @@ void TSubForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState s
     std::string text;
     bool heading = false;
     if (item.rubric) {
-      heading = isHeading(item.rubric);
+      heading = isHeadingRubric(item.rubric);
       text = heading ? std::string(kHeadingIndent, ' ') + item.rubric->text : item.rubric->text;
     } else {
       text = std::string(kSubRubricIndent, ' ') + item.subRubric->text;
