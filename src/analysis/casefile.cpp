@@ -27,8 +27,9 @@ bool isWindowBit(int32_t mark) {
   return mark == 1 || mark == 2 || mark == 4 || mark == 8 || mark == 16;
 }
 
-// Reads the records into the case; false at the first bad one.
-bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root) {
+// Reads the records into the case; false at the first bad one. Without an
+// engine the records are only checked and nothing changes.
+bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply) {
   if (file.size() < 4) return false;
   const int32_t count = file.readInt();
   if (count >= 1 && file.size() < 4 + kRecordSize * int64_t{count}) return false;
@@ -39,7 +40,7 @@ bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root) {
     const int32_t subPos = file.readInt();
     const int32_t mark = file.readInt();
 
-    if (!engine || !root || !root->chapters) return false;
+    if ((apply && !engine) || !root || !root->chapters) return false;
     JChapt* chapter = root->chapters->chapter(chapterPos);
     if (!chapter) return false;
     JProperty* rubric = chapter->rubric(rubricPos);
@@ -47,6 +48,7 @@ bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root) {
     // An unknown sub-rubric position stands for the rubric itself.
     JSubProperty* sub = kind == 0 ? rubric->subRubric(subPos) : nullptr;
     if (!isWindowBit(mark)) return false;
+    if (!apply) continue;
 
     int32_t& marks = sub ? sub->marks : rubric->marks;
     if (marks & mark) continue;  // already in the case under this bit
@@ -80,20 +82,32 @@ Record recordOf(const OneLine& line, const JChaptList* chapters) {
 
 }  // namespace
 
-std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+namespace {
+
+std::string readCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool apply) {
   if (fileName.empty()) return badNameMessage();
   headerWordExpected = false;  // case files start with their count
   JNativeFile file;
   file.fileName = fileName;
   try {
     file.loadFile();  // a file that cannot be opened reads as empty
-    if (!readRecords(file, engine, root)) return badFileMessage();
+    if (!readRecords(file, engine, root, apply)) return badFileMessage();
   } catch (const textfile::FileError&) {
     return badFileMessage();
   } catch (const StreamError&) {
     return badFileMessage();
   }
   return "";
+}
+
+}  // namespace
+
+std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+  return readCase(engine, fileName, root, true);
+}
+
+std::string checkCase(const std::string& fileName, JTarvoData* root) {
+  return readCase(nullptr, fileName, root, false);
 }
 
 std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root) {

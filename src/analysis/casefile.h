@@ -20,6 +20,10 @@ class JTarvoData;
 // records before it stay in the case.
 std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root);
 
+// Reads the file as loadCase would, without touching the case or any mask:
+// "" when loadCase would read every record, otherwise its message.
+std::string checkCase(const std::string& fileName, JTarvoData* root);
+
 // Writes the case's lines in their order (switched-off lines too) through a
 // temporary file renamed over the target, so a failed save leaves the old
 // file as it was. Returns "" on success, otherwise a message naming the file.

@@ -78,6 +78,10 @@ void firstIdleTick() {
 
   try {
     StartForm = new TStartForm(LD->progressBar());
+  } catch (const StartDeclined&) {
+    // The user chose not to rebuild a damaged database; the question said why.
+    QCoreApplication::exit(1);
+    return;
   } catch (const std::exception& error) {
     // Without a repertory there is nothing to work on: say why and end.
     dialogs::messageBox(nullptr, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +32,7 @@ struct Seam {
   QString lastShellOpen;
   QString lastSound;
   int shellOpens = 0;
+  bool shellTakes = true;  // what shellOpen answers in test mode
 };
 
 Seam& seam() {
@@ -126,8 +128,21 @@ QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
       return withExt.size() > 2 ? withExt.mid(2) : QString();
     };
     dialog.setDefaultSuffix(suffixFor(chosen));
+    int shownFilter = chosen;
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& f) {
-      dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(f)) + 1));
+      const int index = static_cast<int>(filters.indexOf(f)) + 1;
+      const QString before = suffixFor(shownFilter);
+      const QString after = suffixFor(index);
+      shownFilter = index;
+      dialog.setDefaultSuffix(after);
+      // A name that carries the previous type's extension takes the new one,
+      // so the file written is of the kind its name says.
+      auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!save || !nameBox || before.isEmpty() || after.isEmpty()) return;
+      const QString typed = nameBox->text();
+      const QString oldEnd = QLatin1Char('.') + before;
+      if (typed.endsWith(oldEnd, Qt::CaseInsensitive) && typed.size() > oldEnd.size())
+        nameBox->setText(typed.left(typed.size() - oldEnd.size()) + QLatin1Char('.') + after);
     });
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
       path = dialog.selectedFiles().front();
@@ -164,6 +179,8 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
     box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon(qtIcon(icon));
+    // A file name or an address in the text can be copied from the box.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     std::vector<std::pair<QAbstractButton*, MsgAnswer>> made;
     for (const ButtonSpec& b : specs) {
       QPushButton* button = box.addButton(QString::fromUtf16(b.caption), b.role);
@@ -244,8 +261,14 @@ bool shellOpen(const QString& url) {
   Seam& s = seam();
   s.lastShellOpen = url;
   ++s.shellOpens;
-  if (s.testMode) return true;
+  if (s.testMode) return s.shellTakes;
   return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+bool shellOpenOrShow(QWidget* parent, const QString& url, const QString& caption, const QString& failureText) {
+  if (shellOpen(url)) return true;
+  messageBox(parent, caption, failureText, MsgIcon::Info);
+  return false;
 }
 
 void playSound(const QString& path) {
@@ -276,6 +299,7 @@ FileDialogRecord lastDialog() { return seam().fileDialogs.empty() ? FileDialogRe
 QString lastShellOpen() { return seam().lastShellOpen; }
 QString lastSound() { return seam().lastSound; }
 int shellOpenCount() { return seam().shellOpens; }
+void setShellTakes(bool takes) { seam().shellTakes = takes; }
 
 void reset() {
   Seam& s = seam();

@@ -56,6 +56,9 @@ int execDialog(QDialog& dialog);
 // Opens a document or address (web page, "mailto:" link) with the desktop's
 // program for it. Returns whether the desktop took it.
 bool shellOpen(const QString& url);
+// The same; when the desktop has no program for it, a message box shows
+// failureText (which names the address, so the user can copy it from there).
+bool shellOpenOrShow(QWidget* parent, const QString& url, const QString& caption, const QString& failureText);
 
 // Plays a WAV file asynchronously; a missing file (or no sound output) is
 // silent. In test mode nothing plays; the call is only recorded.
@@ -113,6 +116,9 @@ FileDialogRecord lastDialog();
 QString lastShellOpen();
 QString lastSound();
 int shellOpenCount();
+// Whether the desktop takes the next shellOpen calls in test mode (it does
+// until reset).
+void setShellTakes(bool takes);
 
 // Forgets the queues and the records (test mode stays as it is).
 void reset();

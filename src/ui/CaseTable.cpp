@@ -586,11 +586,14 @@ void TCaseTable::PathGridSelectCell(int, int row, bool&) {
 
 void TCaseTable::switchCaseLine(int line) {
   engine()->switchLine(line);
+  // Like a mark, this changes the case: it has to be saved again.
+  if (form_) form_->caseSaved = 0;
   repaintCaseTable();
 }
 
 void TCaseTable::deleteCaseLine(int line) {
   engine()->deleteLine(line);
+  if (form_) form_->caseSaved = 0;
   // The symptom shows unmarked at once in the window that had marked it: the
   // browser or an arm of the cross.
   if (form_) form_->repaintBrowser();

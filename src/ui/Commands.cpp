@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
@@ -438,7 +440,28 @@ TCommands::TCommands(TStartForm* form) : QObject(form), form_(form) {
   buildPictures();
   buildMenuItems();
   buildToolBars();
+  SaveReportDialog.filter = toQString(TRichOut::kReportFilter);
+  SaveReportDialog.title = toQString(TRichOut::kReportDialogTitle);
+  SaveReportDialog.defaultExt = QStringLiteral("txt");
+  SaveReportDialog.overwritePrompt = true;
   qApp->installEventFilter(this);
+}
+
+void TCommands::shareShortcuts() {
+  QList<QAction*> keyed;
+  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      if (action->menu()) collect(action->menu()->actions());
+      if (!action->shortcut().isEmpty() && !keyed.contains(action)) keyed.push_back(action);
+    }
+  };
+  collect(form_->menuBar()->actions());
+  collect(form_->actions());
+  for (QWidget* window : {static_cast<QWidget*>(RichOut), static_cast<QWidget*>(KrestForm)}) {
+    if (!window) continue;
+    for (QAction* action : keyed)
+      if (!window->actions().contains(action)) window->addAction(action);
+  }
 }
 
 TCommands::~TCommands() = default;
@@ -705,16 +728,24 @@ void TCommands::OpenMenuClick() {
   }
   const QString name = dialogs::openFileDialog(form_, form_->OpenDialog1);
   if (!name.isEmpty()) {
-    form_->ClearMenuClick();
-    clearCrossMarks();
-    const std::string error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
+    // The file is read through once before anything is cleared: a file this
+    // repertory cannot read leaves the case, its marks and the cross alone.
+    std::string error = checkCase(toNativePath(name), form_->dataRoot.get());
+    if (error.empty()) {
+      form_->ClearMenuClick();
+      clearCrossMarks();
+      error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
+    }
     if (!error.empty()) {
-      dialogs::messageBox(form_, QStringLiteral("Ошибка"), toQString(error), dialogs::MsgIcon::Error,
-                          dialogs::MsgButtons::Ok);
+      dialogs::messageBox(form_, QStringLiteral("Ошибка"),
+                          toQString(error) + QLatin1Char('\n') + QDir::toNativeSeparators(name),
+                          dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
     } else {
       const QString fullName = QFileInfo(name).absoluteFilePath();
       if (form_->IllName) form_->IllName->setText(fullName);
       form_->setWindowTitle(fullName);
+      // Save offers this file from now on.
+      form_->SaveDialog1.fileName = fullName;
     }
     if (KrestForm) KrestForm->repaintArms();
   }
@@ -728,9 +759,24 @@ void TCommands::OpenMenuClick() {
 
 void TCommands::SaveReportClick() {
   if (!RichOut || !RichOut->isVisible()) return;
-  dialogs::FileDialogOptions& dialog = form_->SaveDialog1;
-  dialog.filter = toQString(TRichOut::kReportFilter);
-  dialog.title = toQString(TRichOut::kReportDialogTitle);
+  dialogs::FileDialogOptions& dialog = SaveReportDialog;
+  if (dialog.filterIndex != TRichOut::kRtfReport) dialog.filterIndex = TRichOut::kTextReport;
+  // The offered name: the last report's (at first "Отчет") with the
+  // extension of the type chosen last, in the last report's folder (at
+  // first the folder of the case).
+  QString folder;
+  QString base = toQString(TCommands::kReportBaseName);
+  if (!dialog.fileName.isEmpty()) {
+    const QFileInfo last(dialog.fileName);
+    if (dialog.fileName.contains(QLatin1Char('/'))) folder = last.path() + QLatin1Char('/');
+    if (!last.completeBaseName().isEmpty()) base = last.completeBaseName();
+  } else {
+    const QString& caseName = form_->SaveDialog1.fileName;
+    const qsizetype slash = caseName.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) folder = caseName.left(slash + 1);
+  }
+  dialog.fileName = folder + base + (dialog.filterIndex == TRichOut::kRtfReport ? QStringLiteral(".rtf")
+                                                                                : QStringLiteral(".txt"));
   const QString name = dialogs::saveFileDialog(form_, dialog);
   if (name.isEmpty()) return;
   const int type = dialog.filterIndex == TRichOut::kRtfReport ? TRichOut::kRtfReport : TRichOut::kTextReport;
@@ -786,7 +832,11 @@ void TCommands::HelpMenuClick() { showHelpTopic(commands::kContentsTopic); }
 
 void TCommands::GibsonMenuClick() { showHelpTopic(commands::kGibsonTopic); }
 
-void TCommands::WWW1Click() { dialogs::shellOpen(QString::fromUtf8(TARVO_WEB_PAGE)); }
+void TCommands::WWW1Click() {
+  const QString address = QString::fromUtf8(TARVO_WEB_PAGE);
+  dialogs::shellOpenOrShow(form_, address, kCaption,
+                           QStringLiteral("Не удалось открыть страницу в браузере. Её адрес:\n") + address);
+}
 
 void TCommands::AboutClick() {
   // Silent when the sound file is not beside the executable.

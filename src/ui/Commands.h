@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
 #include "ui/Fedit.h"
 
 class HelpViewer;
@@ -125,6 +126,17 @@ class TCommands : public QObject {
 
   // Pictures of the menu items and tool buttons.
   ImageList MenuList;
+
+  // The report's save dialog; it remembers the last report's name and type,
+  // apart from the case dialog, so neither offers the other's file.
+  dialogs::FileDialogOptions SaveReportDialog;
+  // The report name offered when no report has been saved yet.
+  static constexpr const char* kReportBaseName = "\xce\xf2\xf7\xe5\xf2";  // "Отчет" (cp1251)
+
+  // Lets the menu's shortcuts work while the remedy window or the cross
+  // workspace is the active window; keys a focused control uses itself
+  // (copy in a text box) stay that control's.
+  void shareShortcuts();
 
   // ---- commands ----
   // New case: an unsaved case is saved first, then the case takes the

@@ -168,8 +168,12 @@ int TLD::showAbout() {
 void TLD::OBClick() { accept(); }
 
 void TLD::ContactLabelClick(QLabel* label) {
-  dialogs::shellOpen(QStringLiteral("mailto:") + label->text() + QStringLiteral("?subject=") +
-                     QString::fromUtf8(kMailSubject));
+  dialogs::shellOpenOrShow(this,
+                           QStringLiteral("mailto:") + label->text() + QStringLiteral("?subject=") +
+                               QString::fromUtf8(kMailSubject),
+                           QStringLiteral("Тарво"),
+                           QStringLiteral("Не удалось открыть почтовую программу. Напишите по адресу:\n") +
+                               label->text());
 }
 
 bool TLD::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QPrinter>
 #include <QPushButton>
@@ -177,7 +178,16 @@ std::string TRichOut::reportFileName(const std::string& typed, int chosenFilterI
 
 void TRichOut::printReport(QPrinter& printer) const {
   printer.setDocName(QStringLiteral("Отчет"));
-  RichEdit1->document()->print(&printer);
+  // The window's font is sized in screen pixels; on a printer a pixel is a
+  // printer dot, so the copy that is printed gets the same size in points
+  // (the runs carry no size of their own).
+  std::unique_ptr<QTextDocument> copy(RichEdit1->document()->clone());
+  auto inPoints = [](QFont font) {
+    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return font;
+  };
+  copy->setDefaultFont(inPoints(RichEdit1->font()));
+  copy->print(&printer);
 }
 
 void TRichOut::copyToClipboard() { RichEdit1->copy(); }

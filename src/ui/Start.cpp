@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 #include "analysis/casefile.h"
 #include "analysis/eqs.h"
@@ -155,10 +157,12 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
   }
 
   // The commands: menu items, tool bars and the application's hint handler.
-  new TCommands(this);
+  auto* commands = new TCommands(this);
 
   // The case table takes its initial layout and display state; it sets IllName.
   BaseForResult->layout()->addWidget(new TCaseTable(this, BaseForResult));
+  // The menu's keys work from the remedy window and the cross workspace too.
+  commands->shareShortcuts();
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &TStartForm::applicationStateChanged);
 
@@ -174,10 +178,51 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
 
 void TStartForm::loadRepertory() {
   const std::string database = exeDir + "/dat.dat";
-  if (!textfile::exists(database))
+  if (!textfile::exists(database)) {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
-  else
+    return;
+  }
+  try {
     dataRoot->loadDatabase(database);
+    return;
+  } catch (const std::exception& error) {
+    // Without the text sources there is nothing to rebuild from.
+    if (!textfile::exists("tree.txt") || !textfile::exists("1.txt")) throw;
+    rebuildDatabase(database, error.what());
+  }
+}
+
+void TStartForm::rebuildDatabase(const std::string& database, const std::string& error) {
+  // The damaged file is kept under a name no other file has.
+  std::string kept = database + ".bad";
+  for (int n = 2; textfile::exists(kept); ++n) kept = database + ".bad" + std::to_string(n);
+  const QString keptName = QFileInfo(fromNativePath(kept)).fileName();
+  const QString question =
+      toQString(error) +
+      QStringLiteral("\n\nПерестроить базу данных из текстовых файлов tree.txt и 1.txt? Поврежденный файл "
+                     "будет сохранен под именем %1.")
+          .arg(keptName);
+  if (dialogs::messageBox(nullptr, QStringLiteral("Тарво"), question, dialogs::MsgIcon::Error,
+                          dialogs::MsgButtons::YesNo, dialogs::MsgAnswer::No) != dialogs::MsgAnswer::Yes)
+    throw StartDeclined();
+
+  std::error_code failed;
+  std::filesystem::rename(database, kept, failed);
+  if (failed)
+    throw textfile::FileError(cp1251::fromUtf8("Не удалось переименовать файл \"") + textfile::displayPath(database) +
+                              "\"");
+  // The failed load may have left part of a repertory behind.
+  ProgressBar* progress = dataRoot->progressBar;
+  dataRoot = std::make_unique<JTarvoData>();
+  dataRoot->progressBar = progress;
+  try {
+    importTextSources(dataRoot.get(), "tree.txt", "1.txt");
+  } catch (...) {
+    // Nothing was rebuilt: the damaged file goes back where it was.
+    std::filesystem::rename(kept, database, failed);
+    throw;
+  }
+  rebuiltDatabase_ = database;
 }
 
 TStartForm::~TStartForm() {
@@ -189,6 +234,15 @@ TStartForm::~TStartForm() {
     } catch (const std::exception& error) {
       // The repertory is still in memory and nothing was replaced; say why
       // the file is missing rather than end the process from a destructor.
+      dialogs::messageBox(nullptr, QStringLiteral("Тарво"), toQString(error.what()), dialogs::MsgIcon::Error);
+    }
+  }
+  // A database rebuilt at start-up replaces the damaged one beside the
+  // executable (when that is the current directory it was written above).
+  if (!rebuiltDatabase_.empty() && !textfile::exists(rebuiltDatabase_)) {
+    try {
+      dataRoot->saveDatabase(rebuiltDatabase_);
+    } catch (const std::exception& error) {
       dialogs::messageBox(nullptr, QStringLiteral("Тарво"), toQString(error.what()), dialogs::MsgIcon::Error);
     }
   }
@@ -910,6 +964,9 @@ bool TStartForm::MenuSaveClick() {
   SaveDialog1.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
   SaveDialog1.defaultExt = QStringLiteral("trv");
   SaveDialog1.title = QStringLiteral("Сохранить");
+  // The dialog holds only case names: the case's file, or the default name
+  // in the folder of the last case.
+  if (SaveDialog1.fileName.isEmpty()) SaveDialog1.fileName = toQString(defaultCaseName);
   const QString name = dialogs::saveFileDialog(this, SaveDialog1);
   if (name.isEmpty()) return false;
   const std::string error = saveCase(dataRoot->caseEngine.get(), toNativePath(name), dataRoot.get());

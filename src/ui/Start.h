@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ struct RowItem {
   int32_t marks() const;
   JLekList* remedies() const;
   bool operator==(const RowItem&) const = default;
+};
+
+// Thrown out of the main window's construction when the user chose not to
+// rebuild a damaged database: the program ends, the question having said why.
+struct StartDeclined : std::runtime_error {
+  StartDeclined() : std::runtime_error("declined") {}
 };
 
 class TStartForm : public QMainWindow {
@@ -192,6 +199,9 @@ class TStartForm : public QMainWindow {
   void buildWindow();
   void buildMenus();
   void loadRepertory();
+  // Asks whether to rebuild a damaged database from the text sources; on
+  // Yes renames it aside and compiles the sources, on No throws StartDeclined.
+  void rebuildDatabase(const std::string& database, const std::string& error);
   void ChListerDrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
@@ -215,6 +225,10 @@ class TStartForm : public QMainWindow {
   void resetCross();
   void loadChapterIntoArms();
   void resetArmScroll();
+
+  // The database beside the executable when it was rebuilt from the text
+  // sources at start-up (the damaged file renamed); written again at the end.
+  std::string rebuiltDatabase_;
 
   // Windows minimised together with this one, restored with it.
   QList<QPointer<QWidget>> minimizedWithMe_;

@@ -301,7 +301,9 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     settle();
     ASSERT_TRUE(table->HideButton2->isChecked());
 
+    form->caseSaved = 1;
     way.act(*this);
+    EXPECT_EQ(form->caseSaved, 0) << "switching a line off is an edit of the case";
     ASSERT_EQ(engine().lineCount(), 2);
     EXPECT_TRUE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(0));
@@ -315,7 +317,9 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     EXPECT_EQ(engine().cellText(1, 1), "1") << "acon matches only the counted line";
     EXPECT_EQ(fill(table->DrawGrid4, 0, 1), QColor(Qt::yellow));
 
+    form->caseSaved = 1;
     way.act(*this);
+    EXPECT_EQ(form->caseSaved, 0);
     EXPECT_FALSE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(1));
     EXPECT_TRUE(table->HideButton2->isChecked());
@@ -323,6 +327,7 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
   }
 
   // Selecting another line moves the button with it.
+  form->caseSaved = 1;
   engine().switchLine(0);
   form->repaintCaseTable();
   ASSERT_TRUE(table->PathGrid->setCurrent(2, 0));
@@ -383,7 +388,9 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
     table->PathGrid->setFocus();
     settle();
 
+    form->caseSaved = 1;
     way.act(*this);
+    EXPECT_EQ(form->caseSaved, 0) << "a deleted line is an edit of the case";
     ASSERT_EQ(engine().lineCount(), 1);
     EXPECT_EQ(utf8(engine().line(0)->title), "Голова Жар");
     EXPECT_EQ(rubric("Боль")->marks & 1, 0) << "unmarked in the browser";
@@ -396,7 +403,6 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
     form->repaintCaseTable();
     settle();
   }
-  EXPECT_EQ(form->caseSaved, 1);
 }
 
 TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
