@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -457,6 +460,15 @@ TEST_F(CommandsTest, WebPageOpensTheProductAddress) {
   open();
   commands->WWW1->trigger();
   EXPECT_EQ(seam::lastShellOpen(), QString::fromUtf8(TARVO_WEB_PAGE));
+  EXPECT_TRUE(seam::messages().empty());
+
+  // Without a browser the address is shown, so that it can be copied.
+  seam::setShellTakes(false);
+  commands->WWW1->trigger();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
+  EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\n") + QString::fromUtf8(TARVO_WEB_PAGE)))
+      << seam::lastMessage().text.toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -597,7 +609,7 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
   commands->OpenMenu->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Ошибка"));
-  EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле"));
+  EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле\n") + path("bad.trv"));
   EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
   EXPECT_EQ(seam::lastMessage().buttons, dialogs::MsgButtons::Ok);
   EXPECT_EQ(form->windowTitle(), title);
@@ -960,6 +972,212 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   EXPECT_EQ(f.DrawGrid1->gridFont().size, 16);
   EXPECT_EQ(table->caseTableFontSize(), 10);
   EXPECT_EQ(cross->arms().front()->DrawGrid1->gridFont().size, 16);
+}
+
+// ---------------------------------------------------------------------------
+// Each save dialog offers its own kind of file; every edit counts; Open reads
+// before it replaces; the menu's keys work from the other windows; a printed
+// report is readable.
+
+TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
+  open();
+  markMain("Боль");
+  seam::setNextFileName(QString());
+  form->MenuSave->trigger();
+  EXPECT_EQ(seam::lastDialog().fileName, toQString(defaultCaseName)) << "an unnamed case";
+
+  seam::setNextFileName(path("Мой случай 1"), 1);
+  form->MenuSave->trigger();
+  ASSERT_TRUE(fs::exists(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))));
+  const std::string caseFile = readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv")));
+
+  // The first report is offered as "Отчет" beside the case, never as the case.
+  showRemedies("Боль");
+  seam::setNextFileName(QString());
+  invoke(QStringLiteral("Ctrl+F2"));
+  EXPECT_EQ(seam::lastDialog().fileName, path("Отчет.txt"));
+  EXPECT_EQ(seam::lastDialog().filterIndex, TRichOut::kTextReport);
+
+  seam::setNextFileName(path("styled"), TRichOut::kRtfReport);
+  commands->SaveReportMenu->trigger();
+  ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
+  seam::setNextFileName(QString());
+  commands->SaveReportMenu->trigger();
+  EXPECT_EQ(seam::lastDialog().fileName, path("styled.rtf")) << "the last report, with its type";
+  EXPECT_EQ(seam::lastDialog().filterIndex, TRichOut::kRtfReport);
+
+  // The case dialog still offers the case, and saving it leaves the report be.
+  seam::setNextFileName(QString());
+  form->MenuSave->trigger();
+  EXPECT_EQ(seam::lastDialog().fileName, path("Мой случай 1.trv"));
+  EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
+  EXPECT_EQ(readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))), caseFile);
+  EXPECT_EQ(caseName(), path("Мой случай 1.trv"));
+
+  // A case opened from a file is offered under its own name.
+  writeFile(dir / "other.trv", caseBytes({{1, 1, 0, 0, 1}}));
+  seam::setNextFileName(path("other.trv"));
+  commands->OpenMenu->trigger();
+  seam::setNextFileName(QString());
+  form->MenuSave->trigger();
+  EXPECT_EQ(seam::lastDialog().fileName, path("other.trv"));
+}
+
+TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout) {
+  struct Edit {
+    const char* name;
+    Qt::Key key;  // in the case table's line list
+  };
+  const Edit edits[] = {{"delete", Qt::Key_Delete}, {"switch off", Qt::Key_Space}};
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    open();
+    markMain("Боль");
+    markMain("Головокружение");
+    form->caseSaved = 1;  // as after a save
+    TCaseTable* table = TCaseTable::of(form.get());
+    ASSERT_TRUE(table->PathGrid->setCurrent(2, 0));
+    table->PathGrid->setFocus();
+    key(table->PathGrid, edit.key);
+    ASSERT_EQ(form->caseSaved, 0);
+
+    seam::reset();
+    seam::setNextAnswer(MsgAnswer::Cancel);
+    invoke(QStringLiteral("Alt+X"));
+    ASSERT_EQ(seam::messages().size(), 1u);
+    EXPECT_EQ(seam::lastMessage().text, u("Сохранить данный случай в файл"));
+    EXPECT_FALSE(form->terminateRequested);
+
+    seam::setNextAnswer(MsgAnswer::Cancel);
+    commands->OpenMenu->trigger();
+    ASSERT_EQ(seam::messages().size(), 2u);
+    EXPECT_EQ(seam::lastMessage().text, u("Текущий случай не сохранен. Сохранить в файл?"));
+  }
+}
+
+TEST_F(CommandsTest, OpenOfAFileThisRepertoryCannotReadLeavesTheCaseAndTheCrossAsTheyWere) {
+  const std::pair<const char*, std::string> files[] = {
+      {"too short", std::string("\x02\x00", 2)},
+      {"second record names no chapter", caseBytes({{1, 0, 0, 0, 1}, {1, 9, 0, 0, 1}})},
+      {"second record has no mark", caseBytes({{1, 1, 0, 0, 2}, {1, 0, 1, 0, 0}})},
+      {"foreign file", std::string("{\\rtf1\\ansi Acon, BELL}")},
+  };
+  for (const auto& [what, bytes] : files) {
+    SCOPED_TRACE(what);
+    writeFile(dir / "bad.trv", bytes);
+    open();
+    markMain("Боль");
+    markArm("Головокружение");
+    form->caseSaved = 1;
+    const QString title = form->windowTitle();
+    const int32_t painMarks = rubric("Боль")->marks;
+    const int32_t dizzyMarks = rubric("Головокружение")->marks;
+    const int32_t rashMarks = rubric("Сыпь", 1)->marks;
+    seam::reset();
+
+    seam::setNextFileName(path("bad.trv"));
+    invoke(QStringLiteral("Ctrl+O"));
+    ASSERT_EQ(seam::messages().size(), 1u);
+    EXPECT_EQ(seam::lastMessage().caption, u("Ошибка"));
+    EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле\n") + path("bad.trv"));
+    ASSERT_EQ(engine().lineCount(), 2);
+    EXPECT_EQ(linesWithMark(1), 1);
+    EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1) << "the cross keeps its line";
+    EXPECT_EQ(rubric("Боль")->marks, painMarks);
+    EXPECT_EQ(rubric("Головокружение")->marks, dizzyMarks);
+    EXPECT_EQ(rubric("Сыпь", 1)->marks, rashMarks) << "nothing of the file was marked";
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_EQ(caseName(), toQString(defaultCaseName));
+  }
+}
+
+TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
+  struct Key {
+    const char* keys;
+    std::function<void(CommandsTest&)> check;
+  };
+  const Key keys[] = {
+      {"Ctrl+S", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
+      {"Ctrl+O", [](CommandsTest&) { EXPECT_FALSE(seam::lastDialog().save); EXPECT_EQ(seam::fileDialogs().size(), 1u); }},
+      {"Ctrl+F2", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, toQString(TRichOut::kReportDialogTitle)); }},
+      {"F1", [](CommandsTest& t) { ASSERT_NE(t.commands->helpViewer(), nullptr); EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
+      {"Ctrl+Alt+T", [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
+      {"Alt+X", [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
+  };
+  for (const char* where : {"remedy window", "cross workspace"}) {
+    for (const Key& k : keys) {
+      SCOPED_TRACE(std::string(k.keys) + " in the " + where);
+      open();
+      showRemedies("Боль");  // so that the report command has something to save
+      QWidget* window = std::string(where) == "cross workspace" ? static_cast<QWidget*>(cross.get()) : richOut.get();
+      window->show();
+      window->activateWindow();
+      window->raise();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+      QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == window
+                            ? QApplication::focusWidget()
+                            : window;
+      seam::reset();
+      QTest::keySequence(target, QKeySequence(QString::fromLatin1(k.keys)));
+      settle();
+      k.check(*this);
+    }
+  }
+
+  // A key the focused control has a meaning for stays that control's: copy
+  // in the remedy text copies its selection.
+  open();
+  showRemedies("Боль");
+  richOut->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(richOut.get()));
+  richOut->RichEdit1->setFocus();
+  richOut->RichEdit1->selectAll();
+  QApplication::clipboard()->clear();
+  QTest::keySequence(richOut->RichEdit1, QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL")));
+}
+
+// Glyph heights of a PDF's words, in points, as pdftotext measures them.
+std::vector<double> wordHeights(const fs::path& pdf) {
+  const fs::path out = pdf.parent_path() / "bbox.html";
+  const std::string command = "pdftotext -bbox '" + pdf.string() + "' '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  const std::string html = readFile(out);
+  std::vector<double> heights;
+  for (std::size_t at = html.find("<word"); at != std::string::npos; at = html.find("<word", at + 1)) {
+    auto value = [&](const char* name) {
+      const std::size_t p = html.find(std::string(name) + "=\"", at);
+      return p == std::string::npos ? 0.0 : std::atof(html.c_str() + p + std::strlen(name) + 2);
+    };
+    heights.push_back(value("yMax") - value("yMin"));
+  }
+  return heights;
+}
+
+TEST_F(CommandsTest, PrintedReportIsLaidOutAtTheSizeShownOnScreen) {
+  const QString pdf = path("report.pdf");
+  commands::setPrinterChoice([&](QPrinter& printer, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    return true;
+  });
+  for (int points : {8, 10}) {
+    SCOPED_TRACE(points);
+    open();
+    FontSizes sizes = commands->currentFontSizes();
+    sizes.rubricListSize = points;
+    commands->applyFontSizes(sizes);
+    showRemedies("Боль");
+    commands->PrintButton->trigger();
+    const std::vector<double> heights = wordHeights(dir / "report.pdf");
+    ASSERT_FALSE(heights.empty()) << "no words in the printed report";
+    for (double h : heights) {
+      EXPECT_GE(h, 7.0);
+      EXPECT_LE(h, 14.0);
+    }
+    fs::remove(dir / "report.pdf");
+  }
 }
 
 }  // namespace

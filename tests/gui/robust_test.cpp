@@ -179,4 +179,92 @@ TEST_F(ShutdownTest, DatabaseThatCannotBeWrittenAtTheEndIsReportedAndLeavesNothi
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "tree.txt and 1.txt only";
 }
 
+// A damaged dat.dat beside the executable, with or without the text sources
+// in the current directory.
+class DamagedDatabaseTest : public guitest::MainWindowFixture {
+ protected:
+  const char* tree = "Голова\n";
+  const char* rubrics = "Голова\nБоль: Acon, Bell\nЖар: Bell\n";
+  // A database of the sources cut short.
+  std::string damagedDatabase() {
+    writeSources(tree, rubrics);
+    openMainWindow();
+    form.reset();
+    std::string bytes = guitest::readFile(dir / "dat.dat");
+    fs::remove(dir / "dat.dat");
+    return bytes.substr(0, bytes.size() / 2);
+  }
+};
+
+TEST_F(DamagedDatabaseTest, YesKeepsTheDamagedFileAsideCompilesTheSourcesAndWritesAFreshOne) {
+  const std::string damaged = damagedDatabase();
+  guitest::writeFile(dir / "dat.dat", damaged);
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::Yes);
+  openMainWindow();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  const seam::MessageRecord question = seam::lastMessage();
+  EXPECT_EQ(question.caption, QStringLiteral("Тарво"));
+  EXPECT_EQ(question.buttons, dialogs::MsgButtons::YesNo);
+  EXPECT_TRUE(question.text.endsWith(QStringLiteral(
+      "Перестроить базу данных из текстовых файлов tree.txt и 1.txt? Поврежденный файл будет сохранен под "
+      "именем dat.dat.bad.")))
+      << question.text.toStdString();
+  EXPECT_EQ(guitest::readFile(dir / "dat.dat.bad"), damaged) << "kept, never deleted";
+  EXPECT_EQ(form->dataRoot->chapters->chapter(0)->rubricCount(), 2) << "compiled from the sources";
+
+  // The end of the run writes a whole database, which the next start loads
+  // without a question.
+  form.reset();
+  ASSERT_TRUE(fs::exists(dir / "dat.dat"));
+  fs::remove(dir / "tree.txt");
+  fs::remove(dir / "1.txt");
+  seam::reset();
+  openMainWindow();
+  EXPECT_TRUE(seam::messages().empty());
+  EXPECT_EQ(form->dataRoot->chapters->chapter(0)->rubricCount(), 2);
+
+  // A second damaged file does not replace the first one kept.
+  form.reset();
+  guitest::writeFile(dir / "dat.dat", "damaged again");
+  writeSources(tree, rubrics);
+  seam::setNextAnswer(MsgAnswer::Yes);
+  openMainWindow();
+  EXPECT_TRUE(seam::lastMessage().text.contains(QStringLiteral("dat.dat.bad2")));
+  EXPECT_EQ(guitest::readFile(dir / "dat.dat.bad"), damaged);
+  EXPECT_EQ(guitest::readFile(dir / "dat.dat.bad2"), "damaged again");
+}
+
+TEST_F(DamagedDatabaseTest, NoOrMissingSourcesEndTheStartAndTouchNothing) {
+  const std::string damaged = damagedDatabase();
+  struct Case {
+    const char* name;
+    bool sources;
+  };
+  for (const Case c : {Case{"answer No", true}, Case{"no text sources", false}}) {
+    SCOPED_TRACE(c.name);
+    guitest::writeFile(dir / "dat.dat", damaged);
+    if (!c.sources) {
+      fs::remove(dir / "tree.txt");
+      fs::remove(dir / "1.txt");
+    }
+    seam::reset();
+    seam::setNextAnswer(MsgAnswer::No);
+    bool declined = false;
+    bool failed = false;
+    try {
+      TStartForm window;
+    } catch (const StartDeclined&) {
+      declined = true;
+    } catch (const std::exception&) {
+      failed = true;  // the caller shows its text, as without sources always
+    }
+    EXPECT_EQ(declined, c.sources);
+    EXPECT_EQ(failed, !c.sources);
+    EXPECT_EQ(seam::messages().size(), c.sources ? 1u : 0u);
+    EXPECT_EQ(guitest::readFile(dir / "dat.dat"), damaged);
+    EXPECT_FALSE(fs::exists(dir / "dat.dat.bad"));
+  }
+}
+
 }  // namespace

@@ -314,6 +314,15 @@ TEST(Splash, ContactLabelOpensMailWithSubject) {
                                          QString::fromUtf8("?subject=Тарво"));
   }
   EXPECT_EQ(seam::shellOpenCount(), 2);
+  EXPECT_TRUE(seam::messages().empty()) << "the desktop took both";
+
+  // Without a mail program the address is shown, so that it can be copied.
+  seam::setShellTakes(false);
+  QTest::mouseClick(s.find<QLabel>("ContactLabel1"), Qt::LeftButton);
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().caption, QStringLiteral("Тарво"));
+  EXPECT_TRUE(seam::lastMessage().text.endsWith(QStringLiteral("\n") + QString::fromUtf8(TARVO_MAIL_AUTHOR)))
+      << seam::lastMessage().text.toStdString();
   seam::reset();
 }
 
