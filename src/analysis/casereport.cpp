@@ -77,7 +77,7 @@ void appendHtml(std::string& out, std::string_view utf8Text) {
 }
 
 void appendSvgChart(std::string& out, const CaseAnalysis& a) {
-  const int barWidth = 28, gap = 8, chartHeight = 220, nameSpace = 110, top = 20, left = 10;
+  const int barWidth = 28, gap = 8, chartHeight = 220, nameSpace = 110, top = 20, left = 60;
   const int n = static_cast<int>(a.remedies.size());
   int64_t maxValue = 1;
   for (const AnalysedRemedy& r : a.remedies) {
