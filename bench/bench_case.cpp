@@ -1,7 +1,8 @@
 // The cost of a change to a large case on the bundled repertory: one marking
-// (a full rebuild of the remedy table and ranking), and opening a case file,
-// which adds its lines one by one. The case holds the rubrics with the most
-// remedies.
+// (a full rebuild of the remedy table and ranking), opening a case file
+// (all its lines read, then one rebuild), and building the analysis that the
+// reports and the analysis window show. The case holds the rubrics with the
+// most remedies.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
 #include "analysis/eqs.h"
 #include "model/model.h"
@@ -38,7 +40,7 @@ Repertory& repertory() {
     std::stable_sort(rep->largest.begin(), rep->largest.end(), [](const JProperty* a, const JProperty* b) {
       return a->remedies->entryCount() > b->remedies->entryCount();
     });
-    rep->largest.resize(100);
+    rep->largest.resize(400);
     return rep;
   }();
   return *r;
@@ -102,7 +104,21 @@ void BM_LoadCase(benchmark::State& state) {
   std::filesystem::remove(path);
   unmarkAll(rep);
 }
-BENCHMARK(BM_LoadCase)->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCase)->Arg(40)->Arg(100)->Arg(200)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The analysis of a case of state.range(0) lines, top 20.
+void BM_CaseAnalysis(benchmark::State& state) {
+  Repertory& rep = repertory();
+  markLargest(rep, static_cast<int>(state.range(0)));
+  EqS& engine = *rep.root.caseEngine;
+  for (auto _ : state) {
+    CaseAnalysis a = analyseCase(engine, rep.root);
+    benchmark::DoNotOptimize(a);
+  }
+  state.counters["case_remedies"] = engine.caseRemedyCount();
+  unmarkAll(rep);
+}
+BENCHMARK(BM_CaseAnalysis)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

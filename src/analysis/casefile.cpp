@@ -1,6 +1,7 @@
 #include "analysis/casefile.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "analysis/eqs.h"
 #include "model/model.h"
@@ -27,12 +28,16 @@ bool isWindowBit(int32_t mark) {
   return mark == 1 || mark == 2 || mark == 4 || mark == 8 || mark == 16;
 }
 
-// Reads the records into the case; false at the first bad one. Without an
-// engine the records are only checked and nothing changes.
-bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply) {
+// Reads the records into `lines`, setting each new line's bit in its
+// symptom's mask; false at the first bad one, with the lines of the records
+// before it collected. Without `apply` the records are only checked and
+// nothing changes.
+bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply,
+                 std::vector<LineSpec>& lines) {
   if (file.size() < 4) return false;
   const int32_t count = file.readInt();
   if (count >= 1 && file.size() < 4 + kRecordSize * int64_t{count}) return false;
+  if (count >= 1) lines.reserve(static_cast<std::size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t kind = file.readByte();
     const int32_t chapterPos = file.readInt();
@@ -53,10 +58,7 @@ bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply) {
     int32_t& marks = sub ? sub->marks : rubric->marks;
     if (marks & mark) continue;  // already in the case under this bit
     marks |= mark;
-    if (sub)
-      engine->addLine(nullptr, sub, mark);
-    else
-      engine->addLine(rubric, nullptr, mark);
+    lines.push_back(sub ? LineSpec{nullptr, sub, mark} : LineSpec{rubric, nullptr, mark});
   }
   return true;
 }
@@ -89,15 +91,20 @@ std::string readCase(EqS* engine, const std::string& fileName, JTarvoData* root,
   headerWordExpected = false;  // case files start with their count
   JNativeFile file;
   file.fileName = fileName;
+  // Every record is read before the case is counted once; the lines of the
+  // records before a bad one go into the case all the same.
+  std::vector<LineSpec> lines;
+  bool good = false;
   try {
     file.loadFile();  // a file that cannot be opened reads as empty
-    if (!readRecords(file, engine, root, apply)) return badFileMessage();
+    good = readRecords(file, engine, root, apply, lines);
   } catch (const textfile::FileError&) {
-    return badFileMessage();
+    good = false;
   } catch (const StreamError&) {
-    return badFileMessage();
+    good = false;
   }
-  return "";
+  if (engine && apply) engine->addLines(lines);
+  return good ? std::string() : badFileMessage();
 }
 
 }  // namespace

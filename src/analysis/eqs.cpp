@@ -69,6 +69,38 @@ void EqS::addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark) {
   recount();
 }
 
+void EqS::addLines(const std::vector<LineSpec>& specs) {
+  if (specs.empty()) return;
+  lines_.reserve(lines_.size() + specs.size());
+  for (const LineSpec& spec : specs) {
+    auto l = std::make_unique<OneLine>();
+    l->assign(spec.rubric, spec.subRubric, spec.mark);
+    lines_.push_back(std::move(l));
+  }
+  recount();
+}
+
+void EqS::switchLines(const std::vector<int32_t>& indices) {
+  bool changed = false;
+  for (int32_t index : indices) {
+    if (index < 0 || index >= lineCount()) continue;
+    OneLine& l = *lines_[static_cast<std::size_t>(index)];
+    l.switchedOff = !l.switchedOff;
+    changed = true;
+  }
+  if (changed) recount();
+}
+
+void EqS::deleteLinesMarked(int32_t bits) {
+  const auto before = lines_.size();
+  std::erase_if(lines_, [&](const std::unique_ptr<OneLine>& l) {
+    if (!(l->mark & bits)) return false;
+    if (Parent) Parent->clearMark(l->property, l->subProperty, l->mark);
+    return true;
+  });
+  if (lines_.size() != before) recount();
+}
+
 void EqS::switchLine(int32_t index) {
   if (index < 0 || index >= lineCount()) return;
   OneLine& l = *lines_[static_cast<std::size_t>(index)];

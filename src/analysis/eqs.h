@@ -56,6 +56,14 @@ class OneLine {
   void assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit);
 };
 
+// What one new line is made of: the rubric, or the sub-rubric when one is
+// given, and the mark bit.
+struct LineSpec {
+  JProperty* rubric = nullptr;
+  JSubProperty* subRubric = nullptr;
+  int32_t mark = 0;
+};
+
 class EqS {
  public:
   EqS();
@@ -73,11 +81,20 @@ class EqS {
   // under the mark bit, then recounts. The caller sets the bit in the
   // symptom's mask first.
   void addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark);
+  // Appends the lines in their order as addLine would, with one recount for
+  // all of them: the result is that of adding them one by one.
+  void addLines(const std::vector<LineSpec>& specs);
   // Inverts the line's switched-off state and recounts; ignored outside.
   void switchLine(int32_t index);
+  // switchLine of each index in turn (an index given twice switches back),
+  // with one recount.
+  void switchLines(const std::vector<int32_t>& indices);
   // Clears the line's mark bit in its symptom, deletes it and recounts;
   // ignored outside the lines.
   void deleteLine(int32_t index);
+  // deleteLine of every line whose mark shares a bit with `bits`, with one
+  // recount; the others keep their order.
+  void deleteLinesMarked(int32_t bits);
   // deleteLine of the first line with exactly these three values; none:
   // nothing changes, not even a mask.
   void deleteLineOf(JProperty* rubric, JSubProperty* subRubric, int32_t mark);

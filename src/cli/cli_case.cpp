@@ -73,7 +73,7 @@ std::string openCase(JTarvoData& root, const CaseArgs& a) {
   root.loadDatabase(a.database);
   EqS& engine = *root.caseEngine;
   std::string message = loadCase(&engine, a.caseFile, &root);
-  for (int32_t k : a.switchedOff) engine.switchLine(k);
+  engine.switchLines(a.switchedOff);
   return message;
 }
 

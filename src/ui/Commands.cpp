@@ -708,12 +708,7 @@ void TCommands::clearCrossMarks() {
   }
   // Without the workspace no arm can show its lines; they still go.
   EqS* engine = form_->dataRoot->caseEngine.get();
-  for (int32_t i = 0; i < engine->lineCount();) {
-    if (engine->line(i)->mark & ~1)
-      engine->deleteLine(i);
-    else
-      ++i;
-  }
+  engine->deleteLinesMarked(~1);
 }
 
 void TCommands::OpenMenuClick() {

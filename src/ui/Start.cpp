@@ -806,12 +806,7 @@ bool TStartForm::markToggle(JProperty* rubric, JSubProperty* subRubric) {
 
 void TStartForm::ClearMenuClick() {
   EqS* engine = dataRoot->caseEngine.get();
-  for (int32_t i = 0; i < engine->lineCount();) {
-    if (engine->line(i)->mark & kMainMark)
-      engine->deleteLine(i);
-    else
-      ++i;
-  }
+  engine->deleteLinesMarked(kMainMark);
   DrawGrid1->invalidate();
   DrawGrid2->invalidate();
   repaintCaseTable();

@@ -106,6 +106,9 @@ TEST(CaseFileRead, DamagedAndUnusualFiles) {
     EXPECT_EQ(loadCase(&m.engine(), path, &m.root), x.ok ? "" : kBadFile);
     EXPECT_EQ(m.lines(), x.lines);
     m.expectMarksMatchLines();
+    // The lines read, a failed file's too, are counted: every rubric here
+    // has remedies.
+    EXPECT_EQ(m.engine().caseRemedyCount() > 0, !x.lines.empty());
   }
 }
 

@@ -288,14 +288,7 @@ void TSubForm::setFontSize(int points) {
 }
 
 void TSubForm::clearArm() {
-  if (EqS* engine = caseEngine()) {
-    for (int32_t i = 0; i < engine->lineCount();) {
-      if (engine->line(i)->mark & Tag)
-        engine->deleteLine(i);
-      else
-        ++i;
-    }
-  }
+  if (EqS* engine = caseEngine()) engine->deleteLinesMarked(Tag);
   repaintGrids();
 }
 

@@ -1,0 +1,107 @@
+#include "analysis/caseanalysis.h"
+
+#include <algorithm>
+
+#include "model/model.h"
+#include "text/cp1251.h"
+
+std::string windowLetter(int32_t mark) {
+  switch (mark) {
+    case 2: return "\xCE";   // О
+    case 4: return "\xD1";   // С
+    case 8: return "\xCB";   // Л
+    case 16: return "\xCC";  // М
+    default: return {};
+  }
+}
+
+std::string withoutTags(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool wordStart = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (wordStart && c == '<') {
+      i += std::min<std::size_t>(3, text.size() - i);
+      wordStart = false;
+      continue;
+    }
+    out += c;
+    wordStart = c == ' ' || c == ',' || c == ';';
+    ++i;
+  }
+  return out;
+}
+
+std::string sortModeTitle(int32_t mode) {
+  switch (mode) {
+    case 0: return cp1251::fromUtf8("Количество совпадений");
+    case 1: return cp1251::fromUtf8("Сумма");
+    case 2: return cp1251::fromUtf8("Градиентная сумма");
+    default: return {};
+  }
+}
+
+CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top) {
+  CaseAnalysis a;
+  a.sortMode = engine.sortMode();
+  a.caseRemedyCount = engine.caseRemedyCount();
+
+  const int32_t lineCount = engine.lineCount();
+  a.lines.reserve(static_cast<std::size_t>(lineCount));
+  for (int32_t k = 0; k < lineCount; ++k) {
+    const OneLine& l = *engine.line(k);
+    a.lines.push_back({l.title, withoutTags(l.title), windowLetter(l.mark), l.mark, l.switchedOff});
+  }
+
+  const std::vector<int32_t>& ranking = engine.ranking();
+  const auto keep = top > 0 ? std::min<std::size_t>(ranking.size(), static_cast<std::size_t>(top)) : ranking.size();
+  a.remedies.reserve(keep);
+  for (std::size_t r = 0; r < keep; ++r) {
+    const auto p = static_cast<std::size_t>(ranking[r]);
+    AnalysedRemedy rem;
+    rem.name = root.AllLek ? root.AllLek->at(engine.caseRemedies()[p]) : std::string();
+    rem.matches = engine.matchCounts()[p];
+    rem.gradeSum = engine.gradeSums()[p];
+    rem.counters = engine.gradeCounters()[p];
+    rem.gradientSum = engine.gradientSum(static_cast<int32_t>(p));
+    switch (a.sortMode) {
+      case 0:
+        rem.rankValue = rem.counters.grade4 + rem.counters.grade3 + rem.counters.grade2 + rem.counters.grade1;
+        break;
+      case 1: rem.rankValue = rem.gradeSum; break;
+      case 2: rem.rankValue = rem.gradientSum; break;
+      default: rem.rankValue = rem.matches; break;
+    }
+    const int64_t counts[4] = {rem.counters.grade4, rem.counters.grade3, rem.counters.grade2, rem.counters.grade1};
+    for (int g = 0; g < 4; ++g) {
+      const int grade = 4 - g;
+      int64_t share = counts[g];
+      if (a.sortMode == 1) share = counts[g] * grade;
+      if (a.sortMode == 2) {
+        share = 1;
+        for (int i = 0; i < grade; ++i) share *= counts[g];
+      }
+      if (a.sortMode < 0 || a.sortMode > 2) share = counts[g];
+      rem.shares[g] = std::max<int64_t>(share, 0);
+    }
+    rem.grades.reserve(static_cast<std::size_t>(lineCount));
+    for (int32_t k = 0; k < lineCount; ++k) {
+      const OneLine& l = *engine.line(k);
+      rem.grades.push_back(p < l.grades.size() ? l.grades[p] : int8_t{0});
+    }
+    a.remedies.push_back(std::move(rem));
+  }
+
+  CrossResult cross;
+  if (cross.compute(engine, root)) {
+    a.crossCount = cross.count();
+    const int32_t crossKeep = top > 0 ? std::min(cross.count(), top) : cross.count();
+    for (int32_t i = 0; i < crossKeep; ++i) a.cross.push_back(cross.resultAt(i));
+  }
+  return a;
+}
+
+bool CaseAnalysis::hasCrossLines() const {
+  return std::any_of(lines.begin(), lines.end(), [](const AnalysedLine& l) { return l.mark != 1; });
+}

@@ -1,0 +1,141 @@
+// tarvo-cli report: the analysis of a case written as a CSV, HTML or RTF
+// report, the same file the program saves.
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/caseanalysis.h"
+#include "analysis/casefile.h"
+#include "analysis/casereport.h"
+#include "analysis/eqs.h"
+#include "cli/cli.h"
+#include "model/model.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace cli {
+namespace {
+
+std::optional<int32_t> parseNumber(std::string_view text) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+struct ReportArgs {
+  std::string database, caseFile, out;
+  int32_t top = kDefaultAnalysisTop;
+  std::optional<int32_t> sortMode;
+  std::vector<int32_t> switchedOff;
+  std::optional<casereport::Format> format;
+  std::string formatName;
+};
+
+// DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format F]
+std::optional<ReportArgs> parseReportArgs(const Args& args) {
+  ReportArgs out;
+  std::vector<std::string> positional;
+  bool topGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--top") {
+      if (!hasValue || topGiven) return std::nullopt;
+      auto n = parseNumber(args[++i]);
+      if (!n || *n < 0) return std::nullopt;
+      out.top = *n;
+      topGiven = true;
+    } else if (a == "--sort") {
+      if (!hasValue || out.sortMode) return std::nullopt;
+      auto mode = parseNumber(args[++i]);
+      if (!mode || *mode < 0 || *mode > 2) return std::nullopt;
+      out.sortMode = mode;
+    } else if (a == "--off") {
+      if (!hasValue) return std::nullopt;
+      std::string_view list = args[++i];
+      while (true) {
+        const std::size_t comma = list.find(',');
+        auto index = parseNumber(list.substr(0, comma));
+        if (!index) return std::nullopt;
+        out.switchedOff.push_back(*index);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+    } else if (a == "--format") {
+      if (!hasValue || !out.formatName.empty()) return std::nullopt;
+      out.formatName = args[++i];
+      out.format = casereport::formatNamed(out.formatName);
+      if (!out.format) return std::nullopt;
+    } else if (a.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 3) return std::nullopt;
+  out.database = positional[0];
+  out.caseFile = positional[1];
+  out.out = positional[2];
+  return out;
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int report(const Args& args) {
+  auto a = parseReportArgs(args);
+  if (!a) return usage();
+  if (!a->format) a->format = casereport::formatOfPath(a->out);
+  if (!a->format) {
+    printError(cp1251::fromUtf8("не удаётся узнать формат отчёта по имени \"") + textfile::displayPath(a->out) +
+               cp1251::fromUtf8("\": укажите --format pdf, rtf, html или csv"));
+    return 2;
+  }
+  if (*a->format == casereport::Format::Pdf) {
+    printError(cp1251::fromUtf8("формат pdf пока не поддерживается в tarvo-cli: выберите rtf, html или csv"));
+    return 1;
+  }
+
+  JTarvoData root;
+  root.loadDatabase(a->database);
+  EqS& engine = *root.caseEngine;
+  const std::string message = loadCase(&engine, a->caseFile, &root);
+  if (!message.empty()) {
+    // A report of a case read only in part would misstate it: write none.
+    printError(message);
+    return 1;
+  }
+  engine.switchLines(a->switchedOff);
+  if (a->sortMode) {
+    engine.setSortMode(*a->sortMode);
+    engine.sortRemedies();
+  }
+
+  const CaseAnalysis analysis = analyseCase(engine, root, a->top);
+  const casereport::Heading heading{cp1251::fromUtf8(baseName(a->caseFile)), casereport::todayText()};
+  std::string bytes;
+  switch (*a->format) {
+    case casereport::Format::Csv: bytes = casereport::csv(analysis); break;
+    case casereport::Format::Html: bytes = casereport::html(analysis, heading); break;
+    case casereport::Format::Rtf: bytes = casereport::rtf(analysis, heading); break;
+    case casereport::Format::Pdf: break;
+  }
+  const std::string failure = casereport::save(a->out, bytes);
+  if (!failure.empty()) {
+    printError(failure);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/caseanalysis.h"
+#include "analysis/casereport.h"
+#include "fixture.h"
+#include "text/cp1251.h"
+
+namespace {
+
+// Голова: r0 "pain, <B>left" (Zinc4 "Ars, x"2 Bell3), r1 "<I>a\"q" (Bell2 Zinc1); r1 from an arm.
+struct ReportCase {
+  fixture::Model m;
+  ReportCase() {
+    JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
+    JProperty* r0 = m.rubric(c, "pain, <B>left", {{"Zinc", 4}, {"Ars, x", 2}, {"Bell", 3}});
+    JProperty* r1 = m.rubric(c, "<I>a\"q", {{"Bell", 2}, {"Zinc", 1}});
+    m.mark(r0, 1);
+    m.mark(r1, 2);
+  }
+  CaseAnalysis analysis(int32_t top = 20) { return analyseCase(m.engine(), m.root, top); }
+};
+
+const casereport::Heading kHeading{cp1251::fromUtf8("Иванов & <Ко>.trv"), "05.03.2025"};
+
+TEST(CaseReportCsv, HeaderRowsAndQuoting) {
+  ReportCase c;
+  EXPECT_EQ(casereport::csv(c.analysis()),
+            "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left\",\"Голова a\"\"q\"\n"
+            "Zinc,2,5,2,4,1\n"
+            "Bell,2,5,2,3,2\n"
+            "\"Ars, x\",1,2,1,2,0\n");
+  c.m.engine().setSortMode(2);
+  c.m.engine().sortRemedies();
+  EXPECT_EQ(casereport::csv(c.analysis(1)),
+            "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left\",\"Голова a\"\"q\"\n"
+            "Bell,2,5,2,3,2\n");
+}
+
+// Whether every element opened is closed in order (void elements aside).
+bool balancedTags(const std::string& html) {
+  std::vector<std::string> open;
+  for (std::size_t i = html.find('<'); i != std::string::npos; i = html.find('<', i + 1)) {
+    const std::size_t end = html.find('>', i);
+    if (end == std::string::npos) return false;
+    std::string tag = html.substr(i + 1, end - i - 1);
+    if (tag.starts_with("!")) continue;
+    const bool closing = tag.starts_with("/");
+    const bool selfClosing = tag.ends_with("/");
+    std::string name = tag.substr(closing ? 1 : 0);
+    name = name.substr(0, name.find_first_of(" /"));
+    if (selfClosing || name == "meta" || name == "br") continue;
+    if (!closing) {
+      open.push_back(name);
+    } else {
+      if (open.empty() || open.back() != name) return false;
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+TEST(CaseReportHtml, WellFormedEscapedAndRanked) {
+  ReportCase c;
+  const std::string html = casereport::html(c.analysis(), kHeading);
+  EXPECT_TRUE(balancedTags(html));
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(html.find("Иванов &amp; &lt;Ко&gt;.trv"), std::string::npos);
+  EXPECT_EQ(html.find("<Ко>"), std::string::npos);
+  EXPECT_NE(html.find("05.03.2025"), std::string::npos);
+  EXPECT_NE(html.find("Голова a&quot;q"), std::string::npos);  // the line, tags gone
+  EXPECT_NE(html.find("[О]"), std::string::npos);              // its window
+  // The chart: one bar group per remedy, in ranking order; grade 4 in its colour.
+  const std::size_t svg = html.find("<svg"), svgEnd = html.find("</svg>");
+  ASSERT_NE(svg, std::string::npos);
+  const std::string chart = html.substr(svg, svgEnd - svg);
+  const std::size_t zinc = chart.find("<title>Zinc: 2</title>"), bell = chart.find("<title>Bell: 2</title>"),
+                    ars = chart.find("<title>Ars, x: 1</title>");
+  EXPECT_TRUE(zinc < bell && bell < ars && ars != std::string::npos) << chart;
+  EXPECT_NE(chart.find("#ff1155"), std::string::npos);
+  // The table after the chart keeps the order too; the cross follows.
+  const std::size_t tBell = html.find("<td>Bell</td>", svgEnd), tZinc = html.find("<td>Zinc</td>", svgEnd),
+                    tArs = html.find("<td>Ars, x</td>", svgEnd);
+  EXPECT_TRUE(tZinc < tBell && tBell < tArs && tArs != std::string::npos);
+  EXPECT_NE(html.find("Крест"), std::string::npos);
+
+  // An empty case still makes a page, without a chart.
+  fixture::Model empty;
+  const std::string blank = casereport::html(analyseCase(empty.engine(), empty.root), kHeading);
+  EXPECT_TRUE(balancedTags(blank));
+  EXPECT_EQ(blank.find("<svg"), std::string::npos);
+  EXPECT_NE(blank.find("В случае нет симптомов."), std::string::npos);
+}
+
+TEST(CaseReportRtf, SevenBitBalancedAndRanked) {
+  ReportCase c;
+  const std::string rtf = casereport::rtf(c.analysis(), kHeading);
+  ASSERT_TRUE(rtf.starts_with("{\\rtf1\\ansi\\ansicpg1251"));
+  // The outer group closes at the very end, and no group closes unopened.
+  int depth = 0;
+  std::size_t outerClosed = std::string::npos;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(rtf[i]);
+    EXPECT_LT(ch, 0x80) << i;
+    if (ch == '\\') {
+      ++i;  // an escaped brace or backslash is text
+      continue;
+    }
+    if (ch == '{') ++depth;
+    if (ch == '}' && --depth == 0 && outerClosed == std::string::npos) outerClosed = i;
+    ASSERT_GE(depth, 0) << i;
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(outerClosed, rtf.size() - 3);  // "}\r\n"
+  EXPECT_NE(rtf.find("\\'c8\\'e2\\'e0\\'ed\\'ee\\'e2 & <\\'ca\\'ee>.trv"), std::string::npos);  // Иванов & <Ко>
+  const std::size_t bell = rtf.find(" Bell\\cell"), zinc = rtf.find(" Zinc\\cell"), ars = rtf.find(" Ars, x\\cell");
+  EXPECT_TRUE(zinc < bell && bell < ars && ars != std::string::npos);
+  EXPECT_EQ(std::count(rtf.begin(), rtf.end(), '\0'), 0);
+}
+
+TEST(CaseReportFiles, FormatsAndAFailedSave) {
+  using casereport::Format;
+  EXPECT_EQ(casereport::formatOfPath("a/b.CSV"), Format::Csv);
+  EXPECT_EQ(casereport::formatOfPath("b.htm"), Format::Html);
+  EXPECT_EQ(casereport::formatOfPath("b.html"), Format::Html);
+  EXPECT_EQ(casereport::formatOfPath("b.rtf"), Format::Rtf);
+  EXPECT_EQ(casereport::formatOfPath("b.pdf"), Format::Pdf);
+  EXPECT_EQ(casereport::formatOfPath("b.txt"), std::nullopt);
+  EXPECT_EQ(casereport::formatOfPath("dir.csv/b"), std::nullopt);
+  EXPECT_EQ(casereport::formatOfPath(".csv"), std::nullopt);
+
+  fixture::TempDir dir;
+  const std::string good = dir.file("r.csv");
+  EXPECT_EQ(casereport::save(good, "new\n"), "");
+  EXPECT_EQ(fixture::readBytes(good), "new\n");
+  // A target that cannot be written says why and leaves what was there.
+  std::filesystem::create_directory(dir.file("taken.csv"));
+  const std::string message = casereport::save(dir.file("taken.csv"), "x");
+  EXPECT_NE(message, "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.csv")));
+  EXPECT_NE(casereport::save(dir.file("missing/r.csv"), "x"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
+}
+
+}  // namespace
