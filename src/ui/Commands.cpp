@@ -704,20 +704,23 @@ void TCommands::OpenMenuClick() {
     if (answer == dialogs::MsgAnswer::Yes && !saveCase()) return;
   }
   const QString name = dialogs::openFileDialog(form_, form_->OpenDialog1);
-  if (!name.isEmpty()) {
-    form_->ClearMenuClick();
-    clearCrossMarks();
-    const std::string error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
-    if (!error.empty()) {
-      dialogs::messageBox(form_, QStringLiteral("Ошибка"), toQString(error), dialogs::MsgIcon::Error,
-                          dialogs::MsgButtons::Ok);
-    } else {
-      const QString fullName = QFileInfo(name).absoluteFilePath();
-      if (form_->IllName) form_->IllName->setText(fullName);
-      form_->setWindowTitle(fullName);
-    }
-    if (KrestForm) KrestForm->repaintArms();
+  if (!name.isEmpty()) openCaseFile(name);
+}
+
+void TCommands::openCaseFile(const QString& name) {
+  EqS* engine = form_->dataRoot->caseEngine.get();
+  form_->ClearMenuClick();
+  clearCrossMarks();
+  const std::string error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
+  if (!error.empty()) {
+    dialogs::messageBox(form_, QStringLiteral("Ошибка"), toQString(error), dialogs::MsgIcon::Error,
+                        dialogs::MsgButtons::Ok);
+  } else {
+    const QString fullName = QFileInfo(name).absoluteFilePath();
+    if (form_->IllName) form_->IllName->setText(fullName);
+    form_->setWindowTitle(fullName);
   }
+  if (KrestForm) KrestForm->repaintArms();
   form_->repaintCaseTable();
   form_->DrawGrid1->invalidate();
   form_->DrawGrid2->invalidate();
