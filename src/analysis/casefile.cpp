@@ -117,7 +117,7 @@ std::string checkCase(const std::string& fileName, JTarvoData* root) {
   return readCase(nullptr, fileName, root, false);
 }
 
-std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool flushToDisk) {
   if (fileName.empty()) return badNameMessage();
   std::vector<Record> records;
   if (engine) {
@@ -130,6 +130,7 @@ std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root)
 
   JNativeFile file;
   file.fileName = fileName;
+  file.flushToDisk = flushToDisk;
   auto write = [&] {
     file.writeInt(static_cast<int32_t>(records.size()));
     for (const Record& r : records) {

@@ -27,4 +27,6 @@ std::string checkCase(const std::string& fileName, JTarvoData* root);
 // Writes the case's lines in their order (switched-off lines too) through a
 // temporary file renamed over the target, so a failed save leaves the old
 // file as it was. Returns "" on success, otherwise a message naming the file.
-std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root);
+// Without flushToDisk the rename does not wait for the disk (a crash of the
+// program still cannot leave a partial file, a power cut might).
+std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool flushToDisk = true);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "ui/LDF.h"
 #include "ui/RchEdForm.h"
 #include "ui/Start.h"
+#include "ui/appicon.h"
+#include "ui/startargs.h"
 #include "ui/cross/KRes.h"
 #include "ui/cross/KrForm.h"
 #include "ui/forms.h"
@@ -52,6 +55,9 @@ std::string executableDirectory() {
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
   return dir;
 }
+
+// The command line, read before the windows are made.
+StartArguments startArguments;
 
 // Longest wait at start-up for the window system to put the splash on screen.
 constexpr qint64 kSplashExposeWaitMs = 2000;
@@ -95,6 +101,7 @@ void firstIdleTick() {
 
   StartForm->show();
   LD->endSplash();
+  openStartCase(StartForm, startArguments);
 }
 
 int run(QApplication& app) {
@@ -130,6 +137,18 @@ int run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version answer without a window system.
+  QStringList rawArguments;
+  for (int i = 1; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+  const StartArguments::Action action = parseStartArguments(rawArguments).action;
+  if (action == StartArguments::Action::Help) {
+    std::fputs(startUsage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (action == StartArguments::Action::Version) {
+    std::printf("tarvo %s\n", TARVO_VERSION);
+    return 0;
+  }
   TarvoApplication app(argc, argv);
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
@@ -138,6 +157,8 @@ int main(int argc, char** argv) {
   if (toolkitTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&toolkitTexts);
+  startArguments = parseStartArguments(QCoreApplication::arguments().mid(1));
+  installTarvoIcon();
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {

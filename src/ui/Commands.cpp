@@ -722,28 +722,31 @@ void TCommands::OpenMenuClick() {
     if (answer == dialogs::MsgAnswer::Yes && !saveCase()) return;
   }
   const QString name = dialogs::openFileDialog(form_, form_->OpenDialog1);
-  if (!name.isEmpty()) {
-    // The file is read through once before anything is cleared: a file this
-    // repertory cannot read leaves the case, its marks and the cross alone.
-    std::string error = checkCase(toNativePath(name), form_->dataRoot.get());
-    if (error.empty()) {
-      form_->ClearMenuClick();
-      clearCrossMarks();
-      error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
-    }
-    if (!error.empty()) {
-      dialogs::messageBox(form_, QStringLiteral("Ошибка"),
-                          toQString(error) + QLatin1Char('\n') + QDir::toNativeSeparators(name),
-                          dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
-    } else {
-      const QString fullName = QFileInfo(name).absoluteFilePath();
-      if (form_->IllName) form_->IllName->setText(fullName);
-      form_->setWindowTitle(fullName);
-      // Save offers this file from now on.
-      form_->SaveDialog1.fileName = fullName;
-    }
-    if (KrestForm) KrestForm->repaintArms();
+  if (!name.isEmpty()) openCaseFile(name);
+}
+
+void TCommands::openCaseFile(const QString& name) {
+  EqS* engine = form_->dataRoot->caseEngine.get();
+  // The file is read through once before anything is cleared: a file this
+  // repertory cannot read leaves the case, its marks and the cross alone.
+  std::string error = checkCase(toNativePath(name), form_->dataRoot.get());
+  if (error.empty()) {
+    form_->ClearMenuClick();
+    clearCrossMarks();
+    error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
   }
+  if (!error.empty()) {
+    dialogs::messageBox(form_, QStringLiteral("Ошибка"),
+                        toQString(error) + QLatin1Char('\n') + QDir::toNativeSeparators(name),
+                        dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
+  } else {
+    const QString fullName = QFileInfo(name).absoluteFilePath();
+    if (form_->IllName) form_->IllName->setText(fullName);
+    form_->setWindowTitle(fullName);
+    // Save offers this file from now on.
+    form_->SaveDialog1.fileName = fullName;
+  }
+  if (KrestForm) KrestForm->repaintArms();
   form_->repaintCaseTable();
   form_->DrawGrid1->invalidate();
   form_->DrawGrid2->invalidate();

@@ -145,6 +145,10 @@ class TCommands : public QObject {
   // Open case: offers to save an unsaved case, then reads the chosen file
   // into an emptied case.
   void OpenMenuClick();
+  // The second half of Open: the named file read into an emptied case, with
+  // Open's message when it cannot be read (also for a case file named on the
+  // command line).
+  void openCaseFile(const QString& name);
   // Save report: the remedy window's text as plain text or RTF; only while
   // that window is shown.
   void SaveReportClick();

@@ -228,7 +228,10 @@ void TStartForm::rebuildDatabase(const std::string& database, const std::string&
 TStartForm::~TStartForm() {
   // Nothing may repaint the cross while the repertory goes away.
   if (KrestForm) KrestForm->closeForShutdown();
-  if (!textfile::exists("dat.dat")) {
+  // An installed program loads the repertory from beside itself at every
+  // start, so a copy in the folder it runs in would only take up space.
+  const bool installed = textfile::exists(exeDir + "/installed-layout");
+  if (!installed && !textfile::exists("dat.dat")) {
     try {
       dataRoot->saveDatabase("dat.dat");
     } catch (const std::exception& error) {
