@@ -19,7 +19,8 @@ int usage() {
       "  tarvo-cli views DB\n"
       "  tarvo-cli table DB CASE [--sort N] [--off K[,K...]]\n"
       "  tarvo-cli cross DB CASE [--off K[,K...]]\n"
-      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n";
+      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n"
+      "  tarvo-cli find DB QUERY...\n";
   return 2;
 }
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   static const Command commands[] = {
       {"compile", cli::compile}, {"info", cli::info},   {"views", cli::views},
       {"table", cli::table},     {"cross", cli::cross}, {"mkcase", cli::mkcase},
+      {"find", cli::find},
   };
   cli::Args args(argv + 2, argv + argc);
   for (const auto& c : commands)
