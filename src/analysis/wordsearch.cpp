@@ -179,43 +179,36 @@ void WordIndex::build(const JTarvoData& root) {
   const JChaptList* list = root.chapters.get();
   const int32_t chapters = list ? list->chapterCount() : 0;
 
-  // The symptoms in repertory order, and how many text bytes there are.
+  // The symptoms in repertory order with the words of their own texts; the
+  // chapters' names go after them.
   std::size_t textBytes = 0;
+  for (int32_t c = 0; c < chapters; ++c) textBytes += list->chapter(c)->name.size() + 64;
+  Vocabulary vocabulary(std::max<std::size_t>(textBytes, 1 << 16));
+  std::string scratch;
+  auto addSegment = [&](std::string_view text) {
+    segmentOffsets_.push_back(static_cast<int32_t>(tokens_.size()));
+    forEachWord(text, scratch, [&](std::string_view w) { tokens_.push_back(vocabulary.intern(w)); });
+  };
   for (int32_t c = 0; c < chapters; ++c) {
     const JChapt* chapter = list->chapter(c);
     chapterStart_.push_back(static_cast<int32_t>(entries_.size()));
-    textBytes += chapter->name.size();
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
       const JProperty* rubric = chapter->rubric(r);
       const int32_t subs = rubric->subRubricCount();
       const int32_t at = static_cast<int32_t>(entries_.size());
       entries_.push_back({c, r, -1, rubric->remedies->entryCount()});
       spanEnd_.push_back(at + 1 + subs);
-      textBytes += rubric->text.size();
+      addSegment(rubric->text);
       for (int32_t s = 0; s < subs; ++s) {
         const JSubProperty* sub = rubric->subRubric(s);
         entries_.push_back({c, r, s, sub->remedies->entryCount()});
         spanEnd_.push_back(at + 2 + s);
-        textBytes += sub->text.size();
+        addSegment(sub->text);
       }
     }
   }
   const int32_t n = static_cast<int32_t>(entries_.size());
   chapterStart_.push_back(n);
-
-  // The words of every segment, by first-seen id.
-  Vocabulary vocabulary(textBytes);
-  std::string scratch;
-  segmentOffsets_.reserve(static_cast<std::size_t>(n + chapters + 1));
-  tokens_.reserve(textBytes / 5);
-  auto addSegment = [&](std::string_view text) {
-    segmentOffsets_.push_back(static_cast<int32_t>(tokens_.size()));
-    forEachWord(text, scratch, [&](std::string_view w) { tokens_.push_back(vocabulary.intern(w)); });
-  };
-  for (const WordHit& e : entries_) {
-    const JProperty* rubric = list->chapter(e.chapter)->rubric(e.rubric);
-    addSegment(e.sub < 0 ? std::string_view(rubric->text) : std::string_view(rubric->subRubric(e.sub)->text));
-  }
   for (int32_t c = 0; c < chapters; ++c) addSegment(list->chapter(c)->name);
   segmentOffsets_.push_back(static_cast<int32_t>(tokens_.size()));
 
