@@ -1,0 +1,58 @@
+// Word search on the bundled repertory: building the index, and queries on
+// its most common words as the search window runs them on each keystroke.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analysis/wordsearch.h"
+#include "model/model.h"
+#include "model/textimport.h"
+
+namespace {
+
+const JTarvoData& repertory() {
+  static const JTarvoData* root = [] {
+    auto* r = new JTarvoData;
+    importTextSources(r, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+    return r;
+  }();
+  return *root;
+}
+
+void BM_BuildIndex(benchmark::State& state) {
+  const JTarvoData& root = repertory();
+  WordIndex index;
+  for (auto _ : state) {
+    index.build(root);
+    benchmark::DoNotOptimize(index.wordCount());
+  }
+  state.counters["symptoms"] = index.symptomCount();
+  state.counters["words"] = index.wordCount();
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+
+const char* const kQueries[] = {
+    "pain",
+    "morning",
+    "pain morn* -night",
+    "morning pain* -evening",
+    "\"pain morning\" -@nux-v",
+};
+
+void BM_Query(benchmark::State& state) {
+  static const WordIndex index(repertory());
+  const char* query = kQueries[state.range(0)];
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    const WordSearchResult r = index.search(query);
+    hits = r.hits.size();
+    benchmark::DoNotOptimize(r.hits.data());
+  }
+  state.SetLabel(query);
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_Query)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
