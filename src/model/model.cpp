@@ -348,7 +348,32 @@ JTarvoData::JTarvoData() : arena_(std::make_unique<ModelArena>()) {
   caseEngine->Parent = this;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool skipTeardown = false;
+
+}  // namespace
+
+void JTarvoData::skipTeardownFromNowOn() { skipTeardown = !kSanitized; }
+
 JTarvoData::~JTarvoData() {
+  if (skipTeardown) {
+    (void)caseEngine.release();
+    (void)chapters.release();
+    (void)arena_.release();
+  }
   caseEngine.reset();
   chapters.reset();
   try {
@@ -364,6 +389,7 @@ JTarvoData::~JTarvoData() {
     // The remedy list is a by-product for the maintainer; a file that cannot
     // be written must not end the program from a destructor.
   }
+  if (skipTeardown) (void)AllLek.release();
   AllLek.reset();
   arena_.reset();
 }

@@ -285,6 +285,13 @@ class JTarvoData {
   // with the model.
   ModelArena* arena() const { return arena_.get(); }
 
+  // For a process about to end: a root destroyed from now on does what its
+  // end must do (the remedy list for the maintainer) but leaves its memory to
+  // the operating system, which takes it back at once, instead of freeing
+  // the model piece by piece. Sanitizer builds ignore this, so that the leak
+  // check still sees the whole model freed.
+  static void skipTeardownFromNowOn();
+
  private:
   std::unique_ptr<ModelArena> arena_;
 };
