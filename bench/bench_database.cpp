@@ -144,8 +144,51 @@ void BM_ModelMemory(benchmark::State& state) {
   state.counters["model_x_file"] = used / static_cast<double>(s.bytes.size());
 }
 
+// A crafted database of 200,000 small chapters (most of them continuations,
+// every group with location rubrics): the chapter views and groups must be
+// built in time linear in the chapters.
+struct ManyChapters {
+  fs::path dir;
+  std::string path;
+  std::size_t bytes = 0;
+  ManyChapters() {
+    std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    path = (dir / "dat.dat").string();
+    std::string tree, text;
+    for (int i = 0; i < 200000; ++i) {
+      const std::string name = "CH" + std::to_string(i);
+      tree += (i % 4 ? " " : "") + name + "\r\n";
+      text += name + "\r\nR" + std::to_string(i) + (i % 3 ? "{L}" : "") + ": acon., <b>bell.\r\n";
+    }
+    JTarvoData root;
+    importTextSourcesFromMemory(&root, tree, text);
+    root.saveDatabase(path);
+    bytes = textfile::readAll(path).size();
+  }
+  ~ManyChapters() { fs::remove_all(dir); }
+};
+
+void BM_LoadManyChapters(benchmark::State& state) {
+  static const ManyChapters m;
+  double total = 0;
+  for (auto _ : state) {
+    auto root = std::make_unique<JTarvoData>();
+    auto t0 = Clock::now();
+    root->loadDatabase(m.path);
+    total += seconds(Clock::now() - t0);
+    benchmark::DoNotOptimize(root->chapters->chapterCount());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  state.counters["MB/s"] = static_cast<double>(m.bytes) / 1e6 / (total / static_cast<double>(state.iterations()));
+  state.counters["file_MB"] = static_cast<double>(m.bytes) / 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadManyChapters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond);

@@ -57,6 +57,68 @@ void BM_ImportBundledRepertory(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportBundledRepertory)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Crafted sources that used to take time growing with the square of their
+// size: a remedy token made of tags, and a chapter list of 200,000 chapters.
+// The figure is MB/s of both sources together.
+struct Sources {
+  std::string tree, text;
+};
+
+Sources tagLine(int tags, const char* tag) {
+  Sources s{"\xc3\xce\xcb\xce\xc2\xc0\r\n", "\xc3\xce\xcb\xce\xc2\xc0\r\n\xc1\xee\xeb\xfc: "};  // ГОЛОВА, Боль
+  s.text.reserve(s.text.size() + static_cast<std::size_t>(tags) * 6 + 8);
+  for (int i = 0; i < tags; ++i) s.text += tag;
+  s.text += "acon.\r\n";
+  return s;
+}
+
+Sources manyChapters(int chapters) {
+  Sources s;
+  for (int i = 0; i < chapters; ++i) {
+    const std::string name = "CH" + std::to_string(i);
+    s.tree += (i % 4 ? " " : "") + name + "\r\n";
+    s.text += name + "\r\nR" + std::to_string(i) + (i % 3 ? "{L}" : "") + ": acon., <b>bell.\r\n";
+  }
+  return s;
+}
+
+void runImport(benchmark::State& state, const Sources& s) {
+  double spent = 0;
+  for (auto _ : state) {
+    auto root = std::make_unique<JTarvoData>();
+    auto start = std::chrono::steady_clock::now();
+    importTextSourcesFromMemory(root.get(), s.tree, s.text);
+    std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(d.count());
+    spent += d.count();
+    benchmark::DoNotOptimize(root->AllLek->count());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
+  }
+  const double bytes = static_cast<double>(s.tree.size() + s.text.size());
+  state.counters["MB/s"] = bytes / 1e6 / (spent / static_cast<double>(state.iterations()));
+  state.counters["input_MB"] = bytes / 1e6;
+}
+
+void BM_ImportTagLine(benchmark::State& state) {
+  static const Sources s = tagLine(200000, "ab<i>c");
+  runImport(state, s);
+}
+BENCHMARK(BM_ImportTagLine)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ImportNestedTagLine(benchmark::State& state) {
+  static const Sources s = tagLine(1500000, "<b><i>");
+  runImport(state, s);
+}
+BENCHMARK(BM_ImportNestedTagLine)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ImportManyChapters(benchmark::State& state) {
+  static const Sources s = manyChapters(200000);
+  runImport(state, s);
+}
+BENCHMARK(BM_ImportManyChapters)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,42 @@
 #include "model/model.h"
 #include "model/nativefile.h"
 
+namespace {
+
+// What every accepted model holds: only what an import can produce.
+void checkList(const JLekList& list, int32_t names, bool reference) {
+  if (reference && list.entryCount() != 0) std::abort();
+  for (int32_t i = 0; i < list.entryCount(); ++i) {
+    const LekEntry e = list.entry(i);
+    if (e.remedy < 0 || e.remedy >= names || e.grade < 1 || e.grade > 4) std::abort();
+  }
+}
+
+void checkClass(uint8_t reference, uint8_t flags) {
+  if (reference > 1 || (flags & 3) != 3 || (flags & ~31) != 0) std::abort();
+}
+
+void checkInvariants(const JTarvoData& root) {
+  const int32_t names = root.AllLek->count();
+  for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
+    const JChapt* chapter = root.chapters->chapter(c);
+    if (chapter->continuation > 1) std::abort();
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const JProperty* rubric = chapter->rubric(r);
+      checkClass(rubric->reference, rubric->flags);
+      checkList(*rubric->remedies, names, rubric->reference != 0);
+      if (rubric->reference && rubric->subRubricCount() != 0) std::abort();
+      for (int32_t k = 0; k < rubric->subRubricCount(); ++k) {
+        const JSubProperty* sub = rubric->subRubric(k);
+        checkClass(sub->reference, sub->flags);
+        checkList(*sub->remedies, names, sub->reference != 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headerWordExpected = true;
   JTarvoData root;
@@ -19,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.chapters->chapterCount() != 0 || root.AllLek->count() != 0) std::abort();
     return 0;
   }
+  checkInvariants(root);
   // What loaded must be walkable and save to what it was read from, up to
   // the normalised bytes (header word, flag bytes, lengths of empty texts).
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "model/model.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/LDF.h"
@@ -118,6 +119,7 @@ int run(QApplication& app) {
 
   QTimer::singleShot(0, &app, firstIdleTick);
   const int status = app.exec();
+  JTarvoData::skipTeardownFromNowOn();  // the process ends below
 
   // The main window first (it writes dat.dat and frees the repertory), then
   // the others in the reverse order of their creation.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "model/model.h"
 #include "text/cp1251.h"
 
 namespace cli {
@@ -29,6 +30,8 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return cli::usage();
+  // Each command ends the process; its repertory is left to the system.
+  JTarvoData::skipTeardownFromNowOn();
   struct Command {
     const char* name;
     int (*run)(const cli::Args&);

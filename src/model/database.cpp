@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/arena.h"
 #include "model/model.h"
 #include "model/nativefile.h"
 #include "model/progress.h"
@@ -34,6 +35,28 @@ int32_t readCount(JNativeFile* stream, int64_t minRecordBytes) {
   return n;
 }
 
+// A yes-or-no byte: every writer stores 0 or 1.
+uint8_t readSwitch(JNativeFile* stream) {
+  const uint8_t value = stream->readByte();
+  if (value > 1) throw StreamError("record stream: switch byte other than 0 or 1");
+  return value;
+}
+
+// The class byte of a rubric or sub-rubric: bits 1 and 2 always, the markup
+// bits 4, 8 and 16 as the text says, nothing else.
+uint8_t readFlags(JNativeFile* stream) {
+  const uint8_t flags = stream->readByte();
+  constexpr uint8_t kBase = kFlagBase1 | kFlagBase2;
+  constexpr uint8_t kAll = kBase | kFlagConcomitant | kFlagLocation | kFlagModality;
+  if ((flags & kBase) != kBase || (flags & ~kAll) != 0) throw StreamError("record stream: class byte not made by the import");
+  return flags;
+}
+
+// A cross-reference only points elsewhere: it carries no remedies.
+void requireNoRemediesOnReference(uint8_t reference, const JLekList& remedies) {
+  if (reference && remedies.entryCount() != 0) throw StreamError("record stream: cross-reference with remedies");
+}
+
 }  // namespace
 
 // ---- remedy list ----
@@ -44,43 +67,44 @@ void JLekList::loadFromStream(JNativeFile* stream) {
   int32_t n = stream->readInt();
   if (n == 0) return;
   stream->requireBytes(n, kEntryBytes);
-  indices_ = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(n));
-  grades_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(n));
-  capacity_ = n;
-  stream->readInts(indices_.get(), n);
-  stream->readBytes(grades_.get(), n);
+  resizeEntries(n);
+  stream->readInts(indices_, n);
+  stream->readBytes(grades_, n);
   count_ = n;
   // The indices are taken as stored: the name table follows the chapters,
   // and the root checks the range against it once it has been read.
   int32_t low = stream->remedyIndexLow, high = stream->remedyIndexHigh;
+  unsigned badGrade = 0;
   for (int32_t i = 0; i < n; ++i) {
     low = std::min(low, indices_[i]);
     high = std::max(high, indices_[i]);
+    badGrade |= static_cast<unsigned>(grades_[i] - 1u) > 3u;
   }
+  if (badGrade) throw StreamError("record stream: grade outside 1 to 4");
   stream->remedyIndexLow = low;
   stream->remedyIndexHigh = high;
-  auto [text, length] = stream->readBlock();
-  adoptSourceText(std::move(text), length);
+  setSourceText(stream->readBlockView());
 }
 
 void JLekList::saveToStream(JNativeFile* stream) const {
   if (!stream) return;
   stream->writeInt(count_);
   if (count_ == 0) return;
-  stream->writeInts(indices_.get(), count_);
-  stream->writeBytes(grades_.get(), count_);
-  stream->writeBlock(source_.get(), sourceLength_);
+  stream->writeInts(indices_, count_);
+  stream->writeBytes(grades_, count_);
+  stream->writeBlock(source_, sourceLength_);
 }
 
 // ---- sub-rubric ----
 
 void JSubProperty::loadFromStream(JNativeFile* stream) {
   if (!stream) return;
-  reference = stream->readByte() != 0 ? 1 : 0;
-  flags = stream->readByte();
+  reference = readSwitch(stream);
+  flags = readFlags(stream);
   text = stream->readString();
   remedies->clearEntries();
   remedies->loadFromStream(stream);
+  requireNoRemediesOnReference(reference, *remedies);
 }
 
 void JSubProperty::saveToStream(JNativeFile* stream) const {
@@ -96,11 +120,13 @@ void JSubProperty::saveToStream(JNativeFile* stream) const {
 void JProperty::loadFromStream(JNativeFile* stream) {
   if (!stream) return;
   clearRubric();
-  reference = stream->readByte() != 0 ? 1 : 0;
-  flags = stream->readByte();
+  reference = readSwitch(stream);
+  flags = readFlags(stream);
   text = stream->readString();
   remedies->loadFromStream(stream);
+  requireNoRemediesOnReference(reference, *remedies);
   int32_t n = readCount(stream, kMinSubRubricBytes);
+  if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
   subRubrics_.reserve(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) newSubRubric()->loadFromStream(stream);
   buildViews();
@@ -121,7 +147,7 @@ void JProperty::saveToStream(JNativeFile* stream) const {
 void JChapt::loadFromStream(JNativeFile* stream) {
   if (!stream) return;
   clearRubrics();
-  continuation = stream->readByte() != 0 ? 1 : 0;
+  continuation = readSwitch(stream);
   name = stream->readString();
   int32_t n = readCount(stream, kMinRubricBytes);
   rubrics_.reserve(static_cast<std::size_t>(n));
@@ -169,6 +195,10 @@ void JTarvoData::loadFromStream(JNativeFile* stream) {
   if (!stream) return;
   clearModel();
   try {
+    // The whole model goes into the arena; a first block near the file's
+    // size holds most of it.
+    arena_->expect(static_cast<std::size_t>(stream->size()));
+    ArenaScope scope(arena_.get());
     stream->remedyIndexLow = INT32_MAX;
     stream->remedyIndexHigh = INT32_MIN;
     chapters->loadFromStream(stream);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/eqs.h"
+#include "model/arena.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -54,7 +55,29 @@ JLekList::JLekList(JProperty* rubric, JSubProperty* subRubric)
     AllLek = ownerRubric->owner->owner->owner->AllLek.get();
 }
 
-JLekList::~JLekList() = default;
+JLekList::~JLekList() {
+  freeSource();
+  freeEntries();
+}
+
+void* JLekList::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void JLekList::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+
+void JLekList::freeSource() {
+  if (!sourceInArena_) delete[] source_;
+  source_ = nullptr;
+  sourceLength_ = 0;
+  sourceInArena_ = false;
+}
+
+void JLekList::freeEntries() {
+  if (!entriesInArena_) delete[] reinterpret_cast<char*>(indices_);
+  indices_ = nullptr;
+  grades_ = nullptr;
+  count_ = 0;
+  capacity_ = 0;
+  entriesInArena_ = false;
+}
 
 LekEntry JLekList::entry(int32_t position) const {
   if (position < 0 || position >= count_) return {};
@@ -67,36 +90,32 @@ uint8_t JLekList::gradeOf(int32_t remedy) const {
   return 0;
 }
 
-namespace {
-
-// Moves the first `count` entries into arrays of `capacity` entries.
-void resizeArrays(std::unique_ptr<int32_t[]>& indices, std::unique_ptr<uint8_t[]>& grades, int32_t count,
-                  int32_t capacity) {
+void JLekList::resizeEntries(int32_t capacity) {
+  const int32_t count = count_;
   if (capacity == 0) {
-    indices.reset();
-    grades.reset();
+    freeEntries();
     return;
   }
-  auto newIndices = std::make_unique<int32_t[]>(static_cast<std::size_t>(capacity));
-  auto newGrades = std::make_unique<uint8_t[]>(static_cast<std::size_t>(capacity));
+  bool inArena = false;
+  char* block = modelarena::allocateBytes(static_cast<std::size_t>(capacity) * 5, alignof(int32_t), inArena);
+  auto* indices = reinterpret_cast<int32_t*>(block);
+  auto* grades = reinterpret_cast<uint8_t*>(block + static_cast<std::size_t>(capacity) * 4);
   if (count > 0) {
-    std::memcpy(newIndices.get(), indices.get(), static_cast<std::size_t>(count) * sizeof(int32_t));
-    std::memcpy(newGrades.get(), grades.get(), static_cast<std::size_t>(count));
+    std::memcpy(indices, indices_, static_cast<std::size_t>(count) * sizeof(int32_t));
+    std::memcpy(grades, grades_, static_cast<std::size_t>(count));
   }
-  indices = std::move(newIndices);
-  grades = std::move(newGrades);
+  freeEntries();
+  indices_ = indices;
+  grades_ = grades;
+  entriesInArena_ = inArena;
+  count_ = count;
+  capacity_ = capacity;
 }
-
-}  // namespace
 
 void JLekList::appendEntry(int32_t remedy, uint8_t grade) {
   if (remedy < 0) return;
   if (AllLek && remedy >= AllLek->count()) return;
-  if (count_ == capacity_) {
-    const int32_t grown = capacity_ < 4 ? 4 : capacity_ + capacity_ / 2;
-    resizeArrays(indices_, grades_, count_, grown);
-    capacity_ = grown;
-  }
+  if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
   indices_[count_] = remedy;
   grades_[count_] = grade;
   ++count_;
@@ -104,23 +123,18 @@ void JLekList::appendEntry(int32_t remedy, uint8_t grade) {
 
 void JLekList::reserve(int32_t entries) {
   if (entries <= capacity_) return;
-  resizeArrays(indices_, grades_, count_, entries);
-  capacity_ = entries;
+  resizeEntries(entries);
 }
 
 void JLekList::shrinkToFit() {
-  if (capacity_ == count_) return;
-  resizeArrays(indices_, grades_, count_, count_);
-  capacity_ = count_;
+  // Room in the arena is not given back one list at a time.
+  if (capacity_ == count_ || entriesInArena_) return;
+  resizeEntries(count_);
 }
 
 void JLekList::clearEntries() {
-  source_.reset();
-  sourceLength_ = 0;
-  indices_.reset();
-  grades_.reset();
-  count_ = 0;
-  capacity_ = 0;
+  freeSource();
+  freeEntries();
 }
 
 std::string JLekList::ownerTitle() const {
@@ -139,23 +153,21 @@ std::string JLekList::ownerTitle() const {
 }
 
 void JLekList::setSourceText(std::string_view text) {
-  if (text.empty()) {
-    adoptSourceText(nullptr, 0);
-    return;
-  }
-  auto bytes = std::make_unique<char[]>(text.size() + 1);
-  std::memcpy(bytes.get(), text.data(), text.size());
+  freeSource();
+  if (text.empty()) return;
+  bool inArena = false;
+  char* bytes = modelarena::allocateBytes(text.size() + 1, 1, inArena);
+  std::memcpy(bytes, text.data(), text.size());
   bytes[text.size()] = '\0';
-  adoptSourceText(std::move(bytes), static_cast<int32_t>(text.size()));
+  source_ = bytes;
+  sourceLength_ = static_cast<int32_t>(text.size());
+  sourceInArena_ = inArena;
 }
 
 void JLekList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
-  if (!text || length <= 0) {
-    source_.reset();
-    sourceLength_ = 0;
-    return;
-  }
-  source_ = std::move(text);
+  freeSource();
+  if (!text || length <= 0) return;
+  source_ = text.release();
   sourceLength_ = length;
 }
 
@@ -167,6 +179,9 @@ JSubProperty::JSubProperty(JProperty* ownerRubric) : owner(ownerRubric) {
 
 JSubProperty::~JSubProperty() = default;
 
+void* JSubProperty::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void JSubProperty::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+
 // ---- JProperty ----
 
 JProperty::JProperty(JChapt* ownerChapter) : owner(ownerChapter) {
@@ -174,6 +189,9 @@ JProperty::JProperty(JChapt* ownerChapter) : owner(ownerChapter) {
 }
 
 JProperty::~JProperty() = default;
+
+void* JProperty::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void JProperty::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
 JSubProperty* JProperty::subRubric(int32_t position) const {
   if (position < 0 || position >= subRubricCount()) return nullptr;
@@ -235,6 +253,9 @@ JChapt::JChapt(JChaptList* ownerList) : owner(ownerList) {}
 
 JChapt::~JChapt() = default;
 
+void* JChapt::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void JChapt::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+
 JProperty* JChapt::rubric(int32_t position) const {
   if (position < 0 || position >= rubricCount()) return nullptr;
   return rubrics_[static_cast<std::size_t>(position)].get();
@@ -285,6 +306,8 @@ JChapt* JChaptList::chapter(int32_t position) const {
 
 int32_t JChaptList::indexOfChapter(const JChapt* c) const {
   if (!c) return -1;
+  const int32_t hint = c->listPosition_;
+  if (hint >= 0 && hint < chapterCount() && chapters_[static_cast<std::size_t>(hint)].get() == c) return hint;
   for (std::size_t i = 0; i < chapters_.size(); ++i)
     if (chapters_[i].get() == c) return static_cast<int32_t>(i);
   return -1;
@@ -292,6 +315,7 @@ int32_t JChaptList::indexOfChapter(const JChapt* c) const {
 
 JChapt* JChaptList::newChapter() {
   chapters_.push_back(std::make_unique<JChapt>(this));
+  chapters_.back()->listPosition_ = chapterCount() - 1;
   return chapters_.back().get();
 }
 
@@ -299,6 +323,7 @@ JChapt* JChaptList::addChapter(JChapt* c) {
   if (!c) return newChapter();
   c->owner = this;
   chapters_.emplace_back(c);
+  c->listPosition_ = chapterCount() - 1;
   return c;
 }
 
@@ -316,14 +341,39 @@ int32_t JChaptList::findChapter(std::string_view chapterName) const {
 
 // ---- JTarvoData ----
 
-JTarvoData::JTarvoData() {
+JTarvoData::JTarvoData() : arena_(std::make_unique<ModelArena>()) {
   chapters = std::make_unique<JChaptList>(this);
   AllLek = std::make_unique<JNameList>();
   caseEngine = std::make_unique<EqS>();
   caseEngine->Parent = this;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool skipTeardown = false;
+
+}  // namespace
+
+void JTarvoData::skipTeardownFromNowOn() { skipTeardown = !kSanitized; }
+
 JTarvoData::~JTarvoData() {
+  if (skipTeardown) {
+    (void)caseEngine.release();
+    (void)chapters.release();
+    (void)arena_.release();
+  }
   caseEngine.reset();
   chapters.reset();
   try {
@@ -339,12 +389,15 @@ JTarvoData::~JTarvoData() {
     // The remedy list is a by-product for the maintainer; a file that cannot
     // be written must not end the program from a destructor.
   }
+  if (skipTeardown) (void)AllLek.release();
   AllLek.reset();
+  arena_.reset();
 }
 
 void JTarvoData::clearModel() {
   chapters->clearChapters();
   AllLek->clear();
+  arena_->release();
 }
 
 void JTarvoData::clearMark(JProperty* rubric, JSubProperty* sub, int32_t bits) {

@@ -17,6 +17,7 @@
 
 class EqS;
 class JNativeFile;
+class ModelArena;
 class JTarvoData;
 class JChaptList;
 class JChapt;
@@ -65,6 +66,9 @@ class JLekList {
   ~JLekList();
   JLekList(const JLekList&) = delete;
   JLekList& operator=(const JLekList&) = delete;
+  // Lists of a loaded or imported repertory live in its arena (arena.h).
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;
 
   JProperty* ownerRubric = nullptr;
   JSubProperty* ownerSubRubric = nullptr;
@@ -83,7 +87,7 @@ class JLekList {
   std::string ownerTitle() const;
 
   // The raw remedy text of the source line; empty when absent.
-  std::string_view sourceText() const { return {source_.get(), static_cast<std::size_t>(sourceLength_)}; }
+  std::string_view sourceText() const { return {source_, static_cast<std::size_t>(sourceLength_)}; }
   int32_t sourceLength() const { return sourceLength_; }
   void setSourceText(std::string_view text);
   // Takes a zero-terminated array of length + 1 bytes (null for none).
@@ -93,12 +97,22 @@ class JLekList {
   void saveToStream(JNativeFile* stream) const;
 
  private:
-  std::unique_ptr<char[]> source_;
+  void freeSource();
+  void freeEntries();
+  // Moves the entries into storage for `capacity` entries.
+  void resizeEntries(int32_t capacity);
+
+  // Source text (length + 1 bytes, zero-terminated) and the entries (one
+  // block: capacity_ indices, then capacity_ grades), each either from the
+  // heap or from the repertory's arena.
+  const char* source_ = nullptr;
+  int32_t* indices_ = nullptr;
+  uint8_t* grades_ = nullptr;
   int32_t sourceLength_ = 0;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
-  std::unique_ptr<int32_t[]> indices_;
-  std::unique_ptr<uint8_t[]> grades_;
+  bool sourceInArena_ = false;
+  bool entriesInArena_ = false;
 };
 
 // A view: positions into the list it filters.
@@ -111,6 +125,8 @@ class JSubProperty {
  public:
   explicit JSubProperty(JProperty* owner = nullptr);
   ~JSubProperty();
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;
 
   // The small fields go last: there are tens of thousands of sub-rubrics.
   JProperty* owner = nullptr;
@@ -128,6 +144,8 @@ class JProperty {
  public:
   explicit JProperty(JChapt* owner = nullptr);
   ~JProperty();
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;
 
   JChapt* owner = nullptr;
   std::string text;
@@ -174,6 +192,8 @@ class JChapt {
  public:
   explicit JChapt(JChaptList* owner = nullptr);
   ~JChapt();
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;
 
   JChaptList* owner = nullptr;
   std::string name;
@@ -203,8 +223,12 @@ class JChapt {
 
  private:
   std::vector<std::unique_ptr<JProperty>> rubrics_;
+  friend class JChaptList;
   std::array<JView, 7> views_;  // selectors 1, 2, 4, 16, 32, 64, 128
   std::shared_ptr<const std::vector<JProperty*>> locationGroup_;
+  // Where the list that holds this chapter put it; a hint that indexOfChapter
+  // checks before it searches.
+  int32_t listPosition_ = -1;
 };
 
 class JChaptList {
@@ -256,4 +280,18 @@ class JTarvoData {
   void saveDatabase(const std::string& path);
   void loadFromStream(JNativeFile* stream);
   void saveToStream(JNativeFile* stream) const;
+
+  // The blocks the loaded or imported repertory is allocated from; released
+  // with the model.
+  ModelArena* arena() const { return arena_.get(); }
+
+  // For a process about to end: a root destroyed from now on does what its
+  // end must do (the remedy list for the maintainer) but leaves its memory to
+  // the operating system, which takes it back at once, instead of freeing
+  // the model piece by piece. Sanitizer builds ignore this, so that the leak
+  // check still sees the whole model freed.
+  static void skipTeardownFromNowOn();
+
+ private:
+  std::unique_ptr<ModelArena> arena_;
 };

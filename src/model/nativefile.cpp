@@ -98,6 +98,15 @@ std::pair<std::unique_ptr<char[]>, int32_t> JNativeFile::readBlock() {
   return {std::move(block), n};
 }
 
+std::string_view JNativeFile::readBlockView() {
+  int32_t n = readInt();
+  if (n < 1) return {};
+  if (bytesLeft() < n) pastEnd();
+  std::string_view block(data_.get() + pos_, static_cast<std::size_t>(n));
+  pos_ += static_cast<std::size_t>(n);
+  return block;
+}
+
 void JNativeFile::readInts(int32_t* out, int32_t count) {
   requireBytes(count, 4);
   if (count == 0) return;

@@ -73,6 +73,8 @@ class JNativeFile {
   }
   std::string readString();
   std::pair<std::unique_ptr<char[]>, int32_t> readBlock();
+  // The same block as a view into the buffer (valid while the buffer is).
+  std::string_view readBlockView();
   // count ints or bytes into out (count checked against the bytes left).
   void readInts(int32_t* out, int32_t count);
   void readBytes(uint8_t* out, int32_t count);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/arena.h"
 #include "model/model.h"
 #include "model/progress.h"
 #include "text/cp1251.h"
@@ -209,27 +210,35 @@ uint8_t normalizeInto(std::string_view token, std::string& t) {
   t.assign(token);
   for (char& c : t) c = static_cast<char>(ct.lower[uc(c)]);
 
-  // Tags: p is one-based; a tag needs two characters, so the last character
-  // never starts one. A bold tag that leaves nothing at p, or only a "<"
-  // there as the last character, spoils the token.
-  for (std::size_t p = 1; p < t.size(); ++p) {
-    std::size_t i = p - 1;
-    if (t[i] == '<' && t[i + 1] == 'b') {
+  // Tags, cut in place: t[0, w) is what stays in front of the current
+  // position and t[r, n) what is still to be read, so the text as it stands
+  // is t[0, w) + t[r, n) and each byte moves once. A tag needs two
+  // characters, so the last character never starts one. A bold tag that
+  // leaves nothing at the current position, or only a "<" there as the last
+  // character, spoils the token. After a bold tag an italic one is looked
+  // for at the same position; after that the position moves on.
+  const std::size_t n = t.size();
+  std::size_t w = 0, r = 0;
+  while (r + 1 < n) {
+    if (t[r] == '<' && t[r + 1] == 'b') {
       grade = 3;
-      t.erase(i, 3);
-      if (t.size() < p || (t.size() == p && t[i] == '<')) {
+      r = std::min(r + 3, n);
+      if (r == n || (r + 1 == n && t[r] == '<')) {
         t.clear();
         return grade;
       }
     }
-    if (i + 1 < t.size() && t[i] == '<' && t[i + 1] == 'i') {
+    if (r + 1 < n && t[r] == '<' && t[r + 1] == 'i') {
       grade = 2;
-      t.erase(i, 3);
+      r = std::min(r + 3, n);
     }
+    if (r < n) t[w++] = t[r++];
   }
+  while (r < n) t[w++] = t[r++];
+  t.resize(w);
 
   // A final full stop, then every full stop and blank, go.
-  std::size_t w = 0;
+  w = 0;
   for (char c : t)
     if (c != ' ' && c != '.') t[w++] = static_cast<char>(kHomoglyphTable[uc(c)]);
   t.resize(w);
@@ -440,6 +449,9 @@ std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::stri
                                                      std::string_view rubricText) {
   std::vector<std::string> missing;
   if (!root) return missing;
+  // The nodes, lists and source texts go into the root's arena.
+  if (root->arena()->empty()) root->arena()->expect(rubricText.size() + chapterList.size());
+  ArenaScope scope(root->arena());
   const std::vector<std::string_view> treeLines = lineViews(chapterList);
   const std::vector<std::string_view> lines = lineViews(rubricText);
   LineClasses classes(lines);

@@ -50,6 +50,17 @@ int rubricViewSlot(int selector) {
   return -1;
 }
 
+// For every class byte, one bit per stored rubric view it belongs to.
+struct RubricViewMasks {
+  std::array<uint8_t, 256> of{};
+  RubricViewMasks() {
+    for (int f = 0; f < 256; ++f)
+      for (int v = 0; v < static_cast<int>(kRubricSelectors.size()); ++v)
+        if (inView(kRubricSelectors[v], static_cast<uint8_t>(f))) of[f] |= static_cast<uint8_t>(1u << v);
+  }
+};
+const RubricViewMasks kRubricViewMasks;
+
 bool markedRubric(const JProperty* rubric, int32_t bits) {
   return (rubric->marks & bits) != 0 || rubric->markedSubRubricCount(bits) != 0;
 }
@@ -71,9 +82,10 @@ void JProperty::buildViews() {
   subRubrics_.shrink_to_fit();
 
   std::array<int32_t, kStoredViews> counts{};
-  for (const auto& sub : subRubrics_)
-    for (int v = 0; v < kStoredViews; ++v)
-      if (inView(kRubricSelectors[v], sub->flags)) ++counts[v];
+  for (const auto& sub : subRubrics_) {
+    const uint8_t m = kRubricViewMasks.of[sub->flags];
+    for (int v = 0; v < kStoredViews; ++v) counts[v] += (m >> v) & 1;
+  }
 
   // Offsets count from the start of the block, past the offsets themselves.
   int32_t total = kStoredViews + 1;
@@ -89,9 +101,9 @@ void JProperty::buildViews() {
   block[kStoredViews] = total;
 
   for (int32_t p = 0; p < subRubricCount(); ++p) {
-    const uint8_t f = subRubrics_[static_cast<std::size_t>(p)]->flags;
+    const uint8_t m = kRubricViewMasks.of[subRubrics_[static_cast<std::size_t>(p)]->flags];
     for (int v = 0; v < kStoredViews; ++v)
-      if (inView(kRubricSelectors[v], f)) block[fill[v]++] = p;
+      if ((m >> v) & 1) block[fill[v]++] = p;
   }
   views_ = std::move(block);
 }

@@ -361,13 +361,16 @@ TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
 struct Image {
   int32_t header = 0, chapters = 1, nameLength = -1, rubrics = 1, entries = 1, remedy = 0, subRubrics = 1,
           names = 1;
+  int continuation = 0, rubricReference = 0, rubricFlags = 3, grade = 2, subReference = 0, subFlags = 3, subEntries = 0,
+      subGrade = 1;
   std::string bytes() const {
     Bytes b;
-    b.i32(header).i32(chapters).u8(0);
+    b.i32(header).i32(chapters).u8(continuation);
     const std::string name = cp("Глава");
     if (nameLength < 0) b.str(name); else b.i32(nameLength).raw(std::string(name, 0, nameLength));
-    b.i32(rubrics).u8(0).u8(3).str("r").i32(entries).i32(remedy).u8(2).str("Acon.");
-    b.i32(subRubrics).u8(0).u8(3).str("s").i32(0);
+    b.i32(rubrics).u8(rubricReference).u8(rubricFlags).str("r").i32(entries).i32(remedy).u8(grade).str("Acon.");
+    b.i32(subRubrics).u8(subReference).u8(subFlags).str("s").i32(subEntries);
+    if (subEntries) b.i32(0).u8(subGrade).str("Acon.");
     b.i32(names).str("Acon.");
     return b.s;
   }
@@ -409,6 +412,21 @@ TEST(DatabaseFile, DamagedFileStopsTheLoadAndLeavesTheModelEmpty) {
       {"huge name count", [](Image& i) { i.names = INT_MAX; }},
       {"remedy index past the name table", [](Image& i) { i.remedy = 1; }},
       {"negative remedy index", [](Image& i) { i.remedy = -1; }},
+      // Values no import and no save produce.
+      {"grade 0", [](Image& i) { i.grade = 0; }},
+      {"grade 5", [](Image& i) { i.grade = 5; }},
+      {"grade 200", [](Image& i) { i.grade = 200; }},
+      {"sub-rubric grade 0", [](Image& i) { i.subEntries = 1, i.subGrade = 0; }},
+      {"cross-reference rubric with remedies", [](Image& i) { i.rubricReference = 1, i.subRubrics = 0; }},
+      {"cross-reference rubric with sub-rubrics", [](Image& i) { i.rubricReference = 1, i.entries = 0; }},
+      {"cross-reference sub-rubric with remedies", [](Image& i) { i.subReference = 1, i.subEntries = 1; }},
+      {"flags without bit 1", [](Image& i) { i.rubricFlags = 2; }},
+      {"flags without bit 2", [](Image& i) { i.rubricFlags = 1 | 8; }},
+      {"flags 0", [](Image& i) { i.subFlags = 0; }},
+      {"flags with bit 32", [](Image& i) { i.subFlags = 3 | 32; }},
+      {"flags 255", [](Image& i) { i.rubricFlags = 255; }},
+      {"continuation byte 5", [](Image& i) { i.continuation = 5; }},
+      {"reference byte 7", [](Image& i) { i.rubricReference = 7, i.entries = 0, i.subRubrics = 0; }},
   };
   for (const auto& c : cases) {
     Image image;
@@ -454,15 +472,27 @@ TEST(DatabaseFile, UnusualButValidFieldsLoad) {
     EXPECT_EQ(rubric->subRubric(0)->text, "s");
     EXPECT_EQ(root.AllLek->at(0), "Acon.");
   }
-  // A non-zero reference or continuation byte reads as 1.
-  std::string bytes = Image().bytes();
-  bytes[8] = 5;  // continuation
-  bytes[8 + 1 + 4 + 5 + 4] = 7;  // rubric reference
-  writeFile(path, bytes);
+  // What the import does produce: every grade, every markup bit, switch
+  // bytes of 1, a cross-reference sub-rubric without remedies.
+  Image rich;
+  rich.continuation = 1;
+  rich.rubricFlags = 31;
+  rich.grade = 4;
+  rich.subReference = 1;
+  rich.subFlags = 3 | 16;
+  writeFile(path, rich.bytes());
   JTarvoData root;
-  root.loadDatabase(path);
+  ASSERT_NO_THROW(root.loadDatabase(path));
   EXPECT_EQ(root.chapters->chapter(0)->continuation, 1);
-  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->reference, 1);
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->flags, 31);
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->remedies->entry(0), (LekEntry{0, 4}));
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->subRubric(0)->reference, 1);
+  for (int grade = 1; grade <= 4; ++grade) {
+    Image graded;
+    graded.grade = grade;
+    writeFile(path, graded.bytes());
+    EXPECT_NO_THROW(root.loadDatabase(path)) << grade;
+  }
 }
 
 TEST(DatabaseFile, EmptyModelIsTwelveZeroBytes) {

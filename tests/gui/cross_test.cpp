@@ -78,12 +78,12 @@ void writeRepertory(const std::string& path) {
   JProperty* pain = rubric(head, "БОЛЬ", 3, {{"Acon", 4}, {"Bell", 3}, {"Cham", 4}});
   sub(pain, "утром", 3, {{"Acon", 1}});
   sub(pain, "<Iвечером", 3 | kFlagModality, {{"Bell", 2}});
-  sub(pain, "см. ЖАР", 3, {{"Acon", 1}})->reference = 1;
+  sub(pain, "см. ЖАР", 3, {})->reference = 1;
   rubric(head, "ЛОБ", 3 | kFlagLocation, {{"Acon", 4}, {"Bell", 3}, {"Cham", 3}, {"Dulc", 4}});
   JProperty* worse = rubric(head, "УХУДШЕНИЕ ОТ ХОЛОДА", 3 | kFlagModality, {{"Bell", 1}});
   sub(worse, "на ветру", 3 | kFlagModality, {{"Bell", 1}});
   sub(worse, "днём", 3, {{"Cham", 1}});
-  rubric(head, "ЖАР", 3, {{"Acon", 1}})->reference = 1;
+  rubric(head, "ЖАР", 3, {})->reference = 1;
   rubric(head, "ПУСТО", 3, {});
 
   JChapt* more = root.chapters->newChapter();

@@ -1,0 +1,92 @@
+#include "model/arena.h"
+
+#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Every live block of every arena, by its start address.
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::uintptr_t, std::uintptr_t>& registry() {
+  static auto* blocks = new std::map<std::uintptr_t, std::uintptr_t>();  // outlives every arena
+  return *blocks;
+}
+
+thread_local ModelArena* currentArena = nullptr;
+
+}  // namespace
+
+ModelArena::~ModelArena() { release(); }
+
+void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
+  auto* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
+  if (!cursor_ || p > end_ || static_cast<std::size_t>(end_ - p) < bytes) {
+    std::size_t size = nextBlock_;
+    while (size < bytes + align) size *= 2;
+    auto* block = static_cast<char*>(std::malloc(size));
+    if (!block) throw std::bad_alloc();
+    {
+      std::lock_guard<std::mutex> lock(registryMutex());
+      registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
+    }
+    blocks_.push_back({block, size});
+    nextBlock_ = size < (std::size_t{64} << 20) ? size * 2 : size;
+    cursor_ = block;
+    end_ = block + size;
+    p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
+  }
+  cursor_ = p + bytes;
+  return p;
+}
+
+void ModelArena::release() {
+  if (blocks_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    for (const Block& b : blocks_) registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
+  }
+  for (const Block& b : blocks_) std::free(b.begin);
+  std::vector<Block>().swap(blocks_);
+  cursor_ = end_ = nullptr;
+  nextBlock_ = kMinBlock;
+}
+
+bool ModelArena::owns(const void* p) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  std::lock_guard<std::mutex> lock(registryMutex());
+  const auto& blocks = registry();
+  auto it = blocks.upper_bound(at);
+  if (it == blocks.begin()) return false;
+  --it;
+  return at < it->second;
+}
+
+ArenaScope::ArenaScope(ModelArena* arena) : previous_(currentArena) { currentArena = arena; }
+ArenaScope::~ArenaScope() { currentArena = previous_; }
+ModelArena* ArenaScope::current() { return currentArena; }
+
+namespace modelarena {
+
+void* allocateNode(std::size_t bytes) {
+  if (currentArena) return currentArena->allocate(bytes);
+  return ::operator new(bytes);
+}
+
+void freeNode(void* p) noexcept {
+  if (!p || ModelArena::owns(p)) return;
+  ::operator delete(p);
+}
+
+char* allocateBytes(std::size_t bytes, std::size_t align, bool& inArena) {
+  inArena = currentArena != nullptr;
+  if (inArena) return static_cast<char*>(currentArena->allocate(bytes, align));
+  return new char[bytes];
+}
+
+}  // namespace modelarena

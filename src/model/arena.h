@@ -1,0 +1,66 @@
+// Bulk storage for a loaded or imported repertory: its nodes, remedy lists
+// and source texts are carved out of a few large blocks owned by the data
+// root, instead of one heap allocation each, and the blocks go back to the
+// heap together when the model is cleared.
+//
+// The node classes route their operator new here while an ArenaScope is
+// active on the thread, and their operator delete leaves memory inside a
+// live arena alone (the arena frees it with its blocks). A node made outside
+// a scope comes from the heap as usual.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class ModelArena {
+ public:
+  ModelArena() = default;
+  ~ModelArena();
+  ModelArena(const ModelArena&) = delete;
+  ModelArena& operator=(const ModelArena&) = delete;
+
+  void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  // Size of the next block to take from the heap (a load knows its file's
+  // size); later blocks grow from there.
+  void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
+  // Gives every block back. Nothing allocated from the arena may be used
+  // after this.
+  void release();
+  bool empty() const { return blocks_.empty(); }
+
+  // Whether p lies in a block of any live arena.
+  static bool owns(const void* p);
+
+ private:
+  static constexpr std::size_t kMinBlock = std::size_t{1} << 20;
+  struct Block {
+    char* begin;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  char* cursor_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t nextBlock_ = kMinBlock;
+};
+
+// Routes node allocations of this thread to an arena for its lifetime.
+class ArenaScope {
+ public:
+  explicit ArenaScope(ModelArena* arena);
+  ~ArenaScope();
+  ArenaScope(const ArenaScope&) = delete;
+  ArenaScope& operator=(const ArenaScope&) = delete;
+  static ModelArena* current();
+
+ private:
+  ModelArena* previous_;
+};
+
+namespace modelarena {
+// Node storage: from the current scope's arena, else from the heap.
+void* allocateNode(std::size_t bytes);
+void freeNode(void* p) noexcept;
+// Bytes for a remedy list or a text: from the current scope's arena (inArena
+// set), else from the heap (to be freed with delete[] of char).
+char* allocateBytes(std::size_t bytes, std::size_t align, bool& inArena);
+}  // namespace modelarena
