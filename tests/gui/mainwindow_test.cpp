@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
 
   click(f.ChLister, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
   EXPECT_EQ(f.currentChapter, chapter(1));
-  EXPECT_EQ(f.currentRubric, nullptr);
+  EXPECT_EQ(f.currentRubric, rubric("Сыпь", 1));  // current and highlighted all the same
   EXPECT_EQ(f.currentSubRubric, nullptr);
   EXPECT_TRUE(f.L1Text->text().isEmpty());
   EXPECT_TRUE(f.L2Text->text().isEmpty());
