@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -748,6 +749,13 @@ void DrawGrid::mousePressEvent(QMouseEvent* event) {
   if ((focusPolicy() & Qt::ClickFocus) && !hasFocus()) setFocus(Qt::MouseFocusReason);
   if (beginSizing(event)) return;
   const QPoint p = event->position().toPoint();
+  // The second press of a double click on the same cell is no press of its
+  // own: a toggle made by the first would be undone.
+  const GridCoord cell = mouseCoord(p.x(), p.y());
+  const bool second = lastPress_.valid && lastPress_.button == event->button() && lastPress_.cell == cell &&
+                      event->timestamp() - lastPress_.time <= static_cast<quint64>(QApplication::doubleClickInterval());
+  lastPress_ = {!second, event->button(), cell, event->timestamp()};
+  if (second) return;
   handlePress(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
@@ -771,6 +779,17 @@ bool DrawGrid::viewportEvent(QEvent* event) {
         return true;
       }
     }
+  }
+  if (event->type() == QEvent::ToolTip) {
+    // The grid's hint, shown for the viewport the pointer is over.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (toolTip().isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), toolTip(), viewport());
+    }
+    return true;
   }
   return QAbstractScrollArea::viewportEvent(event);
 }

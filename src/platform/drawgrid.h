@@ -282,6 +282,13 @@ class DrawGrid : public QAbstractScrollArea {
   int col_ = 1;
   int row_ = 1;
   GridCoord anchor_{1, 1};
+  struct LastPress {
+    bool valid = false;
+    Qt::MouseButton button = Qt::NoButton;
+    GridCoord cell;
+    quint64 time = 0;
+  };
+  LastPress lastPress_;  // the press that may begin a double click
   bool selecting_ = false;
   Sizing sizing_ = Sizing::None;  // a border is being dragged
   int sizingIndex_ = -1;          // the column or row it belongs to

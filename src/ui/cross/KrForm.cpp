@@ -469,7 +469,9 @@ void TKrestForm::Button3Click() {
 void TKrestForm::Button4Click() {
   if (!KrResult || !StartForm || !StartForm->dataRoot) return;
   const JTarvoData& root = *StartForm->dataRoot;
-  if (!root.caseEngine || !KrResult->fill(*root.caseEngine, root)) return;
+  if (!root.caseEngine) return;
+  // An empty result, or a case without lines, shows too: the window says why.
+  KrResult->fill(*root.caseEngine, root);
   dialogs::execDialog(*KrResult);
 }
 

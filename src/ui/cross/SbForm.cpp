@@ -675,6 +675,12 @@ void TSubForm::FormResize() {
   }
 }
 
+void TSubForm::setShowHint(bool on) {
+  showHint_ = on;
+  // The grid's own hint follows too: its tooltip comes from the grid itself.
+  DrawGrid1->setHint(on ? QStringLiteral("Выберете симптомы") : QString());
+}
+
 void TSubForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
 
 void TSubForm::closeEvent(QCloseEvent* event) {

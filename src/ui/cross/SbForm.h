@@ -111,7 +111,7 @@ class TSubForm : public QMdiSubWindow {
   // Lays out the search strip and the grids for the window's size and mode.
   void FormResize();
   // Tooltips of the arm's controls on or off.
-  void setShowHint(bool on) { showHint_ = on; }
+  void setShowHint(bool on);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
