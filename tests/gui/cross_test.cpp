@@ -1014,6 +1014,11 @@ TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
   EXPECT_EQ(workspace->activeArm(), loc);
   EXPECT_TRUE(rowIsPureBlue(loc->DrawGrid1, 0));
   EXPECT_FALSE(rowIsPureBlue(main->DrawGrid1, 0)) << "the arm left behind";
+  // The workspace left for the main window: no arm has the keyboard.
+  StartForm->activateWindow();
+  QApplication::setActiveWindow(StartForm);
+  settle();
+  EXPECT_FALSE(rowIsPureBlue(loc->DrawGrid1, 0)) << "the workspace left behind";
 }
 
 TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
