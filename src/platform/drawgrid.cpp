@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 // One direction of the layout: columns across or rows down. Every walk starts
 // at the first scrolled item and stops at the view's edge, so it costs what is
@@ -22,6 +24,7 @@ struct DrawGrid::Axis {
   int defaultSize;
   int fixedLine;  // gap after a fixed item
   int line;       // gap after a scrolled item
+  int offset = 0;  // pixels the scrolled items are moved back (sideways pixel scrolling)
 
   int size(int i) const { return sizes->empty() ? defaultSize : (*sizes)[static_cast<size_t>(i)]; }
   int lineAfter(int i) const { return i < fixed ? fixedLine : line; }
@@ -41,7 +44,7 @@ struct DrawGrid::Axis {
       for (int j = 0; j < i; ++j) p += pitch(j);
     } else {
       if (i < first) return false;
-      p = fixedExtent();
+      p = fixedExtent() - offset;
       if (sizes->empty()) {
         const long long s = p + static_cast<long long>(i - first) * pitch(first);
         if (s >= extent) return false;
@@ -54,6 +57,7 @@ struct DrawGrid::Axis {
       }
     }
     if (p >= extent) return false;
+    if (offset > 0 && i >= fixed && p + size(i) <= fixedExtent()) return false;  // wholly under the fixed items
     pos = p;
     return true;
   }
@@ -67,6 +71,7 @@ struct DrawGrid::Axis {
       if (pos < p) return i;
     }
     if (first >= count) return -1;
+    pos += offset;
     if (sizes->empty() && pitch(first) > 0) {
       const int i = first + (pos - p) / pitch(first);
       return i < count ? i : -1;
@@ -85,7 +90,7 @@ struct DrawGrid::Axis {
 
   int visibleCount() const {
     int n = 0;
-    int p = fixedExtent();
+    int p = fixedExtent() - offset;
     for (int i = first; i < count; ++i) {
       if (p + size(i) > extent) break;
       ++n;
@@ -131,6 +136,7 @@ struct DrawGrid::Axis {
       p = lineEnd;
     };
     for (int i = 0; i < fixed && i < count; ++i) visit(i);
+    p -= offset;
     for (int i = std::max(first, fixed); i < count && p <= extent + zone && p <= pos + zone; ++i) visit(i);
     return bestDistance <= zone ? best : -1;
   }
@@ -142,6 +148,8 @@ namespace {
 // so that the border can still be grabbed again.
 constexpr int kSizingZone = 3;
 constexpr int kSizingMinimum = 4;
+// Pixels that Left and Right move a grid scrolled sideways by pixels.
+constexpr int kHorzKeyStep = 40;
 
 }  // namespace
 
@@ -162,7 +170,8 @@ DrawGrid::~DrawGrid() = default;
 DrawGrid::Axis DrawGrid::colAxis() const {
   const int fixedLine = (options_ & goFixedVertLine) ? lineWidth_ : 0;
   const int line = (options_ & goVertLine) ? lineWidth_ : 0;
-  return Axis{colCount_, fixedCols_, leftCol_, clientWidth(), &colWidths_, defaultColWidth_, fixedLine, line};
+  return Axis{colCount_, fixedCols_, leftCol_, clientWidth(), &colWidths_, defaultColWidth_, fixedLine, line,
+              (options_ & goPixelHorzScroll) ? horzOffset_ : 0};
 }
 
 DrawGrid::Axis DrawGrid::rowAxis() const {
@@ -220,7 +229,9 @@ void DrawGrid::countsChanged() {
   const int oldTop = topRow_;
   const int oldLeft = leftCol_;
   topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, rowAxis().maxFirst()));
+  if (options_ & goPixelHorzScroll) leftCol_ = fixedCols_;
   leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, colAxis().maxFirst()));
+  horzOffset_ = std::clamp(horzOffset_, 0, maxHorzOffset());
   updateScrollBars();
   invalidate();
   if (topRow_ != oldTop || leftCol_ != oldLeft) topLeftChanged();
@@ -363,6 +374,26 @@ void DrawGrid::setLeft(int col, bool clamp) {
   topLeftChanged();
 }
 
+// The scrollable columns' width beyond what the view shows of them.
+int DrawGrid::maxHorzOffset() const {
+  if (!(options_ & goPixelHorzScroll)) return 0;
+  const Axis cols = colAxis();
+  long long total = 0;
+  for (int i = fixedCols_; i < colCount_; ++i) total += cols.pitch(i);
+  const long long room = clientWidth() - cols.fixedExtent();
+  return static_cast<int>(std::clamp(total - room, 0LL, static_cast<long long>(INT_MAX)));
+}
+
+void DrawGrid::setHorzOffset(int pixels) {
+  pixels = std::clamp(pixels, 0, maxHorzOffset());
+  if (pixels == horzOffset_) return;
+  horzOffset_ = pixels;
+  ++layoutGeneration_;
+  updateScrollBars();
+  invalidate();
+  topLeftChanged();
+}
+
 int DrawGrid::visibleRowCount() const { return rowAxis().visibleCount(); }
 int DrawGrid::visibleColCount() const { return colAxis().visibleCount(); }
 
@@ -375,7 +406,7 @@ void DrawGrid::scrollIntoView(int col, int row) {
       setTop(std::max(topRow_, rows.firstShowing(row)), false);
   }
   const Axis cols = colAxis();
-  if (col >= fixedCols_ && col < colCount_) {
+  if (col >= fixedCols_ && col < colCount_ && !(options_ & goPixelHorzScroll)) {
     if (col < leftCol_)
       setLeft(col, true);
     else if (!cols.wholly(col))
@@ -409,26 +440,46 @@ void DrawGrid::updateScrollBars() {
   v->setSingleStep(1);
   v->setValue(topRow_);
   QScrollBar* h = horizontalScrollBar();
-  h->setRange(fixedCols_, std::max({fixedCols_, colAxis().maxFirst(), leftCol_}));
-  h->setPageStep(std::max(1, visibleColCount()));
-  h->setSingleStep(1);
-  h->setValue(leftCol_);
+  if (options_ & goPixelHorzScroll) {
+    h->setRange(0, maxHorzOffset());
+    h->setPageStep(std::max(1, clientWidth() - colAxis().fixedExtent()));
+    h->setSingleStep(std::max(1, defaultRowHeight_));
+    h->setValue(horzOffset_);
+  } else {
+    h->setRange(fixedCols_, std::max({fixedCols_, colAxis().maxFirst(), leftCol_}));
+    h->setPageStep(std::max(1, visibleColCount()));
+    h->setSingleStep(1);
+    h->setValue(leftCol_);
+  }
   syncingScrollBars_ = false;
 }
 
 void DrawGrid::scrollContentsBy(int, int) {
   if (syncingScrollBars_) return;
   setTop(verticalScrollBar()->value(), false);
-  setLeft(horizontalScrollBar()->value(), false);
+  if (options_ & goPixelHorzScroll)
+    setHorzOffset(horizontalScrollBar()->value());
+  else
+    setLeft(horizontalScrollBar()->value(), false);
 }
 
 void DrawGrid::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   ++layoutGeneration_;
+  horzOffset_ = std::clamp(horzOffset_, 0, maxHorzOffset());
   updateScrollBars();
 }
 
 // ---- Current cell and selection ----
+
+void DrawGrid::placeCurrent(int col, int row) {
+  if (col < fixedCols_ || col >= colCount_ || row < fixedRows_ || row >= rowCount_) return;
+  scrollIntoView(col, row);
+  col_ = col;
+  row_ = row;
+  anchor_ = {col_, row_};
+  invalidate();
+}
 
 bool DrawGrid::setCurrent(int col, int row) {
   if (col < fixedCols_ || col >= colCount_ || row < fixedRows_ || row >= rowCount_) return false;
@@ -474,6 +525,16 @@ Rect DrawGrid::cellRect(int col, int row) const {
   return {x, y, x + cols.size(col), y + rows.size(row)};
 }
 
+Rect DrawGrid::visibleCellRect(int col, int row) const {
+  Rect r = cellRect(col, row);
+  if (r.isEmpty()) return {};
+  r.right = std::min(r.right, clientWidth());
+  r.bottom = std::min(r.bottom, clientHeight());
+  if (col >= fixedCols_) r.left = std::max(r.left, colAxis().fixedExtent());
+  if (row >= fixedRows_) r.top = std::max(r.top, rowAxis().fixedExtent());
+  return r.isEmpty() ? Rect{} : r;
+}
+
 GridCoord DrawGrid::mouseCoord(int x, int y) const { return {colAxis().at(x), rowAxis().at(y)}; }
 
 void DrawGrid::mouseToCell(int x, int y, int& col, int& row) const {
@@ -514,6 +575,7 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
   const int firstCol = cols.fixed > 0 ? 0 : cols.first;
   auto nextRow = [&](int r) { return r + 1 == rows.fixed ? std::max(rows.first, rows.fixed) : r + 1; };
   auto nextCol = [&](int c) { return c + 1 == cols.fixed ? std::max(cols.first, cols.fixed) : c + 1; };
+  const int fixedWidth = cols.fixedExtent();
 
   bool changed = false;
   int y = 0;
@@ -521,14 +583,17 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
     const int h = rows.size(r);
     const int lineH = rows.lineAfter(r);
     if (y + h + lineH > dirty.top() && y <= dirty.bottom()) {
-      int x = 0;
+      int x = cols.fixed > 0 ? 0 : -cols.offset;
       for (int c = firstCol; c < cols.count && x < width; c = nextCol(c)) {
         const int w = cols.size(c);
         const int lineW = cols.lineAfter(c);
-        if (x + w + lineW > dirty.left() && x <= dirty.right()) {
+        const bool scrolled = c >= cols.fixed;
+        if (x + w + lineW > dirty.left() && x <= dirty.right() && (!scrolled || x + w + lineW > fixedWidth)) {
           const Rect cell{x, y, x + w, y + h};
-          if (w > 0 && h > 0) {
-            paintCell(painter, c, r, cell);
+          Rect clip = cell;
+          if (scrolled) clip.left = std::max(clip.left, fixedWidth);
+          if (w > 0 && h > 0 && clip.left < clip.right) {
+            paintCell(painter, c, r, cell, clip);
             if (layoutGeneration_ != generation) {
               changed = true;
               break;
@@ -538,9 +603,10 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
           const bool fixedCell = c < fixedCols_ || r < fixedRows_;
           const QColor& lc = fixedCell ? fixedLineColor : lineColor;
           if (lineW > 0) painter.fillRect(QRect(x + w, y, lineW, h + lineH), lc);
-          if (lineH > 0) painter.fillRect(QRect(x, y + h, w, lineH), lc);
+          if (lineH > 0) painter.fillRect(QRect(clip.left, y + h, x + w - clip.left, lineH), lc);
         }
         x += w + lineW;
+        if (c + 1 == cols.fixed) x -= cols.offset;
       }
     }
     y += h + lineH;
@@ -554,12 +620,12 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
   if (changed) QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
-void DrawGrid::paintCell(QPainter& painter, int col, int row, const Rect& rect) {
+void DrawGrid::paintCell(QPainter& painter, int col, int row, const Rect& rect, const Rect& clip) {
   CellState state;
   state.fixed = col < fixedCols_ || row < fixedRows_;
   state.selected = !state.fixed && selection().contains(col, row);
   state.focused = !state.fixed && col == col_ && row == row_ && hasFocus();
-  painter.setClipRect(rect.toQRect());
+  painter.setClipRect(clip.toQRect());
   if (defaultDrawing_) {
     canvas_.brush.style = BrushStyle::Solid;
     canvas_.brush.color = state.fixed ? fixedColor_ : (state.selected ? clHighlight : color_);
@@ -603,6 +669,8 @@ void DrawGrid::keyPressEvent(QKeyEvent* event) {
 bool DrawGrid::navigate(int key, ShiftState shift) {
   const bool rowSelect = (options_ & goRowSelect) != 0;
   const bool ctrl = (shift & kCtrl) != 0;
+  const bool oneColumn = colCount_ - fixedCols_ == 1;
+  const bool pixelScroll = (options_ & goPixelHorzScroll) != 0;
   const int lastCol = colCount_ - 1;
   const int lastRow = rowCount_ - 1;
   int c = col_;
@@ -612,6 +680,10 @@ bool DrawGrid::navigate(int key, ShiftState shift) {
     case kKeyUp: --r; break;
     case kKeyDown: ++r; break;
     case kKeyLeft:
+      if (pixelScroll && (rowSelect || oneColumn)) {
+        setHorzOffset(horzOffset_ - kHorzKeyStep);
+        return true;
+      }
       if (rowSelect) {
         setLeftCol(leftCol_ - 1);
         return true;
@@ -619,6 +691,10 @@ bool DrawGrid::navigate(int key, ShiftState shift) {
       --c;
       break;
     case kKeyRight:
+      if (pixelScroll && (rowSelect || oneColumn)) {
+        setHorzOffset(horzOffset_ + kHorzKeyStep);
+        return true;
+      }
       if (rowSelect) {
         setLeftCol(leftCol_ + 1);
         return true;
@@ -633,12 +709,15 @@ bool DrawGrid::navigate(int key, ShiftState shift) {
       r += std::max(1, visibleRowCount());
       page = true;
       break;
+    // A grid of rows (whole-row selection, or one scrollable column) goes to
+    // its first or last row; a grid of several columns goes along the row,
+    // and with Ctrl to the first or last row.
     case kKeyHome:
-      if (ctrl || rowSelect) r = fixedRows_;
+      if (ctrl || rowSelect || oneColumn) r = fixedRows_;
       if (!rowSelect) c = fixedCols_;
       break;
     case kKeyEnd:
-      if (ctrl || rowSelect) r = lastRow;
+      if (ctrl || rowSelect || oneColumn) r = lastRow;
       if (!rowSelect) c = lastCol;
       break;
     case kKeyTab:
@@ -670,14 +749,49 @@ void DrawGrid::mousePressEvent(QMouseEvent* event) {
   if ((focusPolicy() & Qt::ClickFocus) && !hasFocus()) setFocus(Qt::MouseFocusReason);
   if (beginSizing(event)) return;
   const QPoint p = event->position().toPoint();
+  // The second press of a double click on the same cell is no press of its
+  // own: a toggle made by the first would be undone.
+  const GridCoord cell = mouseCoord(p.x(), p.y());
+  const bool second = lastPress_.valid && lastPress_.button == event->button() && lastPress_.cell == cell &&
+                      event->timestamp() - lastPress_.time <= static_cast<quint64>(QApplication::doubleClickInterval());
+  lastPress_ = {!second, event->button(), cell, event->timestamp()};
+  if (second) return;
   handlePress(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
+// The first press of a double click has already been handled as a press.
 void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (beginSizing(event)) return;
   const QPoint p = event->position().toPoint();
-  handlePress(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()) | kDouble, p.x(),
-              p.y());
+  if (onDblClick)
+    onDblClick(buttonFromQt(event->button()), shiftFromQt(event->modifiers(), event->buttons()) | kDouble, p.x(),
+               p.y());
+}
+
+bool DrawGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && onCellHint) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const GridCoord cell = mouseCoord(help->pos().x(), help->pos().y());
+    if (cell.col >= 0 && cell.row >= 0) {
+      const QString text = onCellHint(cell.col, cell.row);
+      if (!text.isEmpty()) {
+        QToolTip::showText(help->globalPos(), text, viewport(), cellRect(cell.col, cell.row).toQRect());
+        return true;
+      }
+    }
+  }
+  if (event->type() == QEvent::ToolTip) {
+    // The grid's hint, shown for the viewport the pointer is over.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (toolTip().isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), toolTip(), viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void DrawGrid::press(MouseButton button, ShiftState shift, int x, int y) { handlePress(button, shift, x, y); }

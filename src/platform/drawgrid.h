@@ -34,6 +34,7 @@ enum GridOption : GridOptions {
   goRowSelect = 256,      // the selection spans whole rows; Left and Right scroll
   goThumbTracking = 512,  // the view follows the scroll thumb while it is dragged
   goTabs = 1024,          // Tab moves the current cell instead of the focus
+  goPixelHorzScroll = 2048,  // the scrollable columns scroll sideways by pixels, not by whole columns
 };
 inline constexpr GridOptions kDefaultGridOptions =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
@@ -136,10 +137,18 @@ class DrawGrid : public QAbstractScrollArea {
   // Scrollable rows (columns) from topRow (leftCol) that are wholly on screen.
   int visibleRowCount() const;
   int visibleColCount() const;
+  // With goPixelHorzScroll: how many pixels the scrollable columns are moved
+  // to the left (0 … what the widest view needs). Setting it clamps.
+  int horzOffset() const { return horzOffset_; }
+  void setHorzOffset(int pixels);
 
   // ---- Current cell and selection ----
   int col() const { return col_; }
   int row() const { return row_; }
+  // Makes the cell current and scrolls it into view without asking
+  // onSelectCell: for an owner that has already made the cell's item its
+  // current one. Out of range it does nothing.
+  void placeCurrent(int col, int row);
   // Scrolls the cell (outside the fixed cells) into view and makes it current
   // when onSelectCell agrees; nothing happens when it is already current or
   // out of range. Returns whether the current cell is now there.
@@ -155,6 +164,9 @@ class DrawGrid : public QAbstractScrollArea {
   // the cell is not on screen. A cell cut off by the view's edge keeps its
   // whole rectangle.
   Rect cellRect(int col, int row) const;
+  // The part of a cell's rectangle that shows: cut at the view's edges and,
+  // for a scrollable cell, at the fixed cells. Empty when none of it shows.
+  Rect visibleCellRect(int col, int row) const;
   // The cell under a point, each axis -1 when it points beyond the cells.
   GridCoord mouseCoord(int x, int y) const;
   void mouseToCell(int x, int y, int& col, int& row) const;
@@ -175,7 +187,13 @@ class DrawGrid : public QAbstractScrollArea {
 
   // ---- Events ----
   std::function<void(int col, int row, const Rect& rect, CellState state)> onDrawCell;
+  // A press; the second press of a double click does not come here again
+  // (it would undo a toggle made by the first), it goes to onDblClick.
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+  std::function<void(MouseButton button, ShiftState shift, int x, int y)> onDblClick;
+  // The tooltip of a cell under the pointer; an empty text leaves the
+  // grid's hint.
+  std::function<QString(int col, int row)> onCellHint;
   std::function<void(MouseButton button, ShiftState shift, int x, int y)> onMouseUp;
   std::function<void(ShiftState shift, int x, int y)> onMouseMove;
   // Before the current cell moves to (col, row); clearing canSelect keeps it
@@ -216,6 +234,7 @@ class DrawGrid : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   struct Axis;
@@ -227,9 +246,10 @@ class DrawGrid : public QAbstractScrollArea {
   bool navigate(int key, ShiftState shift);
   void setTop(int row, bool clamp);
   void setLeft(int col, bool clamp);
+  int maxHorzOffset() const;
   void countsChanged();
   void updateScrollBars();
-  void paintCell(QPainter& painter, int col, int row, const Rect& rect);
+  void paintCell(QPainter& painter, int col, int row, const Rect& rect, const Rect& clip);
   // Sizing by the mouse: the border under a point that the options let the
   // user drag, the cursor that shows it, and the drag itself.
   enum class Sizing { None, Col, Row };
@@ -258,9 +278,17 @@ class DrawGrid : public QAbstractScrollArea {
 
   int topRow_ = 1;
   int leftCol_ = 1;
+  int horzOffset_ = 0;
   int col_ = 1;
   int row_ = 1;
   GridCoord anchor_{1, 1};
+  struct LastPress {
+    bool valid = false;
+    Qt::MouseButton button = Qt::NoButton;
+    GridCoord cell;
+    quint64 time = 0;
+  };
+  LastPress lastPress_;  // the press that may begin a double click
   bool selecting_ = false;
   Sizing sizing_ = Sizing::None;  // a border is being dragged
   int sizingIndex_ = -1;          // the column or row it belongs to

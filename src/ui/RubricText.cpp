@@ -1,8 +1,13 @@
 #include "ui/RubricText.h"
 
 #include "platform/canvas.h"
+#include "platform/drawgrid.h"
+#include "platform/qtext.h"
 
+#include <algorithm>
 #include <vector>
+
+#include <QTextDocument>
 
 #include "model/model.h"
 #include "text/cp1251.h"
@@ -66,6 +71,61 @@ void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::strin
     x += canvas.textWidth(token.text);
   }
   canvas.font.color = saved;
+}
+
+namespace {
+
+constexpr std::size_t kHintLength = 4000;
+
+}  // namespace
+
+std::string plainRubricText(std::string_view text) {
+  std::string plain;
+  std::string_view rest = text;
+  bool first = true;
+  while (!rest.empty() && plain.size() < kHintLength) {
+    TextToken token = nextTextToken(rest);
+    // A run of blanks is drawn one blank wider; the tooltip keeps the run.
+    if (token.text.empty()) continue;
+    if (token.text.front() == ' ') {
+      token.text.pop_back();
+      if (first) token.text.clear();  // the indent the grids put before a text
+    }
+    first = false;
+    plain += token.text;
+  }
+  if (plain.size() > kHintLength || !rest.empty()) {
+    plain.resize(std::min(plain.size(), kHintLength));
+    plain += "...";
+  }
+  return plain;
+}
+
+QString rubricCellHint(DrawGrid& grid, int col, int row, std::string_view text) {
+  const Rect cell = grid.cellRect(col, row);
+  const Rect shown = grid.visibleCellRect(col, row);
+  if (cell.isEmpty() || shown.isEmpty() || text.find_first_not_of(' ') == std::string_view::npos) return {};
+  Canvas& canvas = grid.canvas();
+  const Font saved = canvas.font;
+  canvas.font = grid.gridFont();
+  // The pen of drawRubricText, stopped as soon as it passes what shows.
+  int x = cell.left + 3;
+  bool cut = x < shown.left;
+  std::string_view rest = text;
+  while (!cut && !rest.empty()) {
+    const TextToken token = nextTextToken(rest);
+    canvas.font.setStyle(token.style == 2, token.style == 1);
+    if (token.text.empty()) continue;
+    if (token.text.size() > static_cast<std::size_t>(shown.right - x) + 1) {
+      cut = true;  // a character takes a pixel at least
+      break;
+    }
+    x += canvas.textWidth(token.text);
+    cut = x > shown.right;
+  }
+  canvas.font = saved;
+  if (!cut) return {};
+  return Qt::convertFromPlainText(toQString(plainRubricText(text)), Qt::WhiteSpaceNormal);
 }
 
 bool isHeadingRubric(const JProperty* rubric) {

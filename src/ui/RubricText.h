@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
 class Canvas;
+class DrawGrid;
 class JProperty;
 struct Rect;
 
@@ -34,3 +37,13 @@ void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::strin
 // ("ВРЕМЯ", "УЛУЧШ", "УХУДШ", "МОДАЛЬНОСТ", "СОПУТС"): the rubric grids draw
 // it red and set in by three blanks.
 bool isHeadingRubric(const JProperty* rubric);
+
+// The text as a tooltip shows it: its tags left out, cut after a few
+// thousand characters.
+std::string plainRubricText(std::string_view text);
+
+// The tooltip of a grid cell whose text drawRubricText draws: the whole text
+// when the part of the cell on screen cannot show all of it (cut at the
+// view's edge, or scrolled under the fixed column), else empty. The grid's
+// font is the one measured.
+QString rubricCellHint(DrawGrid& grid, int col, int row, std::string_view text);

@@ -1,5 +1,7 @@
 #include "ui/SearchText.h"
 
+#include <QPainter>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,4 +88,28 @@ void passCharToSearchBox(QLineEdit& box, char key) {
   if (ch < 32) return;  // Enter, Esc and the other control characters leave the text
   QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, toQString(std::string(1, key)));
   QCoreApplication::sendEvent(&box, &press);
+}
+
+QPixmap findNextGlyph() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The lens and its handle.
+  p.setPen(QPen(QColor(0, 0, 128), 1.6));
+  p.setBrush(QColor(224, 240, 255));
+  p.drawEllipse(QRectF(1.5, 1.5, 7.5, 7.5));
+  QPen handle(QColor(96, 64, 0), 2.4);
+  handle.setCapStyle(Qt::RoundCap);
+  p.setPen(handle);
+  p.drawLine(QPointF(8.2, 8.2), QPointF(10.5, 10.5));
+  // The arrow to the next match.
+  QPen arrow(QColor(0, 128, 0), 1.8);
+  arrow.setCapStyle(Qt::RoundCap);
+  arrow.setJoinStyle(Qt::RoundJoin);
+  p.setPen(arrow);
+  p.drawLine(QPointF(8.5, 13), QPointF(14.5, 13));
+  p.drawLine(QPointF(12, 10.5), QPointF(14.5, 13));
+  p.drawLine(QPointF(12, 15.5), QPointF(14.5, 13));
+  return pixmap;
 }

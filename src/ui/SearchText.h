@@ -3,6 +3,7 @@
 // box with its "next" button runs over the grid below it.
 #pragma once
 
+#include <QPixmap>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,3 +58,7 @@ void searchTextChanged(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow,
 // as if typed there (Backspace included); Enter, Esc and the other control
 // characters leave the box's text alone. `key` is a cp1251 character.
 void passCharToSearchBox(QLineEdit& box, char key);
+
+// The picture of the "next match" buttons: a magnifying glass with an arrow
+// pointing on, 16 × 16 pixels.
+QPixmap findNextGlyph();

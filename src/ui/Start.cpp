@@ -174,6 +174,9 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
   if (IllName) IllName->setText(toQString(defaultCaseName));
   methodTag = 32;
   selectChapter(0);
+  // The workspace, centred like this window and smaller, would be hidden
+  // exactly behind it.
+  if (KrestForm && !KrestForm->isVisible()) KrestForm->placeBehind(this);
 }
 
 void TStartForm::loadRepertory() {
@@ -333,7 +336,8 @@ void TStartForm::buildWindow() {
     button = new QToolButton(strip);
     button->setObjectName(QString::fromLatin1(buttonName));
     button->setAutoRaise(true);
-    button->setArrowType(Qt::DownArrow);
+    button->setIcon(QIcon(findNextGlyph()));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(QStringLiteral("Поиск следующего совпадения"));
     button->setStatusTip(QStringLiteral("Поиск следующего совпадения"));
     button->setGeometry(105, 1, 23, 22);
@@ -348,7 +352,7 @@ void TStartForm::buildWindow() {
     grid->setDefaultRowHeight(18);
     grid->setColWidth(0, kMarkColWidth);
     grid->setColWidth(1, kTextColWidth);
-    grid->setOptions(goFixedVertLine | goVertLine | goThumbTracking);
+    grid->setOptions(goFixedVertLine | goVertLine | goThumbTracking | goPixelHorzScroll);
     grid->setDefaultDrawing(false);
     grid->setGridFont(Font("Arial", 8));
     layout->addWidget(strip);
@@ -387,11 +391,19 @@ void TStartForm::buildWindow() {
   DrawGrid1->onSelectCell = [this](int c, int r, bool&) { DrawGrid1SelectCell(c, r); };
   DrawGrid1->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid1, key, s); };
   DrawGrid1->onKeyPress = [this](char& key) { passCharToSearchBox(*L1Text, key); };
+  DrawGrid1->onCellHint = [this](int c, int r) {
+    const RowItem item = rowItem(r);
+    return c == 1 && !item.empty() ? rubricCellHint(*DrawGrid1, c, r, rubricRowText(item)) : QString();
+  };
 
   DrawGrid2->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid2DrawCell(c, r, rect, s); };
   DrawGrid2->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid2MouseDown(b, s, x, y); };
   DrawGrid2->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid2, key, s); };
   DrawGrid2->onKeyPress = [this](char& key) { passCharToSearchBox(*L2Text, key); };
+  DrawGrid2->onCellHint = [this](int c, int r) {
+    const JSubProperty* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
+    return c == 1 && sub ? rubricCellHint(*DrawGrid2, c, r, withoutLeadingBlanks(sub->text)) : QString();
+  };
 
   connect(L1Next, &QToolButton::clicked, this, [this] { L1NextClick(); });
   connect(L2Next, &QToolButton::clicked, this, [this] { L2NextClick(); });
@@ -532,13 +544,33 @@ void TStartForm::selectChapter(int32_t p) {
   currentRubric = nullptr;
   currentSubRubric = nullptr;
   currentChapter = chapter;
-  DrawGrid1->setRowCount(std::max(1, chapter->rubricCount()));
-  JProperty* first = chapter->rubric(0);
-  if (first && first->subRubricCount() > 0) {
-    currentRubric = first;
-    DrawGrid2->setRowCount(first->subRubricCount());
-  }
+  showFirstRubric();
   loadChapterIntoArms();
+}
+
+// The first row of the method's list, not the chapter's first rubric (which
+// the method may leave out): what is highlighted is what Space and Enter act
+// on, and what the sub-rubric grid lists.
+void TStartForm::showFirstRubric() {
+  currentSubRubric = nullptr;
+  currentRubric = rowItem(0).rubric;
+  DrawGrid1->setRowCount(std::max(1, rowCount()));
+  DrawGrid1->setTopRow(0);
+  DrawGrid1->placeCurrent(1, 0);
+  loadSubRubricGrid(nullptr);
+  DrawGrid2->setTopRow(0);
+  DrawGrid2->placeCurrent(1, 0);
+}
+
+std::string TStartForm::rubricRowText(const RowItem& item) const {
+  if (item.subRubric) return "     " + item.subRubric->text;
+  if (!item.rubric) return {};
+  return isHeadingRubric(item.rubric) ? "   " + item.rubric->text : item.rubric->text;
+}
+
+int32_t TStartForm::rowOfItem(const RowItem& item) const {
+  if (item.empty()) return -1;
+  return walkRows(*this, 0, [&](int32_t, const RowItem& row) { return row == item; });
 }
 
 void TStartForm::ChListerDrawCell(int /*col*/, int row, const Rect& rect, CellState state) {
@@ -578,21 +610,15 @@ void TStartForm::ChListerMouseDown(MouseButton button, ShiftState, int x, int y)
   DrawGrid2->invalidate();
 }
 
+// Each grid takes its new state at once: turned off and on again, the grid
+// that has the keyboard focus would lose it.
 void TStartForm::enableBrowserGrids() {
   const bool rubrics = currentChapter && currentChapter->rubricCount() > 0;
-  DrawGrid1->setEnabled(false);
-  DrawGrid1->setTabStop(false);
-  if (rubrics) {
-    DrawGrid1->setEnabled(true);
-    DrawGrid1->setTabStop(true);
-  }
+  DrawGrid1->setEnabled(rubrics);
+  DrawGrid1->setTabStop(rubrics);
   const bool subs = currentRubric && currentRubric->subRubricCount() > 0;
-  DrawGrid2->setEnabled(false);
-  DrawGrid2->setTabStop(false);
-  if (subs) {
-    DrawGrid2->setEnabled(true);
-    DrawGrid2->setTabStop(true);
-  }
+  DrawGrid2->setEnabled(subs);
+  DrawGrid2->setTabStop(subs);
 }
 
 void TStartForm::scrollBrowserToTop() {
@@ -616,17 +642,13 @@ void TStartForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState
   if (DrawGrid1->rowCount() != n) DrawGrid1->setRowCount(n);
   const RowItem item = rowItem(row);
   if (col == 1) {
+    // An empty row (a chapter without rubrics) shows no highlight.
+    if (item.empty()) state.selected = false;
     canvas.brush.color = state.selected ? (DrawGrid1->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (item.empty()) return;
-    std::string text;
-    bool heading = false;
-    if (item.rubric) {
-      heading = isHeadingRubric(item.rubric);
-      text = heading ? "   " + item.rubric->text : item.rubric->text;
-    } else {
-      text = "     " + item.subRubric->text;
-    }
+    const bool heading = item.rubric && isHeadingRubric(item.rubric);
+    const std::string text = rubricRowText(item);
     Color color = (item.marks() & kMainMark) ? clGreen : clWindowText;
     if (heading) color = clRed;
     if (state.selected) color = heading ? clRed : clWhite;
@@ -701,10 +723,15 @@ void TStartForm::loadSubRubricGrid(const JProperty* previous) {
 // Sub-rubric grid
 
 void TStartForm::DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state) {
+  // The row count follows the current rubric: rows of a rubric shown
+  // before would show nothing.
+  const int32_t n = std::max(1, subRubricRows());
+  if (DrawGrid2->rowCount() != n) DrawGrid2->setRowCount(n);
   Canvas& canvas = DrawGrid2->canvas();
   canvas.brush.style = BrushStyle::Solid;
   JSubProperty* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
   if (col == 1) {
+    if (!sub) state.selected = false;
     canvas.brush.color = state.selected ? (DrawGrid2->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (!sub) return;
@@ -781,10 +808,29 @@ void TStartForm::DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift) {
 
 void TStartForm::N5Click() { N5->trigger(); }
 
+// The rows are numbered anew; the highlight stays on the current rubric (or
+// the sub-rubric whose tree row was current) and in view.
 void TStartForm::applyTreeMode(bool checked) {
   Panel3->setVisible(!checked);
   treeMode = checked ? 1 : 0;
+  RowItem current{currentRubric, nullptr};
+  if (!currentRubric && currentSubRubric) {
+    if (checked) {
+      current = RowItem{nullptr, currentSubRubric};
+    } else {
+      // A sub-rubric row was current: its rubric lists it in the sub-rubric grid.
+      currentRubric = currentSubRubric->owner;
+      current = RowItem{currentRubric, nullptr};
+      loadSubRubricGrid(nullptr);
+      for (int32_t i = 0; currentRubric && i < currentRubric->subRubricCount(); ++i)
+        if (currentRubric->subRubric(i) == currentSubRubric) DrawGrid2->placeCurrent(1, i);
+    }
+  }
+  DrawGrid1->setRowCount(std::max(1, rowCount()));
+  const int32_t row = rowOfItem(current);
+  if (row >= 0) DrawGrid1->placeCurrent(1, row);
   DrawGrid1->invalidate();
+  DrawGrid2->invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -831,16 +877,10 @@ void TStartForm::MethodMenuClick(QAction* item) {
       QStringLiteral("Треножник Геринга"), QStringLiteral("Реперторизация по ключевому симптому")};
   setWindowTitle(captions[tag == 0 ? 0 : tag == 32 ? 1 : tag == 64 ? 2 : 3]);
   methodTag = static_cast<uint8_t>(tag);
+  // The grid the user typed in keeps the keyboard.
+  QWidget* focus = QApplication::focusWidget();
   resetCross();
-  currentRubric = nullptr;
-  if (currentChapter) {
-    DrawGrid1->setRowCount(std::max(1, currentChapter->rubricCount()));
-    JProperty* first = currentChapter->rubric(0);
-    if (first && first->subRubricCount() > 0) {
-      currentRubric = first;
-      DrawGrid2->setRowCount(first->subRubricCount());
-    }
-  }
+  showFirstRubric();
   loadChapterIntoArms();
   L1Text->clear();
   L2Text->clear();
@@ -849,6 +889,8 @@ void TStartForm::MethodMenuClick(QAction* item) {
   enableBrowserGrids();
   scrollBrowserToTop();
   resetArmScroll();
+  if ((focus == DrawGrid2 || focus == DrawGrid1) && !focus->isEnabled()) focus = DrawGrid1;
+  if (focus && focus->window() == this && focus->isEnabled() && !focus->hasFocus()) focus->setFocus();
   DrawGrid1->invalidate();
   DrawGrid2->invalidate();
 }

@@ -210,6 +210,12 @@ class TStartForm : public QMainWindow {
   // Fits the sub-rubric grid to the current rubric; a rubric other than
   // `previous` is shown from its first sub-rubric.
   void loadSubRubricGrid(const JProperty* previous);
+  // After the rubric list was replaced (chapter, method): its first row is
+  // highlighted and current, its sub-rubrics listed from the top.
+  void showFirstRubric();
+  // The text a row of the rubric grid draws (headings and sub-rubrics set in).
+  std::string rubricRowText(const RowItem& item) const;
+  int32_t rowOfItem(const RowItem& item) const;
   void enableBrowserGrids();
   void scrollBrowserToTop();
   // The search boxes' row finders, and the sub-rubric grid's rows as its

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 #include <string>
 #include <utility>
@@ -871,18 +872,39 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     result->hide();
   }
 
-  // An empty case shows nothing and keeps the last result.
-  engine->clearLines();
-  result->addResult("Acon", 1);
-  dialogs::testing::reset();
-  bool shown = false;
-  dialogs::testing::setNextDialogHandler([&](QDialog&) {
-    shown = true;
-    return QDialog::Accepted;
-  });
-  workspace->Button4Click();
-  EXPECT_FALSE(shown);
-  EXPECT_EQ(result->resultCount(), 1) << "the last result stays";
+  // An empty result says why in its one row, which is not painted selected:
+  // no remedy common to every line, or no line at all.
+  const struct {
+    const char* name;
+    bool withLines;
+    const char* note;
+  } empties[] = {{"no common remedy", true, "Нет препаратов, общих для всех строк"},
+                 {"no lines", false, "В случае нет ни одной строки"}};
+  for (const auto& e : empties) {
+    SCOPED_TRACE(e.name);
+    engine->clearLines();
+    if (e.withLines) {
+      engine->addLine(head->rubric(0), nullptr, kMain);
+      engine->addLine(head->rubric(1), nullptr, kLoc);
+      engine->switchLine(0);
+    }
+    bool shown = false;
+    bool highlighted = true;
+    dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
+      shown = dialog.isVisible();
+      result->Grid->repaintNow();
+      const QImage image = result->Grid->viewport()->grab().toImage();
+      const Rect row = result->Grid->cellRect(0, 1);
+      highlighted = anyPixel(image, row, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; });
+      return QDialog::Accepted;
+    });
+    workspace->Button4Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result->resultCount(), 0);
+    EXPECT_EQ(result->emptyNote(), cp(e.note));
+    EXPECT_FALSE(highlighted);
+    EXPECT_EQ(result->Grid->focusPolicy(), Qt::NoFocus);
+  }
   dialogs::testing::reset();
 }
 
@@ -926,3 +948,94 @@ TEST_F(CrossTest, FontSizeSetsTheRowHeightOfBothGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isPureBlue(QRgb p) { return qBlue(p) > 240 && qRed(p) < 20 && qGreen(p) < 20; }
+
+bool rowIsPureBlue(DrawGrid* grid, int row) {
+  grid->repaintNow();
+  const QImage image = grid->viewport()->grab().toImage();
+  const Rect r = grid->visibleCellRect(1, row);
+  return !r.isEmpty() && anyPixel(image, r, isPureBlue);
+}
+
+QString tooltipAt(DrawGrid* grid, int col, int row) {
+  QToolTip::showText(QPoint(), QString());  // hides at once
+  const Rect r = grid->visibleCellRect(col, row);
+  const QPoint at(r.left + 5, r.top + 3);
+  QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid->viewport(), &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+}  // namespace
+
+TEST_F(CrossTest, ArmHighlightIsTheCurrentRubricAfterResetsAndShowOnlyMarked) {
+  TSubForm* main = arm(kMain);
+  JProperty* forehead = head->rubric(1);
+  JProperty* worse = head->rubric(2);
+  click(main->DrawGrid1, 0, 1);  // ЛОБ marked
+  click(main->DrawGrid1, 1, 2);
+  ASSERT_EQ(main->currentRubric, worse);
+
+  // Only the marked: the current rubric is gone, the first row is current.
+  workspace->SpeedButton5->click();
+  settle();
+  EXPECT_EQ(main->currentRubric, forehead);
+  EXPECT_EQ(main->DrawGrid1->row(), 0);
+  // Everything again: ЛОБ keeps the highlight at its own row.
+  workspace->SpeedButton5->click();
+  settle();
+  EXPECT_EQ(main->currentRubric, forehead);
+  EXPECT_EQ(main->DrawGrid1->row(), 1);
+
+  // A chapter press in the main window: the first rubric, from the top.
+  click(main->DrawGrid1, 1, 2);
+  click(main->DrawGrid2, 1, 1);
+  click(StartForm->ChLister, 0, 0);
+  for (TSubForm* a : workspace->arms()) {
+    SCOPED_TRACE(a->windowTitle().toStdString());
+    EXPECT_EQ(a->DrawGrid1->row(), 0);
+    EXPECT_EQ(a->currentRubric, a->rubricRowAt(0).rubric);
+    EXPECT_EQ(a->DrawGrid2->row(), 0);
+  }
+}
+
+TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
+  TSubForm* main = arm(kMain);
+  TSubForm* loc = arm(kLoc);
+  workspace->activateWindow();
+  QApplication::setActiveWindow(workspace);
+  click(main->DrawGrid1, 1, 0);
+  ASSERT_TRUE(main->DrawGrid1->hasFocus());
+  EXPECT_TRUE(rowIsPureBlue(main->DrawGrid1, 0));
+  click(loc->DrawGrid1, 1, 0);
+  EXPECT_EQ(workspace->activeArm(), loc);
+  EXPECT_TRUE(rowIsPureBlue(loc->DrawGrid1, 0));
+  EXPECT_FALSE(rowIsPureBlue(main->DrawGrid1, 0)) << "the arm left behind";
+  // The workspace left for the main window: no arm has the keyboard.
+  StartForm->activateWindow();
+  QApplication::setActiveWindow(StartForm);
+  settle();
+  EXPECT_FALSE(rowIsPureBlue(loc->DrawGrid1, 0)) << "the workspace left behind";
+}
+
+TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
+  TSubForm* main = arm(kMain);
+  EXPECT_EQ(tooltipAt(main->DrawGrid1, 1, 0), QStringLiteral("Выберете симптомы"));
+  workspace->setShowHint(false);
+  EXPECT_TRUE(main->DrawGrid1->toolTip().isEmpty());
+  EXPECT_TRUE(main->DrawGrid1->viewport()->toolTip().isEmpty());
+  workspace->setShowHint(true);
+  for (QToolButton* next : {main->L1Next, main->L2Next, StartForm->L1Next, StartForm->L2Next}) {
+    EXPECT_EQ(next->arrowType(), Qt::NoArrow);
+    EXPECT_FALSE(next->icon().isNull());
+  }
+}
+
+TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShowing) {
+  const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->Panel1->geometry().bottom()));
+  EXPECT_LT(toolBarFoot.y(), StartForm->geometry().top());
+  EXPECT_LT(workspace->geometry().left(), StartForm->geometry().left());
+}

@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QScrollBar>
+#include <QSplitter>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -86,6 +89,7 @@ class MainWindowTest : public guitest::MainWindowFixture {
   }
 
   // Row of the rubric grid showing the rubric or sub-rubric of that text.
+  int rowOf(const std::string& utf8) { return rowOf(utf8.c_str()); }
   int rowOf(const char* utf8) {
     const std::string text = cp(utf8);
     for (int r = 0; r < form->rowCount(); ++r)
@@ -177,7 +181,7 @@ TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
 
   click(f.ChLister, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
   EXPECT_EQ(f.currentChapter, chapter(1));
-  EXPECT_EQ(f.currentRubric, nullptr);
+  EXPECT_EQ(f.currentRubric, rubric("Сыпь", 1));  // current and highlighted all the same
   EXPECT_EQ(f.currentSubRubric, nullptr);
   EXPECT_TRUE(f.L1Text->text().isEmpty());
   EXPECT_TRUE(f.L2Text->text().isEmpty());
@@ -612,6 +616,140 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   EXPECT_TRUE(rubric("Боль")->marks & 1);
   EXPECT_EQ(subs->topRow(), top);
   EXPECT_EQ(subs->row(), 7);
+}
+
+// ---------------------------------------------------------------------------
+// The highlight, the focus, long texts and the usual keys
+
+TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndInTreeMode) {
+  // Under method 64 the chapter's first rubric (a modality) is not listed.
+  writeSources("Глаза\nУши\n",
+               "Глаза\nВРЕМЯ{M}: Bell\n<i>утром: Nux-v\nАстигматизм: Acon\n<i>правый: Bell\n<i>левый: Puls\n"
+               "Боль: Acon\nЗуд: Sulph\n<i>ночью: Sulph\nЖжение: Ars\n"
+               "Уши\nШум: Chin\nЗвон: Chin\n<i>в левом: Chin\n");
+  TStartForm& f = open();
+  click(f.DrawGrid1, 1, rowOf("Жжение"));
+  click(f.ChLister, 0, 1);
+  EXPECT_EQ(f.currentRubric, rubric("Шум", 1));
+  EXPECT_EQ(f.DrawGrid1->row(), 0);
+  EXPECT_EQ(f.DrawGrid2->rowCount(), 1) << "no rows left of the previous rubric";
+
+  click(f.ChLister, 0, 0);
+  click(f.DrawGrid1, 1, rowOf("Боль"));
+  f.setMethod(64);
+  settle();
+  JProperty* first = f.rowItem(0).rubric;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(f.currentRubric, first);
+  EXPECT_EQ(f.DrawGrid1->row(), 0);
+  EXPECT_EQ(f.DrawGrid2->rowCount(), std::max(1, first->subRubricCount()));
+  // Space acts on what is highlighted.
+  f.DrawGrid1->setFocus();
+  key(f.DrawGrid1, Qt::Key_Space);
+  EXPECT_TRUE(first->marks & 1);
+  f.setMethod(32);
+  settle();
+
+  // Tree mode on and off keeps the current rubric highlighted and in view.
+  f.DrawGrid1->setDefaultRowHeight(f.DrawGrid1->clientHeight() / 3);
+  click(f.DrawGrid1, 1, rowOf("Жжение"));
+  for (bool tree : {true, false}) {
+    SCOPED_TRACE(tree ? "tree on" : "tree off");
+    f.N5->trigger();
+    settle();
+    EXPECT_EQ(f.currentRubric, rubric("Жжение"));
+    EXPECT_EQ(f.DrawGrid1->row(), rowOf("Жжение"));
+    EXPECT_FALSE(f.DrawGrid1->cellRect(1, f.DrawGrid1->row()).isEmpty());
+  }
+  // A sub-rubric row current in the tree: without the tree its rubric is
+  // current and the sub-rubric highlighted beside it.
+  f.setMethod(0);
+  f.N5->trigger();
+  settle();
+  click(f.DrawGrid1, 1, rowOf("<i>ночью"));
+  f.N5->trigger();
+  settle();
+  EXPECT_EQ(f.currentRubric, rubric("Зуд"));
+  EXPECT_EQ(f.DrawGrid1->row(), rowOf("Зуд"));
+  EXPECT_EQ(f.DrawGrid2->row(), 0);
+}
+
+TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
+  TStartForm& f = openWithSources();
+  f.activateWindow();
+  QApplication::setActiveWindow(&f);
+  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    grid->setFocus();
+    settle();
+    ASSERT_TRUE(grid->hasFocus());
+    f.setMethod(f.methodTag == 64 ? 32 : 64);
+    settle();
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_TRUE(f.L2Text->text().isEmpty());
+  }
+}
+
+TEST_F(MainWindowTest, CutTextsShowWholeInATooltipAndScrollSideways) {
+  const std::string longText(150, 'x');
+  std::string rubrics = "Голова\nКоротко: Acon\n";
+  rubrics += "Длинно " + longText + " конец: Acon\n<i>тоже длинно " + longText + " конец: Bell\n";
+  writeSources("Голова\n", rubrics.c_str());
+  TStartForm& f = open();
+  f.Splitter2->setSizes({150, 150});
+  settle();
+  auto tooltipAt = [&](DrawGrid* grid, int row) {
+    QToolTip::showText(QPoint(), QString());  // hides at once
+    const Rect r = grid->visibleCellRect(1, row);
+    const QPoint at(r.left + 5, r.top + 3);
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  click(f.DrawGrid1, 1, rowOf("Длинно " + longText + " конец"));
+  EXPECT_TRUE(tooltipAt(f.DrawGrid1, 0).isEmpty()) << "a text that shows whole has no tooltip";
+  const QString whole = QString::fromStdString("Длинно " + longText + " конец");
+  EXPECT_TRUE(tooltipAt(f.DrawGrid1, 1).contains(whole));
+  EXPECT_TRUE(tooltipAt(f.DrawGrid2, 0).contains(QString::fromStdString("тоже длинно " + longText)))
+      << "the tag is left out";
+
+  // The rest of the text column comes into view by pixels; the mark column stays.
+  QScrollBar* bar = f.DrawGrid1->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 1000);
+  const Rect before = f.DrawGrid1->cellRect(1, 1);
+  bar->setValue(37);
+  settle();
+  EXPECT_EQ(f.DrawGrid1->cellRect(1, 1).left, before.left - 37);
+  EXPECT_EQ(f.DrawGrid1->cellRect(0, 1), f.DrawGrid1->cellRect(0, 1));
+  EXPECT_EQ(f.DrawGrid1->mouseCoord(before.left + 2, before.top + 2).col, 1);
+  EXPECT_EQ(f.DrawGrid1->mouseCoord(2, before.top + 2).col, 0);
+  click(f.DrawGrid1, 0, 0);
+  EXPECT_TRUE(rubric("Коротко")->marks & 1) << "the mark column still takes presses";
+}
+
+TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
+  TStartForm& f = openWithSources();
+  const int last = f.rowCount() - 1;
+  f.DrawGrid1->setFocus();
+  key(f.DrawGrid1, Qt::Key_End);
+  EXPECT_EQ(f.DrawGrid1->row(), last);
+  EXPECT_EQ(f.currentRubric, f.rowItem(last).rubric);
+  key(f.DrawGrid1, Qt::Key_Home);
+  EXPECT_EQ(f.DrawGrid1->row(), 0);
+  key(f.DrawGrid1, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(f.DrawGrid1->row(), last);
+
+  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    click(f.DrawGrid1, 1, rowOf("Боль"));
+    const Rect r = grid->cellRect(0, 0);
+    const int lines = engine().lineCount();
+    const QPoint at(r.left + 2, r.top + 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(engine().lineCount(), lines + 1) << "one press, one mark";
+  }
 }
 
 // ---------------------------------------------------------------------------

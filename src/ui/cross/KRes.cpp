@@ -67,6 +67,8 @@ TKrResult::~TKrResult() {
 
 void TKrResult::syncRows() {
   Grid->setRowCount(results.count() > 0 ? results.count() + 1 : 2);
+  // An empty table has no row to work in; the close button keeps the keyboard.
+  Grid->setFocusPolicy(results.count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
   Grid->invalidate();
 }
 
@@ -81,13 +83,28 @@ void TKrResult::addResult(const std::string& name, int32_t weight) {
 }
 
 bool TKrResult::fill(const EqS& engine, const JTarvoData& root) {
-  if (!results.compute(engine, root)) return false;
+  caseHasLines_ = results.compute(engine, root);
+  if (!caseHasLines_) results.clearResults();
   syncRows();
-  return true;
+  return caseHasLines_;
+}
+
+std::string TKrResult::emptyNote() const {
+  if (results.count() > 0) return {};
+  return cp1251::fromUtf8(caseHasLines_ ? "Нет препаратов, общих для всех строк" : "В случае нет ни одной строки");
 }
 
 void TKrResult::GridDrawCell(int col, int row, const Rect& rect, CellState) {
   Canvas& canvas = Grid->canvas();
+  if (row == 1 && results.count() == 0) {
+    // No entry: the one row tells why, on white; there is nothing to select.
+    canvas.brush = Canvas::Brush{clWindow, BrushStyle::Solid};
+    canvas.fillRect(rect);
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.font.color = clWindowText;
+    if (col == 0) canvas.textRect(rect, rect.left + kNameIndent, rect.top + 2, emptyNote());
+    return;
+  }
   canvas.brush.style = BrushStyle::Clear;
   auto centred = [&](const std::string& text) {
     const int x = rect.left + (rect.width() - canvas.textWidth(text)) / 2;

@@ -36,9 +36,12 @@ class TKrResult : public QDialog {
   // The entry at an index; an empty name and weight 0 outside.
   CrossEntry resultAt(int32_t index) const { return results.resultAt(index); }
   int32_t resultCount() const { return results.count(); }
-  // Refills the table from the case; false, with the table as it was, for
-  // a case without lines.
+  // Refills the table from the case; false for a case without lines, whose
+  // table is empty and says so.
   bool fill(const EqS& engine, const JTarvoData& root);
+  // What the empty table says in its one row: why there is no remedy (cp1251;
+  // empty while there are entries).
+  std::string emptyNote() const;
 
   void FormResize();
 
@@ -48,5 +51,6 @@ class TKrResult : public QDialog {
 
  private:
   void syncRows();
+  bool caseHasLines_ = true;
   void GridDrawCell(int col, int row, const Rect& rect, CellState state);
 };

@@ -231,6 +231,9 @@ void TKrestForm::buildWindow() {
   auto* area = new CrossArea(this);
   area->setObjectName(QStringLiteral("ClientArea"));
   area->onResized = [this] { FormResize(); };
+  // Only the active arm shows its focused grid in the focus colour; the arm
+  // left behind repaints in the inactive colour at once.
+  connect(area, &QMdiArea::subWindowActivated, this, [this] { repaintArms(); });
   ClientArea = area;
   column->addWidget(ClientArea, 1);
 
@@ -425,6 +428,20 @@ void TKrestForm::Button1Click() {
   if (focus && active->focusWidget() != focus) focus->setFocus();
 }
 
+void TKrestForm::placeBehind(const QWidget* front) {
+  // The window frame is not known before the window is first shown; a
+  // caption is taken to be this high.
+  constexpr int kCaption = 30;
+  constexpr int kStep = 24;
+  QPoint place = front->pos() - QPoint(kStep, kCaption + kPanelHeight + 4);
+  if (const QScreen* screen = front->screen()) {
+    const QRect available = screen->availableGeometry();
+    place.setX(std::max(place.x(), available.left()));
+    place.setY(std::max(place.y(), available.top()));
+  }
+  move(place);
+}
+
 void TKrestForm::FormResize() {
   static bool arranging = false;
   if (arranging || ClientArea->subWindowList().size() != 4) return;
@@ -452,14 +469,16 @@ void TKrestForm::Button3Click() {
 void TKrestForm::Button4Click() {
   if (!KrResult || !StartForm || !StartForm->dataRoot) return;
   const JTarvoData& root = *StartForm->dataRoot;
-  if (!root.caseEngine || !KrResult->fill(*root.caseEngine, root)) return;
+  if (!root.caseEngine) return;
+  // An empty result, or a case without lines, shows too: the window says why.
+  KrResult->fill(*root.caseEngine, root);
   dialogs::execDialog(*KrResult);
 }
 
 void TKrestForm::Button5Click() {
   showAll = !showAll;
   Button5->setText(showAll ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
-  repaintArms();
+  for (TSubForm* arm : arms()) arm->listChanged();
 }
 
 void TKrestForm::SpeedButton6Click() {

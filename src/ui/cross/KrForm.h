@@ -115,6 +115,10 @@ class TKrestForm : public QWidget {
   // symptom of the arm pressed last.
   void refreshRemedyText();
 
+  // Places the workspace behind a window that would otherwise cover it
+  // whole: above and left of it, so that its caption and tool bar show.
+  void placeBehind(const QWidget* front);
+
   // Rearranges on every resize of the frame while it holds the four arms.
   void FormResize();
 

@@ -78,7 +78,8 @@ void TSubForm::buildWindow() {
     auto* button = new QToolButton(Panel1);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
-    button->setArrowType(Qt::DownArrow);
+    button->setIcon(QIcon(findNextGlyph()));
+    button->setIconSize(QSize(16, 16));
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(QStringLiteral("Поиск следующего совпадения"));
     button->setStatusTip(QStringLiteral("Поиск следующего совпадения"));
@@ -108,10 +109,13 @@ void TSubForm::buildWindow() {
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     return grid;
   };
-  DrawGrid1 = makeGrid("DrawGrid1", goFixedVertLine | goFixedHorzLine | goRowSelect | goRangeSelect | goThumbTracking,
+  DrawGrid1 = makeGrid("DrawGrid1",
+                       goFixedVertLine | goFixedHorzLine | goRowSelect | goRangeSelect | goThumbTracking |
+                           goPixelHorzScroll,
                        "Arial");
   DrawGrid1->setHint(QStringLiteral("Выберете симптомы"));
-  DrawGrid2 = makeGrid("DrawGrid2", goFixedVertLine | goFixedHorzLine | goThumbTracking, "Arial Cyr");
+  DrawGrid2 = makeGrid("DrawGrid2", goFixedVertLine | goFixedHorzLine | goThumbTracking | goPixelHorzScroll,
+                       "Arial Cyr");
   DrawGrid2->setTabStop(false);
 
   DrawGrid1->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid1DrawCell(c, r, rect, s); };
@@ -131,6 +135,16 @@ void TSubForm::buildWindow() {
   DrawGrid2->onEnter = [this] { pressSubRubricCell(1, DrawGrid2->row()); };
   DrawGrid2->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(DrawGrid2, key, s); };
   DrawGrid2->onKeyPress = [this](char& key) { passCharToSearchBox(*L2Text, key); };
+  // A text cut at the view's edge shows whole in the tooltip, in place of
+  // the grid's hint.
+  DrawGrid1->onCellHint = [this](int c, int r) {
+    const RowItem item = currentChapter ? rubricRowAt(r) : RowItem{};
+    return c == 1 && !item.empty() ? rubricCellHint(*DrawGrid1, c, r, rowText(item)) : QString();
+  };
+  DrawGrid2->onCellHint = [this](int c, int r) {
+    const JSubProperty* sub = subRubricRowAt(r);
+    return c == 1 && sub ? rubricCellHint(*DrawGrid2, c, r, sub->text) : QString();
+  };
 
   connect(L1Next, &QToolButton::clicked, this, [this] { L1NextClick(); });
   connect(L2Next, &QToolButton::clicked, this, [this] { L2NextClick(); });
@@ -275,7 +289,61 @@ void TSubForm::loadChapter(JChapt* chapter) {
   const bool subs = subRubricRowCount() > 0;
   DrawGrid2->setEnabled(subs);
   DrawGrid2->setTabStop(subs);
+  // The highlight is on the rubric just made current, and on the top of its
+  // sub-rubric list.
+  DrawGrid1->setTopRow(0);
+  DrawGrid1->placeCurrent(1, 0);
+  DrawGrid2->setTopRow(0);
+  DrawGrid2->placeCurrent(1, 0);
   repaintGrids();
+}
+
+void TSubForm::listChanged() {
+  if (!currentChapter) return;
+  const int32_t rows = rubricRowCount();
+  DrawGrid1->setRowCount(std::max(1, rows));
+  // The current symptom keeps the highlight where the new list holds it.
+  int32_t row = -1;
+  if (singleList && currentSubRubric) row = walkRows(0, [&](int32_t, const RowItem& item) {
+    return item.subRubric == currentSubRubric;
+  });
+  if (row < 0 && currentRubric)
+    row = walkRows(0, [&](int32_t, const RowItem& item) { return item.rubric == currentRubric; });
+  if (row >= 0) {
+    DrawGrid1->placeCurrent(1, row);
+    int32_t sub = -1;
+    for (int32_t i = 0; currentSubRubric && i < subRubricRowCount(); ++i)
+      if (subRubricRowAt(i) == currentSubRubric) sub = i;
+    if (sub >= 0) {
+      DrawGrid2->placeCurrent(1, sub);
+    } else {
+      currentSubRubric = singleList ? currentSubRubric : nullptr;
+      DrawGrid2->setTopRow(0);
+      DrawGrid2->placeCurrent(1, 0);
+    }
+  } else {
+    // Gone from the list: its first row becomes current.
+    const RowItem first = rubricRowAt(0);
+    currentRubric = first.rubric;
+    currentSubRubric = nullptr;
+    DrawGrid1->setTopRow(0);
+    DrawGrid1->placeCurrent(1, 0);
+    DrawGrid2->setTopRow(0);
+    DrawGrid2->placeCurrent(1, 0);
+  }
+  const bool subs = subRubricRowCount() > 0;
+  DrawGrid2->setRowCount(std::max(1, subRubricRowCount()));
+  DrawGrid2->setEnabled(subs);
+  DrawGrid2->setTabStop(subs);
+  L2Text->setEnabled(subs);
+  L2Next->setEnabled(subs);
+  repaintGrids();
+}
+
+std::string TSubForm::rowText(const RowItem& item) const {
+  if (item.subRubric) return std::string(kSubRubricIndent, ' ') + item.subRubric->text;
+  if (!item.rubric) return {};
+  return isHeadingRubric(item.rubric) ? std::string(kHeadingIndent, ' ') + item.rubric->text : item.rubric->text;
 }
 
 void TSubForm::setFontSize(int points) {
@@ -301,7 +369,7 @@ void TSubForm::rubricListChanged() {
   const bool rows = currentChapter && rubricRowCount() > 0;
   L1Text->setEnabled(rows);
   L1Next->setEnabled(rows);
-  repaintGrids();
+  listChanged();
 }
 
 void TSubForm::repaintGrids() {
@@ -313,7 +381,7 @@ void TSubForm::repaintGrids() {
 // Painting
 
 bool TSubForm::gridShowsFocus(const DrawGrid* grid) const {
-  return focusWidget() == grid && workspace_->activeArm() == this;
+  return grid->hasFocus() && workspace_->activeArm() == this;
 }
 
 void TSubForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state) {
@@ -327,17 +395,12 @@ void TSubForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState s
   canvas.brush.style = BrushStyle::Solid;
   const RowItem item = currentChapter ? rubricRowAt(row) : RowItem{};
   if (col == 1) {
+    if (item.empty()) state.selected = false;
     canvas.brush.color = state.selected ? (gridShowsFocus(DrawGrid1) ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (item.empty()) return;
-    std::string text;
-    bool heading = false;
-    if (item.rubric) {
-      heading = isHeadingRubric(item.rubric);
-      text = heading ? std::string(kHeadingIndent, ' ') + item.rubric->text : item.rubric->text;
-    } else {
-      text = std::string(kSubRubricIndent, ' ') + item.subRubric->text;
-    }
+    const bool heading = item.rubric && isHeadingRubric(item.rubric);
+    const std::string text = rowText(item);
     Color color = (item.marks() & Tag) ? clGreen : clBlack;
     if (heading) color = clRed;
     if (state.selected) color = heading ? clRed : clWhite;
@@ -362,6 +425,7 @@ void TSubForm::DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState s
   canvas.brush.style = BrushStyle::Solid;
   JSubProperty* sub = subRubricRowAt(row);
   if (col == 1) {
+    if (!sub) state.selected = false;
     canvas.brush.color = state.selected ? (gridShowsFocus(DrawGrid2) ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (!sub) return;
@@ -602,6 +666,12 @@ void TSubForm::FormResize() {
                         L2Text->height());
     L2Next->move(L2Text->x() + L2Text->width() + kGap, L2Next->y());
   }
+}
+
+void TSubForm::setShowHint(bool on) {
+  showHint_ = on;
+  // The grid's own hint follows too: its tooltip comes from the grid itself.
+  DrawGrid1->setHint(on ? QStringLiteral("Выберете симптомы") : QString());
 }
 
 void TSubForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }

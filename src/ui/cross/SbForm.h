@@ -73,6 +73,10 @@ class TSubForm : public QMdiSubWindow {
   // After a change of what the rubric list holds (the general modalities on
   // or off): its search box and button are usable exactly while it has rows.
   void rubricListChanged();
+  // After the lists changed under the grids (only marked / everything): the
+  // current symptom keeps the highlight where the rubric list still holds
+  // it, else the first row becomes current.
+  void listChanged();
   void repaintGrids();
 
   // The lists, computed afresh on every call (nothing cached, no state
@@ -107,7 +111,7 @@ class TSubForm : public QMdiSubWindow {
   // Lays out the search strip and the grids for the window's size and mode.
   void FormResize();
   // Tooltips of the arm's controls on or off.
-  void setShowHint(bool on) { showHint_ = on; }
+  void setShowHint(bool on);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -126,6 +130,7 @@ class TSubForm : public QMdiSubWindow {
   void toggleMark(JProperty* rubric, JSubProperty* subRubric);
   EqS* caseEngine() const;
   bool gridShowsFocus(const DrawGrid* grid) const;
+  std::string rowText(const RowItem& item) const;
   void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
   void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
   void gridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
