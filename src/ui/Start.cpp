@@ -174,16 +174,22 @@ TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(par
 
 void TStartForm::loadRepertory() {
   const std::string database = exeDir + "/dat.dat";
-  if (!textfile::exists(database))
+  if (!textfile::exists(database)) {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
-  else
+    if (!hasRubrics(*dataRoot))
+      dialogs::messageBox(nullptr, QStringLiteral("Тарво"),
+                          QStringLiteral("В файлах tree.txt и 1.txt не найдено ни одной рубрики. "
+                                         "Реперторий пуст, файл dat.dat записан не будет."),
+                          dialogs::MsgIcon::Warning);
+  } else
     dataRoot->loadDatabase(database);
 }
 
 TStartForm::~TStartForm() {
   // Nothing may repaint the cross while the repertory goes away.
   if (KrestForm) KrestForm->closeForShutdown();
-  if (!textfile::exists("dat.dat")) {
+  // An empty repertory is not stored: the next start reads the sources again.
+  if (!textfile::exists("dat.dat") && hasRubrics(*dataRoot)) {
     try {
       dataRoot->saveDatabase("dat.dat");
     } catch (const std::exception& error) {
