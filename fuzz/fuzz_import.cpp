@@ -1,6 +1,9 @@
-// Imports arbitrary text sources: the bytes before the first zero byte are
-// the chapter list, the rest the rubric text. Nothing may crash or read past
-// the data, and what was built must hold together.
+// Imports arbitrary text sources: the first two bytes give the length of the
+// chapter list (little-endian, cut to the bytes that follow), then comes the
+// chapter list and after it the rubric text, either with any bytes, zero
+// bytes included. Nothing may crash or read past the data, and what was
+// built must hold together.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +27,11 @@ void checkList(const JLekList& list, int32_t names) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
-  const void* zero = std::memchr(bytes, 0, size);
-  const std::size_t split = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : size;
-  std::string_view tree(bytes, split);
-  std::string_view text = split < size ? std::string_view(bytes + split + 1, size - split - 1) : std::string_view();
+  const std::size_t declared = size >= 2 ? data[0] | static_cast<std::size_t>(data[1]) << 8 : 0;
+  const std::size_t rest = size >= 2 ? size - 2 : 0;
+  const std::size_t split = std::min(declared, rest);
+  std::string_view tree(bytes + (size >= 2 ? 2 : size), split);
+  std::string_view text(tree.data() + split, rest - split);
 
   JTarvoData root;
   importTextSourcesFromMemory(&root, tree, text);

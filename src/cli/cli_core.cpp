@@ -20,10 +20,16 @@ void put(std::string& out, int32_t value) { out += std::to_string(value); }
 
 int compile(const Args& args) {
   if (args.size() != 3) return usage();
+  if (args[2].empty()) {
+    std::cerr << "error: no output file given\n";
+    return 1;
+  }
   JTarvoData root;
   // A source that cannot be read throws before anything is written.
   const std::vector<std::string> missing = importTextSources(&root, args[0], args[1]);
   for (const auto& name : missing) std::cerr << "warning: heading not found: " << cp1251::toUtf8(name) << '\n';
+  // Empty sources may be compiled on purpose, so this is no error.
+  if (!hasRubrics(root)) std::cerr << "warning: the sources give no rubric; the database is empty\n";
   root.saveDatabase(args[2]);
   return 0;
 }

@@ -249,7 +249,6 @@ void JTarvoData::loadDatabase(const std::string& path) {
 
 void JTarvoData::saveDatabase(const std::string& path) {
   headerWordExpected = true;
-  if (path.empty()) return;
   JNativeFile stream;
   stream.fileName = path;
   // The database is compiled from the text sources and written only where

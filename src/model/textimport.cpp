@@ -54,22 +54,8 @@ constexpr Bytes makeHomoglyphTable() {
 }
 constexpr Bytes kHomoglyphTable = makeHomoglyphTable();
 
-// Lines split at LF with one trailing CR dropped; a last line without a line
-// end counts, a final line end adds no empty line.
-std::vector<std::string_view> lineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const char* nl = static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start));
-    std::size_t stop = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-    std::size_t len = stop - start;
-    if (len > 0 && text[start + len - 1] == '\r') --len;
-    lines.emplace_back(text.data() + start, len);
-    if (!nl) break;
-    start = stop + 1;
-  }
-  return lines;
-}
+// Lines end at LF, CR LF or a lone CR.
+std::vector<std::string_view> lineViews(std::string_view text) { return textfile::lineViews(text); }
 
 // "см." or "сравните" anywhere in the line, in any case.
 bool hasCrossReferenceWord(std::string_view line) {
@@ -517,4 +503,10 @@ std::vector<std::string> importTextSources(JTarvoData* root, const std::string& 
   const std::string chapterList = textfile::readAll(chapterListPath);
   const std::string rubricText = textfile::readAll(rubricTextPath);
   return importTextSourcesFromMemory(root, chapterList, rubricText);
+}
+
+bool hasRubrics(const JTarvoData& root) {
+  for (int32_t c = 0; c < root.chapters->chapterCount(); ++c)
+    if (root.chapters->chapter(c)->rubricCount() > 0) return true;
+  return false;
 }

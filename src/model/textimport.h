@@ -20,6 +20,11 @@ std::vector<std::string> importTextSources(JTarvoData* root, const std::string& 
 std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::string_view chapterList,
                                                      std::string_view rubricText);
 
+// Whether any chapter has a rubric: sources that give none (no heading
+// found, or a text whose line ends were not recognised) leave only empty
+// chapters, which are no repertory worth storing.
+bool hasRubrics(const JTarvoData& root);
+
 struct NormalizedToken {
   std::string abbreviation;  // empty: the token is rejected
   uint8_t grade = 1;

@@ -2,9 +2,13 @@
 
 #include "text/cp1251.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,16 +85,145 @@ bool exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-void writeAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
-  std::string dir = ".";
-  std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-  std::string tmpl = dir + "/.tarvo-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+namespace {
+
+// The longest name one directory entry may have.
+constexpr std::size_t kNameMax = 255;
+// Random letters at the end of a temporary's name.
+constexpr std::size_t kRandomLength = 6;
+constexpr char kTempMark[] = ".tarvo-";
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links at the end of the path, so that the path names the
+// file to be replaced (which need not exist yet). False with errno set when
+// a link cannot be read or the links run in a circle.
+bool followLinks(std::string& path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (hops == 40) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    ssize_t n;
+    for (;;) {
+      n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return false;
+      if (static_cast<std::size_t>(n) < target.size()) break;
+      target.resize(target.size() * 2);  // the link grew meanwhile
+    }
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    path = target[0] == '/' ? target : directoryOf(path) + "/" + target;
+  }
+}
+
+// Start of the names of this target's temporaries: ".NAME.tarvo-", the name
+// cut where the whole would not fit in a directory entry.
+std::string temporaryPrefix(const std::string& name) {
+  const std::size_t room = kNameMax - 1 - (sizeof kTempMark - 1) - kRandomLength;
+  return "." + name.substr(0, std::min(name.size(), room)) + kTempMark;
+}
+
+// Creates the temporary with a fresh name; the open applies the umask (and a
+// default ACL of the directory) to `mode`. -1 with errno set on failure.
+int createTemporary(const std::string& dir, const std::string& prefix, mode_t mode, std::string& created) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static uint64_t counter = 0;
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  seed ^= static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t x = seed + ++counter * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 31;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 29;
+    std::string name = dir + "/" + prefix;
+    for (std::size_t i = 0; i < kRandomLength; ++i, x /= 62) name += kLetters[x % 62];
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      created = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes what earlier saves of the same target left behind when they were
+// cut short: regular files named like this save's temporary.
+void removeStaleTemporaries(const std::string& dir, const std::string& prefix) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kRandomLength || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string full = dir + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+  }
+  ::closedir(listing);
+}
+
+// Puts the directory's entries on the disk. False with errno set when the
+// disk reports an error; a file system that cannot flush a directory counts
+// as done.
+bool flushDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // a directory we may write to but not read
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+void writeAtomically(const std::string& requested, std::string_view bytes, bool flushToDisk) {
+  // "Не задано имя файла для записи"
+  if (requested.empty())
+    throw FileError("\xcd\xe5 \xe7\xe0\xe4\xe0\xed\xee \xe8\xec\xff \xf4\xe0\xe9\xeb\xe0 \xe4\xeb\xff \xe7\xe0\xef\xe8\xf1\xe8");
+  // "Ошибка записи файла"
+  const char* const kWriteError = "\xce\xf8\xe8\xe1\xea\xe0 \xe7\xe0\xef\xe8\xf1\xe8 \xf4\xe0\xe9\xeb\xe0";
   // "Невозможно создать файл"
-  if (fd < 0) throw FileError(describe("\xcd\xe5\xe2\xee\xe7\xec\xee\xe6\xed\xee \xf1\xee\xe7\xe4\xe0\xf2\xfc \xf4\xe0\xe9\xeb", path));
+  const char* const kCreateError = "\xcd\xe5\xe2\xee\xe7\xec\xee\xe6\xed\xee \xf1\xee\xe7\xe4\xe0\xf2\xfc \xf4\xe0\xe9\xeb";
+
+  std::string path = requested;
+  if (!followLinks(path)) throw FileError(describe(kWriteError, requested));
+  const std::string name = nameOf(path);
+  struct stat old {};
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  if ((replacing && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..") {
+    errno = replacing ? EISDIR : ENOENT;
+    throw FileError(describe(kWriteError, requested));
+  }
+
+  const std::string dir = directoryOf(path);
+  const std::string prefix = temporaryPrefix(name);
+  std::string temporary;
+  // A file being replaced may be private: its content is never readable
+  // under looser bits than its own, so the temporary starts owner-only.
+  const int fd = createTemporary(dir, prefix, replacing ? 0600 : 0666, temporary);
+  if (fd < 0) throw FileError(describe(kCreateError, requested));
+
   std::size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -102,34 +235,50 @@ void writeAtomically(const std::string& path, std::string_view bytes, bool flush
     }
     done += static_cast<std::size_t>(n);
   }
+  if (ok && replacing) {
+    // Owner and group as far as this process may set them, then the bits;
+    // a file system without permissions keeps its own and is no failure.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+  }
   if (ok && flushToDisk && ::fsync(fd) != 0) ok = false;
   int saved = errno;
-  if (::close(fd) != 0 && ok) { ok = false; saved = errno; }
-  if (ok) {
-    ::chmod(name.data(), 0644);
-    if (::rename(name.data(), path.c_str()) != 0) { ok = false; saved = errno; }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
   }
   if (!ok) {
-    ::unlink(name.data());
+    ::unlink(temporary.c_str());
     errno = saved;
-    // "Ошибка записи файла"
-    throw FileError(describe("\xce\xf8\xe8\xe1\xea\xe0 \xe7\xe0\xef\xe8\xf1\xe8 \xf4\xe0\xe9\xeb\xe0", path));
+    throw FileError(describe(kWriteError, requested));
   }
+  removeStaleTemporaries(dir, prefix);
+  if (flushToDisk && !flushDirectory(dir)) throw FileError(describe(kWriteError, requested));
+}
+
+std::vector<std::string_view> lineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* start = begin;
+  while (start < end) {
+    const char* stop = start;
+    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+    if (stop == end) break;
+    start = stop + 1;
+    if (*stop == '\r' && start < end && *start == '\n') ++start;
+  }
+  return lines;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::size_t stop = end == std::string_view::npos ? text.size() : end;
-    std::size_t len = stop - start;
-    if (len > 0 && text[start + len - 1] == '\r') --len;
-    lines.emplace_back(text.substr(start, len));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return lines;
+  const std::vector<std::string_view> views = lineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 }  // namespace textfile

@@ -28,16 +28,30 @@ std::string readAll(const std::string& path);
 // Whether a file or directory of that name exists.
 bool exists(const std::string& path);
 
-// Writes the bytes to a temporary file in the target's directory and renames
-// it over the target, so a failed write never leaves a half-written file in
-// place of a good one. Throws FileError on failure (the target is untouched).
-// With flushToDisk the bytes are on the disk before the rename, so not even
-// a power cut right after it can leave the new name with partial content.
+// Writes the bytes to a temporary file beside the target and renames it over
+// the target, so a failed write never leaves a half-written file in place of
+// a good one. Throws FileError on failure (the target is untouched); an empty
+// path, a path naming a directory and a symbolic link to a directory are
+// failures too.
+//
+// A symbolic link is followed: the file it points to is replaced, with the
+// temporary in that file's directory, and the link stays. A replaced file
+// keeps its permission bits; a new one gets 0666 less the umask. The
+// temporary is named ".NAME.tarvo-XXXXXX" beside NAME; temporaries of the
+// same target left by an earlier save that was cut short are removed once
+// this one has succeeded.
+//
+// With flushToDisk the bytes are on the disk before the rename and the
+// directory after it, so not even a power cut can leave the new name with
+// partial content or the old name back.
 void writeAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 
-// Lines split at LF with one trailing CR dropped from each; a last line
-// without a line end counts; a text ending in a line end has no extra empty
-// line; an empty text has no lines.
+// Lines split at LF, CR LF or a lone CR; a last line without a line end
+// counts; a text ending in a line end has no extra empty line; an empty text
+// has no lines. The views point into the text.
+std::vector<std::string_view> lineViews(std::string_view text);
+
+// The same lines as copies.
 std::vector<std::string> splitLines(std::string_view text);
 
 }  // namespace textfile

@@ -183,6 +183,11 @@ void TStartForm::loadRepertory() {
   const std::string database = exeDir + "/dat.dat";
   if (!textfile::exists(database)) {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
+    if (!hasRubrics(*dataRoot))
+      dialogs::messageBox(nullptr, QStringLiteral("Тарво"),
+                          QStringLiteral("В файлах tree.txt и 1.txt не найдено ни одной рубрики. "
+                                         "Реперторий пуст, файл dat.dat записан не будет."),
+                          dialogs::MsgIcon::Warning);
     return;
   }
   try {
@@ -232,9 +237,10 @@ TStartForm::~TStartForm() {
   // Nothing may repaint the cross while the repertory goes away.
   if (KrestForm) KrestForm->closeForShutdown();
   // An installed program loads the repertory from beside itself at every
-  // start, so a copy in the folder it runs in would only take up space.
+  // start, so a copy in the folder it runs in would only take up space; an
+  // empty repertory is not stored either: the next start reads the sources again.
   const bool installed = textfile::exists(exeDir + "/installed-layout");
-  if (!installed && !textfile::exists("dat.dat")) {
+  if (!installed && !textfile::exists("dat.dat") && hasRubrics(*dataRoot)) {
     try {
       dataRoot->saveDatabase("dat.dat");
     } catch (const std::exception& error) {

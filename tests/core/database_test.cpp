@@ -511,7 +511,7 @@ TEST(DatabaseFile, FileThatCannotBeOpenedIsAnError) {
   buildSample(root);
   root.loadDatabase("");  // an empty path does nothing
   EXPECT_EQ(root.chapters->chapterCount(), 3);
-  root.saveDatabase("");
+  EXPECT_THROW(root.saveDatabase(""), textfile::FileError);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   const std::string path = dir / "absent.dat";

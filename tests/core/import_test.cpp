@@ -137,6 +137,43 @@ TEST(Import, ChapterListLines) {
   EXPECT_EQ(none.names().count(), 0);
 }
 
+// LF, CR LF and a lone CR end lines alike, in both sources and mixed.
+TEST(Import, EveryLineEndGivesTheSameRepertory) {
+  const std::string tree = "Голова\n Зрение\n";
+  const std::string text = "Голова\nBOLD: <B>Acon., bell.\n<I>morning{M}: <I>bell.\nЗрение\nDIM{L}: acon.\n";
+  auto describe = [](const Import& im) {
+    std::string out;
+    for (int32_t c = 0; c < im.chapters().chapterCount(); ++c) {
+      const JChapt* chapter = im.chapter(c);
+      out += utf(chapter->name) + "|";
+      for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+        const JProperty* rubric = chapter->rubric(r);
+        out += utf(rubric->text) + "=" + im.remedies(*rubric->remedies) + ";";
+        for (int32_t k = 0; k < rubric->subRubricCount(); ++k)
+          out += utf(rubric->subRubric(k)->text) + "=" + im.remedies(*rubric->subRubric(k)->remedies) + ";";
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  auto withEnds = [](std::string s, const char* end) {
+    std::string out;
+    for (char ch : s) ch == '\n' ? out += end : out += ch;
+    return out;
+  };
+  const Import lf(tree, text);
+  const std::string expected = describe(lf);
+  ASSERT_EQ(lf.chapter(0)->rubricCount(), 1);
+  ASSERT_EQ(lf.chapter(1)->rubricCount(), 1);
+  for (const char* end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end == std::string("\r") ? "CR" : "CR LF");
+    EXPECT_EQ(describe(Import(withEnds(tree, end), withEnds(text, end))), expected);
+  }
+  EXPECT_EQ(describe(Import("Голова\r Зрение\n", "Голова\r\nBOLD: <B>Acon., bell.\r<I>morning{M}: <I>bell.\n"
+                            "Зрение\rDIM{L}: acon.")),
+            expected);
+}
+
 TEST(Import, ProgressBarAdvancesPerChapter) {
   JTarvoData root;
   RecordingBar bar;

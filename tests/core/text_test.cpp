@@ -79,9 +79,14 @@ TEST(TextFile, SplitsLines) {
       {"a", {"a"}},
       {"a\n", {"a"}},
       {"a\r\nb", {"a", "b"}},
-      {"a\r\r\n", {"a\r"}},
+      {"a\r\r\n", {"a", ""}},
       {"\n\n", {"", ""}},
-      {"a\rb\n", {"a\rb"}},
+      {"a\rb\n", {"a", "b"}},
+      {"a\rb\rc", {"a", "b", "c"}},
+      {"a\r", {"a"}},
+      {"\r\r", {"", ""}},
+      {"\r\n\r", {"", ""}},
+      {"\n\r", {"", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(textfile::splitLines(c.text), c.lines) << c.text;
 }
@@ -103,6 +108,7 @@ TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
   const std::string folder = dir.file("folder");
   std::filesystem::create_directory(folder);
   const std::string missing = dir.file("missing.txt");
+  fixture::writeBytes(dir.file("plain"), "kept");
   struct Case {
     const char* what;
     std::function<void()> action;
@@ -115,6 +121,11 @@ TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
       {"write over a directory", [&] { textfile::writeAtomically(folder, "x"); }, folder, "Это каталог"},
       {"write into a missing directory", [&] { textfile::writeAtomically(dir.file("no/x.txt"), "x"); },
        dir.file("no/x.txt"), "Нет такого файла или каталога"},
+      // Root may write anywhere, but not below a regular file.
+      {"write below a regular file", [&] { textfile::writeAtomically(dir.file("plain/x.txt"), "x"); },
+       dir.file("plain/x.txt"), "Часть пути не является каталогом"},
+      {"write to a name ending in a slash", [&] { textfile::writeAtomically(folder + "/", "x"); }, folder + "/",
+       "Это каталог"},
       {"load a database that is a directory", [&] { JTarvoData().loadDatabase(folder); }, folder, "Это каталог"},
       {"load a missing database", [&] { JTarvoData().loadDatabase(missing); }, missing,
        "Нет такого файла или каталога"},
@@ -131,7 +142,8 @@ TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+  EXPECT_EQ(fixture::readBytes(dir.file("plain")), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)
       << "no temporary file is left behind";
 }
 

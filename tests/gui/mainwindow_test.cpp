@@ -158,6 +158,29 @@ TEST_F(MainWindowTest, DatabaseBesideTheExecutableIsCopiedIntoAnotherCurrentDire
   EXPECT_EQ(readFile(elsewhere / "dat.dat"), database);
 }
 
+TEST_F(MainWindowTest, SourcesWithoutRubricsAreSaidSoAndNotStored) {
+  writeSources("Голова\nКожа\n", "Голова\nКожа\n");
+  open();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().caption, QStringLiteral("Тарво"));
+  EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Warning);
+  EXPECT_EQ(seam::lastMessage().text, QStringLiteral("В файлах tree.txt и 1.txt не найдено ни одной рубрики. "
+                                                     "Реперторий пуст, файл dat.dat записан не будет."));
+  EXPECT_EQ(form->dataRoot->chapters->chapterCount(), 2);
+  form.reset();
+  EXPECT_FALSE(fs::exists(dir / "dat.dat"));
+
+  // The same sources with lone CRs for line ends are a repertory.
+  writeFile(dir / "tree.txt", cp("Голова\rКожа\r"));
+  writeFile(dir / "1.txt", cp("Голова\rБоль: Acon\rКожа\rСыпь: Bell\r"));
+  seam::reset();
+  open();
+  EXPECT_TRUE(seam::messages().empty());
+  EXPECT_EQ(form->dataRoot->chapters->chapter(1)->rubricCount(), 1);
+  form.reset();
+  EXPECT_TRUE(fs::exists(dir / "dat.dat"));
+}
+
 TEST_F(MainWindowTest, LoadErrorsLeaveTheConstructorAndWriteNothing) {
   // No database and no text sources.
   EXPECT_THROW(TStartForm(), textfile::FileError);

@@ -250,7 +250,7 @@ TEST(DrawGridKeys, NavigationMovesTheCurrentCellAndKeepsItOnScreen) {
     auto grid = makeGrid(0, c.options);
     activate(grid.get());
     for (const Step& s : c.steps) {
-      SCOPED_TRACE(QTest::toString(QKeySequence(s.key | s.modifiers)));
+      SCOPED_TRACE(QKeySequence(s.key | s.modifiers).toString().toStdString());
       QTest::keyClick(grid.get(), s.key, s.modifiers);
       EXPECT_EQ(grid->col(), s.col);
       EXPECT_EQ(grid->row(), s.row);
