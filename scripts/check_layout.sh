@@ -1,0 +1,23 @@
+#!/bin/bash
+# Checks which directories include which: the core (src/text, src/model,
+# src/analysis) includes neither Qt nor platform nor ui, model does not
+# include analysis, platform does not include ui, and src/cli includes only
+# the core. Prints every offending include; exits 1 when there is one.
+cd "$(dirname "$0")/.." || exit 2
+status=0
+report() {  # rule, then grep -n output lines
+  while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    echo "$1: $hit"
+    status=1
+  done <<< "$2"
+}
+inc='^\s*#\s*include\s*[<"]'
+core="src/text src/model src/analysis"
+report "core includes Qt" "$(grep -rnE "$inc"'(Q[A-Za-z]|qt[a-z]*/|Qt[A-Za-z]*/)' $core 2>/dev/null)"
+report "core includes platform or ui" "$(grep -rnE "$inc"'(platform|ui|app|cli)/' $core 2>/dev/null)"
+report "model includes analysis" "$(grep -rnE "$inc"'analysis/' src/model 2>/dev/null)"
+report "platform includes ui" "$(grep -rnE "$inc"'(ui|app)/' src/platform 2>/dev/null)"
+report "cli includes outside the core" "$(grep -rnE "$inc"'(Q[A-Za-z]|platform/|ui/|app/)' src/cli 2>/dev/null)"
+[ $status = 0 ] && echo "layout: every include keeps to its layer"
+exit $status
