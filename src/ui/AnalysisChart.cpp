@@ -62,8 +62,27 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::white);
   p.setFont(font());
   const CaseAnalysis& a = analysis_ ? *analysis_ : empty;
-  analysispaint::paintChart(p, a, currentLayout());
+  const analysispaint::ChartLayout layout = currentLayout();
+  analysispaint::paintChart(p, a, layout);
+  // The key to the colours, in the room the line titles of the grid leave
+  // on the left of the axis.
+  const QFontMetricsF fm(font());
+  const double box = fm.height() - 4;
+  const double keyWidth = box + 6 + fm.horizontalAdvance(analysispaint::utf8Text("балл 4"));
+  if (a.remedies.empty() || layout.plot.left() - axisWidthOf(a) < keyWidth + 16) return;
+  double y = layout.plot.top();
+  p.setPen(Qt::black);
+  for (int grade = 4; grade >= 1; --grade, y += fm.height() + 2) {
+    const QRectF square(8, y + 2, box, box);
+    p.fillRect(square, analysispaint::gradeColour(grade));
+    p.setPen(QColor(40, 40, 40));
+    p.drawRect(square);
+    p.drawText(QRectF(square.right() + 6, y, keyWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               analysispaint::utf8Text("балл ") + QString::number(grade));
+  }
 }
+
+double AnalysisChart::axisWidthOf(const CaseAnalysis& a) const { return analysispaint::axisWidth(a, font()) + 4; }
 
 bool AnalysisChart::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {

@@ -36,6 +36,8 @@ class AnalysisChart : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  double axisWidthOf(const CaseAnalysis& analysis) const;
+
   const CaseAnalysis* analysis_ = nullptr;
   double left_ = -1;
   double right_ = -1;

@@ -66,6 +66,7 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
+  split->setSizes({340, 260});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
