@@ -15,8 +15,8 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 
 namespace {
@@ -24,20 +24,20 @@ namespace {
 const std::string kTree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
 const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
 
-struct Repertory {
-  JTarvoData root;
-  std::vector<JProperty*> largest;  // rubrics, most remedies first
+struct BenchRepertory {
+  Repertory root;
+  std::vector<Rubric*> largest;  // rubrics, most remedies first
 };
 
-Repertory& repertory() {
-  static Repertory* r = [] {
-    auto* rep = new Repertory;
+BenchRepertory& repertory() {
+  static BenchRepertory* r = [] {
+    auto* rep = new BenchRepertory;
     importTextSources(&rep->root, kTree, kText);
-    const JChaptList& chapters = *rep->root.chapters;
+    const ChapterList& chapters = *rep->root.chapters;
     for (int32_t c = 0; c < chapters.chapterCount(); ++c)
       for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i)
         rep->largest.push_back(chapters.chapter(c)->rubric(i));
-    std::stable_sort(rep->largest.begin(), rep->largest.end(), [](const JProperty* a, const JProperty* b) {
+    std::stable_sort(rep->largest.begin(), rep->largest.end(), [](const Rubric* a, const Rubric* b) {
       return a->remedies->entryCount() > b->remedies->entryCount();
     });
     rep->largest.resize(400);
@@ -46,13 +46,13 @@ Repertory& repertory() {
   return *r;
 }
 
-void unmarkAll(Repertory& rep) {
+void unmarkAll(BenchRepertory& rep) {
   rep.root.caseEngine->clearLines();
-  for (JProperty* r : rep.largest) r->marks = 0;
+  for (Rubric* r : rep.largest) r->marks = 0;
 }
 
 // Builds the case of the first `lines` largest rubrics.
-void markLargest(Repertory& rep, int lines) {
+void markLargest(BenchRepertory& rep, int lines) {
   unmarkAll(rep);
   for (int i = 0; i < lines; ++i) {
     rep.largest[static_cast<std::size_t>(i)]->marks |= 1;
@@ -62,11 +62,11 @@ void markLargest(Repertory& rep, int lines) {
 
 // Adding the last line of a case of state.range(0) lines.
 void BM_AddLine(benchmark::State& state) {
-  Repertory& rep = repertory();
+  BenchRepertory& rep = repertory();
   const int lines = static_cast<int>(state.range(0));
   markLargest(rep, lines - 1);
-  EqS& engine = *rep.root.caseEngine;
-  JProperty* last = rep.largest[static_cast<std::size_t>(lines - 1)];
+  CaseEngine& engine = *rep.root.caseEngine;
+  Rubric* last = rep.largest[static_cast<std::size_t>(lines - 1)];
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     engine.addLine(last, nullptr, 2);
@@ -83,12 +83,12 @@ BENCHMARK(BM_AddLine)->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMill
 
 // Opening a case file of state.range(0) lines into an empty case.
 void BM_LoadCase(benchmark::State& state) {
-  Repertory& rep = repertory();
+  BenchRepertory& rep = repertory();
   const int lines = static_cast<int>(state.range(0));
   const std::string path =
       (std::filesystem::temp_directory_path() / ("tarvo_bench_case_" + std::to_string(getpid()) + ".trv")).string();
   markLargest(rep, lines);
-  EqS& engine = *rep.root.caseEngine;
+  CaseEngine& engine = *rep.root.caseEngine;
   if (!saveCase(&engine, path, &rep.root).empty()) {
     state.SkipWithError("cannot write the case file");
     return;
@@ -108,9 +108,9 @@ BENCHMARK(BM_LoadCase)->Arg(40)->Arg(100)->Arg(200)->Arg(400)->UseManualTime()->
 
 // The analysis of a case of state.range(0) lines, top 20.
 void BM_CaseAnalysis(benchmark::State& state) {
-  Repertory& rep = repertory();
+  BenchRepertory& rep = repertory();
   markLargest(rep, static_cast<int>(state.range(0)));
-  EqS& engine = *rep.root.caseEngine;
+  CaseEngine& engine = *rep.root.caseEngine;
   for (auto _ : state) {
     CaseAnalysis a = analyseCase(engine, rep.root);
     benchmark::DoNotOptimize(a);

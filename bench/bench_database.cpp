@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 #include "model/textimport.h"
 #include "text/textfile.h"
 
@@ -51,7 +51,7 @@ struct Setup {
     dir = ::mkdtemp(tmpl.data());
     path = (dir / "dat.dat").string();
     scratch = (dir / "saved.dat").string();
-    JTarvoData root;
+    Repertory root;
     const std::string src = TARVO_SOURCE_DIR "/data/kent/";
     importTextSources(&root, src + "tree.txt", src + "1.txt");
     root.saveDatabase(path);
@@ -87,7 +87,7 @@ void BM_LoadDatabase(benchmark::State& state) {
   const Setup& s = setup();
   double total = 0;
   for (auto _ : state) {
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     auto t0 = Clock::now();
     root->loadDatabase(s.path);
     total += seconds(Clock::now() - t0);
@@ -100,7 +100,7 @@ void BM_LoadDatabase(benchmark::State& state) {
 
 void BM_SaveDatabase(benchmark::State& state) {
   const Setup& s = setup();
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(s.path);
   auto t0 = Clock::now();
   for (auto _ : state) root.saveDatabase(s.scratch);
@@ -112,11 +112,11 @@ void BM_SaveDatabase(benchmark::State& state) {
 // Both passes into memory, without storing the file.
 void BM_SaveToBuffer(benchmark::State& state) {
   const Setup& s = setup();
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(s.path);
   auto t0 = Clock::now();
   for (auto _ : state) {
-    JNativeFile stream;
+    RecordStream stream;
     root.saveToStream(&stream);
     stream.commit();
     stream.counting = 0;
@@ -134,7 +134,7 @@ void BM_ModelMemory(benchmark::State& state) {
   for (auto _ : state) {
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     root->loadDatabase(s.path);
     used = static_cast<double>(mallinfo2().uordblks - before);
     benchmark::DoNotOptimize(root.get());
@@ -161,7 +161,7 @@ struct ManyChapters {
       tree += (i % 4 ? " " : "") + name + "\r\n";
       text += name + "\r\nR" + std::to_string(i) + (i % 3 ? "{L}" : "") + ": acon., <b>bell.\r\n";
     }
-    JTarvoData root;
+    Repertory root;
     importTextSourcesFromMemory(&root, tree, text);
     root.saveDatabase(path);
     bytes = textfile::readAll(path).size();
@@ -173,7 +173,7 @@ void BM_LoadManyChapters(benchmark::State& state) {
   static const ManyChapters m;
   double total = 0;
   for (auto _ : state) {
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     auto t0 = Clock::now();
     root->loadDatabase(m.path);
     total += seconds(Clock::now() - t0);

@@ -13,8 +13,8 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casereport.h"
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "platform/dialogs.h"
 #include "ui/AnalysisChart.h"
@@ -24,17 +24,17 @@
 namespace {
 
 struct Setup {
-  JTarvoData root;
+  Repertory root;
   Setup() {
     importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
-    std::vector<JProperty*> rubrics;
-    const JChaptList& chapters = *root.chapters;
+    std::vector<Rubric*> rubrics;
+    const ChapterList& chapters = *root.chapters;
     for (int32_t c = 0; c < chapters.chapterCount(); ++c)
       for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i) {
-        JProperty* r = chapters.chapter(c)->rubric(i);
+        Rubric* r = chapters.chapter(c)->rubric(i);
         if (!r->reference && r->remedies->entryCount() > 0) rubrics.push_back(r);
       }
-    std::stable_sort(rubrics.begin(), rubrics.end(), [](JProperty* a, JProperty* b) {
+    std::stable_sort(rubrics.begin(), rubrics.end(), [](Rubric* a, Rubric* b) {
       return a->remedies->entryCount() > b->remedies->entryCount();
     });
     for (std::size_t i = 0; i < 40; ++i) {

@@ -6,15 +6,15 @@
 #include <QApplication>
 #include <QTextDocument>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "ui/Commands.h"
 
 namespace {
 
-JTarvoData& repertory() {
-  static JTarvoData* root = [] {
-    auto* r = new JTarvoData;
+Repertory& repertory() {
+  static Repertory* root = [] {
+    auto* r = new Repertory;
     importTextSources(r, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
     return r;
   }();
@@ -22,20 +22,20 @@ JTarvoData& repertory() {
 }
 
 void BM_RemedyGradeIndex(benchmark::State& state) {
-  JTarvoData& root = repertory();
+  Repertory& root = repertory();
   for (auto _ : state) benchmark::DoNotOptimize(commands::remedyGradeIndex(root));
-  state.counters["remedies"] = static_cast<double>(root.AllLek->count());
+  state.counters["remedies"] = static_cast<double>(root.remedyNames->count());
 }
 BENCHMARK(BM_RemedyGradeIndex)->Unit(benchmark::kMillisecond);
 
 void BM_GibsonPage(benchmark::State& state) {
-  JTarvoData& root = repertory();
+  Repertory& root = repertory();
   for (auto _ : state) benchmark::DoNotOptimize(commands::gibsonIndexHtml(root));
 }
 BENCHMARK(BM_GibsonPage)->Unit(benchmark::kMillisecond);
 
 void BM_GibsonPageLaidOut(benchmark::State& state) {
-  JTarvoData& root = repertory();
+  Repertory& root = repertory();
   const QString html = commands::gibsonIndexHtml(root);
   for (auto _ : state) {
     QTextDocument doc;

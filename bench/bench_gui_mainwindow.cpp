@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 #include "ui/forms.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ struct Setup {
   Setup() {
     const std::string path = dir.path().toStdString();
     {
-      JTarvoData root;
+      Repertory root;
       importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
       root.saveDatabase(path + "/dat.dat");
     }
@@ -47,15 +47,15 @@ Setup& setup() {
   return s;
 }
 
-void paintAll(TStartForm& form) {
-  form.ChLister->repaintNow();
-  form.DrawGrid1->repaintNow();
-  form.DrawGrid2->repaintNow();
-  form.BaseForResult->repaint();
+void paintAll(MainWindow& form) {
+  form.chapterList->repaintNow();
+  form.rubricGrid->repaintNow();
+  form.subRubricGrid->repaintNow();
+  form.casePanel->repaint();
 }
 
-std::unique_ptr<TStartForm> openForm() {
-  auto form = std::make_unique<TStartForm>();
+std::unique_ptr<MainWindow> openForm() {
+  auto form = std::make_unique<MainWindow>();
   form->show();
   QApplication::processEvents();
   paintAll(*form);
@@ -77,18 +77,18 @@ BENCHMARK(bench_gui_startup)->Unit(benchmark::kMillisecond)->Iterations(5);
 void bench_gui_mark_toggle(benchmark::State& state) {
   setup();
   auto form = openForm();
-  const JChaptList& chapters = *form->dataRoot->chapters;
-  std::vector<std::pair<int32_t, JProperty*>> rubrics;  // chapter, rubric
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  std::vector<std::pair<int32_t, Rubric*>> rubrics;  // chapter, rubric
   for (int32_t c = 0; c < chapters.chapterCount(); ++c)
     for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i) {
-      JProperty* r = chapters.chapter(c)->rubric(i);
+      Rubric* r = chapters.chapter(c)->rubric(i);
       if (!r->reference && r->remedies->entryCount() > 0) rubrics.emplace_back(c, r);
     }
   std::stable_sort(rubrics.begin(), rubrics.end(), [](const auto& a, const auto& b) {
     return a.second->remedies->entryCount() > b.second->remedies->entryCount();
   });
   // Forty lines of the next largest rubrics, then the largest one is toggled.
-  EqS& engine = *form->dataRoot->caseEngine;
+  CaseEngine& engine = *form->dataRoot->caseEngine;
   for (std::size_t i = 1; i <= 40; ++i) {
     rubrics[i].second->marks |= 1;
     engine.addLine(rubrics[i].second, nullptr, 1);
@@ -99,11 +99,11 @@ void bench_gui_mark_toggle(benchmark::State& state) {
   int row = -1;
   for (int r = 0; r < form->rowCount(); ++r)
     if (form->rowItem(r).rubric == rubrics[0].second) row = r;
-  form->DrawGrid1->setTopRow(row);
-  const Rect cell = form->DrawGrid1->cellRect(0, row);
+  form->rubricGrid->setTopRow(row);
+  const Rect cell = form->rubricGrid->cellRect(0, row);
   for (auto _ : state) {
     // The press repaints what it changed; the event loop paints the rest.
-    form->DrawGrid1->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
+    form->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
@@ -115,7 +115,7 @@ void bench_gui_search_keystroke(benchmark::State& state) {
   setup();
   auto form = openForm();
   form->setMethod(0);
-  form->N5Click();
+  form->toggleTreeMode();
   int32_t best = 0, bestRows = -1;
   for (int32_t c = 0; c < form->dataRoot->chapters->chapterCount(); ++c) {
     form->selectChapter(c);
@@ -131,10 +131,10 @@ void bench_gui_search_keystroke(benchmark::State& state) {
   const QString letter = QStringLiteral("ъ");
   for (auto _ : state) {
     state.PauseTiming();
-    form->L1Text->clear();
+    form->rubricSearchBox->clear();
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
-    QApplication::sendEvent(form->DrawGrid1, &press);
+    QApplication::sendEvent(form->rubricGrid, &press);
     QApplication::processEvents();
   }
   state.counters["rows"] = bestRows;

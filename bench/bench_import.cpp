@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "text/textfile.h"
 
@@ -39,14 +39,14 @@ void BM_ImportBundledRepertory(benchmark::State& state) {
   double spent = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     auto start = std::chrono::steady_clock::now();
     importTextSources(root.get(), kTree, kText);
     std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(d.count());
     spent += d.count();
     ++runs;
-    benchmark::DoNotOptimize(root->AllLek->count());
+    benchmark::DoNotOptimize(root->remedyNames->count());
     state.PauseTiming();
     root.reset();
     state.ResumeTiming();
@@ -85,13 +85,13 @@ Sources manyChapters(int chapters) {
 void runImport(benchmark::State& state, const Sources& s) {
   double spent = 0;
   for (auto _ : state) {
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     auto start = std::chrono::steady_clock::now();
     importTextSourcesFromMemory(root.get(), s.tree, s.text);
     std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(d.count());
     spent += d.count();
-    benchmark::DoNotOptimize(root->AllLek->count());
+    benchmark::DoNotOptimize(root->remedyNames->count());
     state.PauseTiming();
     root.reset();
     state.ResumeTiming();

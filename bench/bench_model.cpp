@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 
 namespace {
@@ -23,7 +23,7 @@ const std::string& databasePath() {
   static const std::string path = [] {
     std::string p = (std::filesystem::temp_directory_path() / ("tarvo_bench_model_" + std::to_string(getpid()) + ".dat"))
                         .string();
-    JTarvoData root;
+    Repertory root;
     importTextSources(&root, kTree, kText);
     root.saveDatabase(p);
     return p;
@@ -37,14 +37,14 @@ void BM_ResidentModel(benchmark::State& state) {
   double loaded = 0, compiled = 0;
   for (auto _ : state) {
     const std::size_t before = heapInUse();
-    auto root = std::make_unique<JTarvoData>();
+    auto root = std::make_unique<Repertory>();
     root->loadDatabase(databasePath());
     loaded = static_cast<double>(heapInUse() - before);
     benchmark::DoNotOptimize(root->chapters->chapterCount());
     root.reset();
 
     const std::size_t beforeImport = heapInUse();
-    root = std::make_unique<JTarvoData>();
+    root = std::make_unique<Repertory>();
     importTextSources(root.get(), kTree, kText);
     compiled = static_cast<double>(heapInUse() - beforeImport);
     root.reset();
@@ -59,16 +59,16 @@ BENCHMARK(BM_ResidentModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Every rubric and sub-rubric of every view once, as a full repaint of every
 // list under every selector would ask for them.
 void BM_ViewWalk(benchmark::State& state) {
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(databasePath());
   const int selector = static_cast<int>(state.range(0));
   int64_t accesses = 0;
   for (auto _ : state) {
     int64_t sum = 0;
     for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
-      JChapt* chapter = root.chapters->chapter(c);
+      Chapter* chapter = root.chapters->chapter(c);
       for (int32_t i = 0; i < chapter->viewCount(selector); ++i) {
-        JProperty* r = chapter->viewEntry(i, selector);
+        Rubric* r = chapter->viewEntry(i, selector);
         sum += r->flags;
         for (int32_t k = 0; k < r->viewCount(selector); ++k) sum += r->viewEntry(k, selector)->flags;
         accesses += 1 + r->viewCount(selector);

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "analysis/wordsearch.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 
 namespace {
 
-const JTarvoData& repertory() {
-  static const JTarvoData* root = [] {
-    auto* r = new JTarvoData;
+const Repertory& repertory() {
+  static const Repertory* root = [] {
+    auto* r = new Repertory;
     importTextSources(r, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
     return r;
   }();
@@ -20,7 +20,7 @@ const JTarvoData& repertory() {
 }
 
 void BM_BuildIndex(benchmark::State& state) {
-  const JTarvoData& root = repertory();
+  const Repertory& root = repertory();
   WordIndex index;
   for (auto _ : state) {
     index.build(root);

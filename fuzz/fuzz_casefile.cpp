@@ -9,39 +9,39 @@
 #include <unistd.h>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "text/textfile.h"
 
 namespace {
 
-void buildRepertory(JTarvoData& root) {
+void buildRepertory(Repertory& root) {
   for (int c = 0; c < 2; ++c) {
-    JChapt* chapter = root.chapters->newChapter();
+    Chapter* chapter = root.chapters->newChapter();
     chapter->name = "C" + std::to_string(c);
     for (int r = 0; r < 3; ++r) {
-      JProperty* rubric = chapter->newRubric();
+      Rubric* rubric = chapter->newRubric();
       rubric->text = "R" + std::to_string(r);
       rubric->flags = 3;
       for (int s = 0; s < r; ++s) {
-        JSubProperty* sub = rubric->newSubRubric();
+        SubRubric* sub = rubric->newSubRubric();
         sub->text = "<i>s" + std::to_string(s);
         sub->flags = 3;
       }
     }
   }
-  for (int k = 0; k < 4; ++k) root.AllLek->add("rem" + std::to_string(k));
+  for (int k = 0; k < 4; ++k) root.remedyNames->add("rem" + std::to_string(k));
   for (int c = 0; c < 2; ++c)
     for (int r = 0; r < 3; ++r) {
-      JProperty* rubric = root.chapters->chapter(c)->rubric(r);
+      Rubric* rubric = root.chapters->chapter(c)->rubric(r);
       rubric->remedies->appendEntry((c + r) % 4, static_cast<uint8_t>(1 + r));
       for (int s = 0; s < rubric->subRubricCount(); ++s)
         rubric->subRubric(s)->remedies->appendEntry((s + 1) % 4, 4);
     }
 }
 
-int32_t marksOf(const OneLine& line) {
-  return line.subProperty ? line.subProperty->marks : line.property ? line.property->marks : 0;
+int32_t marksOf(const CaseLine& line) {
+  return line.lineSubRubric ? line.lineSubRubric->marks : line.lineRubric ? line.lineRubric->marks : 0;
 }
 
 }  // namespace
@@ -49,19 +49,19 @@ int32_t marksOf(const OneLine& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/tarvo-fuzz-case-" + std::to_string(::getpid()) + ".trv";
   textfile::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  JTarvoData root;
+  Repertory root;
   buildRepertory(root);
   loadCase(root.caseEngine.get(), path, &root);
-  const EqS& engine = *root.caseEngine;
+  const CaseEngine& engine = *root.caseEngine;
   for (int32_t i = 0; i < engine.lineCount(); ++i) {
-    const OneLine* line = engine.line(i);
-    if (!line || (line->property != nullptr) == (line->subProperty != nullptr)) std::abort();
+    const CaseLine* line = engine.line(i);
+    if (!line || (line->lineRubric != nullptr) == (line->lineSubRubric != nullptr)) std::abort();
     const int32_t m = line->mark;
     if (m != 1 && m != 2 && m != 4 && m != 8 && m != 16) std::abort();
     if ((marksOf(*line) & m) == 0) std::abort();
     for (int32_t j = 0; j < i; ++j) {
-      const OneLine* other = engine.line(j);
-      if (other->property == line->property && other->subProperty == line->subProperty && other->mark == m)
+      const CaseLine* other = engine.line(j);
+      if (other->lineRubric == line->lineRubric && other->lineSubRubric == line->lineSubRubric && other->mark == m)
         std::abort();
     }
   }

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 
 namespace {
 
 // What every accepted model holds: only what an import can produce.
-void checkList(const JLekList& list, int32_t names, bool reference) {
+void checkList(const RemedyList& list, int32_t names, bool reference) {
   if (reference && list.entryCount() != 0) std::abort();
   for (int32_t i = 0; i < list.entryCount(); ++i) {
-    const LekEntry e = list.entry(i);
+    const RemedyEntry e = list.entry(i);
     if (e.remedy < 0 || e.remedy >= names || e.grade < 1 || e.grade > 4) std::abort();
   }
 }
@@ -23,18 +23,18 @@ void checkClass(uint8_t reference, uint8_t flags) {
   if (reference > 1 || (flags & 3) != 3 || (flags & ~31) != 0) std::abort();
 }
 
-void checkInvariants(const JTarvoData& root) {
-  const int32_t names = root.AllLek->count();
+void checkInvariants(const Repertory& root) {
+  const int32_t names = root.remedyNames->count();
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
-    const JChapt* chapter = root.chapters->chapter(c);
+    const Chapter* chapter = root.chapters->chapter(c);
     if (chapter->continuation > 1) std::abort();
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      const JProperty* rubric = chapter->rubric(r);
+      const Rubric* rubric = chapter->rubric(r);
       checkClass(rubric->reference, rubric->flags);
       checkList(*rubric->remedies, names, rubric->reference != 0);
       if (rubric->reference && rubric->subRubricCount() != 0) std::abort();
       for (int32_t k = 0; k < rubric->subRubricCount(); ++k) {
-        const JSubProperty* sub = rubric->subRubric(k);
+        const SubRubric* sub = rubric->subRubric(k);
         checkClass(sub->reference, sub->flags);
         checkList(*sub->remedies, names, sub->reference != 0);
       }
@@ -46,25 +46,25 @@ void checkInvariants(const JTarvoData& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headerWordExpected = true;
-  JTarvoData root;
-  JNativeFile stream;
+  Repertory root;
+  RecordStream stream;
   try {
     stream.loadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     root.loadFromStream(&stream);
   } catch (const StreamError&) {
-    if (root.chapters->chapterCount() != 0 || root.AllLek->count() != 0) std::abort();
+    if (root.chapters->chapterCount() != 0 || root.remedyNames->count() != 0) std::abort();
     return 0;
   }
   checkInvariants(root);
   // What loaded must be walkable and save to what it was read from, up to
   // the normalised bytes (header word, flag bytes, lengths of empty texts).
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
-    JChapt* chapter = root.chapters->chapter(c);
+    Chapter* chapter = root.chapters->chapter(c);
     for (int s = 1; s <= 128; s <<= 1)
       for (int32_t i = 0; i < chapter->viewCount(s); ++i)
         if (!chapter->viewEntry(i, s)) std::abort();
   }
-  JNativeFile out;
+  RecordStream out;
   root.saveToStream(&out);
   out.commit();
   const int32_t counted = out.countedSize;

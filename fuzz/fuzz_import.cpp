@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 
 namespace {
 
-void checkList(const JLekList& list, int32_t names) {
+void checkList(const RemedyList& list, int32_t names) {
   for (int32_t i = 0; i < list.entryCount(); ++i) {
-    LekEntry e = list.entry(i);
+    RemedyEntry e = list.entry(i);
     if (e.remedy < 0 || e.remedy >= names || e.grade < 1 || e.grade > 4) std::abort();
   }
   if (list.entryCount() == 0 && list.sourceLength() != 0) std::abort();
@@ -33,17 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view tree(bytes + (size >= 2 ? 2 : size), split);
   std::string_view text(tree.data() + split, rest - split);
 
-  JTarvoData root;
+  Repertory root;
   importTextSourcesFromMemory(&root, tree, text);
 
-  const int32_t names = root.AllLek->count();
+  const int32_t names = root.remedyNames->count();
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
-    JChapt* chapter = root.chapters->chapter(c);
+    Chapter* chapter = root.chapters->chapter(c);
     for (int s = 1; s <= 128; s <<= 1)
       for (int32_t i = 0; i < chapter->viewCount(s); ++i)
         if (!chapter->viewEntry(i, s)) std::abort();
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      JProperty* rubric = chapter->rubric(r);
+      Rubric* rubric = chapter->rubric(r);
       if ((rubric->flags & 3) != 3) std::abort();
       if (rubric->reference && (rubric->remedies->entryCount() != 0 || rubric->subRubricCount() != 0)) std::abort();
       checkList(*rubric->remedies, names);

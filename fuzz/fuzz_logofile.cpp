@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/logofile.h"
+#include "text/logofile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/RtfWriter.h"
+#include "analysis/rtfwriter.h"
 
 namespace {
 

@@ -9,25 +9,25 @@
 #include <tuple>
 
 #include "analysis/wordsearch.h"
-#include "model/model.h"
+#include "model/repertory.h"
 
 namespace {
 
-JTarvoData& repertory() {
-  static JTarvoData* root = [] {
-    auto* r = new JTarvoData;
+Repertory& repertory() {
+  static Repertory* root = [] {
+    auto* r = new Repertory;
     const char* const texts[] = {"<B>Pain, morning", "<I>worse-evening", "\xc1\xee\xeb\xfc \xb8\xeb\xea\xe0", "<", "a<I",
                                  ""};
-    for (const char* name : {"Acon.", "nux-v", "Lach."}) r->AllLek->add(name);
+    for (const char* name : {"Acon.", "nux-v", "Lach."}) r->remedyNames->add(name);
     for (int c = 0; c < 2; ++c) {
-      JChapt* chapter = r->chapters->newChapter();
+      Chapter* chapter = r->chapters->newChapter();
       chapter->name = c ? "\xc3\xce\xcb\xce\xc2\xc0" : "MIND";
       for (int k = 0; k < 6; ++k) {
-        JProperty* rubric = chapter->newRubric();
+        Rubric* rubric = chapter->newRubric();
         rubric->text = texts[k];
         rubric->remedies->appendEntry(k % 3, static_cast<uint8_t>(1 + k % 4));
         for (int s = 0; s < k % 3; ++s) {
-          JSubProperty* sub = rubric->newSubRubric();
+          SubRubric* sub = rubric->newSubRubric();
           sub->text = texts[(k + s + 1) % 6];
           sub->remedies->appendEntry((k + s) % 3, static_cast<uint8_t>(1 + s));
         }
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const WordIndex index(repertory());
   const WordSearchResult r = index.search(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!r.error.empty() && !r.hits.empty()) std::abort();
-  const JChaptList& list = *repertory().chapters;
+  const ChapterList& list = *repertory().chapters;
   for (std::size_t i = 0; i < r.hits.size(); ++i) {
     const WordHit& h = r.hits[i];
-    const JChapt* c = list.chapter(h.chapter);
-    const JProperty* p = c ? c->rubric(h.rubric) : nullptr;
+    const Chapter* c = list.chapter(h.chapter);
+    const Rubric* p = c ? c->rubric(h.rubric) : nullptr;
     if (!p || h.sub < -1 || h.sub >= p->subRubricCount()) std::abort();
     if (i > 0 && std::tie(r.hits[i - 1].chapter, r.hits[i - 1].rubric, r.hits[i - 1].sub) >=
                      std::tie(h.chapter, h.rubric, h.sub))

@@ -18,7 +18,7 @@ import sys
 WIDTH, HEIGHT = 362, 288
 
 TITLE = "Тарво"
-# ContactLabel1, ContactLabel2, and a third record the window reads but does
+# authorContact, supportContact, and a third record the window reads but does
 # not apply: blue 8-point text on white, on the card drawn below.
 LAYOUTS = [
     (40, 120, 8, 0xFF0000, 0xFFFFFF),

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 std::string windowLetter(int32_t mark) {
@@ -42,7 +42,7 @@ std::string sortModeTitle(int32_t mode) {
   }
 }
 
-CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top) {
+CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top) {
   CaseAnalysis a;
   a.sortMode = engine.sortMode();
   a.caseRemedyCount = engine.caseRemedyCount();
@@ -50,7 +50,7 @@ CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top)
   const int32_t lineCount = engine.lineCount();
   a.lines.reserve(static_cast<std::size_t>(lineCount));
   for (int32_t k = 0; k < lineCount; ++k) {
-    const OneLine& l = *engine.line(k);
+    const CaseLine& l = *engine.line(k);
     a.lines.push_back({l.title, withoutTags(l.title), windowLetter(l.mark), l.mark, l.switchedOff});
   }
 
@@ -60,7 +60,7 @@ CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top)
   for (std::size_t r = 0; r < keep; ++r) {
     const auto p = static_cast<std::size_t>(ranking[r]);
     AnalysedRemedy rem;
-    rem.name = root.AllLek ? root.AllLek->at(engine.caseRemedies()[p]) : std::string();
+    rem.name = root.remedyNames ? root.remedyNames->at(engine.caseRemedies()[p]) : std::string();
     rem.matches = engine.matchCounts()[p];
     rem.gradeSum = engine.gradeSums()[p];
     rem.counters = engine.gradeCounters()[p];
@@ -87,7 +87,7 @@ CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top)
     }
     rem.grades.reserve(static_cast<std::size_t>(lineCount));
     for (int32_t k = 0; k < lineCount; ++k) {
-      const OneLine& l = *engine.line(k);
+      const CaseLine& l = *engine.line(k);
       rem.grades.push_back(p < l.grades.size() ? l.grades[p] : int8_t{0});
     }
     a.remedies.push_back(std::move(rem));

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis/crossresult.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 
-class JTarvoData;
+class Repertory;
 
 // The number of remedies an analysis keeps unless told otherwise.
 inline constexpr int32_t kDefaultAnalysisTop = 20;
@@ -59,7 +59,7 @@ struct CaseAnalysis {
 
 // The analysis of the case in its current sort mode, keeping the first `top`
 // remedies of the ranking (all of them when top is 0 or less).
-CaseAnalysis analyseCase(const EqS& engine, const JTarvoData& root, int32_t top = kDefaultAnalysisTop);
+CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top = kDefaultAnalysisTop);
 
 // The letter of the window a line was marked in, cp1251: "" for the main
 // window (bit 1), "О", "С", "Л", "М" for the arms of bits 2, 4, 8, 16.

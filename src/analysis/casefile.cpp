@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -32,7 +32,7 @@ bool isWindowBit(int32_t mark) {
 // symptom's mask; false at the first bad one, with the lines of the records
 // before it collected. Without `apply` the records are only checked and
 // nothing changes.
-bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply,
+bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool apply,
                  std::vector<LineSpec>& lines) {
   if (file.size() < 4) return false;
   const int32_t count = file.readInt();
@@ -46,12 +46,12 @@ bool readRecords(JNativeFile& file, EqS* engine, JTarvoData* root, bool apply,
     const int32_t mark = file.readInt();
 
     if ((apply && !engine) || !root || !root->chapters) return false;
-    JChapt* chapter = root->chapters->chapter(chapterPos);
+    Chapter* chapter = root->chapters->chapter(chapterPos);
     if (!chapter) return false;
-    JProperty* rubric = chapter->rubric(rubricPos);
+    Rubric* rubric = chapter->rubric(rubricPos);
     if (!rubric) return false;
     // An unknown sub-rubric position stands for the rubric itself.
-    JSubProperty* sub = kind == 0 ? rubric->subRubric(subPos) : nullptr;
+    SubRubric* sub = kind == 0 ? rubric->subRubric(subPos) : nullptr;
     if (!isWindowBit(mark)) return false;
     if (!apply) continue;
 
@@ -68,12 +68,12 @@ struct Record {
   int32_t chapter, rubric, sub, mark;
 };
 
-Record recordOf(const OneLine& line, const JChaptList* chapters) {
+Record recordOf(const CaseLine& line, const ChapterList* chapters) {
   Record r{1, -1, -1, 0, line.mark};
-  const JProperty* rubric = line.subProperty ? line.subProperty->owner : line.property;
-  if (line.subProperty) {
+  const Rubric* rubric = line.lineSubRubric ? line.lineSubRubric->owner : line.lineRubric;
+  if (line.lineSubRubric) {
     r.kind = 0;
-    r.sub = rubric ? rubric->indexOfSubRubric(line.subProperty) : -1;
+    r.sub = rubric ? rubric->indexOfSubRubric(line.lineSubRubric) : -1;
   }
   if (rubric && rubric->owner) {
     r.rubric = rubric->owner->indexOfRubric(rubric);
@@ -86,10 +86,10 @@ Record recordOf(const OneLine& line, const JChaptList* chapters) {
 
 namespace {
 
-std::string readCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool apply) {
+std::string readCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool apply) {
   if (fileName.empty()) return badNameMessage();
   headerWordExpected = false;  // case files start with their count
-  JNativeFile file;
+  RecordStream file;
   file.fileName = fileName;
   // Every record is read before the case is counted once; the lines of the
   // records before a bad one go into the case all the same.
@@ -109,26 +109,26 @@ std::string readCase(EqS* engine, const std::string& fileName, JTarvoData* root,
 
 }  // namespace
 
-std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root) {
+std::string loadCase(CaseEngine* engine, const std::string& fileName, Repertory* root) {
   return readCase(engine, fileName, root, true);
 }
 
-std::string checkCase(const std::string& fileName, JTarvoData* root) {
+std::string checkCase(const std::string& fileName, Repertory* root) {
   return readCase(nullptr, fileName, root, false);
 }
 
-std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool flushToDisk) {
+std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool flushToDisk) {
   if (fileName.empty()) return badNameMessage();
   std::vector<Record> records;
   if (engine) {
-    const JChaptList* chapters = root ? root->chapters.get() : nullptr;
+    const ChapterList* chapters = root ? root->chapters.get() : nullptr;
     for (int32_t i = 0; i < engine->lineCount(); ++i) {
-      const OneLine* line = engine->line(i);
-      if (line->property || line->subProperty) records.push_back(recordOf(*line, chapters));
+      const CaseLine* line = engine->line(i);
+      if (line->lineRubric || line->lineSubRubric) records.push_back(recordOf(*line, chapters));
     }
   }
 
-  JNativeFile file;
+  RecordStream file;
   file.fileName = fileName;
   file.flushToDisk = flushToDisk;
   auto write = [&] {

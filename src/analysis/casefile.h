@@ -9,8 +9,8 @@
 
 #include <string>
 
-class EqS;
-class JTarvoData;
+class CaseEngine;
+class Repertory;
 
 // Adds the file's lines to the case, setting their bits in the symptoms'
 // masks; a record whose symptom already carries its bit adds nothing.
@@ -18,15 +18,15 @@ class JTarvoData;
 // be read, is too short for its count, or holds an unknown position or a
 // mark that is not a single window bit stops the reading: the lines of the
 // records before it stay in the case.
-std::string loadCase(EqS* engine, const std::string& fileName, JTarvoData* root);
+std::string loadCase(CaseEngine* engine, const std::string& fileName, Repertory* root);
 
 // Reads the file as loadCase would, without touching the case or any mask:
 // "" when loadCase would read every record, otherwise its message.
-std::string checkCase(const std::string& fileName, JTarvoData* root);
+std::string checkCase(const std::string& fileName, Repertory* root);
 
 // Writes the case's lines in their order (switched-off lines too) through a
 // temporary file renamed over the target, so a failed save leaves the old
 // file as it was. Returns "" on success, otherwise a message naming the file.
 // Without flushToDisk the rename does not wait for the disk (a crash of the
 // program still cannot leave a partial file, a power cut might).
-std::string saveCase(EqS* engine, const std::string& fileName, JTarvoData* root, bool flushToDisk = true);
+std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool flushToDisk = true);

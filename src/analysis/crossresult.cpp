@@ -1,7 +1,7 @@
 #include "analysis/crossresult.h"
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 void CrossResult::addResult(std::string name, int32_t weight) {
@@ -16,7 +16,7 @@ CrossEntry CrossResult::resultAt(int32_t index) const {
   return results_[static_cast<std::size_t>(index)];
 }
 
-bool CrossResult::compute(const EqS& engine, const JTarvoData& root) {
+bool CrossResult::compute(const CaseEngine& engine, const Repertory& root) {
   const int32_t lines = engine.lineCount();
   if (lines == 0) return false;
   clearResults();
@@ -24,7 +24,7 @@ bool CrossResult::compute(const EqS& engine, const JTarvoData& root) {
   const std::vector<int32_t>& matches = engine.matchCounts();
   for (std::size_t i = 0; i < remedies.size() && i < matches.size(); ++i) {
     if (matches[i] != lines) continue;
-    const std::string name = root.AllLek ? root.AllLek->at(remedies[i]) : std::string();
+    const std::string name = root.remedyNames ? root.remedyNames->at(remedies[i]) : std::string();
     addResult(name, engine.gradientSum(static_cast<int32_t>(i)));
   }
   return true;

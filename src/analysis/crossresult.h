@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-class EqS;
-class JTarvoData;
+class CaseEngine;
+class Repertory;
 
 struct CrossEntry {
   std::string name;  // cp1251
@@ -28,7 +28,7 @@ class CrossResult {
   // Refills the result from the case. A case without lines leaves the
   // result as it was and gives false. A switched-off line still counts as a
   // line, so while one is off no remedy qualifies.
-  bool compute(const EqS& engine, const JTarvoData& root);
+  bool compute(const CaseEngine& engine, const Repertory& root);
 
  private:
   std::vector<CrossEntry> results_;

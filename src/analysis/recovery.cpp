@@ -66,7 +66,7 @@ bool Store::exists() const {
   return ::stat(copyPath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string Store::write(EqS* engine, JTarvoData* root, const std::string& caseFileName) const {
+std::string Store::write(CaseEngine* engine, Repertory* root, const std::string& caseFileName) const {
   if (directory_.empty()) return folderMessage("~/.local/state/tarvo", ENOENT);
   std::error_code ec;
   std::filesystem::create_directories(directory_, ec);
@@ -81,7 +81,7 @@ std::string Store::write(EqS* engine, JTarvoData* root, const std::string& caseF
   return saveCase(engine, copyPath(), root, flushToDisk_);
 }
 
-std::string Store::read(EqS* engine, JTarvoData* root, std::string& caseFileName) const {
+std::string Store::read(CaseEngine* engine, Repertory* root, std::string& caseFileName) const {
   caseFileName.clear();
   if (directory_.empty()) return loadCase(engine, "", root);
   try {

@@ -10,8 +10,8 @@
 
 #include <string>
 
-class EqS;
-class JTarvoData;
+class CaseEngine;
+class Repertory;
 
 namespace recovery {
 
@@ -39,12 +39,12 @@ class Store {
   // Writes the case's lines and its file name ("" for an unnamed case).
   // Returns "" on success, otherwise the message (cp1251); a failed write
   // leaves the previous copy as it was.
-  std::string write(EqS* engine, JTarvoData* root, const std::string& caseFileName) const;
+  std::string write(CaseEngine* engine, Repertory* root, const std::string& caseFileName) const;
 
   // Reads the copy into the case as Open does, and the case's file name
   // into caseFileName ("" when unnamed or unknown). Returns "" on success,
   // otherwise the case file's message; the caller then moves it aside.
-  std::string read(EqS* engine, JTarvoData* root, std::string& caseFileName) const;
+  std::string read(CaseEngine* engine, Repertory* root, std::string& caseFileName) const;
 
   // Removes the copy and its name; true when no copy is left.
   bool remove() const;

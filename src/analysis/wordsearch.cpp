@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -173,10 +173,10 @@ void WordIndex::clear() {
   postings_.clear();
 }
 
-void WordIndex::build(const JTarvoData& root) {
+void WordIndex::build(const Repertory& root) {
   clear();
   root_ = &root;
-  const JChaptList* list = root.chapters.get();
+  const ChapterList* list = root.chapters.get();
   const int32_t chapters = list ? list->chapterCount() : 0;
 
   // The symptoms in repertory order with the words of their own texts; the
@@ -190,17 +190,17 @@ void WordIndex::build(const JTarvoData& root) {
     forEachWord(text, scratch, [&](std::string_view w) { tokens_.push_back(vocabulary.intern(w)); });
   };
   for (int32_t c = 0; c < chapters; ++c) {
-    const JChapt* chapter = list->chapter(c);
+    const Chapter* chapter = list->chapter(c);
     chapterStart_.push_back(static_cast<int32_t>(entries_.size()));
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      const JProperty* rubric = chapter->rubric(r);
+      const Rubric* rubric = chapter->rubric(r);
       const int32_t subs = rubric->subRubricCount();
       const int32_t at = static_cast<int32_t>(entries_.size());
       entries_.push_back({c, r, -1, rubric->remedies->entryCount()});
       spanEnd_.push_back(at + 1 + subs);
       addSegment(rubric->text);
       for (int32_t s = 0; s < subs; ++s) {
-        const JSubProperty* sub = rubric->subRubric(s);
+        const SubRubric* sub = rubric->subRubric(s);
         entries_.push_back({c, r, s, sub->remedies->entryCount()});
         spanEnd_.push_back(at + 2 + s);
         addSegment(sub->text);
@@ -310,7 +310,7 @@ WordSearchResult WordIndex::search(std::string_view query) const {
 
   // ---- the terms ----
   std::vector<Term> terms;
-  const JNameList* names = root_ && root_->AllLek ? root_->AllLek.get() : nullptr;
+  const RemedyNames* names = root_ && root_->remedyNames ? root_->remedyNames.get() : nullptr;
   std::string folded;
   for (std::size_t i = 0; i < query.size();) {
     if (isBlank(query[i])) {
@@ -418,18 +418,18 @@ WordSearchResult WordIndex::search(std::string_view query) const {
         if (phraseAt(e, t.words, seq) == t.negate) clearBit(bits, e);
       });
     }
-  const JChaptList* list = root_ ? root_->chapters.get() : nullptr;
+  const ChapterList* list = root_ ? root_->chapters.get() : nullptr;
   for (const Term& t : terms)
     if (t.remedy) {
       forEachSetBit(bits, [&](int32_t e) {
         const WordHit& h = entries_[e];
-        const JChapt* c = list ? list->chapter(h.chapter) : nullptr;
-        const JProperty* r = c ? c->rubric(h.rubric) : nullptr;
-        const JSubProperty* s = r && h.sub >= 0 ? r->subRubric(h.sub) : nullptr;
-        const JLekList* lek = h.sub >= 0 ? (s ? s->remedies.get() : nullptr) : (r ? r->remedies.get() : nullptr);
+        const Chapter* c = list ? list->chapter(h.chapter) : nullptr;
+        const Rubric* r = c ? c->rubric(h.rubric) : nullptr;
+        const SubRubric* s = r && h.sub >= 0 ? r->subRubric(h.sub) : nullptr;
+        const RemedyList* lek = h.sub >= 0 ? (s ? s->remedies.get() : nullptr) : (r ? r->remedies.get() : nullptr);
         bool holds = false;
         for (int32_t k = 0; lek && !holds && k < lek->entryCount(); ++k) {
-          const LekEntry x = lek->entry(k);
+          const RemedyEntry x = lek->entry(k);
           holds = x.grade >= t.minGrade &&
                   std::find(t.remedyIds.begin(), t.remedyIds.end(), x.remedy) != t.remedyIds.end();
         }
@@ -445,11 +445,11 @@ WordSearchResult WordIndex::search(std::string_view query) const {
 }
 
 std::string WordIndex::searchedText(const WordHit& hit) const {
-  const JChaptList* list = root_ ? root_->chapters.get() : nullptr;
-  const JChapt* c = list ? list->chapter(hit.chapter) : nullptr;
-  const JProperty* r = c ? c->rubric(hit.rubric) : nullptr;
+  const ChapterList* list = root_ ? root_->chapters.get() : nullptr;
+  const Chapter* c = list ? list->chapter(hit.chapter) : nullptr;
+  const Rubric* r = c ? c->rubric(hit.rubric) : nullptr;
   if (!r) return {};
-  const JSubProperty* s = hit.sub >= 0 ? r->subRubric(hit.sub) : nullptr;
+  const SubRubric* s = hit.sub >= 0 ? r->subRubric(hit.sub) : nullptr;
   if (hit.sub >= 0 && !s) return {};
   std::string out;
   appendWithoutTags(out, c->name);

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-class JTarvoData;
+class Repertory;
 
 // One symptom found: chapter, rubric and sub-rubric positions (sub -1 for a
 // rubric) and the number of entries of its own remedy list.
@@ -62,12 +62,12 @@ class WordIndex {
  public:
   WordIndex() = default;
   // Indexes the repertory as it is now.
-  explicit WordIndex(const JTarvoData& root) { build(root); }
+  explicit WordIndex(const Repertory& root) { build(root); }
   WordIndex(const WordIndex&) = delete;
   WordIndex& operator=(const WordIndex&) = delete;
 
   // Indexes the repertory again, replacing what was there.
-  void build(const JTarvoData& root);
+  void build(const Repertory& root);
   // Forgets the repertory (before it is cleared or replaced).
   void clear();
   bool isBuilt() const { return root_ != nullptr; }
@@ -94,7 +94,7 @@ class WordIndex {
   bool phraseAt(int32_t entry, const std::vector<Range>& words, std::vector<int32_t>& scratch) const;
   std::string_view word(int32_t id) const;
 
-  const JTarvoData* root_ = nullptr;
+  const Repertory* root_ = nullptr;
   // Symptoms in repertory order; a rubric's span runs over its sub-rubrics.
   std::vector<WordHit> entries_;
   std::vector<int32_t> spanEnd_;

@@ -11,16 +11,16 @@
 #include <exception>
 #include <string>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
-#include "ui/LDF.h"
-#include "ui/RchEdForm.h"
-#include "ui/Start.h"
+#include "ui/SplashWindow.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/appicon.h"
 #include "ui/startargs.h"
-#include "ui/cross/KRes.h"
-#include "ui/cross/KrForm.h"
+#include "ui/cross/CrossResultWindow.h"
+#include "ui/cross/CrossWorkspace.h"
 #include "ui/forms.h"
 
 namespace {
@@ -66,25 +66,25 @@ constexpr qint64 kSplashExposeWaitMs = 2000;
 // The first idle tick: the repertory is loaded or compiled while the splash
 // window shows its progress, then the main window replaces the splash.
 void firstIdleTick() {
-  if (!LD || !LD->firstIdle) return;
+  if (!theSplash || !theSplash->firstIdle) return;
   // The load below blocks the event loop, so the splash has to be on screen
   // before it starts. A window system may map the window only a few round
   // trips after show(); until then a paint goes nowhere and the user would
   // look at an empty frame for the whole load.
   static QElapsedTimer sinceStart;
   if (!sinceStart.isValid()) sinceStart.start();
-  QWindow* splash = LD->windowHandle();
+  QWindow* splash = theSplash->windowHandle();
   if (splash && !splash->isExposed() && sinceStart.elapsed() < kSplashExposeWaitMs) {
     QTimer::singleShot(10, QCoreApplication::instance(), firstIdleTick);
     return;
   }
   QApplication::setApplicationDisplayName(toQString(appTitle));
-  LD->setCaption(appTitle);
-  LD->firstIdle = 0;
-  LD->repaint();
+  theSplash->setCaption(appTitle);
+  theSplash->firstIdle = 0;
+  theSplash->repaint();
 
   try {
-    StartForm = new TStartForm(LD->progressBar());
+    theMainWindow = new MainWindow(theSplash->progressBar());
   } catch (const StartDeclined&) {
     // The user chose not to rebuild a damaged database; the question said why.
     QCoreApplication::exit(1);
@@ -97,42 +97,42 @@ void firstIdleTick() {
   }
 
   // The cross workspace, tiled, goes on screen behind the main window.
-  KrestForm->show();
-  KrestForm->Button1Click();
+  theCrossWorkspace->show();
+  theCrossWorkspace->arrangeArms();
 
-  StartForm->show();
-  LD->endSplash();
-  openStartCase(StartForm, startArguments);
+  theMainWindow->show();
+  theSplash->endSplash();
+  openStartCase(theMainWindow, startArguments);
 }
 
 int run(QApplication& app) {
   helpFileName = "Tarvo.hlp";
 
-  KrestForm = new TKrestForm();
-  KrestForm->createArms();
-  KrResult = new TKrResult();
+  theCrossWorkspace = new CrossWorkspace();
+  theCrossWorkspace->createArms();
+  theCrossResult = new CrossResultWindow();
 
-  RichOut = new TRichOut();
+  theRemedyText = new RemedyTextWindow();
 
   exeDir = executableDirectory();
-  LD = new TLD(exeDir);
+  theSplash = new SplashWindow(exeDir);
 
   QTimer::singleShot(0, &app, firstIdleTick);
   const int status = app.exec();
-  JTarvoData::skipTeardownFromNowOn();  // the process ends below
+  Repertory::skipTeardownFromNowOn();  // the process ends below
 
   // The main window first (it writes dat.dat and frees the repertory), then
   // the others in the reverse order of their creation.
-  delete StartForm;
-  StartForm = nullptr;
-  delete LD;
-  LD = nullptr;
-  delete RichOut;
-  RichOut = nullptr;
-  delete KrResult;
-  KrResult = nullptr;
-  delete KrestForm;
-  KrestForm = nullptr;
+  delete theMainWindow;
+  theMainWindow = nullptr;
+  delete theSplash;
+  theSplash = nullptr;
+  delete theRemedyText;
+  theRemedyText = nullptr;
+  delete theCrossResult;
+  theCrossResult = nullptr;
+  delete theCrossWorkspace;
+  theCrossWorkspace = nullptr;
   return status;
 }
 

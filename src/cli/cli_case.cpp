@@ -10,9 +10,9 @@
 
 #include "analysis/casefile.h"
 #include "analysis/crossresult.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "cli/cli.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace cli {
@@ -69,9 +69,9 @@ std::optional<CaseArgs> parseCaseArgs(const Args& args, bool allowSort) {
 
 // Loads the database and the case and switches off the lines asked for.
 // Returns the case file's message ("" when it read cleanly).
-std::string openCase(JTarvoData& root, const CaseArgs& a) {
+std::string openCase(Repertory& root, const CaseArgs& a) {
   root.loadDatabase(a.database);
-  EqS& engine = *root.caseEngine;
+  CaseEngine& engine = *root.caseEngine;
   std::string message = loadCase(&engine, a.caseFile, &root);
   engine.switchLines(a.switchedOff);
   return message;
@@ -89,9 +89,9 @@ int finish(const std::string& caseMessage) {
 int table(const Args& args) {
   auto a = parseCaseArgs(args, true);
   if (!a) return usage();
-  JTarvoData root;
+  Repertory root;
   const std::string message = openCase(root, *a);
-  EqS& engine = *root.caseEngine;
+  CaseEngine& engine = *root.caseEngine;
   if (a->sortMode) {
     engine.setSortMode(*a->sortMode);
     engine.sortRemedies();
@@ -112,7 +112,7 @@ int table(const Args& args) {
 int cross(const Args& args) {
   auto a = parseCaseArgs(args, false);
   if (!a) return usage();
-  JTarvoData root;
+  Repertory root;
   const std::string message = openCase(root, *a);
   CrossResult result;
   if (result.compute(*root.caseEngine, root)) {
@@ -170,14 +170,14 @@ int mkcase(const Args& args) {
     if (!s) return usage();
     symptoms.push_back(*s);
   }
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(args[0]);
-  EqS& engine = *root.caseEngine;
+  CaseEngine& engine = *root.caseEngine;
   for (std::size_t i = 0; i < symptoms.size(); ++i) {
     const Symptom& s = symptoms[i];
-    JChapt* chapter = root.chapters->chapter(s.chapter);
-    JProperty* rubric = chapter ? chapter->rubric(s.rubric) : nullptr;
-    JSubProperty* sub = rubric && s.sub >= 0 ? rubric->subRubric(s.sub) : nullptr;
+    Chapter* chapter = root.chapters->chapter(s.chapter);
+    Rubric* rubric = chapter ? chapter->rubric(s.rubric) : nullptr;
+    SubRubric* sub = rubric && s.sub >= 0 ? rubric->subRubric(s.sub) : nullptr;
     const bool validMark = s.mark == 1 || s.mark == 2 || s.mark == 4 || s.mark == 8 || s.mark == 16;
     if (!rubric || (s.sub >= 0 && !sub) || !validMark) {
       std::cerr << "tarvo-cli mkcase: no such symptom or mark: " << args[i + 2] << '\n';

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "cli/cli.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "text/cp1251.h"
 
@@ -24,7 +24,7 @@ int compile(const Args& args) {
     std::cerr << "error: no output file given\n";
     return 1;
   }
-  JTarvoData root;
+  Repertory root;
   // A source that cannot be read throws before anything is written.
   const std::vector<std::string> missing = importTextSources(&root, args[0], args[1]);
   for (const auto& name : missing) std::cerr << "warning: heading not found: " << cp1251::toUtf8(name) << '\n';
@@ -36,20 +36,20 @@ int compile(const Args& args) {
 
 int info(const Args& args) {
   if (args.size() != 1) return usage();
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(args[0]);
   int64_t rubrics = 0, subRubrics = 0, references = 0, entries = 0;
-  const JChaptList& chapters = *root.chapters;
+  const ChapterList& chapters = *root.chapters;
   for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
-    const JChapt* chapter = chapters.chapter(c);
+    const Chapter* chapter = chapters.chapter(c);
     rubrics += chapter->rubricCount();
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      const JProperty* rubric = chapter->rubric(r);
+      const Rubric* rubric = chapter->rubric(r);
       references += rubric->reference ? 1 : 0;
       entries += rubric->remedies->entryCount();
       subRubrics += rubric->subRubricCount();
       for (int32_t s = 0; s < rubric->subRubricCount(); ++s) {
-        const JSubProperty* sub = rubric->subRubric(s);
+        const SubRubric* sub = rubric->subRubric(s);
         references += sub->reference ? 1 : 0;
         entries += sub->remedies->entryCount();
       }
@@ -60,24 +60,24 @@ int info(const Args& args) {
             << "sub-rubrics: " << subRubrics << '\n'
             << "cross-references: " << references << '\n'
             << "remedy entries: " << entries << '\n'
-            << "remedy names: " << root.AllLek->count() << '\n';
+            << "remedy names: " << root.remedyNames->count() << '\n';
   return 0;
 }
 
 int views(const Args& args) {
   if (args.size() != 1) return usage();
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(args[0]);
-  const JChaptList& chapters = *root.chapters;
+  const ChapterList& chapters = *root.chapters;
 
   // Where each rubric stands: its chapter and its place in the chapter.
   struct Place {
     int32_t chapter, rubric;
   };
-  std::unordered_map<const JProperty*, Place> places;
+  std::unordered_map<const Rubric*, Place> places;
   for (int32_t c = 0; c < chapters.chapterCount(); ++c)
     for (int32_t r = 0; r < chapters.chapter(c)->rubricCount(); ++r) places[chapters.chapter(c)->rubric(r)] = {c, r};
-  auto putPlace = [&](std::string& out, const JProperty* rubric) {
+  auto putPlace = [&](std::string& out, const Rubric* rubric) {
     auto it = places.find(rubric);
     out += ' ';
     if (it == places.end()) {
@@ -90,9 +90,9 @@ int views(const Args& args) {
   };
 
   std::string out;
-  std::unordered_map<const JSubProperty*, int32_t> subPlaces;
+  std::unordered_map<const SubRubric*, int32_t> subPlaces;
   for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
-    JChapt* chapter = chapters.chapter(c);
+    Chapter* chapter = chapters.chapter(c);
     out += "C ";
     put(out, c);
     out += " head ";
@@ -105,7 +105,7 @@ int views(const Args& args) {
       put(out, s);
       out += " :";
       for (int32_t i = 0, n = chapter->viewCount(s); i < n; ++i) {
-        const JProperty* rubric = chapter->viewEntry(i, s);
+        const Rubric* rubric = chapter->viewEntry(i, s);
         if (s == 8) {
           putPlace(out, rubric);
         } else {
@@ -117,7 +117,7 @@ int views(const Args& args) {
       out += '\n';
     }
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      JProperty* rubric = chapter->rubric(r);
+      Rubric* rubric = chapter->rubric(r);
       if (rubric->subRubricCount() == 0) continue;
       subPlaces.clear();
       for (int32_t k = 0; k < rubric->subRubricCount(); ++k) subPlaces[rubric->subRubric(k)] = k;

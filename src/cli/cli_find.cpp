@@ -4,7 +4,7 @@
 
 #include "analysis/wordsearch.h"
 #include "cli/cli.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace cli {
@@ -16,7 +16,7 @@ int find(const Args& args) {
     if (i > 1) query.push_back(' ');
     query += args[i];
   }
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(args[0]);
   const WordIndex index(root);
   const WordSearchResult result = index.search(cp1251::fromUtf8(query));

@@ -11,10 +11,10 @@
 #include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
 #include "analysis/casereport.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
 #include "cli/cli.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -108,9 +108,9 @@ int report(const Args& args) {
     return 1;
   }
 
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(a->database);
-  EqS& engine = *root.caseEngine;
+  CaseEngine& engine = *root.caseEngine;
   const std::string message = loadCase(&engine, a->caseFile, &root);
   if (!message.empty()) {
     // A report of a case read only in part would misstate it: write none.

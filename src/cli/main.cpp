@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace cli {
@@ -31,7 +31,7 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return cli::usage();
   // Each command ends the process; its repertory is left to the system.
-  JTarvoData::skipTeardownFromNowOn();
+  Repertory::skipTeardownFromNowOn();
   struct Command {
     const char* name;
     int (*run)(const cli::Args&);

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "model/arena.h"
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 #include "model/progress.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
@@ -29,14 +29,14 @@ constexpr int64_t kMinSubRubricBytes = 1 + 1 + 4 + 4;
 constexpr int64_t kMinNameBytes = 4;
 constexpr int64_t kEntryBytes = 4 + 1;
 
-int32_t readCount(JNativeFile* stream, int64_t minRecordBytes) {
+int32_t readCount(RecordStream* stream, int64_t minRecordBytes) {
   int32_t n = stream->readInt();
   stream->requireBytes(n, minRecordBytes);
   return n;
 }
 
 // A yes-or-no byte: every writer stores 0 or 1.
-uint8_t readSwitch(JNativeFile* stream) {
+uint8_t readSwitch(RecordStream* stream) {
   const uint8_t value = stream->readByte();
   if (value > 1) throw StreamError("record stream: switch byte other than 0 or 1");
   return value;
@@ -44,7 +44,7 @@ uint8_t readSwitch(JNativeFile* stream) {
 
 // The class byte of a rubric or sub-rubric: bits 1 and 2 always, the markup
 // bits 4, 8 and 16 as the text says, nothing else.
-uint8_t readFlags(JNativeFile* stream) {
+uint8_t readFlags(RecordStream* stream) {
   const uint8_t flags = stream->readByte();
   constexpr uint8_t kBase = kFlagBase1 | kFlagBase2;
   constexpr uint8_t kAll = kBase | kFlagConcomitant | kFlagLocation | kFlagModality;
@@ -53,7 +53,7 @@ uint8_t readFlags(JNativeFile* stream) {
 }
 
 // A cross-reference only points elsewhere: it carries no remedies.
-void requireNoRemediesOnReference(uint8_t reference, const JLekList& remedies) {
+void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies) {
   if (reference && remedies.entryCount() != 0) throw StreamError("record stream: cross-reference with remedies");
 }
 
@@ -61,7 +61,7 @@ void requireNoRemediesOnReference(uint8_t reference, const JLekList& remedies) {
 
 // ---- remedy list ----
 
-void JLekList::loadFromStream(JNativeFile* stream) {
+void RemedyList::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearEntries();
   int32_t n = stream->readInt();
@@ -86,7 +86,7 @@ void JLekList::loadFromStream(JNativeFile* stream) {
   setSourceText(stream->readBlockView());
 }
 
-void JLekList::saveToStream(JNativeFile* stream) const {
+void RemedyList::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeInt(count_);
   if (count_ == 0) return;
@@ -97,7 +97,7 @@ void JLekList::saveToStream(JNativeFile* stream) const {
 
 // ---- sub-rubric ----
 
-void JSubProperty::loadFromStream(JNativeFile* stream) {
+void SubRubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   reference = readSwitch(stream);
   flags = readFlags(stream);
@@ -107,7 +107,7 @@ void JSubProperty::loadFromStream(JNativeFile* stream) {
   requireNoRemediesOnReference(reference, *remedies);
 }
 
-void JSubProperty::saveToStream(JNativeFile* stream) const {
+void SubRubric::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeByte(reference ? 1 : 0);
   stream->writeByte(flags);
@@ -117,7 +117,7 @@ void JSubProperty::saveToStream(JNativeFile* stream) const {
 
 // ---- rubric ----
 
-void JProperty::loadFromStream(JNativeFile* stream) {
+void Rubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubric();
   reference = readSwitch(stream);
@@ -132,7 +132,7 @@ void JProperty::loadFromStream(JNativeFile* stream) {
   buildViews();
 }
 
-void JProperty::saveToStream(JNativeFile* stream) const {
+void Rubric::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeByte(reference ? 1 : 0);
   stream->writeByte(flags);
@@ -144,7 +144,7 @@ void JProperty::saveToStream(JNativeFile* stream) const {
 
 // ---- chapter ----
 
-void JChapt::loadFromStream(JNativeFile* stream) {
+void Chapter::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubrics();
   continuation = readSwitch(stream);
@@ -154,7 +154,7 @@ void JChapt::loadFromStream(JNativeFile* stream) {
   for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
 }
 
-void JChapt::saveToStream(JNativeFile* stream) const {
+void Chapter::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeByte(continuation ? 1 : 0);
   stream->writeString(name);
@@ -164,7 +164,7 @@ void JChapt::saveToStream(JNativeFile* stream) const {
 
 // ---- chapter list ----
 
-void JChaptList::loadFromStream(JNativeFile* stream) {
+void ChapterList::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearChapters();
   int32_t n = readCount(stream, kMinChapterBytes);
@@ -172,7 +172,7 @@ void JChaptList::loadFromStream(JNativeFile* stream) {
   chapters_.reserve(static_cast<std::size_t>(n));
   if (stream->progressBar) stream->progressBar->setMaximum(n);
   for (int32_t i = 0; i < n; ++i) {
-    auto chapter = std::make_unique<JChapt>(this);
+    auto chapter = std::make_unique<Chapter>(this);
     chapter->loadFromStream(stream);
     if (stream->progressBar) stream->progressBar->setPosition(i);
     addChapter(chapter.release());
@@ -183,7 +183,7 @@ void JChaptList::loadFromStream(JNativeFile* stream) {
   buildGeneralModalities();
 }
 
-void JChaptList::saveToStream(JNativeFile* stream) const {
+void ChapterList::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeInt(chapterCount());
   for (const auto& chapter : chapters_) chapter->saveToStream(stream);
@@ -191,7 +191,7 @@ void JChaptList::saveToStream(JNativeFile* stream) const {
 
 // ---- data root ----
 
-void JTarvoData::loadFromStream(JNativeFile* stream) {
+void Repertory::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearModel();
   try {
@@ -203,7 +203,7 @@ void JTarvoData::loadFromStream(JNativeFile* stream) {
     stream->remedyIndexHigh = INT32_MIN;
     chapters->loadFromStream(stream);
     int32_t names = readCount(stream, kMinNameBytes);
-    for (int32_t i = 0; i < names; ++i) AllLek->add(stream->readString());
+    for (int32_t i = 0; i < names; ++i) remedyNames->add(stream->readString());
     const bool anyIndex = stream->remedyIndexLow <= stream->remedyIndexHigh;
     if (anyIndex && (stream->remedyIndexLow < 0 || stream->remedyIndexHigh >= names))
       throw StreamError("record stream: remedy index outside the name table");
@@ -214,21 +214,21 @@ void JTarvoData::loadFromStream(JNativeFile* stream) {
   }
 }
 
-void JTarvoData::saveToStream(JNativeFile* stream) const {
+void Repertory::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeInt(0);
   chapters->saveToStream(stream);
-  int32_t names = AllLek->count();
+  int32_t names = remedyNames->count();
   stream->writeInt(names);
-  for (int32_t i = 0; i < names; ++i) stream->writeString(AllLek->at(i));
+  for (int32_t i = 0; i < names; ++i) stream->writeString(remedyNames->at(i));
 }
 
-void JTarvoData::loadDatabase(const std::string& path) {
+void Repertory::loadDatabase(const std::string& path) {
   headerWordExpected = true;
   if (path.empty()) return;
   clearModel();
   static const std::string damaged = cp1251::fromUtf8("Файл базы данных повреждён: ");
-  JNativeFile stream;
+  RecordStream stream;
   stream.fileName = path;
   try {
     if (!stream.loadFile()) {
@@ -247,9 +247,9 @@ void JTarvoData::loadDatabase(const std::string& path) {
   }
 }
 
-void JTarvoData::saveDatabase(const std::string& path) {
+void Repertory::saveDatabase(const std::string& path) {
   headerWordExpected = true;
-  JNativeFile stream;
+  RecordStream stream;
   stream.fileName = path;
   // The database is compiled from the text sources and written only where
   // none exists, so it is stored atomically but without waiting for the

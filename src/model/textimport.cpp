@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "model/arena.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/progress.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
@@ -237,7 +237,7 @@ uint8_t normalizeInto(std::string_view token, std::string& t) {
 // grows, keeps answering a name with the same first match.
 class NameCache {
  public:
-  explicit NameCache(JNameList* names) : names_(names), slots_(1024, -1) {}
+  explicit NameCache(RemedyNames* names) : names_(names), slots_(1024, -1) {}
 
   int32_t intern(std::string_view name) {
     const uint64_t h = hash(name);
@@ -278,28 +278,28 @@ class NameCache {
     slots_.swap(slots);
   }
 
-  JNameList* names_;
+  RemedyNames* names_;
   std::vector<int32_t> slots_;
   std::vector<Entry> entries_;
 };
 
 class Importer {
  public:
-  explicit Importer(JTarvoData* root) : names_(root->AllLek.get()) {}
+  explicit Importer(Repertory* root) : names_(root->remedyNames.get()) {}
 
-  void parseBlock(JChapt* chapter, const std::vector<std::string_view>& lines, LineClasses& classes,
+  void parseBlock(Chapter* chapter, const std::vector<std::string_view>& lines, LineClasses& classes,
                   std::size_t first) {
-    JProperty* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+    Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
     for (std::size_t i = first; i < lines.size() && !classes.headingLike(i); ++i)
       parseLine(chapter, lines[i], classes.crossReference(i), lastPlain);
   }
 
  private:
-  void parseLine(JChapt* chapter, std::string_view raw, bool crossReference, JProperty*& lastPlain) {
+  void parseLine(Chapter* chapter, std::string_view raw, bool crossReference, Rubric*& lastPlain) {
     const uint8_t flags = markupFlags(raw);
     const std::string_view line = cutCodes(raw, '{', braceFree_);
     if (crossReference) {
-      JProperty* rubric = chapter->newRubric();
+      Rubric* rubric = chapter->newRubric();
       rubric->flags = flags;
       rubric->text.assign(line);
       rubric->reference = 1;
@@ -311,21 +311,21 @@ class Importer {
 
     if (isSubRubricName(name)) {
       if (!lastPlain) return;  // no rubric to hang it on
-      JSubProperty* sub = lastPlain->newSubRubric();
+      SubRubric* sub = lastPlain->newSubRubric();
       sub->text.assign(name);
       sub->flags = flags;
       fillRemedies(sub->remedies.get(), remedyPart);
       return;
     }
 
-    JProperty* rubric = chapter->newRubric();
+    Rubric* rubric = chapter->newRubric();
     rubric->flags = flags;
     lastPlain = rubric;
     if (hasItalicTag(name)) {
       // "TEXT <i>detail: remedies" is a rubric TEXT with a first sub-rubric.
       const std::size_t cut = firstItalicOpening(name);
       rubric->text.assign(name.substr(0, cut));
-      JSubProperty* sub = rubric->newSubRubric();
+      SubRubric* sub = rubric->newSubRubric();
       sub->text.reserve(name.size() - cut);
       sub->text.assign("<I>");
       sub->text.append(name.substr(cut + 3));
@@ -341,7 +341,7 @@ class Importer {
   // brackets name no remedy (brackets do not nest, an unclosed one runs to
   // the end). Each abbreviation counts once, with its first grade; a list
   // without a single good token keeps no source text.
-  void fillRemedies(JLekList* list, std::string_view remedyPart) {
+  void fillRemedies(RemedyList* list, std::string_view remedyPart) {
     if (remedyPart.empty()) return;
     std::string_view text = remedyPart;
     bool brackets = false;
@@ -388,7 +388,7 @@ class Importer {
     list->clearEntries();
     list->setSourceText(remedyPart);
     list->reserve(static_cast<int32_t>(entries_.size()));
-    for (const LekEntry& e : entries_) list->appendEntry(e.remedy, e.grade);
+    for (const RemedyEntry& e : entries_) list->appendEntry(e.remedy, e.grade);
   }
 
   void nextList() {
@@ -401,7 +401,7 @@ class Importer {
   NameCache names_;
   std::vector<uint32_t> seen_;  // per table position: the last list that named it
   uint32_t list_ = 0;
-  std::vector<LekEntry> entries_;
+  std::vector<RemedyEntry> entries_;
   std::string braceFree_;
   std::string unbracketed_;
   std::string abbreviation_;
@@ -431,7 +431,7 @@ NormalizedToken normalizeRemedyToken(std::string_view token) {
   return result;
 }
 
-std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::string_view chapterList,
+std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
                                                      std::string_view rubricText) {
   std::vector<std::string> missing;
   if (!root) return missing;
@@ -444,11 +444,11 @@ std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::stri
   ProgressBar* bar = root->progressBar;
   if (bar) bar->setMaximum(static_cast<int>(treeLines.size()) + 1);
 
-  JChaptList* list = root->chapters.get();
-  std::vector<JChapt*> imported;
+  ChapterList* list = root->chapters.get();
+  std::vector<Chapter*> imported;
   for (std::string_view line : treeLines) {
     if (line.empty()) continue;
-    JChapt* chapter = list->newChapter();
+    Chapter* chapter = list->newChapter();
     if (line[0] == ' ') {
       chapter->continuation = 1;
       line.remove_prefix(1);
@@ -486,7 +486,7 @@ std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::stri
   // A rubric that got no remedies and exactly one sub-rubric takes that
   // sub-rubric's text and remedies.
   for (int32_t c = 0; c < list->chapterCount(); ++c) {
-    JChapt* chapter = list->chapter(c);
+    Chapter* chapter = list->chapter(c);
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) chapter->rubric(r)->absorbSingleSubRubric();
   }
 
@@ -498,14 +498,14 @@ std::vector<std::string> importTextSourcesFromMemory(JTarvoData* root, std::stri
   return missing;
 }
 
-std::vector<std::string> importTextSources(JTarvoData* root, const std::string& chapterListPath,
+std::vector<std::string> importTextSources(Repertory* root, const std::string& chapterListPath,
                                            const std::string& rubricTextPath) {
   const std::string chapterList = textfile::readAll(chapterListPath);
   const std::string rubricText = textfile::readAll(rubricTextPath);
   return importTextSourcesFromMemory(root, chapterList, rubricText);
 }
 
-bool hasRubrics(const JTarvoData& root) {
+bool hasRubrics(const Repertory& root) {
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c)
     if (root.chapters->chapter(c)->rubricCount() > 0) return true;
   return false;

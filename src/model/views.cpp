@@ -2,7 +2,7 @@
 // location lists, the general-modality list and the queries over marks.
 #include <array>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool inView(int selector, uint8_t flags) {
   }
 }
 
-// Selectors of the chapter views, in the order of JChapt::views_.
+// Selectors of the chapter views, in the order of Chapter::views_.
 constexpr std::array<int, 7> kChapterSelectors = {1, 2, 4, 16, 32, 64, 128};
 
 int chapterViewSlot(int selector) {
@@ -61,20 +61,20 @@ struct RubricViewMasks {
 };
 const RubricViewMasks kRubricViewMasks;
 
-bool markedRubric(const JProperty* rubric, int32_t bits) {
+bool markedRubric(const Rubric* rubric, int32_t bits) {
   return (rubric->marks & bits) != 0 || rubric->markedSubRubricCount(bits) != 0;
 }
 
 }  // namespace
 
-// ---- JProperty ----
+// ---- Rubric ----
 
-void JProperty::invalidateViews() {
+void Rubric::invalidateViews() {
   views_.reset();
   viewsBuilt_ = false;
 }
 
-void JProperty::buildViews() {
+void Rubric::buildViews() {
   static_assert(kRubricSelectors.size() == kStoredViews);
   views_.reset();
   viewsBuilt_ = true;
@@ -108,43 +108,43 @@ void JProperty::buildViews() {
   views_ = std::move(block);
 }
 
-std::pair<const int32_t*, int32_t> JProperty::storedView(int selector) {
+std::pair<const int32_t*, int32_t> Rubric::storedView(int selector) {
   if (!viewsBuilt_) buildViews();
   const int slot = rubricViewSlot(selector);
   if (slot < 0 || !views_) return {nullptr, 0};
   return {views_.get() + views_[slot], views_[slot + 1] - views_[slot]};
 }
 
-int32_t JProperty::viewCount(int selector) {
+int32_t Rubric::viewCount(int selector) {
   if (selector == 1) return subRubricCount();
   return storedView(selector).second;
 }
 
-JSubProperty* JProperty::viewEntry(int32_t position, int selector) {
+SubRubric* Rubric::viewEntry(int32_t position, int selector) {
   if (selector == 1) return subRubric(position);
   auto [positions, count] = storedView(selector);
   if (position < 0 || position >= count) return nullptr;
   return subRubric(positions[position]);
 }
 
-int32_t JProperty::markedSubRubricCount(int32_t bits) const {
+int32_t Rubric::markedSubRubricCount(int32_t bits) const {
   int32_t n = 0;
   for (const auto& sub : subRubrics_)
     if ((sub->marks & bits) != 0) ++n;
   return n;
 }
 
-JSubProperty* JProperty::markedSubRubric(int32_t n, int32_t bits) const {
+SubRubric* Rubric::markedSubRubric(int32_t n, int32_t bits) const {
   if (n < 0) return nullptr;
   for (const auto& sub : subRubrics_)
     if ((sub->marks & bits) != 0 && n-- == 0) return sub.get();
   return nullptr;
 }
 
-// ---- JChapt ----
+// ---- Chapter ----
 
-void JChapt::buildViews() {
-  for (JView& view : views_) {
+void Chapter::buildViews() {
+  for (RubricView& view : views_) {
     view.positions.reset();
     view.count = 0;
   }
@@ -178,29 +178,29 @@ void JChapt::buildViews() {
   // the chapters that continue it.
   if (continuation != 0) return;
 
-  std::vector<const JChapt*> members{this};
+  std::vector<const Chapter*> members{this};
   if (self >= 0)
     for (int32_t p = nextContinuation(self); p >= 0; p = nextContinuation(p)) members.push_back(owner->chapter(p));
   std::size_t total = 0;
-  for (const JChapt* c : members)
+  for (const Chapter* c : members)
     for (const auto& r : c->rubrics_)
       if (r->flags & kFlagLocation) ++total;
   if (total == 0) return;
-  auto group = std::make_shared<std::vector<JProperty*>>();
+  auto group = std::make_shared<std::vector<Rubric*>>();
   group->reserve(total);
-  for (const JChapt* c : members)
+  for (const Chapter* c : members)
     for (const auto& r : c->rubrics_)
       if (r->flags & kFlagLocation) group->push_back(r.get());
   locationGroup_ = std::move(group);
 }
 
-int32_t JChapt::viewCount(int selector) const {
+int32_t Chapter::viewCount(int selector) const {
   if (selector == kFlagLocation) return locationGroupCount();
   const int slot = chapterViewSlot(selector);
   return slot < 0 ? 0 : views_[static_cast<std::size_t>(slot)].count;
 }
 
-JProperty* JChapt::viewEntry(int32_t position, int selector) const {
+Rubric* Chapter::viewEntry(int32_t position, int selector) const {
   if (position < 0) return nullptr;
   if (selector == kFlagLocation) {
     if (position >= locationGroupCount()) return nullptr;
@@ -208,12 +208,12 @@ JProperty* JChapt::viewEntry(int32_t position, int selector) const {
   }
   const int slot = chapterViewSlot(selector);
   if (slot < 0) return nullptr;
-  const JView& view = views_[static_cast<std::size_t>(slot)];
+  const RubricView& view = views_[static_cast<std::size_t>(slot)];
   if (position >= view.count) return nullptr;
   return rubric(view.positions[position]);
 }
 
-int32_t JChapt::markedViewCount(int selector) const {
+int32_t Chapter::markedViewCount(int selector) const {
   int32_t n = 0;
   const int32_t size = viewCount(selector);
   for (int32_t i = 0; i < size; ++i)
@@ -221,17 +221,17 @@ int32_t JChapt::markedViewCount(int selector) const {
   return n;
 }
 
-JProperty* JChapt::markedViewRubric(int32_t n, int selector) const {
+Rubric* Chapter::markedViewRubric(int32_t n, int selector) const {
   if (n < 0) return nullptr;
   const int32_t size = viewCount(selector);
   for (int32_t i = 0; i < size; ++i) {
-    JProperty* r = viewEntry(i, selector);
+    Rubric* r = viewEntry(i, selector);
     if (markedRubric(r, selector) && n-- == 0) return r;
   }
   return nullptr;
 }
 
-int32_t JChapt::groupHeadIndex() const {
+int32_t Chapter::groupHeadIndex() const {
   if (!owner) return -1;
   int32_t p = owner->indexOfChapter(this);
   if (p <= 0 || continuation == 0) return p;
@@ -240,21 +240,21 @@ int32_t JChapt::groupHeadIndex() const {
   return p;
 }
 
-int32_t JChapt::nextContinuation(int32_t position) const {
+int32_t Chapter::nextContinuation(int32_t position) const {
   if (!owner || position < 0) return -1;
-  const JChapt* next = owner->chapter(position + 1);
+  const Chapter* next = owner->chapter(position + 1);
   return next && next->continuation != 0 ? position + 1 : -1;
 }
 
-// ---- JChaptList ----
+// ---- ChapterList ----
 
-void JChaptList::buildGeneralModalities() {
+void ChapterList::buildGeneralModalities() {
   generalModalities.reset();
   generalModalityCount = 0;
 
   static const std::array<std::string, 2> kChapterNames = {cp1251::fromUtf8("УЛУЧШЕНИЯ И УХУДШЕНИЯ В ОБЩЕМ"),
                                                             cp1251::fromUtf8("МОДАЛЬНОСТИ В ОБЩЕМ")};
-  std::vector<const JChapt*> sources;
+  std::vector<const Chapter*> sources;
   for (const std::string& name : kChapterNames) {
     const int32_t first = findChapter(name);
     if (first < 0) continue;
@@ -262,23 +262,23 @@ void JChaptList::buildGeneralModalities() {
     for (int32_t p = first + 1; p < chapterCount() && chapter(p)->continuation != 0; ++p) sources.push_back(chapter(p));
   }
   int32_t total = 0;
-  for (const JChapt* c : sources) total += c->rubricCount();
-  generalModalities = std::make_unique<JProperty*[]>(static_cast<std::size_t>(total));
-  for (const JChapt* c : sources)
+  for (const Chapter* c : sources) total += c->rubricCount();
+  generalModalities = std::make_unique<Rubric*[]>(static_cast<std::size_t>(total));
+  for (const Chapter* c : sources)
     for (int32_t i = 0; i < c->rubricCount(); ++i) generalModalities[generalModalityCount++] = c->rubric(i);
 }
 
-int32_t JChaptList::markedGeneralModalityCount() const {
+int32_t ChapterList::markedGeneralModalityCount() const {
   int32_t n = 0;
   for (int32_t i = 0; i < generalModalityCount; ++i)
     if (markedRubric(generalModalities[i], kFlagModality)) ++n;
   return n;
 }
 
-JProperty* JChaptList::markedGeneralModality(int32_t n) const {
+Rubric* ChapterList::markedGeneralModality(int32_t n) const {
   if (n < 0 || n >= generalModalityCount) return nullptr;
   for (int32_t i = 0; i < generalModalityCount; ++i) {
-    JProperty* r = generalModalities[i];
+    Rubric* r = generalModalities[i];
     if (markedRubric(r, kFlagModality) && n-- == 0) return r;
   }
   return nullptr;

@@ -14,12 +14,12 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "platform/qtext.h"
 #include "ui/RubricText.h"
-#include "ui/Start.h"
-#include "ui/cross/KrForm.h"
+#include "ui/MainWindow.h"
+#include "ui/cross/CrossWorkspace.h"
 #include "ui/forms.h"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr int kHeadPanelHeight = 136;
 constexpr int kSplitterWidth = 3;
 constexpr int kButtonSize = 22;
 constexpr int kMarkColumnWidth = 16;
-// Label tops of the three sort labels; Label2 moves down in compact mode.
+// Label tops of the three sort labels; matchCountLabel moves down in compact mode.
 constexpr int kLabel2FullTop = 80;
 constexpr int kLabel3Top = 100;
 constexpr int kLabel4Top = 119;
@@ -178,9 +178,9 @@ QPixmap sortPicture(int mode) {
 
 // The bar between the path grid and the body: dragging it changes the path
 // grid's width, which the panel may refuse.
-class TCaseTable::SplitterBar : public QWidget {
+class CaseTable::SplitterBar : public QWidget {
  public:
-  SplitterBar(TCaseTable* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  SplitterBar(CaseTable* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setCursor(Qt::SplitHCursor);
   }
 
@@ -199,14 +199,14 @@ class TCaseTable::SplitterBar : public QWidget {
   }
 
  private:
-  TCaseTable* owner_;
+  CaseTable* owner_;
   bool dragging_ = false;
   int startX_ = 0;
   int startWidth_ = 0;
 };
 
 // A grid whose view can stop short of its right and bottom edges.
-class TCaseTable::TableGrid : public DrawGrid {
+class CaseTable::TableGrid : public DrawGrid {
  public:
   using DrawGrid::DrawGrid;
   QMargins margins() const { return viewportMargins(); }
@@ -215,295 +215,295 @@ class TCaseTable::TableGrid : public DrawGrid {
   }
 };
 
-TCaseTable::TCaseTable(TStartForm* form, QWidget* parent) : QWidget(parent), form_(form) {
+CaseTable::CaseTable(MainWindow* form, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(QStringLiteral("CaseTable"));
   buildControls();
   buildPictures();
   addMenuItem();
-  if (form_) form_->IllName = IllName;
+  if (form_) form_->caseNameLabel = caseNameLabel;
 
-  // Lay out at the panel's designed size until the window gives it its own.
+  // Lay out at the panel's default size until the window gives it its own.
   QSize start = parent ? parent->size() : QSize();
   if (start.width() < 400 || start.height() < 200) start = QSize(757, 200);
   resize(start);
   layoutPanel();
 
   // Start-up state: compact, reached by the toggle from full mode.
-  HeadGrid->setRowHeight(0, 70);
-  PathGrid->setColWidth(2, 1500);
+  caseRemedyHeads->setRowHeight(0, 70);
+  caseLines->setColWidth(2, 1500);
   compact_ = false;
-  OutModeClick();
-  SortButton1->setEnabled(false);
-  SortButton2->setEnabled(false);
+  toggleTotals();
+  sortByGradeSumButton->setEnabled(false);
+  sortByGradientButton->setEnabled(false);
 }
 
-TCaseTable::~TCaseTable() = default;
+CaseTable::~CaseTable() = default;
 
-TCaseTable* TCaseTable::of(const TStartForm* form) {
-  return form ? form->findChild<TCaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;
+CaseTable* CaseTable::of(const MainWindow* form) {
+  return form ? form->findChild<CaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;
 }
 
-EqS* TCaseTable::engine() const {
+CaseEngine* CaseTable::engine() const {
   if (!form_ || !form_->dataRoot) return nullptr;
   return form_->dataRoot->caseEngine.get();
 }
 
-void TCaseTable::buildControls() {
-  HeadPanel = new QWidget(this);
-  HeadPanel->setObjectName(QStringLiteral("HeadPanel"));
+void CaseTable::buildControls() {
+  caseToolStrip = new QWidget(this);
+  caseToolStrip->setObjectName(QStringLiteral("caseToolStrip"));
 
-  HideButton2 = makeButton(HeadPanel, "HideButton2",
+  lineOffButton = makeButton(caseToolStrip, "lineOffButton",
                            QStringLiteral("Снять/устанавить пометку с выделенной строки, после чего та не "
                                           "учитывается в рассчетах"),
                            true);
-  DelButton2 = makeButton(HeadPanel, "DelButton2",
+  deleteLineButton = makeButton(caseToolStrip, "deleteLineButton",
                           QStringLiteral("Удалить выбранную строку симптома из данного случая"), false);
-  SumOnOffButton = makeButton(HeadPanel, "SumOnOffButton",
+  totalsButton = makeButton(caseToolStrip, "totalsButton",
                               QStringLiteral("Показать/отключить суммарные показатели препарата"), false);
-  SortButton0 = makeButton(HeadPanel, "SortButton0",
+  sortByMatchesButton = makeButton(caseToolStrip, "sortByMatchesButton",
                            QStringLiteral("Сортировка препаратов по качественному признаку"), true);
-  SortButton1 = makeButton(HeadPanel, "SortButton1", QStringLiteral("Сортировка препаратов по сумме"), true);
-  SortButton2 =
-      makeButton(HeadPanel, "SortButton2", QStringLiteral("Сортировка препаратов по градиентной сумме"), true);
+  sortByGradeSumButton = makeButton(caseToolStrip, "sortByGradeSumButton", QStringLiteral("Сортировка препаратов по сумме"), true);
+  sortByGradientButton =
+      makeButton(caseToolStrip, "sortByGradientButton", QStringLiteral("Сортировка препаратов по градиентной сумме"), true);
   int x = kLabelLeft;
-  for (QToolButton* b : {HideButton2, DelButton2, SumOnOffButton}) {
+  for (QToolButton* b : {lineOffButton, deleteLineButton, totalsButton}) {
     b->move(x, 2);
     x += kButtonSize;
   }
   x += 8;
-  for (QToolButton* b : {SortButton0, SortButton1, SortButton2}) {
+  for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton}) {
     b->move(x, 2);
     x += kButtonSize;
   }
 
-  Label2 = makeLabel(HeadPanel, "Label2", QStringLiteral("Количество совпадений"));
-  Label3 = makeLabel(HeadPanel, "Label3", QStringLiteral("Сумма"));
-  Label4 = makeLabel(HeadPanel, "Label4", QStringLiteral("Градиентная сумма"));
-  for (QLabel* l : {Label2, Label3, Label4}) {
+  matchCountLabel = makeLabel(caseToolStrip, "matchCountLabel", QStringLiteral("Количество совпадений"));
+  gradeSumLabel = makeLabel(caseToolStrip, "gradeSumLabel", QStringLiteral("Сумма"));
+  gradientSumLabel = makeLabel(caseToolStrip, "gradientSumLabel", QStringLiteral("Градиентная сумма"));
+  for (QLabel* l : {matchCountLabel, gradeSumLabel, gradientSumLabel}) {
     l->adjustSize();
     l->installEventFilter(this);
   }
-  Label2->move(kLabelLeft, kLabel2FullTop);
-  Label3->move(kLabelLeft, kLabel3Top);
-  Label4->move(kLabelLeft, kLabel4Top);
+  matchCountLabel->move(kLabelLeft, kLabel2FullTop);
+  gradeSumLabel->move(kLabelLeft, kLabel3Top);
+  gradientSumLabel->move(kLabelLeft, kLabel4Top);
 
-  IllName = makeLabel(HeadPanel, "IllName", toQString(defaultCaseName));
-  IllName->setAlignment(Qt::AlignCenter);
-  Label5 = makeLabel(HeadPanel, "Label5", QStringLiteral("Препарат:"));
-  Label5->adjustSize();
-  PNameLabel = makeLabel(HeadPanel, "PNameLabel", QString());
-  QFont bold = PNameLabel->font();
+  caseNameLabel = makeLabel(caseToolStrip, "caseNameLabel", toQString(defaultCaseName));
+  caseNameLabel->setAlignment(Qt::AlignCenter);
+  remedyCaption = makeLabel(caseToolStrip, "remedyCaption", QStringLiteral("Препарат:"));
+  remedyCaption->adjustSize();
+  remedyNameLabel = makeLabel(caseToolStrip, "remedyNameLabel", QString());
+  QFont bold = remedyNameLabel->font();
   bold.setBold(true);
-  PNameLabel->setFont(bold);
+  remedyNameLabel->setFont(bold);
 
-  HeadGrid = new TableGrid(HeadPanel);
-  HeadGrid->setObjectName(QStringLiteral("HeadGrid"));
-  HeadGrid->setFrameShape(QFrame::NoFrame);
-  HeadGrid->setScrollBars(ScrollBars::None);
-  HeadGrid->setTabStop(false);
-  HeadGrid->setOptions(kDefaultGridOptions | goRowSizing | goColSizing);
-  HeadGrid->setRowCount(2);
-  HeadGrid->setColCount(1);
-  HeadGrid->setFixedRows(0);
-  HeadGrid->setFixedCols(0);
-  HeadGrid->setGridFont(Font("Times New Roman", 8));
+  caseRemedyHeads = new TableGrid(caseToolStrip);
+  caseRemedyHeads->setObjectName(QStringLiteral("caseRemedyHeads"));
+  caseRemedyHeads->setFrameShape(QFrame::NoFrame);
+  caseRemedyHeads->setScrollBars(ScrollBars::None);
+  caseRemedyHeads->setTabStop(false);
+  caseRemedyHeads->setOptions(kDefaultGridOptions | goRowSizing | goColSizing);
+  caseRemedyHeads->setRowCount(2);
+  caseRemedyHeads->setColCount(1);
+  caseRemedyHeads->setFixedRows(0);
+  caseRemedyHeads->setFixedCols(0);
+  caseRemedyHeads->setGridFont(Font("Times New Roman", 8));
 
-  DrawGrid4 = new TableGrid(this);
-  DrawGrid4->setObjectName(QStringLiteral("DrawGrid4"));
-  DrawGrid4->setFrameShape(QFrame::NoFrame);
-  DrawGrid4->setTabStop(false);
-  DrawGrid4->setRowCount(1);
-  DrawGrid4->setColCount(1);
-  DrawGrid4->setFixedRows(0);
-  DrawGrid4->setFixedCols(0);
-  DrawGrid4->setGridFont(Font("Arial", 8));
+  caseGrades = new TableGrid(this);
+  caseGrades->setObjectName(QStringLiteral("caseGrades"));
+  caseGrades->setFrameShape(QFrame::NoFrame);
+  caseGrades->setTabStop(false);
+  caseGrades->setRowCount(1);
+  caseGrades->setColCount(1);
+  caseGrades->setFixedRows(0);
+  caseGrades->setFixedCols(0);
+  caseGrades->setGridFont(Font("Arial", 8));
 
-  PathGrid = new TableGrid(this);
-  PathGrid->setObjectName(QStringLiteral("PathGrid"));
-  PathGrid->setFrameShape(QFrame::NoFrame);
-  PathGrid->setScrollBars(ScrollBars::Horizontal);
-  PathGrid->setDefaultDrawing(false);
-  PathGrid->setColCount(3);
-  PathGrid->setRowCount(1);
-  PathGrid->setFixedCols(2);
-  PathGrid->setFixedRows(0);
-  PathGrid->setColWidth(0, kMarkColumnWidth);
-  PathGrid->setGridFont(Font("Arial", 8));
-  PathGrid->setHint(QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
+  caseLines = new TableGrid(this);
+  caseLines->setObjectName(QStringLiteral("caseLines"));
+  caseLines->setFrameShape(QFrame::NoFrame);
+  caseLines->setScrollBars(ScrollBars::Horizontal);
+  caseLines->setDefaultDrawing(false);
+  caseLines->setColCount(3);
+  caseLines->setRowCount(1);
+  caseLines->setFixedCols(2);
+  caseLines->setFixedRows(0);
+  caseLines->setColWidth(0, kMarkColumnWidth);
+  caseLines->setGridFont(Font("Arial", 8));
+  caseLines->setHint(QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
 
-  for (DrawGrid* g : {HeadGrid, DrawGrid4, PathGrid}) {
+  for (DrawGrid* g : {caseRemedyHeads, caseGrades, caseLines}) {
     g->setTopRow(0);
     g->setLeftCol(0);
   }
 
-  DrawGrid4->viewport()->installEventFilter(this);
-  PathGrid->viewport()->installEventFilter(this);
+  caseGrades->viewport()->installEventFilter(this);
+  caseLines->viewport()->installEventFilter(this);
 
   auto* bar = new SplitterBar(this, this);
-  bar->setObjectName(QStringLiteral("Splitter4"));
-  Splitter4 = bar;
+  bar->setObjectName(QStringLiteral("pathSplitter"));
+  pathSplitter = bar;
 
-  HeadGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { HeadGridDrawCell(c, r, rect, s); };
-  HeadGrid->onMouseMove = [this](ShiftState s, int x, int y) { HeadGridMouseMove(s, x, y); };
-  HeadGrid->onTopLeftChanged = [this] { HeadGridTopLeftChanged(); };
+  caseRemedyHeads->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawHeadCell(c, r, rect, s); };
+  caseRemedyHeads->onMouseMove = [this](ShiftState s, int x, int y) { headMouseMoved(s, x, y); };
+  caseRemedyHeads->onTopLeftChanged = [this] { headScrolled(); };
   // A head column the user sizes takes its body column along, so the grades
   // stay under their remedy's name.
-  HeadGrid->onUserSized = [this](bool column, int index) {
-    if (column) DrawGrid4->setColWidth(index, HeadGrid->colWidth(index));
+  caseRemedyHeads->onUserSized = [this](bool column, int index) {
+    if (column) caseGrades->setColWidth(index, caseRemedyHeads->colWidth(index));
   };
-  DrawGrid4->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { BodyGridDrawCell(c, r, rect, s); };
-  DrawGrid4->onTopLeftChanged = [this] { BodyGridTopLeftChanged(); };
-  PathGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { PathGridDrawCell(c, r, rect, s); };
-  PathGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { PathGridMouseDown(b, s, x, y); };
-  PathGrid->onKeyDown = [this](int& key, ShiftState s) { PathGridKeyDown(key, s); };
-  PathGrid->onSelectCell = [this](int c, int r, bool& can) { PathGridSelectCell(c, r, can); };
-  PathGrid->onTopLeftChanged = [this] { PathGridTopLeftChanged(); };
+  caseGrades->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawGradeCell(c, r, rect, s); };
+  caseGrades->onTopLeftChanged = [this] { gradesScrolled(); };
+  caseLines->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawLineCell(c, r, rect, s); };
+  caseLines->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { caseLinesPressed(b, s, x, y); };
+  caseLines->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
+  caseLines->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
+  caseLines->onTopLeftChanged = [this] { caseLinesScrolled(); };
 
-  for (QToolButton* b : {SortButton0, SortButton1, SortButton2})
-    connect(b, &QToolButton::clicked, this, [this, b] { Label2Click(b); });
-  connect(SumOnOffButton, &QToolButton::clicked, this, [this] { OutModeClick(); });
-  connect(HideButton2, &QToolButton::clicked, this, [this] { DelButtonClick(HideButton2); });
-  connect(DelButton2, &QToolButton::clicked, this, [this] { DelButtonClick(DelButton2); });
+  for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})
+    connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });
+  connect(totalsButton, &QToolButton::clicked, this, [this] { toggleTotals(); });
+  connect(lineOffButton, &QToolButton::clicked, this, [this] { lineButtonClicked(lineOffButton); });
+  connect(deleteLineButton, &QToolButton::clicked, this, [this] { lineButtonClicked(deleteLineButton); });
 }
 
-void TCaseTable::buildPictures() {
-  HideButton2->setIcon(QIcon(countedPicture()));
-  DelButton2->setIcon(QIcon(deletePicture()));
-  SumOnOffButton->setIcon(QIcon(totalsPicture()));
-  SortButton0->setIcon(QIcon(sortPicture(0)));
-  SortButton1->setIcon(QIcon(sortPicture(1)));
-  SortButton2->setIcon(QIcon(sortPicture(2)));
+void CaseTable::buildPictures() {
+  lineOffButton->setIcon(QIcon(countedPicture()));
+  deleteLineButton->setIcon(QIcon(deletePicture()));
+  totalsButton->setIcon(QIcon(totalsPicture()));
+  sortByMatchesButton->setIcon(QIcon(sortPicture(0)));
+  sortByGradeSumButton->setIcon(QIcon(sortPicture(1)));
+  sortByGradientButton->setIcon(QIcon(sortPicture(2)));
 }
 
 // "Выделить" goes into the edit menu before "Очистить"; without a menu the
 // window still answers its shortcut.
-void TCaseTable::addMenuItem() {
+void CaseTable::addMenuItem() {
   QObject* owner = form_ ? static_cast<QObject*>(form_) : static_cast<QObject*>(this);
-  N17 = new QAction(QStringLiteral("Выделить"), owner);
-  N17->setObjectName(QStringLiteral("N17"));
-  N17->setShortcut(QKeySequence(Qt::Key_Insert));
-  connect(N17, &QAction::triggered, this, [this] { DelButtonClick(N17); });
-  if (form_ && form_->EditMenu) {
+  lineOffAction = new QAction(QStringLiteral("Выделить"), owner);
+  lineOffAction->setObjectName(QStringLiteral("lineOffAction"));
+  lineOffAction->setShortcut(QKeySequence(Qt::Key_Insert));
+  connect(lineOffAction, &QAction::triggered, this, [this] { lineButtonClicked(lineOffAction); });
+  if (form_ && form_->editMenu) {
     QAction* before = nullptr;
-    if (form_->ClearMenu && form_->EditMenu->actions().contains(form_->ClearMenu)) before = form_->ClearMenu;
-    form_->EditMenu->insertAction(before, N17);
+    if (form_->clearAction && form_->editMenu->actions().contains(form_->clearAction)) before = form_->clearAction;
+    form_->editMenu->insertAction(before, lineOffAction);
   } else if (form_) {
-    form_->addAction(N17);
+    form_->addAction(lineOffAction);
   } else {
-    addAction(N17);
+    addAction(lineOffAction);
   }
 }
 
 // ---- Layout ----
 
-void TCaseTable::layoutPanel() {
+void CaseTable::layoutPanel() {
   const int w = width();
   const int h = height();
   const int below = std::max(0, h - kHeadPanelHeight);
   const int bodyLeft = pathWidth_ + kSplitterWidth;
   const int bodyWidth = std::max(0, w - bodyLeft);
 
-  place(HeadPanel, QRect(0, 0, w, kHeadPanelHeight));
-  place(PathGrid, QRect(0, kHeadPanelHeight, pathWidth_, below));
-  place(Splitter4, QRect(pathWidth_, kHeadPanelHeight, kSplitterWidth, below));
-  place(DrawGrid4, QRect(bodyLeft, kHeadPanelHeight, bodyWidth, below));
+  place(caseToolStrip, QRect(0, 0, w, kHeadPanelHeight));
+  place(caseLines, QRect(0, kHeadPanelHeight, pathWidth_, below));
+  place(pathSplitter, QRect(pathWidth_, kHeadPanelHeight, kSplitterWidth, below));
+  place(caseGrades, QRect(bodyLeft, kHeadPanelHeight, bodyWidth, below));
   // The head columns stand above the body columns.
-  place(HeadGrid, QRect(w - bodyWidth, 0, bodyWidth, kHeadPanelHeight));
+  place(caseRemedyHeads, QRect(w - bodyWidth, 0, bodyWidth, kHeadPanelHeight));
 
   const int left = std::max(0, w - bodyWidth);  // room left of the head grid
-  IllName->setGeometry(0, 28, left, IllName->sizeHint().height());
-  Label5->move(kLabelLeft, 52);
-  const int nameLeft = Label5->x() + Label5->width() + 4;
-  PNameLabel->setGeometry(nameLeft, 52, std::max(0, left - nameLeft), PNameLabel->sizeHint().height());
+  caseNameLabel->setGeometry(0, 28, left, caseNameLabel->sizeHint().height());
+  remedyCaption->move(kLabelLeft, 52);
+  const int nameLeft = remedyCaption->x() + remedyCaption->width() + 4;
+  remedyNameLabel->setGeometry(nameLeft, 52, std::max(0, left - nameLeft), remedyNameLabel->sizeHint().height());
 }
 
-void TCaseTable::resizeEvent(QResizeEvent* event) {
+void CaseTable::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  BaseForResultResize();
+  casePanelResized();
 }
 
-void TCaseTable::BaseForResultResize() { layoutPanel(); }
+void CaseTable::casePanelResized() { layoutPanel(); }
 
-void TCaseTable::dragSplitter(int newSize) {
+void CaseTable::dragSplitter(int newSize) {
   newSize = std::min(newSize, width() - kSplitterWidth);
   if (newSize == pathWidth_) return;
   bool accept = true;
-  Splitter4CanResize(newSize, accept);
+  pathSplitterCanResize(newSize, accept);
   if (!accept) return;
   pathWidth_ = newSize;
-  Splitter4Moved();
+  pathSplitterMoved();
 }
 
-void TCaseTable::Splitter4CanResize(int& newSize, bool& accept) {
+void CaseTable::pathSplitterCanResize(int& newSize, bool& accept) {
   if (newSize < kMinPathWidth) accept = false;
 }
 
-void TCaseTable::Splitter4Moved() {
+void CaseTable::pathSplitterMoved() {
   layoutPanel();
   setCaseTableFontSize(caseTableFontSize());
 }
 
-int TCaseTable::caseTableFontSize() const { return HeadGrid->gridFont().size; }
+int CaseTable::caseTableFontSize() const { return caseRemedyHeads->gridFont().size; }
 
-void TCaseTable::setCaseTableFontSize(int size) {
-  for (DrawGrid* g : {PathGrid, HeadGrid, DrawGrid4}) g->setFontSize(size);
-  Canvas& canvas = DrawGrid4->canvas();
-  canvas.font = DrawGrid4->gridFont();
+void CaseTable::setCaseTableFontSize(int size) {
+  for (DrawGrid* g : {caseLines, caseRemedyHeads, caseGrades}) g->setFontSize(size);
+  Canvas& canvas = caseGrades->canvas();
+  canvas.font = caseGrades->gridFont();
   const int h = canvas.textHeight("l");
-  PathGrid->setDefaultRowHeight(h);
-  DrawGrid4->setDefaultRowHeight(h);
-  HeadGrid->setRowHeight(1, h);
+  caseLines->setDefaultRowHeight(h);
+  caseGrades->setDefaultRowHeight(h);
+  caseRemedyHeads->setRowHeight(1, h);
   if (!compact_) {
-    HeadGrid->setRowHeight(2, h);
-    HeadGrid->setRowHeight(3, h);
+    caseRemedyHeads->setRowHeight(2, h);
+    caseRemedyHeads->setRowHeight(3, h);
   }
   // The names take what the totals leave.
-  const int client = HeadGrid->clientHeight();
-  HeadGrid->setRowHeight(0, compact_ ? client - h - 1 : client - 3 * h - 3);
+  const int client = caseRemedyHeads->clientHeight();
+  caseRemedyHeads->setRowHeight(0, compact_ ? client - h - 1 : client - 3 * h - 3);
 
   const int w = canvas.textWidth("999");
-  DrawGrid4->setDefaultColWidth(w);
-  HeadGrid->setDefaultColWidth(w);
-  PathGrid->setColWidth(1, w);
-  PathGrid->setColWidth(2, PathGrid->clientWidth() - 1 - PathGrid->colWidth(0) - w);
+  caseGrades->setDefaultColWidth(w);
+  caseRemedyHeads->setDefaultColWidth(w);
+  caseLines->setColWidth(1, w);
+  caseLines->setColWidth(2, caseLines->clientWidth() - 1 - caseLines->colWidth(0) - w);
 
-  PathGrid->invalidate();
-  HeadGrid->invalidate();
-  DrawGrid4->invalidate();
+  caseLines->invalidate();
+  caseRemedyHeads->invalidate();
+  caseGrades->invalidate();
 }
 
 // ---- Counts and repainting ----
 
-void TCaseTable::fitCounts() {
-  const EqS* e = engine();
+void CaseTable::fitCounts() {
+  const CaseEngine* e = engine();
   const int remedies = e ? e->caseRemedyCount() : 0;
   const int lines = e ? e->lineCount() : 0;
-  HeadGrid->setColCount(std::max(1, remedies));
-  if (HeadGrid->leftCol() >= HeadGrid->colCount()) HeadGrid->setLeftCol(0);
-  DrawGrid4->setColCount(std::max(1, remedies));
-  DrawGrid4->setRowCount(std::max(1, lines));
-  PathGrid->setRowCount(std::max(1, lines));
+  caseRemedyHeads->setColCount(std::max(1, remedies));
+  if (caseRemedyHeads->leftCol() >= caseRemedyHeads->colCount()) caseRemedyHeads->setLeftCol(0);
+  caseGrades->setColCount(std::max(1, remedies));
+  caseGrades->setRowCount(std::max(1, lines));
+  caseLines->setRowCount(std::max(1, lines));
 }
 
-void TCaseTable::repaintCaseTable() {
+void CaseTable::repaintCaseTable() {
   fitCounts();
   followCurrentLine();
-  PathGrid->invalidate();
-  HeadGrid->invalidate();
-  DrawGrid4->invalidate();
+  caseLines->invalidate();
+  caseRemedyHeads->invalidate();
+  caseGrades->invalidate();
 }
 
-void TCaseTable::followCurrentLine() {
+void CaseTable::followCurrentLine() {
   bool canSelect = true;
-  PathGridSelectCell(PathGrid->col(), PathGrid->row(), canSelect);
+  caseLineSelected(caseLines->col(), caseLines->row(), canSelect);
 }
 
 // ---- Drawing ----
 
-void TCaseTable::HeadGridDrawCell(int col, int row, const Rect& rect, CellState) {
+void CaseTable::drawHeadCell(int col, int row, const Rect& rect, CellState) {
   fitCounts();
-  const EqS* e = engine();
-  Canvas& canvas = HeadGrid->canvas();
+  const CaseEngine* e = engine();
+  Canvas& canvas = caseRemedyHeads->canvas();
   canvas.brush = Canvas::Brush{row == 0 ? clGray : clAqua, BrushStyle::Solid};
   canvas.fillRect(rect);
   if (!e) return;
@@ -528,29 +528,29 @@ void TCaseTable::HeadGridDrawCell(int col, int row, const Rect& rect, CellState)
   }
 }
 
-void TCaseTable::BodyGridDrawCell(int col, int row, const Rect& rect, CellState) {
+void CaseTable::drawGradeCell(int col, int row, const Rect& rect, CellState) {
   fitCounts();
-  const EqS* e = engine();
-  Canvas& canvas = DrawGrid4->canvas();
+  const CaseEngine* e = engine();
+  Canvas& canvas = caseGrades->canvas();
   std::string grade;
   if (e && col < e->caseRemedyCount() && row < e->lineCount()) grade = e->cellText(col + 1, row + 4);
   canvas.brush = Canvas::Brush{gradeColor(grade), BrushStyle::Solid};
   canvas.fillRect(rect);
   if (grade.empty()) return;
   canvas.font.setStyle(false, false);
-  canvas.font.color = DrawGrid4->gridFont().color;
+  canvas.font.color = caseGrades->gridFont().color;
   textCentred(canvas, rect, grade);
 }
 
-void TCaseTable::PathGridDrawCell(int col, int row, const Rect& rect, CellState state) {
+void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state) {
   fitCounts();
-  const EqS* e = engine();
-  const OneLine* line = e ? e->line(row) : nullptr;
-  Canvas& canvas = PathGrid->canvas();
+  const CaseEngine* e = engine();
+  const CaseLine* line = e ? e->line(row) : nullptr;
+  Canvas& canvas = caseLines->canvas();
   if (col == 0) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);
-    if (line && !line->switchedOff && form_) canvas.draw(rect.left, rect.top, form_->ImageList1, 1);
+    if (line && !line->switchedOff && form_) canvas.draw(rect.left, rect.top, form_->markImages, 1);
   } else if (col == 1) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);
@@ -560,7 +560,7 @@ void TCaseTable::PathGridDrawCell(int col, int row, const Rect& rect, CellState 
     }
   } else {
     if (state.selected) {
-      canvas.brush = Canvas::Brush{PathGrid->hasFocus() ? clBlue : clInactiveCaption, BrushStyle::Solid};
+      canvas.brush = Canvas::Brush{caseLines->hasFocus() ? clBlue : clInactiveCaption, BrushStyle::Solid};
       canvas.font.color = clWhite;
     } else {
       canvas.brush = Canvas::Brush{clWhite, BrushStyle::Solid};
@@ -569,42 +569,42 @@ void TCaseTable::PathGridDrawCell(int col, int row, const Rect& rect, CellState 
     canvas.fillRect(rect);
     if (e) rubricTextInCell(canvas, rect, e->cellText(0, row + 4));
   }
-  if (state.focused || (col == 2 && row == PathGrid->row())) {
+  if (state.focused || (col == 2 && row == caseLines->row())) {
     canvas.drawFocusRect(rect);
     bool canSelect = true;
-    PathGridSelectCell(col, row, canSelect);
+    caseLineSelected(col, row, canSelect);
   }
 }
 
 // ---- Lines: select, switch, delete ----
 
-void TCaseTable::PathGridSelectCell(int, int row, bool&) {
-  const EqS* e = engine();
-  const OneLine* line = e ? e->line(row) : nullptr;
-  HideButton2->setChecked(line && !line->switchedOff);
+void CaseTable::caseLineSelected(int, int row, bool&) {
+  const CaseEngine* e = engine();
+  const CaseLine* line = e ? e->line(row) : nullptr;
+  lineOffButton->setChecked(line && !line->switchedOff);
 }
 
-void TCaseTable::switchCaseLine(int line) {
+void CaseTable::switchCaseLine(int line) {
   engine()->switchLine(line);
   // Like a mark, this changes the case: it has to be saved again.
   if (form_) form_->caseSaved = 0;
   repaintCaseTable();
 }
 
-void TCaseTable::deleteCaseLine(int line) {
+void CaseTable::deleteCaseLine(int line) {
   engine()->deleteLine(line);
   if (form_) form_->caseSaved = 0;
   // The symptom shows unmarked at once in the window that had marked it: the
   // browser or an arm of the cross.
   if (form_) form_->repaintBrowser();
-  if (KrestForm) KrestForm->repaintArms();
+  if (theCrossWorkspace) theCrossWorkspace->repaintArms();
   repaintCaseTable();
 }
 
-void TCaseTable::PathGridMouseDown(MouseButton button, ShiftState, int x, int y) {
-  const GridCoord cell = PathGrid->mouseCoord(x, y);
+void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
+  const GridCoord cell = caseLines->mouseCoord(x, y);
   if (cell.col != 0) return;
-  const EqS* e = engine();
+  const CaseEngine* e = engine();
   if (!e || !e->line(cell.row)) return;
   if (button == MouseButton::Right)
     deleteCaseLine(cell.row);
@@ -612,10 +612,10 @@ void TCaseTable::PathGridMouseDown(MouseButton button, ShiftState, int x, int y)
     switchCaseLine(cell.row);
 }
 
-void TCaseTable::PathGridKeyDown(int& key, ShiftState) {
+void CaseTable::caseLinesKeyDown(int& key, ShiftState) {
   if (key != kKeySpace && key != kKeyDelete) return;
-  const int row = PathGrid->selection().top;
-  const EqS* e = engine();
+  const int row = caseLines->selection().top;
+  const CaseEngine* e = engine();
   if (!e || !e->line(row)) return;
   if (key == kKeySpace)
     switchCaseLine(row);
@@ -624,33 +624,33 @@ void TCaseTable::PathGridKeyDown(int& key, ShiftState) {
   key = kKeyNone;
 }
 
-void TCaseTable::DelButtonClick(QObject* sender) {
-  const int row = PathGrid->row();
-  const EqS* e = engine();
+void CaseTable::lineButtonClicked(QObject* sender) {
+  const int row = caseLines->row();
+  const CaseEngine* e = engine();
   if (e && e->line(row)) {
-    if (sender == DelButton2)
+    if (sender == deleteLineButton)
       deleteCaseLine(row);
-    else if (sender == HideButton2 || sender == N17)
+    else if (sender == lineOffButton || sender == lineOffAction)
       switchCaseLine(row);
   }
-  // HideButton2 has toggled itself on the click; it shows the line's state
+  // lineOffButton has toggled itself on the click; it shows the line's state
   // (up when no line is selected).
   followCurrentLine();
 }
 
 // ---- Sort modes and totals ----
 
-void TCaseTable::setLabelColor(QLabel* label, bool current) {
+void CaseTable::setLabelColor(QLabel* label, bool current) {
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, current ? QColor(255, 0, 0) : QColor(0, 0, 0));
   label->setPalette(p);
 }
 
-void TCaseTable::chooseSortMode(int mode) {
-  EqS* e = engine();
+void CaseTable::chooseSortMode(int mode) {
+  CaseEngine* e = engine();
   if (e) e->setSortMode(mode);
-  QLabel* labels[3] = {Label2, Label3, Label4};
-  QToolButton* buttons[3] = {SortButton0, SortButton1, SortButton2};
+  QLabel* labels[3] = {matchCountLabel, gradeSumLabel, gradientSumLabel};
+  QToolButton* buttons[3] = {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton};
   for (int i = 0; i < 3; ++i) {
     setLabelColor(labels[i], i == mode);
     buttons[i]->setChecked(i == mode);
@@ -659,36 +659,36 @@ void TCaseTable::chooseSortMode(int mode) {
   repaintCaseTable();
 }
 
-void TCaseTable::Label2Click(QObject* sender) {
-  if (sender == Label2 || sender == SortButton0)
+void CaseTable::sortLabelClicked(QObject* sender) {
+  if (sender == matchCountLabel || sender == sortByMatchesButton)
     chooseSortMode(0);
-  else if (sender == Label3 || sender == SortButton1)
+  else if (sender == gradeSumLabel || sender == sortByGradeSumButton)
     chooseSortMode(1);
-  else if (sender == Label4 || sender == SortButton2)
+  else if (sender == gradientSumLabel || sender == sortByGradientButton)
     chooseSortMode(2);
 }
 
-void TCaseTable::OutModeClick() {
+void CaseTable::toggleTotals() {
   compact_ = !compact_;
-  SortButton1->setEnabled(!SortButton1->isEnabled());
-  SortButton2->setEnabled(!SortButton2->isEnabled());
-  Label3->setVisible(!compact_);
-  Label4->setVisible(!compact_);
-  Label2Click(Label2);
-  Label2->move(kLabelLeft, compact_ ? kLabel4Top : kLabel2FullTop);
-  HeadGrid->setRowCount(compact_ ? 2 : 4);
-  setCaseTableFontSize(HeadGrid->gridFont().size);
+  sortByGradeSumButton->setEnabled(!sortByGradeSumButton->isEnabled());
+  sortByGradientButton->setEnabled(!sortByGradientButton->isEnabled());
+  gradeSumLabel->setVisible(!compact_);
+  gradientSumLabel->setVisible(!compact_);
+  sortLabelClicked(matchCountLabel);
+  matchCountLabel->move(kLabelLeft, compact_ ? kLabel4Top : kLabel2FullTop);
+  caseRemedyHeads->setRowCount(compact_ ? 2 : 4);
+  setCaseTableFontSize(caseRemedyHeads->gridFont().size);
 }
 
-bool TCaseTable::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == DrawGrid4->viewport() || watched == PathGrid->viewport()) && event->type() == QEvent::Resize)
+bool CaseTable::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == caseGrades->viewport() || watched == caseLines->viewport()) && event->type() == QEvent::Resize)
     matchViews();
-  if ((watched == Label2 || watched == Label3 || watched == Label4) &&
+  if ((watched == matchCountLabel || watched == gradeSumLabel || watched == gradientSumLabel) &&
       event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* label = static_cast<QLabel*>(watched);
     if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
-      Label2Click(watched);
+      sortLabelClicked(watched);
       return true;
     }
   }
@@ -697,37 +697,37 @@ bool TCaseTable::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Scrolling together ----
 
-void TCaseTable::BodyGridTopLeftChanged() {
+void CaseTable::gradesScrolled() {
   if (syncing_) return;
   syncing_ = true;
-  HeadGrid->setLeftCol(DrawGrid4->leftCol());
-  PathGrid->setTopRow(DrawGrid4->topRow());
+  caseRemedyHeads->setLeftCol(caseGrades->leftCol());
+  caseLines->setTopRow(caseGrades->topRow());
   syncing_ = false;
 }
 
-void TCaseTable::PathGridTopLeftChanged() {
+void CaseTable::caseLinesScrolled() {
   if (syncing_) return;
   syncing_ = true;
-  DrawGrid4->setTopRow(PathGrid->topRow());
+  caseGrades->setTopRow(caseLines->topRow());
   syncing_ = false;
 }
 
-void TCaseTable::HeadGridTopLeftChanged() {
-  if (syncing_ || DrawGrid4->leftCol() == HeadGrid->leftCol()) return;
+void CaseTable::headScrolled() {
+  if (syncing_ || caseGrades->leftCol() == caseRemedyHeads->leftCol()) return;
   syncing_ = true;
-  DrawGrid4->setLeftCol(HeadGrid->leftCol());
+  caseGrades->setLeftCol(caseRemedyHeads->leftCol());
   syncing_ = false;
 }
 
 // The body's vertical scroll bar takes room the head does not need, and the
 // path grid and the body may differ in showing a horizontal one; margins
 // give the views the same extent.
-void TCaseTable::matchViews() {
+void CaseTable::matchViews() {
   if (matching_) return;
   matching_ = true;
-  auto* head = static_cast<TableGrid*>(HeadGrid);
-  auto* body = static_cast<TableGrid*>(DrawGrid4);
-  auto* path = static_cast<TableGrid*>(PathGrid);
+  auto* head = static_cast<TableGrid*>(caseRemedyHeads);
+  auto* body = static_cast<TableGrid*>(caseGrades);
+  auto* path = static_cast<TableGrid*>(caseLines);
   const int bodyBarWidth = body->width() - body->margins().right() - body->viewport()->width();
   head->setMargins(std::max(0, bodyBarWidth), 0);
   const int bodyBar = body->height() - body->margins().bottom() - body->viewport()->height();
@@ -736,11 +736,11 @@ void TCaseTable::matchViews() {
   path->setMargins(0, std::max(0, bodyBar - pathBar));
   matching_ = false;
   // The views may now reach further: line the other grids up with the body.
-  BodyGridTopLeftChanged();
+  gradesScrolled();
 }
 
-void TCaseTable::HeadGridMouseMove(ShiftState, int x, int y) {
-  const EqS* e = engine();
-  const int col = HeadGrid->mouseCoord(x, y).col;
-  if (e && col >= 0 && col < e->caseRemedyCount()) PNameLabel->setText(toQString(e->cellText(col + 1, 0)));
+void CaseTable::headMouseMoved(ShiftState, int x, int y) {
+  const CaseEngine* e = engine();
+  const int col = caseRemedyHeads->mouseCoord(x, y).col;
+  if (e && col >= 0 && col < e->caseRemedyCount()) remedyNameLabel->setText(toQString(e->cellText(col + 1, 0)));
 }

@@ -24,17 +24,17 @@
 #include <numeric>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/CaseTable.h"
-#include "ui/LDF.h"
-#include "ui/RchEdForm.h"
-#include "ui/Start.h"
-#include "ui/cross/KrForm.h"
+#include "ui/SplashWindow.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/cross/CrossWorkspace.h"
 #include "ui/forms.h"
 
 namespace commands {
@@ -65,8 +65,8 @@ QString longHint(const QString& hint) {
   return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root) {
-  const JNameList* names = root.AllLek.get();
+std::vector<RemedyGrades> remedyGradeIndex(const Repertory& root) {
+  const RemedyNames* names = root.remedyNames.get();
   if (!names) return {};
   const int32_t count = names->count();
   std::vector<std::array<int32_t, 4>> counts(static_cast<std::size_t>(count));
@@ -74,11 +74,11 @@ std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root) {
   // in one list is counted once, with its first grade.
   std::vector<int64_t> lastList(static_cast<std::size_t>(count), -1);
   int64_t listNumber = 0;
-  auto countList = [&](const JLekList* list) {
+  auto countList = [&](const RemedyList* list) {
     if (!list) return;
     const int64_t number = listNumber++;
     for (int32_t i = 0; i < list->entryCount(); ++i) {
-      const LekEntry e = list->entry(i);
+      const RemedyEntry e = list->entry(i);
       if (e.remedy < 0 || e.remedy >= count) continue;
       const auto r = static_cast<std::size_t>(e.remedy);
       if (lastList[r] == number) continue;
@@ -86,11 +86,11 @@ std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root) {
       if (e.grade >= 1 && e.grade <= 4) ++counts[r][e.grade - 1];
     }
   };
-  if (const JChaptList* chapters = root.chapters.get()) {
+  if (const ChapterList* chapters = root.chapters.get()) {
     for (int32_t c = 0; c < chapters->chapterCount(); ++c) {
-      const JChapt* chapter = chapters->chapter(c);
+      const Chapter* chapter = chapters->chapter(c);
       for (int32_t p = 0; p < chapter->rubricCount(); ++p) {
-        const JProperty* rubric = chapter->rubric(p);
+        const Rubric* rubric = chapter->rubric(p);
         countList(rubric->remedies.get());
         for (int32_t s = 0; s < rubric->subRubricCount(); ++s) countList(rubric->subRubric(s)->remedies.get());
       }
@@ -109,7 +109,7 @@ std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root) {
   return index;
 }
 
-QString gibsonIndexHtml(const JTarvoData& root) {
+QString gibsonIndexHtml(const Repertory& root) {
   const std::vector<RemedyGrades> index = remedyGradeIndex(root);
   QString html;
   html += QStringLiteral(
@@ -435,19 +435,19 @@ QPixmap drawPicture(Picture picture, int size) {
 // ---------------------------------------------------------------------------
 // Construction
 
-TCommands::TCommands(TStartForm* form) : QObject(form), form_(form) {
+Commands::Commands(MainWindow* form) : QObject(form), form_(form) {
   setObjectName(QStringLiteral("Commands"));
   buildPictures();
   buildMenuItems();
   buildToolBars();
-  SaveReportDialog.filter = toQString(TRichOut::kReportFilter);
-  SaveReportDialog.title = toQString(TRichOut::kReportDialogTitle);
+  SaveReportDialog.filter = toQString(RemedyTextWindow::kReportFilter);
+  SaveReportDialog.title = toQString(RemedyTextWindow::kReportDialogTitle);
   SaveReportDialog.defaultExt = QStringLiteral("txt");
   SaveReportDialog.overwritePrompt = true;
   qApp->installEventFilter(this);
 }
 
-void TCommands::shareShortcuts() {
+void Commands::shareShortcuts() {
   QList<QAction*> keyed;
   std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
     for (QAction* action : actions) {
@@ -457,24 +457,24 @@ void TCommands::shareShortcuts() {
   };
   collect(form_->menuBar()->actions());
   collect(form_->actions());
-  for (QWidget* window : {static_cast<QWidget*>(RichOut), static_cast<QWidget*>(KrestForm)}) {
+  for (QWidget* window : {static_cast<QWidget*>(theRemedyText), static_cast<QWidget*>(theCrossWorkspace)}) {
     if (!window) continue;
     for (QAction* action : keyed)
       if (!window->actions().contains(action)) window->addAction(action);
   }
 }
 
-TCommands::~TCommands() = default;
+Commands::~Commands() = default;
 
-TCommands* TCommands::of(const TStartForm* form) {
-  return form ? form->findChild<TCommands*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+Commands* Commands::of(const MainWindow* form) {
+  return form ? form->findChild<Commands*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void TCommands::buildPictures() {
-  for (int i = 0; i < kPictureCount; ++i) MenuList.add(drawPicture(static_cast<Picture>(i), 16));
+void Commands::buildPictures() {
+  for (int i = 0; i < kPictureCount; ++i) menuPictures.add(drawPicture(static_cast<Picture>(i), 16));
 }
 
-void TCommands::buildMenuItems() {
+void Commands::buildMenuItems() {
   auto make = [this](const char* name, const QString& caption, const QString& shortcut, const QString& hint,
                      int picture) {
     auto* action = new QAction(caption, form_);
@@ -484,7 +484,7 @@ void TCommands::buildMenuItems() {
       action->setToolTip(hint);
       action->setStatusTip(hint);
     }
-    if (picture >= 0) action->setIcon(QIcon(MenuList.at(picture)));
+    if (picture >= 0) action->setIcon(QIcon(menuPictures.at(picture)));
     return action;
   };
   auto separator = [this](const char* name) {
@@ -502,100 +502,100 @@ void TCommands::buildMenuItems() {
   };
 
   // "Файл"
-  QMenu* file = form_->FileMenu;
-  N10 = make("N10", QStringLiteral("Новый"), QStringLiteral("Ctrl+N"), QString(), kPicNew);
-  OpenMenu = make("OpenMenu", QStringLiteral("Открыть"), QStringLiteral("Ctrl+O"),
+  QMenu* file = form_->fileMenu;
+  newCaseAction = make("newCaseAction", QStringLiteral("Новый"), QStringLiteral("Ctrl+N"), QString(), kPicNew);
+  openCaseAction = make("openCaseAction", QStringLiteral("Открыть"), QStringLiteral("Ctrl+O"),
                   QStringLiteral("Открыть ранее сохраненный случай"), kPicOpen);
-  SaveReportMenu = make("SaveReportMenu", QStringLiteral("Сохранить отчет"), QStringLiteral("Ctrl+F2"),
+  saveReportAction = make("saveReportAction", QStringLiteral("Сохранить отчет"), QStringLiteral("Ctrl+F2"),
                         QStringLiteral("Сохранить в файл результат реперторизации в виде отчета"), kPicReport);
-  N6 = separator("N6");
-  PrintButton = make("PrintButton", QStringLiteral("Печать"), QStringLiteral("Ctrl+P"),
+  reportSeparator = separator("reportSeparator");
+  printAction = make("printAction", QStringLiteral("Печать"), QStringLiteral("Ctrl+P"),
                      QStringLiteral("Печать текущего случая"), kPicPrint);
-  insert(file, form_->MenuSave, N10);
-  insert(file, form_->MenuSave, OpenMenu);
-  insert(file, form_->ExitMenu, SaveReportMenu);
-  insert(file, form_->ExitMenu, N6);
-  insert(file, form_->ExitMenu, PrintButton);
-  if (form_->MenuSave) form_->MenuSave->setIcon(QIcon(MenuList.at(kPicSave)));
-  if (form_->ExitMenu) form_->ExitMenu->setIcon(QIcon(MenuList.at(kPicExit)));
+  insert(file, form_->saveCaseAction, newCaseAction);
+  insert(file, form_->saveCaseAction, openCaseAction);
+  insert(file, form_->exitAction, saveReportAction);
+  insert(file, form_->exitAction, reportSeparator);
+  insert(file, form_->exitAction, printAction);
+  if (form_->saveCaseAction) form_->saveCaseAction->setIcon(QIcon(menuPictures.at(kPicSave)));
+  if (form_->exitAction) form_->exitAction->setIcon(QIcon(menuPictures.at(kPicExit)));
 
   // "Правка"
-  QMenu* edit = form_->EditMenu;
-  CopyToClipBoardMenu = make("CopyToClipBoardMenu", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"),
+  QMenu* edit = form_->editMenu;
+  copyAction = make("copyAction", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"),
                              QStringLiteral("Скопировать выделенный текст в буфер обмена"), kPicCopy);
-  SelectAllMenu = make("SelectAllMenu", QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"),
+  selectAllAction = make("selectAllAction", QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"),
                        QStringLiteral("Выделить весь текст"), kPicSelectAll);
   QAction* firstEdit = edit->actions().isEmpty() ? nullptr : edit->actions().front();
-  insert(edit, firstEdit, CopyToClipBoardMenu);
-  insert(edit, firstEdit, SelectAllMenu);
-  if (form_->ClearMenu) form_->ClearMenu->setIcon(QIcon(MenuList.at(kPicClear)));
+  insert(edit, firstEdit, copyAction);
+  insert(edit, firstEdit, selectAllAction);
+  if (form_->clearAction) form_->clearAction->setIcon(QIcon(menuPictures.at(kPicClear)));
 
   // "Просмотр": the cross item stands with the methods but is no radio item.
-  QMenu* view = form_->ViewMenu;
-  KrestMenu = make("KrestMenu", QStringLiteral("Реперторизация по кресту"), QStringLiteral("Ctrl+Alt+K"), QString(),
+  QMenu* view = form_->viewMenu;
+  crossAction = make("crossAction", QStringLiteral("Реперторизация по кресту"), QStringLiteral("Ctrl+Alt+K"), QString(),
                    kPicCross);
-  N22 = separator("N22");
-  GibsonMenu = make("GibsonMenu", QStringLiteral("Соответствие по Гибсону"), QStringLiteral("Ctrl+Alt+G"), QString(),
+  crossSeparator = separator("crossSeparator");
+  gibsonAction = make("gibsonAction", QStringLiteral("Соответствие по Гибсону"), QStringLiteral("Ctrl+Alt+G"), QString(),
                     kPicGibson);
-  RunMenu = make("RunMenu", QStringLiteral("Просмотр результата"), QString(), QString(), -1);
-  RunMenu->setCheckable(true);
-  RunMenu->setVisible(false);
-  view->addAction(KrestMenu);
-  view->addAction(N22);
-  view->addAction(GibsonMenu);
-  view->addAction(RunMenu);
+  browserHiddenAction = make("browserHiddenAction", QStringLiteral("Просмотр результата"), QString(), QString(), -1);
+  browserHiddenAction->setCheckable(true);
+  browserHiddenAction->setVisible(false);
+  view->addAction(crossAction);
+  view->addAction(crossSeparator);
+  view->addAction(gibsonAction);
+  view->addAction(browserHiddenAction);
 
   // "Вид"
-  QMenu* show = form_->ShowMenu;
-  ToolPanelOnOffMenu = make("ToolPanelOnOffMenu", QStringLiteral("Большие кнопки"), QStringLiteral("Alt+B"), QString(),
+  QMenu* show = form_->showMenu;
+  largeToolBarAction = make("largeToolBarAction", QStringLiteral("Большие кнопки"), QStringLiteral("Alt+B"), QString(),
                             -1);
-  ToolPanelOnOffMenu->setCheckable(true);
+  largeToolBarAction->setCheckable(true);
   // The key text is only shown: Ctrl+Alt+T reaches the method item first.
-  DisplayHintOnOffMenu = make("DisplayHintOnOffMenu",
+  hintsAction = make("hintsAction",
                               QStringLiteral("Показывать подсказки\t") +
                                   QKeySequence(QStringLiteral("Ctrl+Alt+T")).toString(QKeySequence::NativeText),
                               QString(), QString(), -1);
-  DisplayHintOnOffMenu->setCheckable(true);
-  DisplayHintOnOffMenu->setChecked(true);
+  hintsAction->setCheckable(true);
+  hintsAction->setChecked(true);
   // A hidden menu item would answer no key here, so the layout switch lives
   // on the window itself, out of the menu.
-  N3 = make("N3", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), -1);
-  form_->addAction(N3);
-  ShowPreparetMenu = make("ShowPreparetMenu", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), kPicList);
-  N11 = make("N11", QStringLiteral("Размер шрифтов..."), QString(), QString(), kPicFonts);
-  insert(show, form_->N5, ToolPanelOnOffMenu);
-  insert(show, form_->N5, DisplayHintOnOffMenu);
-  insert(show, form_->N5, ShowPreparetMenu);
-  show->addAction(N11);
+  layoutSwitchAction = make("layoutSwitchAction", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), -1);
+  form_->addAction(layoutSwitchAction);
+  remediesAction = make("remediesAction", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), kPicList);
+  fontSizesAction = make("fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), kPicFonts);
+  insert(show, form_->treeModeAction, largeToolBarAction);
+  insert(show, form_->treeModeAction, hintsAction);
+  insert(show, form_->treeModeAction, remediesAction);
+  show->addAction(fontSizesAction);
 
   // "?"
-  QMenu* help = form_->HelpTopMenu;
-  HelpMenu = make("HelpMenu", QStringLiteral("Помощь"), QStringLiteral("F1"), QString(), kPicHelp);
-  WWW1 = make("WWW1", QStringLiteral("WWW-страница"), QString(), QString(), kPicWeb);
-  AboutMenu = make("AboutMenu", QStringLiteral("О программе"), QStringLiteral("Ctrl+Shift+F1"), QString(), kPicAbout);
-  help->addAction(HelpMenu);
-  help->addAction(WWW1);
-  help->addAction(AboutMenu);
+  QMenu* help = form_->helpTopMenu;
+  helpAction = make("helpAction", QStringLiteral("Помощь"), QStringLiteral("F1"), QString(), kPicHelp);
+  webPageAction = make("webPageAction", QStringLiteral("WWW-страница"), QString(), QString(), kPicWeb);
+  aboutAction = make("aboutAction", QStringLiteral("О программе"), QStringLiteral("Ctrl+Shift+F1"), QString(), kPicAbout);
+  help->addAction(helpAction);
+  help->addAction(webPageAction);
+  help->addAction(aboutAction);
 
-  connect(N10, &QAction::triggered, this, [this] { N10Click(); });
-  connect(OpenMenu, &QAction::triggered, this, [this] { OpenMenuClick(); });
-  connect(SaveReportMenu, &QAction::triggered, this, [this] { SaveReportClick(); });
-  connect(PrintButton, &QAction::triggered, this, [this] { SpeedButton2Click(); });
-  connect(CopyToClipBoardMenu, &QAction::triggered, this, [this] { CopyToClipBoardClick(); });
-  connect(SelectAllMenu, &QAction::triggered, this, [this] { SelectAllClick(); });
-  connect(KrestMenu, &QAction::triggered, this, [this] { SpeedButton4Click(); });
-  connect(GibsonMenu, &QAction::triggered, this, [this] { GibsonMenuClick(); });
-  connect(ToolPanelOnOffMenu, &QAction::triggered, this, [this](bool checked) { applyToolBars(checked); });
-  connect(DisplayHintOnOffMenu, &QAction::triggered, this, [this](bool checked) { applyHints(checked); });
-  connect(N3, &QAction::triggered, this, [this] { RunMenuClick(); });
-  connect(ShowPreparetMenu, &QAction::triggered, this, [this] { form_->ShowPreparetClick(); });
-  connect(N11, &QAction::triggered, this, [this] { N11Click(); });
-  connect(HelpMenu, &QAction::triggered, this, [this] { HelpMenuClick(); });
-  connect(WWW1, &QAction::triggered, this, [this] { WWW1Click(); });
-  connect(AboutMenu, &QAction::triggered, this, [this] { AboutClick(); });
+  connect(newCaseAction, &QAction::triggered, this, [this] { newCase(); });
+  connect(openCaseAction, &QAction::triggered, this, [this] { openCase(); });
+  connect(saveReportAction, &QAction::triggered, this, [this] { saveReport(); });
+  connect(printAction, &QAction::triggered, this, [this] { printReport(); });
+  connect(copyAction, &QAction::triggered, this, [this] { copyReport(); });
+  connect(selectAllAction, &QAction::triggered, this, [this] { selectReportText(); });
+  connect(crossAction, &QAction::triggered, this, [this] { showCrossWorkspace(); });
+  connect(gibsonAction, &QAction::triggered, this, [this] { showGibsonIndex(); });
+  connect(largeToolBarAction, &QAction::triggered, this, [this](bool checked) { applyToolBars(checked); });
+  connect(hintsAction, &QAction::triggered, this, [this](bool checked) { applyHints(checked); });
+  connect(layoutSwitchAction, &QAction::triggered, this, [this] { toggleBrowser(); });
+  connect(remediesAction, &QAction::triggered, this, [this] { form_->showRemedies(); });
+  connect(fontSizesAction, &QAction::triggered, this, [this] { chooseFontSizes(); });
+  connect(helpAction, &QAction::triggered, this, [this] { showHelpContents(); });
+  connect(webPageAction, &QAction::triggered, this, [this] { openWebPage(); });
+  connect(aboutAction, &QAction::triggered, this, [this] { showAbout(); });
 }
 
-void TCommands::buildToolBars() {
+void Commands::buildToolBars() {
   struct Button {
     QToolButton** field;
     const char* name;
@@ -604,50 +604,50 @@ void TCommands::buildToolBars() {
     QString hint;
     std::function<void()> command;
   };
-  auto cross = [this] { SpeedButton4Click(); };
-  auto print = [this] { SpeedButton2Click(); };
-  auto clear = [this] { form_->ClearMenuClick(); };
-  auto gibson = [this] { GibsonMenuClick(); };
-  auto open = [this] { OpenMenuClick(); };
+  auto cross = [this] { showCrossWorkspace(); };
+  auto print = [this] { printReport(); };
+  auto clear = [this] { form_->clearMainLines(); };
+  auto gibson = [this] { showGibsonIndex(); };
+  auto open = [this] { openCase(); };
   auto save = [this] { saveCase(); };
-  auto report = [this] { SaveReportClick(); };
-  auto remedies = [this] { form_->ShowPreparetClick(); };
-  auto help = [this] { HelpMenuClick(); };
-  auto exit = [this] { form_->ExitClick(); };
+  auto report = [this] { saveReport(); };
+  auto remedies = [this] { form_->showRemedies(); };
+  auto help = [this] { showHelpContents(); };
+  auto exit = [this] { form_->exitProgram(); };
 
   const Button small[] = {
-      {&KrestButton2, "KrestButton2", kPicCross, {}, QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
-      {&PrintButton2, "PrintButton2", kPicPrint, {}, QStringLiteral("Печатать список препаратов"), print},
-      {&ClearSelectButton2, "ClearSelectButton2", kPicClear, {}, QStringLiteral("Отменить выбор всех симптомов"),
+      {&crossSmallButton, "crossSmallButton", kPicCross, {}, QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
+      {&printSmallButton, "printSmallButton", kPicPrint, {}, QStringLiteral("Печатать список препаратов"), print},
+      {&clearSmallButton, "clearSmallButton", kPicClear, {}, QStringLiteral("Отменить выбор всех симптомов"),
        clear},
-      {&GibsonButton2, "GibsonButton2", kPicGibson, {}, QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
-      {&OpenButton2, "OpenButton2", kPicOpen, {}, QStringLiteral("Открыть случай"), open},
-      {&SaveButton2, "SaveButton2", kPicSave, {}, QStringLiteral("Сохранить случай"), save},
-      {&SaveResultButton2, "SaveResultButton2", kPicReport, {}, QStringLiteral("Сохранить список препаратов"), report},
-      {&ShowPreparetButton2, "ShowPreparetButton2", kPicList, {}, QStringLiteral("Показать список препаратов"),
+      {&gibsonSmallButton, "gibsonSmallButton", kPicGibson, {}, QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
+      {&openSmallButton, "openSmallButton", kPicOpen, {}, QStringLiteral("Открыть случай"), open},
+      {&saveSmallButton, "saveSmallButton", kPicSave, {}, QStringLiteral("Сохранить случай"), save},
+      {&reportSmallButton, "reportSmallButton", kPicReport, {}, QStringLiteral("Сохранить список препаратов"), report},
+      {&remediesSmallButton, "remediesSmallButton", kPicList, {}, QStringLiteral("Показать список препаратов"),
        remedies},
-      {&HelpButton2, "HelpButton2", kPicHelp, {}, QStringLiteral("Помощь"), help},
-      {&ExitButton2, "ExitButton2", kPicExit, {}, QStringLiteral("Выход из программы"), exit},
+      {&helpSmallButton, "helpSmallButton", kPicHelp, {}, QStringLiteral("Помощь"), help},
+      {&exitSmallButton, "exitSmallButton", kPicExit, {}, QStringLiteral("Выход из программы"), exit},
   };
   const Button large[] = {
-      {&SpeedButton4, "SpeedButton4", kPicCross, QStringLiteral("Крест\nСв.Андрея"),
+      {&crossLargeButton, "crossLargeButton", kPicCross, QStringLiteral("Крест\nСв.Андрея"),
        QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
-      {&SpeedButton2, "SpeedButton2", kPicPrint, QStringLiteral("Печать"), QStringLiteral("Печать списка препаратов"),
+      {&printLargeButton, "printLargeButton", kPicPrint, QStringLiteral("Печать"), QStringLiteral("Печать списка препаратов"),
        print},
-      {&SpeedButton5, "SpeedButton5", kPicClear, QStringLiteral("Очистить"),
+      {&clearLargeButton, "clearLargeButton", kPicClear, QStringLiteral("Очистить"),
        QStringLiteral("Сброс всех выделенных объектов"), clear},
-      {&GibsonButton, "GibsonButton", kPicGibson, QStringLiteral("Препараты"),
+      {&gibsonLargeButton, "gibsonLargeButton", kPicGibson, QStringLiteral("Препараты"),
        QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
-      {&SpeedButton9, "SpeedButton9", kPicOpen, QStringLiteral("Открыть"), QStringLiteral("Открыть случай"), open},
-      {&SpeedButton10, "SpeedButton10", kPicSave, QStringLiteral("Сохранить"), QStringLiteral("Сохранить случай в файл"),
+      {&openLargeButton, "openLargeButton", kPicOpen, QStringLiteral("Открыть"), QStringLiteral("Открыть случай"), open},
+      {&saveLargeButton, "saveLargeButton", kPicSave, QStringLiteral("Сохранить"), QStringLiteral("Сохранить случай в файл"),
        save},
-      {&SpeedButton11, "SpeedButton11", kPicReport, QStringLiteral("Отчет"),
+      {&reportLargeButton, "reportLargeButton", kPicReport, QStringLiteral("Отчет"),
        QStringLiteral("Сохранить список препаратов в файл"), report},
-      {&SpeedButton12, "SpeedButton12", kPicList, QStringLiteral("Список"), QStringLiteral("Показать список препаратов"),
+      {&remediesLargeButton, "remediesLargeButton", kPicList, QStringLiteral("Список"), QStringLiteral("Показать список препаратов"),
        remedies},
-      {&SpeedButton7, "SpeedButton7", kPicHelp, QStringLiteral("Помощь"),
+      {&helpLargeButton, "helpLargeButton", kPicHelp, QStringLiteral("Помощь"),
        QStringLiteral("Помощь по программе и справочные данные"), help},
-      {&SpeedButton6, "SpeedButton6", kPicExit, QStringLiteral("Выход"), QStringLiteral("Выход из программы"), exit},
+      {&exitLargeButton, "exitLargeButton", kPicExit, QStringLiteral("Выход"), QStringLiteral("Выход из программы"), exit},
   };
 
   auto fill = [this](QWidget* panel, const Button* buttons, std::size_t n, bool big) {
@@ -671,7 +671,7 @@ void TCommands::buildToolBars() {
       } else {
         button->setFixedSize(22, 22);
         button->setIconSize(QSize(16, 16));
-        button->setIcon(QIcon(MenuList.at(b.picture)));
+        button->setIcon(QIcon(menuPictures.at(b.picture)));
       }
       connect(button, &QToolButton::clicked, this, b.command);
       *b.field = button;
@@ -679,40 +679,40 @@ void TCommands::buildToolBars() {
     }
     row->addStretch(1);
   };
-  fill(form_->ToolPanel2, small, std::size(small), false);
-  fill(form_->ToolPanel1, large, std::size(large), true);
+  fill(form_->smallToolBar, small, std::size(small), false);
+  fill(form_->largeToolBar, large, std::size(large), true);
   applyToolBars(false);
 }
 
 // ---------------------------------------------------------------------------
 // Case files
 
-bool TCommands::saveCase() { return form_->MenuSaveClick(); }
+bool Commands::saveCase() { return form_->saveCaseAs(); }
 
-void TCommands::N10Click() {
+void Commands::newCase() {
   // An unsaved case is saved without a question; when that save does not
   // happen the case stays as it is, since going on would lose it.
   if (form_->caseSaved == 0 && !saveCase()) return;
-  QString& name = form_->SaveDialog1.fileName;
+  QString& name = form_->saveDialog.fileName;
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   name = (slash >= 0 ? name.left(slash + 1) : QString()) + toQString(defaultCaseName);
-  if (form_->IllName) form_->IllName->setText(toQString(defaultCaseName));
-  form_->setWindowTitle(form_->IllName ? form_->IllName->text() : toQString(defaultCaseName));
-  form_->ClearMenuClick();
+  if (form_->caseNameLabel) form_->caseNameLabel->setText(toQString(defaultCaseName));
+  form_->setWindowTitle(form_->caseNameLabel ? form_->caseNameLabel->text() : toQString(defaultCaseName));
+  form_->clearMainLines();
 }
 
-void TCommands::clearCrossMarks() {
-  if (KrestForm) {
-    KrestForm->Button3Click();
+void Commands::clearCrossMarks() {
+  if (theCrossWorkspace) {
+    theCrossWorkspace->clearArmLines();
     return;
   }
   // Without the workspace no arm can show its lines; they still go.
-  EqS* engine = form_->dataRoot->caseEngine.get();
+  CaseEngine* engine = form_->dataRoot->caseEngine.get();
   engine->deleteLinesMarked(~1);
 }
 
-void TCommands::OpenMenuClick() {
-  EqS* engine = form_->dataRoot->caseEngine.get();
+void Commands::openCase() {
+  CaseEngine* engine = form_->dataRoot->caseEngine.get();
   if (form_->caseSaved == 0 && engine->lineCount() > 0) {
     const dialogs::MsgAnswer answer = dialogs::messageBox(
         form_, kCaption, QStringLiteral("Текущий случай не сохранен. Сохранить в файл?"), dialogs::MsgIcon::Error,
@@ -721,17 +721,17 @@ void TCommands::OpenMenuClick() {
     // A save that was cancelled or failed keeps the case in the window.
     if (answer == dialogs::MsgAnswer::Yes && !saveCase()) return;
   }
-  const QString name = dialogs::openFileDialog(form_, form_->OpenDialog1);
+  const QString name = dialogs::openFileDialog(form_, form_->openDialog);
   if (!name.isEmpty()) openCaseFile(name);
 }
 
-void TCommands::openCaseFile(const QString& name) {
-  EqS* engine = form_->dataRoot->caseEngine.get();
+void Commands::openCaseFile(const QString& name) {
+  CaseEngine* engine = form_->dataRoot->caseEngine.get();
   // The file is read through once before anything is cleared: a file this
   // repertory cannot read leaves the case, its marks and the cross alone.
   std::string error = checkCase(toNativePath(name), form_->dataRoot.get());
   if (error.empty()) {
-    form_->ClearMenuClick();
+    form_->clearMainLines();
     clearCrossMarks();
     error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
   }
@@ -741,76 +741,76 @@ void TCommands::openCaseFile(const QString& name) {
                         dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
   } else {
     const QString fullName = QFileInfo(name).absoluteFilePath();
-    if (form_->IllName) form_->IllName->setText(fullName);
+    if (form_->caseNameLabel) form_->caseNameLabel->setText(fullName);
     form_->setWindowTitle(fullName);
     // Save offers this file from now on.
-    form_->SaveDialog1.fileName = fullName;
+    form_->saveDialog.fileName = fullName;
   }
-  if (KrestForm) KrestForm->repaintArms();
+  if (theCrossWorkspace) theCrossWorkspace->repaintArms();
   form_->repaintCaseTable();
-  form_->DrawGrid1->invalidate();
-  form_->DrawGrid2->invalidate();
+  form_->rubricGrid->invalidate();
+  form_->subRubricGrid->invalidate();
 }
 
 // ---------------------------------------------------------------------------
 // Report commands
 
-void TCommands::SaveReportClick() {
-  if (!RichOut || !RichOut->isVisible()) return;
+void Commands::saveReport() {
+  if (!theRemedyText || !theRemedyText->isVisible()) return;
   dialogs::FileDialogOptions& dialog = SaveReportDialog;
-  if (dialog.filterIndex != TRichOut::kRtfReport) dialog.filterIndex = TRichOut::kTextReport;
+  if (dialog.filterIndex != RemedyTextWindow::kRtfReport) dialog.filterIndex = RemedyTextWindow::kTextReport;
   // The offered name: the last report's (at first "Отчет") with the
   // extension of the type chosen last, in the last report's folder (at
   // first the folder of the case).
   QString folder;
-  QString base = toQString(TCommands::kReportBaseName);
+  QString base = toQString(Commands::kReportBaseName);
   if (!dialog.fileName.isEmpty()) {
     const QFileInfo last(dialog.fileName);
     if (dialog.fileName.contains(QLatin1Char('/'))) folder = last.path() + QLatin1Char('/');
     if (!last.completeBaseName().isEmpty()) base = last.completeBaseName();
   } else {
-    const QString& caseName = form_->SaveDialog1.fileName;
+    const QString& caseName = form_->saveDialog.fileName;
     const qsizetype slash = caseName.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) folder = caseName.left(slash + 1);
   }
-  dialog.fileName = folder + base + (dialog.filterIndex == TRichOut::kRtfReport ? QStringLiteral(".rtf")
+  dialog.fileName = folder + base + (dialog.filterIndex == RemedyTextWindow::kRtfReport ? QStringLiteral(".rtf")
                                                                                 : QStringLiteral(".txt"));
   const QString name = dialogs::saveFileDialog(form_, dialog);
   if (name.isEmpty()) return;
-  const int type = dialog.filterIndex == TRichOut::kRtfReport ? TRichOut::kRtfReport : TRichOut::kTextReport;
+  const int type = dialog.filterIndex == RemedyTextWindow::kRtfReport ? RemedyTextWindow::kRtfReport : RemedyTextWindow::kTextReport;
   try {
-    RichOut->saveReport(TRichOut::reportFileName(toNativePath(name), type), type == TRichOut::kRtfReport);
+    theRemedyText->saveReport(RemedyTextWindow::reportFileName(toNativePath(name), type), type == RemedyTextWindow::kRtfReport);
   } catch (const std::exception& error) {
     dialogs::messageBox(form_, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);
   }
 }
 
-void TCommands::SpeedButton2Click() {
-  if (!RichOut || !RichOut->isVisible()) return;
+void Commands::printReport() {
+  if (!theRemedyText || !theRemedyText->isVisible()) return;
   QPrinter printer(QPrinter::HighResolution);
   if (!commands::choosePrinter(printer, form_)) return;
-  RichOut->printReport(printer);
+  theRemedyText->printReport(printer);
 }
 
-void TCommands::CopyToClipBoardClick() {
-  if (RichOut) RichOut->copyToClipboard();
+void Commands::copyReport() {
+  if (theRemedyText) theRemedyText->copyToClipboard();
 }
 
-void TCommands::SelectAllClick() {
-  if (RichOut) RichOut->selectAll();
+void Commands::selectReportText() {
+  if (theRemedyText) theRemedyText->selectAll();
 }
 
 // ---------------------------------------------------------------------------
 // Windows, help and the About box
 
-void TCommands::SpeedButton4Click() {
-  if (!KrestForm) return;
-  KrestForm->show();
-  KrestForm->raise();
-  KrestForm->activateWindow();
+void Commands::showCrossWorkspace() {
+  if (!theCrossWorkspace) return;
+  theCrossWorkspace->show();
+  theCrossWorkspace->raise();
+  theCrossWorkspace->activateWindow();
 }
 
-HelpViewer* TCommands::helpViewer() {
+HelpViewer* Commands::helpViewer() {
   if (!help_) {
     help_ = new HelpViewer(form_);
     help_->topicHtml = [this](const QString& anchor) {
@@ -821,52 +821,52 @@ HelpViewer* TCommands::helpViewer() {
   return help_;
 }
 
-void TCommands::showHelpTopic(const QString& topic) {
+void Commands::showHelpTopic(const QString& topic) {
   helpFileName = exeDir + "/" + commands::kHelpFile;
   helpViewer()->showTopic(fromNativePath(helpFileName), topic);
 }
 
-void TCommands::HelpMenuClick() { showHelpTopic(commands::kContentsTopic); }
+void Commands::showHelpContents() { showHelpTopic(commands::kContentsTopic); }
 
-void TCommands::GibsonMenuClick() { showHelpTopic(commands::kGibsonTopic); }
+void Commands::showGibsonIndex() { showHelpTopic(commands::kGibsonTopic); }
 
-void TCommands::WWW1Click() {
+void Commands::openWebPage() {
   const QString address = QString::fromUtf8(TARVO_WEB_PAGE);
   dialogs::shellOpenOrShow(form_, address, kCaption,
                            QStringLiteral("Не удалось открыть страницу в браузере. Её адрес:\n") + address);
 }
 
-void TCommands::AboutClick() {
+void Commands::showAbout() {
   // Silent when the sound file is not beside the executable.
   dialogs::playSound(fromNativePath(exeDir + "/" + commands::kAboutSound));
-  if (LD) LD->showAbout();
+  if (theSplash) theSplash->showAbout();
 }
 
 // ---------------------------------------------------------------------------
 // Tool bars, hints and the layout switch
 
-void TCommands::ToolPanelOnOffMenuClick() { ToolPanelOnOffMenu->trigger(); }
+void Commands::toggleLargeToolBar() { largeToolBarAction->trigger(); }
 
-void TCommands::applyToolBars(bool large) {
-  form_->ToolPanel1->setVisible(large);
-  form_->ToolPanel2->setVisible(!large);
+void Commands::applyToolBars(bool large) {
+  form_->largeToolBar->setVisible(large);
+  form_->smallToolBar->setVisible(!large);
 }
 
-void TCommands::DisplayHintOnOffClick() { DisplayHintOnOffMenu->trigger(); }
+void Commands::toggleHints() { hintsAction->trigger(); }
 
-bool TCommands::hintsOn() const { return DisplayHintOnOffMenu->isChecked(); }
+bool Commands::hintsOn() const { return hintsAction->isChecked(); }
 
-void TCommands::applyHints(bool on) {
+void Commands::applyHints(bool on) {
   if (!on) QToolTip::hideText();
-  if (KrestForm) KrestForm->setShowHint(on);
+  if (theCrossWorkspace) theCrossWorkspace->setShowHint(on);
 }
 
-void TCommands::hintChanged(const QString& hint) {
+void Commands::hintChanged(const QString& hint) {
   if (!hintsOn()) return;
-  form_->StatusBar1->showMessage(commands::longHint(hint));
+  form_->statusLine->showMessage(commands::longHint(hint));
 }
 
-bool TCommands::eventFilter(QObject* watched, QEvent* event) {
+bool Commands::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::StatusTip:
       // The application's hint: what the pointer is over now.
@@ -891,30 +891,30 @@ bool TCommands::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void TCommands::RunMenuClick() {
-  RunMenu->setChecked(!RunMenu->isChecked());
-  applyLayout(RunMenu->isChecked());
+void Commands::toggleBrowser() {
+  browserHiddenAction->setChecked(!browserHiddenAction->isChecked());
+  applyLayout(browserHiddenAction->isChecked());
 }
 
-void TCommands::applyLayout(bool browserShown) {
-  QSplitter* splitter = form_->Splitter3;
-  QWidget* browser = form_->Splitter1;
+void Commands::applyLayout(bool browserShown) {
+  QSplitter* splitter = form_->browserCaseSplitter;
+  QWidget* browser = form_->chapterSplitter;
   if (!browserShown) {
-    if (browser->isVisible()) browserHeight_ = form_->ChLister->height();
-    form_->ChLister->hide();
-    form_->DrawGrid1->hide();
-    form_->DrawGrid2->hide();
+    if (browser->isVisible()) browserHeight_ = form_->chapterList->height();
+    form_->chapterList->hide();
+    form_->rubricGrid->hide();
+    form_->subRubricGrid->hide();
     browser->hide();  // the case panel takes the free area
     return;
   }
   const bool wasHidden = browser->isHidden();
-  form_->ChLister->show();
-  form_->DrawGrid1->show();
-  form_->DrawGrid2->show();
+  form_->chapterList->show();
+  form_->rubricGrid->show();
+  form_->subRubricGrid->show();
   browser->show();
   // The case panel sits below the browser, which keeps the chapter list's
   // height; the case panel has the rest.
-  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : form_->ChLister->height();
+  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : form_->chapterList->height();
   const int space = std::max(0, splitter->height() - splitter->handleWidth());
   const int top = std::clamp(browserHeight, 0, space);
   splitter->setSizes({top, space - top});
@@ -923,31 +923,31 @@ void TCommands::applyLayout(bool browserShown) {
 // ---------------------------------------------------------------------------
 // Font sizes
 
-FontSizes TCommands::currentFontSizes() const {
+FontSizes Commands::currentFontSizes() const {
   FontSizes sizes = FontSizes::current;
-  sizes.chapterListSize = form_->ChLister->gridFont().size;
-  sizes.rubricListSize = form_->DrawGrid1->gridFont().size;
-  if (const TCaseTable* table = TCaseTable::of(form_)) sizes.caseTableSize = table->caseTableFontSize();
+  sizes.chapterListSize = form_->chapterList->gridFont().size;
+  sizes.rubricListSize = form_->rubricGrid->gridFont().size;
+  if (const CaseTable* table = CaseTable::of(form_)) sizes.caseTableSize = table->caseTableFontSize();
   return sizes;
 }
 
-void TCommands::N11Click() {
+void Commands::chooseFontSizes() {
   FontSizes sizes = currentFontSizes();
-  if (TFontEdit::choose(sizes, form_)) applyFontSizes(sizes);
+  if (FontSizesDialog::choose(sizes, form_)) applyFontSizes(sizes);
   form_->update();
-  if (KrestForm && KrestForm->isVisible()) KrestForm->update();
+  if (theCrossWorkspace && theCrossWorkspace->isVisible()) theCrossWorkspace->update();
 }
 
-void TCommands::applyChapterListSize(int size) {
-  DrawGrid* list = form_->ChLister;
+void Commands::applyChapterListSize(int size) {
+  DrawGrid* list = form_->chapterList;
   list->setFontSize(size);
   list->setDefaultRowHeight(rowHeightFor(toQFont(list->gridFont())));
   list->invalidate();
 }
 
-void TCommands::applyRubricListSize(int size) {
-  DrawGrid* rubrics = form_->DrawGrid1;
-  DrawGrid* subRubrics = form_->DrawGrid2;
+void Commands::applyRubricListSize(int size) {
+  DrawGrid* rubrics = form_->rubricGrid;
+  DrawGrid* subRubrics = form_->subRubricGrid;
   rubrics->setFontSize(size);
   subRubrics->setFontSize(size);
   const int height = rowHeightFor(toQFont(rubrics->gridFont()));
@@ -955,14 +955,14 @@ void TCommands::applyRubricListSize(int size) {
   subRubrics->setDefaultRowHeight(height);
   rubrics->invalidate();
   subRubrics->invalidate();
-  if (RichOut) RichOut->setTextFontSize(size);
+  if (theRemedyText) theRemedyText->setTextFontSize(size);
   form_->refreshRemedyWindow();
 }
 
-void TCommands::applyFontSizes(const FontSizes& sizes) {
+void Commands::applyFontSizes(const FontSizes& sizes) {
   applyChapterListSize(sizes.chapterListSize);
   applyRubricListSize(sizes.rubricListSize);
-  if (TCaseTable* table = TCaseTable::of(form_)) table->setCaseTableFontSize(sizes.caseTableSize);
-  if (KrestForm) KrestForm->setArmFontSize(sizes.rubricListSize);
+  if (CaseTable* table = CaseTable::of(form_)) table->setCaseTableFontSize(sizes.caseTableSize);
+  if (theCrossWorkspace) theCrossWorkspace->setArmFontSize(sizes.rubricListSize);
   FontSizes::current = sizes;
 }

@@ -3,8 +3,8 @@
 // the web page, the About box, the cross workspace, the tool-bar and hint
 // switches, the status-bar hint, the layout switch and the font sizes.
 //
-// One TCommands object lives as a child of the main window; the window's
-// constructor creates it. Menu items and tool buttons carry their designer
+// One Commands object lives as a child of the main window; the window's
+// constructor creates it. Menu items and tool buttons carry their member
 // names as objectName, so they can be found on the window.
 #pragma once
 
@@ -18,15 +18,15 @@
 
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
-#include "ui/Fedit.h"
+#include "ui/FontSizesDialog.h"
 
 class HelpViewer;
-class JTarvoData;
+class Repertory;
 class QAction;
 class QPrinter;
 class QToolButton;
 class QWidget;
-class TStartForm;
+class MainWindow;
 
 namespace commands {
 
@@ -51,10 +51,10 @@ struct RemedyGrades {
 
 // Every name of the remedy-name table, sorted case-insensitively, with its
 // counts. A list that names a remedy twice counts its first entry only.
-std::vector<RemedyGrades> remedyGradeIndex(const JTarvoData& root);
+std::vector<RemedyGrades> remedyGradeIndex(const Repertory& root);
 
 // The index above as an HTML page (the generated Gibson topic).
-QString gibsonIndexHtml(const JTarvoData& root);
+QString gibsonIndexHtml(const Repertory& root);
 
 // Chooses the printer for a report; false when the user cancelled. By
 // default the print dialog asks (never in the dialog seam's test mode,
@@ -64,68 +64,68 @@ void setPrinterChoice(PrinterChoice choice);  // an empty function: the print di
 
 }  // namespace commands
 
-class TCommands : public QObject {
+class Commands : public QObject {
   Q_OBJECT
 
  public:
   // Adds the menu items and tool buttons to the window and installs the
   // application's hint handler.
-  explicit TCommands(TStartForm* form);
-  ~TCommands() override;
+  explicit Commands(MainWindow* form);
+  ~Commands() override;
 
   // The commands of a main window; null before they are built.
-  static TCommands* of(const TStartForm* form);
+  static Commands* of(const MainWindow* form);
 
   // ---- main menu items ----
-  QAction* N10 = nullptr;                  // "Новый", Ctrl+N
-  QAction* OpenMenu = nullptr;             // "Открыть", Ctrl+O
-  QAction* SaveReportMenu = nullptr;       // "Сохранить отчет", Ctrl+F2
-  QAction* N6 = nullptr;                   // separator
-  QAction* PrintButton = nullptr;          // "Печать", Ctrl+P
-  QAction* CopyToClipBoardMenu = nullptr;  // "Копировать", Ctrl+C
-  QAction* SelectAllMenu = nullptr;        // "Выделить все", Ctrl+A
-  QAction* KrestMenu = nullptr;            // "Реперторизация по кресту", Ctrl+Alt+K
-  QAction* N22 = nullptr;                  // separator
-  QAction* GibsonMenu = nullptr;           // "Соответствие по Гибсону", Ctrl+Alt+G
-  QAction* ToolPanelOnOffMenu = nullptr;   // "Большие кнопки", Alt+B
+  QAction* newCaseAction = nullptr;                  // "Новый", Ctrl+N
+  QAction* openCaseAction = nullptr;             // "Открыть", Ctrl+O
+  QAction* saveReportAction = nullptr;       // "Сохранить отчет", Ctrl+F2
+  QAction* reportSeparator = nullptr;                   // separator
+  QAction* printAction = nullptr;          // "Печать", Ctrl+P
+  QAction* copyAction = nullptr;  // "Копировать", Ctrl+C
+  QAction* selectAllAction = nullptr;        // "Выделить все", Ctrl+A
+  QAction* crossAction = nullptr;            // "Реперторизация по кресту", Ctrl+Alt+K
+  QAction* crossSeparator = nullptr;                  // separator
+  QAction* gibsonAction = nullptr;           // "Соответствие по Гибсону", Ctrl+Alt+G
+  QAction* largeToolBarAction = nullptr;   // "Большие кнопки", Alt+B
   // "Показывать подсказки": shows Ctrl+Alt+T beside its caption, but the key
   // belongs to the method item "Треножник Геринга"; this item answers the
   // mouse only.
-  QAction* DisplayHintOnOffMenu = nullptr;
-  QAction* N3 = nullptr;                   // hidden: Ctrl+R, the layout switch
-  QAction* RunMenu = nullptr;              // hidden: holds the layout switch's state
-  QAction* ShowPreparetMenu = nullptr;     // "Препараты", Alt+P
-  QAction* N11 = nullptr;                  // "Размер шрифтов..."
-  QAction* HelpMenu = nullptr;             // "Помощь", F1
-  QAction* WWW1 = nullptr;                 // "WWW-страница"
-  QAction* AboutMenu = nullptr;            // "О программе", Ctrl+Shift+F1
+  QAction* hintsAction = nullptr;
+  QAction* layoutSwitchAction = nullptr;                   // hidden: Ctrl+R, the layout switch
+  QAction* browserHiddenAction = nullptr;              // hidden: holds the layout switch's state
+  QAction* remediesAction = nullptr;     // "Препараты", Alt+P
+  QAction* fontSizesAction = nullptr;                  // "Размер шрифтов..."
+  QAction* helpAction = nullptr;             // "Помощь", F1
+  QAction* webPageAction = nullptr;                 // "WWW-страница"
+  QAction* aboutAction = nullptr;            // "О программе", Ctrl+Shift+F1
 
-  // ---- small tool bar (ToolPanel2), left to right ----
-  QToolButton* KrestButton2 = nullptr;
-  QToolButton* PrintButton2 = nullptr;
-  QToolButton* ClearSelectButton2 = nullptr;
-  QToolButton* GibsonButton2 = nullptr;
-  QToolButton* OpenButton2 = nullptr;
-  QToolButton* SaveButton2 = nullptr;
-  QToolButton* SaveResultButton2 = nullptr;
-  QToolButton* ShowPreparetButton2 = nullptr;
-  QToolButton* HelpButton2 = nullptr;
-  QToolButton* ExitButton2 = nullptr;
+  // ---- small tool bar (smallToolBar), left to right ----
+  QToolButton* crossSmallButton = nullptr;
+  QToolButton* printSmallButton = nullptr;
+  QToolButton* clearSmallButton = nullptr;
+  QToolButton* gibsonSmallButton = nullptr;
+  QToolButton* openSmallButton = nullptr;
+  QToolButton* saveSmallButton = nullptr;
+  QToolButton* reportSmallButton = nullptr;
+  QToolButton* remediesSmallButton = nullptr;
+  QToolButton* helpSmallButton = nullptr;
+  QToolButton* exitSmallButton = nullptr;
 
-  // ---- large tool bar (ToolPanel1), left to right ----
-  QToolButton* SpeedButton4 = nullptr;
-  QToolButton* SpeedButton2 = nullptr;
-  QToolButton* SpeedButton5 = nullptr;
-  QToolButton* GibsonButton = nullptr;
-  QToolButton* SpeedButton9 = nullptr;
-  QToolButton* SpeedButton10 = nullptr;
-  QToolButton* SpeedButton11 = nullptr;
-  QToolButton* SpeedButton12 = nullptr;
-  QToolButton* SpeedButton7 = nullptr;
-  QToolButton* SpeedButton6 = nullptr;
+  // ---- large tool bar (largeToolBar), left to right ----
+  QToolButton* crossLargeButton = nullptr;
+  QToolButton* printLargeButton = nullptr;
+  QToolButton* clearLargeButton = nullptr;
+  QToolButton* gibsonLargeButton = nullptr;
+  QToolButton* openLargeButton = nullptr;
+  QToolButton* saveLargeButton = nullptr;
+  QToolButton* reportLargeButton = nullptr;
+  QToolButton* remediesLargeButton = nullptr;
+  QToolButton* helpLargeButton = nullptr;
+  QToolButton* exitLargeButton = nullptr;
 
   // Pictures of the menu items and tool buttons.
-  ImageList MenuList;
+  ImageList menuPictures;
 
   // The report's save dialog; it remembers the last report's name and type,
   // apart from the case dialog, so neither offers the other's file.
@@ -141,36 +141,36 @@ class TCommands : public QObject {
   // ---- commands ----
   // New case: an unsaved case is saved first, then the case takes the
   // default name and the main window's marks are cleared (arm lines stay).
-  void N10Click();
+  void newCase();
   // Open case: offers to save an unsaved case, then reads the chosen file
   // into an emptied case.
-  void OpenMenuClick();
+  void openCase();
   // The second half of Open: the named file read into an emptied case, with
   // Open's message when it cannot be read (also for a case file named on the
   // command line).
   void openCaseFile(const QString& name);
   // Save report: the remedy window's text as plain text or RTF; only while
   // that window is shown.
-  void SaveReportClick();
+  void saveReport();
   // Print report; only while the remedy window is shown.
-  void SpeedButton2Click();
-  void CopyToClipBoardClick();
-  void SelectAllClick();
+  void printReport();
+  void copyReport();
+  void selectReportText();
   // Shows the cross workspace in front.
-  void SpeedButton4Click();
+  void showCrossWorkspace();
   // The help file at its contents, and the Gibson topic.
-  void HelpMenuClick();
-  void GibsonMenuClick();
-  void WWW1Click();
-  void AboutClick();
+  void showHelpContents();
+  void showGibsonIndex();
+  void openWebPage();
+  void showAbout();
   // Switches between the small and the large tool bar.
-  void ToolPanelOnOffMenuClick();
+  void toggleLargeToolBar();
   // Tooltips and status-bar hints on or off.
-  void DisplayHintOnOffClick();
+  void toggleHints();
   // Shows or hides the browser above the case table.
-  void RunMenuClick();
+  void toggleBrowser();
   // The font-size dialog; after OK the sizes are applied.
-  void N11Click();
+  void chooseFontSizes();
 
   // The sizes as the font dialog finds them on the windows.
   FontSizes currentFontSizes() const;
@@ -178,7 +178,7 @@ class TCommands : public QObject {
   // window and the arms, case table.
   void applyFontSizes(const FontSizes& sizes);
 
-  // Whether hints are shown (the check of DisplayHintOnOffMenu).
+  // Whether hints are shown (the check of hintsAction).
   bool hintsOn() const;
 
   // Opens the help file beside the executable at a topic (empty: its top).
@@ -204,7 +204,7 @@ class TCommands : public QObject {
   void applyToolBars(bool large);
   void applyLayout(bool browserShown);
 
-  TStartForm* form_;
+  MainWindow* form_;
   HelpViewer* help_ = nullptr;
   // Height of the browser when the layout switch hid it.
   int browserHeight_ = -1;

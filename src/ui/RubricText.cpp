@@ -9,7 +9,7 @@
 
 #include <QTextDocument>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -128,7 +128,7 @@ QString rubricCellHint(DrawGrid& grid, int col, int row, std::string_view text) 
   return Qt::convertFromPlainText(toQString(plainRubricText(text)), Qt::WhiteSpaceNormal);
 }
 
-bool isHeadingRubric(const JProperty* rubric) {
+bool isHeadingRubric(const Rubric* rubric) {
   static const std::vector<std::string> words = {
       cp1251::fromUtf8("ВРЕМЯ"), cp1251::fromUtf8("УЛУЧШ"), cp1251::fromUtf8("УХУДШ"),
       cp1251::fromUtf8("МОДАЛЬНОСТ"), cp1251::fromUtf8("СОПУТС")};

@@ -10,7 +10,7 @@
 
 class Canvas;
 class DrawGrid;
-class JProperty;
+class Rubric;
 struct Rect;
 
 struct TextToken {
@@ -36,7 +36,7 @@ void drawRubricText(Canvas& canvas, const Rect& cell, bool reference, std::strin
 // A concomitant or modality rubric whose text holds one of the heading words
 // ("ВРЕМЯ", "УЛУЧШ", "УХУДШ", "МОДАЛЬНОСТ", "СОПУТС"): the rubric grids draw
 // it red and set in by three blanks.
-bool isHeadingRubric(const JProperty* rubric);
+bool isHeadingRubric(const Rubric* rubric);
 
 // The text as a tooltip shows it: its tags left out, cut after a few
 // thousand characters.

@@ -1,10 +1,10 @@
 #include "ui/forms.h"
 
-TStartForm* StartForm = nullptr;
-TKrestForm* KrestForm = nullptr;
-TKrResult* KrResult = nullptr;
-TRichOut* RichOut = nullptr;
-TLD* LD = nullptr;
+MainWindow* theMainWindow = nullptr;
+CrossWorkspace* theCrossWorkspace = nullptr;
+CrossResultWindow* theCrossResult = nullptr;
+RemedyTextWindow* theRemedyText = nullptr;
+SplashWindow* theSplash = nullptr;
 
 std::string exeDir;
 std::string appTitle = "\xd2\xe0\xf0\xe2\xee";                                        // Тарво

@@ -5,17 +5,17 @@
 
 #include <string>
 
-class TStartForm;  // main window (Start)
-class TKrestForm;  // cross workspace (cross/KrForm)
-class TKrResult;   // cross result window (cross/KRes)
-class TRichOut;    // remedy text window (RchEdForm)
-class TLD;         // splash and About window (LDF)
+class MainWindow;  // main window (MainWindow)
+class CrossWorkspace;  // cross workspace (cross/CrossWorkspace)
+class CrossResultWindow;   // cross result window (cross/CrossResultWindow)
+class RemedyTextWindow;    // remedy text window (RemedyTextWindow)
+class SplashWindow;         // splash and About window (SplashWindow)
 
-extern TStartForm* StartForm;
-extern TKrestForm* KrestForm;
-extern TKrResult* KrResult;
-extern TRichOut* RichOut;
-extern TLD* LD;
+extern MainWindow* theMainWindow;
+extern CrossWorkspace* theCrossWorkspace;
+extern CrossResultWindow* theCrossResult;
+extern RemedyTextWindow* theRemedyText;
+extern SplashWindow* theSplash;
 
 // Directory of the executable, without a trailing slash.
 extern std::string exeDir;

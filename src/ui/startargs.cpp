@@ -4,7 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "ui/Commands.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 
 StartArguments parseStartArguments(const QStringList& arguments) {
   StartArguments result;
@@ -38,7 +38,7 @@ QString startUsage() {
                         "  --version   версия программы\n");
 }
 
-void openStartCase(TStartForm* form, const StartArguments& arguments) {
+void openStartCase(MainWindow* form, const StartArguments& arguments) {
   if (!form) return;
   const QString caption = QStringLiteral("Тарво");
   if (!arguments.message.isEmpty()) {
@@ -57,5 +57,5 @@ void openStartCase(TStartForm* form, const StartArguments& arguments) {
                         dialogs::MsgButtons::Ok);
     return;
   }
-  if (TCommands* commands = TCommands::of(form)) commands->openCaseFile(arguments.caseFile);
+  if (Commands* commands = Commands::of(form)) commands->openCaseFile(arguments.caseFile);
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class TStartForm;
+class MainWindow;
 
 struct StartArguments {
   enum class Action { Run, Help, Version };
@@ -24,4 +24,4 @@ QString startUsage();
 // Shows the message of the arguments, or opens their case file as the Open
 // command does; a file that is missing or cannot be read is named in a
 // message and the case stays empty.
-void openStartCase(TStartForm* form, const StartArguments& arguments);
+void openStartCase(MainWindow* form, const StartArguments& arguments);

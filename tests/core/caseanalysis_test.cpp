@@ -6,7 +6,7 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/crossresult.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "fixture.h"
 #include "text/cp1251.h"
 
@@ -16,12 +16,12 @@ namespace {
 // Голова r0 (A4 B3 C1), sub-rubric s0 (B3 A1 D2), r1 (C2 A2 b1), r2 (A3 B2).
 struct Case {
   fixture::Model m;
-  JProperty* r0;
-  JSubProperty* s0;
-  JProperty* r1;
-  JProperty* r2;
+  Rubric* r0;
+  SubRubric* s0;
+  Rubric* r1;
+  Rubric* r2;
   Case() {
-    JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
+    Chapter* c = m.chapter(cp1251::fromUtf8("Голова"));
     r0 = m.rubric(c, "<B>r0 head", {{"A", 4}, {"B", 3}, {"C", 1}});
     s0 = m.sub(r0, "s0", {{"B", 3}, {"A", 1}, {"D", 2}});
     r1 = m.rubric(c, "r1", {{"C", 2}, {"A", 2}, {"b", 1}});
@@ -34,7 +34,7 @@ struct Case {
 };
 
 // Every number of the analysis is the case table's cell of that rank.
-void expectAgreesWithTable(const EqS& e, const CaseAnalysis& a, std::size_t expectedRemedies) {
+void expectAgreesWithTable(const CaseEngine& e, const CaseAnalysis& a, std::size_t expectedRemedies) {
   ASSERT_EQ(a.remedies.size(), expectedRemedies);
   EXPECT_EQ(a.caseRemedyCount, e.caseRemedyCount());
   EXPECT_EQ(a.sortMode, e.sortMode());
@@ -57,7 +57,7 @@ void expectAgreesWithTable(const EqS& e, const CaseAnalysis& a, std::size_t expe
 
 TEST(CaseAnalysis, AgreesWithTheCaseTableInEveryModeWithLinesOnAndOff) {
   Case c;
-  EqS& e = c.m.engine();
+  CaseEngine& e = c.m.engine();
   struct Step {
     int32_t mode;
     int32_t switchLine;  // -1: none
@@ -91,7 +91,7 @@ TEST(CaseAnalysis, AgreesWithTheCaseTableInEveryModeWithLinesOnAndOff) {
 
 TEST(CaseAnalysis, LinesTopCutAndCross) {
   Case c;
-  EqS& e = c.m.engine();
+  CaseEngine& e = c.m.engine();
   const CaseAnalysis a = analyseCase(e, c.m.root);  // default top 20 keeps all five
   ASSERT_EQ(a.lines.size(), 4u);
   EXPECT_EQ(a.lines[0].title, cp1251::fromUtf8("Голова") + " <B>r0 head");
@@ -140,7 +140,7 @@ TEST(CaseAnalysis, TagsLeaveReadableTitles) {
 // Adding, switching and deleting many lines at once gives what the same
 // changes one at a time give.
 TEST(CaseBulkChanges, AgreeWithOneAtATime) {
-  auto table = [](const EqS& e) {
+  auto table = [](const CaseEngine& e) {
     std::vector<std::string> cells;
     for (int32_t r = 0; r <= e.caseRemedyCount(); ++r)
       for (int32_t col = 0; col < 4 + e.lineCount(); ++col) cells.push_back(e.cellText(r, col));

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "fixture.h"
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -26,19 +26,19 @@ const std::string kBadName = cp1251::fromUtf8("Неправильное имя �
 
 // Ch0: r0 (sub-rubrics s0, s1), r1; Ch1: r2.
 struct CaseModel : fixture::Model {
-  JChapt* ch0 = chapter("Ch0");
-  JProperty* r0 = rubric(ch0, "r0", {{"A", 1}});
-  JSubProperty* s0 = sub(r0, "s0", {{"B", 2}});
-  JSubProperty* s1 = sub(r0, "s1", {{"C", 3}});
-  JProperty* r1 = rubric(ch0, "r1", {{"D", 4}});
-  JChapt* ch1 = chapter("Ch1");
-  JProperty* r2 = rubric(ch1, "r2", {{"A", 2}});
+  Chapter* ch0 = chapter("Ch0");
+  Rubric* r0 = rubric(ch0, "r0", {{"A", 1}});
+  SubRubric* s0 = sub(r0, "s0", {{"B", 2}});
+  SubRubric* s1 = sub(r0, "s1", {{"C", 3}});
+  Rubric* r1 = rubric(ch0, "r1", {{"D", 4}});
+  Chapter* ch1 = chapter("Ch1");
+  Rubric* r2 = rubric(ch1, "r2", {{"A", 2}});
 
   // "title@mark" of every line, with "!" for a switched-off one.
   Lines lines() {
     Lines out;
     for (int32_t i = 0; i < engine().lineCount(); ++i) {
-      const OneLine* l = engine().line(i);
+      const CaseLine* l = engine().line(i);
       out.push_back(l->title + "@" + std::to_string(l->mark) + (l->switchedOff ? "!" : ""));
     }
     return out;
@@ -46,18 +46,18 @@ struct CaseModel : fixture::Model {
 
   // Every set bit of a mask has exactly one line, and every line its bit.
   void expectMarksMatchLines() {
-    auto check = [&](JProperty* r, JSubProperty* s, int32_t marks) {
+    auto check = [&](Rubric* r, SubRubric* s, int32_t marks) {
       for (int32_t bit = 1; bit; bit <<= 1) {
         int found = 0;
         for (int32_t i = 0; i < engine().lineCount(); ++i) {
-          const OneLine* l = engine().line(i);
-          found += l->property == r && l->subProperty == s && l->mark == bit;
+          const CaseLine* l = engine().line(i);
+          found += l->lineRubric == r && l->lineSubRubric == s && l->mark == bit;
         }
         EXPECT_EQ(found, (marks & bit) ? 1 : 0) << "bit " << bit;
       }
     };
-    for (JProperty* r : {r0, r1, r2}) check(r, nullptr, r->marks);
-    for (JSubProperty* s : {s0, s1}) check(nullptr, s, s->marks);
+    for (Rubric* r : {r0, r1, r2}) check(r, nullptr, r->marks);
+    for (SubRubric* s : {s0, s1}) check(nullptr, s, s->marks);
   }
 };
 

@@ -15,9 +15,9 @@ namespace {
 struct ReportCase {
   fixture::Model m;
   ReportCase() {
-    JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
-    JProperty* r0 = m.rubric(c, "pain, <B>left", {{"Zinc", 4}, {"Ars, x", 2}, {"Bell", 3}});
-    JProperty* r1 = m.rubric(c, "<I>a\"q", {{"Bell", 2}, {"Zinc", 1}});
+    Chapter* c = m.chapter(cp1251::fromUtf8("Голова"));
+    Rubric* r0 = m.rubric(c, "pain, <B>left", {{"Zinc", 4}, {"Ars, x", 2}, {"Bell", 3}});
+    Rubric* r1 = m.rubric(c, "<I>a\"q", {{"Bell", 2}, {"Zinc", 1}});
     m.mark(r0, 1);
     m.mark(r1, 2);
   }

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -26,8 +26,8 @@ CliRun tarvoCli(const fixture::TempDir& dir, const std::string& args) {
 // Голова: r0 (A4 B3, sub-rubric s0: B3 A1), r1 (C2 A2).
 std::string saveSmallDatabase(const fixture::TempDir& dir) {
   fixture::Model m;
-  JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
-  JProperty* r0 = m.rubric(c, "r0", {{"A", 4}, {"B", 3}});
+  Chapter* c = m.chapter(cp1251::fromUtf8("Голова"));
+  Rubric* r0 = m.rubric(c, "r0", {{"A", 4}, {"B", 3}});
   m.sub(r0, "s0", {{"B", 3}, {"A", 1}});
   m.rubric(c, "r1", {{"C", 2}, {"A", 2}});
   const std::string db = dir.file("small.dat");

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -27,8 +27,8 @@ CliRun tarvoCli(const fixture::TempDir& dir, const std::string& args) {
 // Голова: "<B>Боль, утром" (A4 B3, sub-rubric "<I>ёлка, worse": B3), "Pain" (C2).
 std::string saveSmallDatabase(const fixture::TempDir& dir) {
   fixture::Model m;
-  JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
-  JProperty* r0 = m.rubric(c, cp1251::fromUtf8("<B>Боль, утром"), {{"A", 4}, {"B", 3}});
+  Chapter* c = m.chapter(cp1251::fromUtf8("Голова"));
+  Rubric* r0 = m.rubric(c, cp1251::fromUtf8("<B>Боль, утром"), {{"A", 4}, {"B", 3}});
   m.sub(r0, cp1251::fromUtf8("<I>ёлка, worse"), {{"B", 3}});
   m.rubric(c, "Pain", {{"C", 2}});
   const std::string db = dir.file("small.dat");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/crossresult.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -23,7 +23,7 @@ Entries entries(const CrossResult& r) {
 
 TEST(CrossResult, OneLineWeighsEveryRemedyOneInNameOrder) {
   fixture::Model m;
-  JChapt* c = m.chapter("Ch");
+  Chapter* c = m.chapter("Ch");
   m.mark(m.rubric(c, "r", {{"c", 4}, {"B", 1}, {"a", 3}, {"A", 2}}), 4);
   CrossResult r;
   ASSERT_TRUE(r.compute(m.engine(), m.root));
@@ -32,9 +32,9 @@ TEST(CrossResult, OneLineWeighsEveryRemedyOneInNameOrder) {
 
 TEST(CrossResult, OnlyRemediesOfEveryLineByGradientSum) {
   fixture::Model m;
-  JChapt* c = m.chapter("Ch");
-  JProperty* first = m.rubric(c, "1", {{"FourFour", 4}, {"FourThree", 4}, {"ThreeThree", 3}, {"Missing", 4}});
-  JProperty* second = m.rubric(c, "2", {{"ThreeThree", 3}, {"FourThree", 3}, {"FourFour", 4}});
+  Chapter* c = m.chapter("Ch");
+  Rubric* first = m.rubric(c, "1", {{"FourFour", 4}, {"FourThree", 4}, {"ThreeThree", 3}, {"Missing", 4}});
+  Rubric* second = m.rubric(c, "2", {{"ThreeThree", 3}, {"FourThree", 3}, {"FourFour", 4}});
   m.mark(first, 1);  // the main window's line counts with the arms'
   m.mark(second, 8);
   m.mark(first, 2);

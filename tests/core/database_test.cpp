@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
-#include "model/nativefile.h"
+#include "model/repertory.h"
+#include "model/recordstream.h"
 #include "model/progress.h"
 #include "model/textimport.h"
 #include "text/cp1251.h"
@@ -70,8 +70,8 @@ struct Bytes {
 
 // Both passes of a writer over one stream; the counted size must equal what
 // the writing pass produced.
-std::string encode(const std::function<void(JNativeFile*)>& walk) {
-  JNativeFile f;
+std::string encode(const std::function<void(RecordStream*)>& walk) {
+  RecordStream f;
   f.countedSize = 0;
   f.counting = 1;
   walk(&f);
@@ -84,7 +84,7 @@ std::string encode(const std::function<void(JNativeFile*)>& walk) {
   return std::string(f.bufferBytes());
 }
 
-void addEntries(JLekList* list, std::initializer_list<LekEntry> entries, const std::string& source) {
+void addEntries(RemedyList* list, std::initializer_list<RemedyEntry> entries, const std::string& source) {
   for (const auto& e : entries) list->appendEntry(e.remedy, e.grade);
   list->setSourceText(source);
 }
@@ -92,40 +92,40 @@ void addEntries(JLekList* list, std::initializer_list<LekEntry> entries, const s
 // A small repertory that touches every record: a head chapter with a
 // continuation, a location rubric, a cross-reference rubric and sub-rubric,
 // a list with entries but no source text, and a duplicate remedy name.
-void buildSample(JTarvoData& root) {
-  for (const char* name : {"Acon.", "Bell.", "Sulph.", "bell."}) root.AllLek->add(name);
-  JChapt* head = root.chapters->newChapter();
+void buildSample(Repertory& root) {
+  for (const char* name : {"Acon.", "Bell.", "Sulph.", "bell."}) root.remedyNames->add(name);
+  Chapter* head = root.chapters->newChapter();
   head->name = cp("ГОЛОВА");
-  JProperty* r0 = head->newRubric();
+  Rubric* r0 = head->newRubric();
   r0->text = cp("БОЛЬ <i>утром</i>");
   r0->flags = 3;
   addEntries(r0->remedies.get(), {{0, 3}, {1, 1}}, "<B>Acon., bell.");
-  JSubProperty* s0 = r0->newSubRubric();
+  SubRubric* s0 = r0->newSubRubric();
   s0->text = "<I>morning";
   s0->flags = 19;
   addEntries(s0->remedies.get(), {{3, 2}}, "<I>bell.");
-  JSubProperty* s1 = r0->newSubRubric();
+  SubRubric* s1 = r0->newSubRubric();
   s1->text = cp("<I>side (см. Back)");
   s1->flags = 11;
   s1->reference = 1;
-  JProperty* r1 = head->newRubric();
+  Rubric* r1 = head->newRubric();
   r1->text = "PAIN, Forehead";
   r1->flags = 11;
   addEntries(r1->remedies.get(), {{2, 4}}, "SULPH.");
-  JProperty* r2 = head->newRubric();
+  Rubric* r2 = head->newRubric();
   r2->text = cp("BOLDNESS (см. Courageous)");
   r2->flags = 3;
   r2->reference = 1;
-  JChapt* cont = root.chapters->newChapter();
+  Chapter* cont = root.chapters->newChapter();
   cont->name = cp("ЗРЕНИЕ");
   cont->continuation = 1;
-  JProperty* dim = cont->newRubric();
+  Rubric* dim = cont->newRubric();
   dim->text = "DIM";
   dim->flags = 11;
   addEntries(dim->remedies.get(), {{0, 1}}, "");
-  JChapt* mod = root.chapters->newChapter();
+  Chapter* mod = root.chapters->newChapter();
   mod->name = cp("МОДАЛЬНОСТИ В ОБЩЕМ");
-  JProperty* cold = mod->newRubric();
+  Rubric* cold = mod->newRubric();
   cold->text = "COLD agg.";
   cold->flags = 19;
   addEntries(cold->remedies.get(), {{2, 1}}, "sulph.");
@@ -133,26 +133,26 @@ void buildSample(JTarvoData& root) {
   s0->marks = 16;
 }
 
-void expectSameList(const JLekList& a, const JLekList& b) {
+void expectSameList(const RemedyList& a, const RemedyList& b) {
   ASSERT_EQ(a.entryCount(), b.entryCount());
   for (int32_t i = 0; i < a.entryCount(); ++i) EXPECT_EQ(a.entry(i), b.entry(i)) << i;
   EXPECT_EQ(a.sourceText(), b.sourceText());
 }
 
 // Everything the file stores; marks of the loaded model must be 0.
-void expectSameRepertory(const JTarvoData& saved, const JTarvoData& loaded) {
-  ASSERT_EQ(saved.AllLek->count(), loaded.AllLek->count());
-  for (int32_t i = 0; i < saved.AllLek->count(); ++i) EXPECT_EQ(saved.AllLek->at(i), loaded.AllLek->at(i));
+void expectSameRepertory(const Repertory& saved, const Repertory& loaded) {
+  ASSERT_EQ(saved.remedyNames->count(), loaded.remedyNames->count());
+  for (int32_t i = 0; i < saved.remedyNames->count(); ++i) EXPECT_EQ(saved.remedyNames->at(i), loaded.remedyNames->at(i));
   ASSERT_EQ(saved.chapters->chapterCount(), loaded.chapters->chapterCount());
   for (int32_t c = 0; c < saved.chapters->chapterCount(); ++c) {
-    const JChapt* a = saved.chapters->chapter(c);
-    const JChapt* b = loaded.chapters->chapter(c);
+    const Chapter* a = saved.chapters->chapter(c);
+    const Chapter* b = loaded.chapters->chapter(c);
     EXPECT_EQ(a->name, b->name);
     EXPECT_EQ(a->continuation, b->continuation);
     ASSERT_EQ(a->rubricCount(), b->rubricCount());
     for (int32_t r = 0; r < a->rubricCount(); ++r) {
-      const JProperty* ra = a->rubric(r);
-      const JProperty* rb = b->rubric(r);
+      const Rubric* ra = a->rubric(r);
+      const Rubric* rb = b->rubric(r);
       EXPECT_EQ(ra->text, rb->text);
       EXPECT_EQ(ra->flags, rb->flags);
       EXPECT_EQ(ra->reference, rb->reference);
@@ -161,8 +161,8 @@ void expectSameRepertory(const JTarvoData& saved, const JTarvoData& loaded) {
       expectSameList(*ra->remedies, *rb->remedies);
       ASSERT_EQ(ra->subRubricCount(), rb->subRubricCount());
       for (int32_t s = 0; s < ra->subRubricCount(); ++s) {
-        const JSubProperty* sa = ra->subRubric(s);
-        const JSubProperty* sb = rb->subRubric(s);
+        const SubRubric* sa = ra->subRubric(s);
+        const SubRubric* sb = rb->subRubric(s);
         EXPECT_EQ(sa->text, sb->text);
         EXPECT_EQ(sa->flags, sb->flags);
         EXPECT_EQ(sa->reference, sb->reference);
@@ -174,8 +174,8 @@ void expectSameRepertory(const JTarvoData& saved, const JTarvoData& loaded) {
   }
 }
 
-bool isEmptyModel(const JTarvoData& root) {
-  return root.chapters->chapterCount() == 0 && root.AllLek->count() == 0 && root.chapters->generalModalityCount == 0;
+bool isEmptyModel(const Repertory& root) {
+  return root.chapters->chapterCount() == 0 && root.remedyNames->count() == 0 && root.chapters->generalModalityCount == 0;
 }
 
 struct RecordingBar : ProgressBar {
@@ -189,21 +189,21 @@ struct RecordingBar : ProgressBar {
 TEST(RecordStream, RecordEncodingsAreLittleEndianAndCountedExactly) {
   struct Case {
     const char* what;
-    std::function<void(JNativeFile*)> write;
+    std::function<void(RecordStream*)> write;
     std::string bytes;
   };
   const Case cases[] = {
-      {"int", [](JNativeFile* f) { f->writeInt(-2); }, Bytes().i32(-2).s},
-      {"int order", [](JNativeFile* f) { f->writeInt(0x01020304); }, std::string("\x04\x03\x02\x01", 4)},
-      {"byte", [](JNativeFile* f) { f->writeByte(0xFE); }, "\xFE"},
-      {"string", [](JNativeFile* f) { f->writeString("abc"); }, Bytes().str("abc").s},
-      {"empty string", [](JNativeFile* f) { f->writeString(""); }, Bytes().i32(0).s},
-      {"block", [](JNativeFile* f) { f->writeBlock("abcde", 5); }, Bytes().str("abcde").s},
-      {"absent block", [](JNativeFile* f) { f->writeBlock(nullptr, 0); }, Bytes().i32(0).s},
+      {"int", [](RecordStream* f) { f->writeInt(-2); }, Bytes().i32(-2).s},
+      {"int order", [](RecordStream* f) { f->writeInt(0x01020304); }, std::string("\x04\x03\x02\x01", 4)},
+      {"byte", [](RecordStream* f) { f->writeByte(0xFE); }, "\xFE"},
+      {"string", [](RecordStream* f) { f->writeString("abc"); }, Bytes().str("abc").s},
+      {"empty string", [](RecordStream* f) { f->writeString(""); }, Bytes().i32(0).s},
+      {"block", [](RecordStream* f) { f->writeBlock("abcde", 5); }, Bytes().str("abcde").s},
+      {"absent block", [](RecordStream* f) { f->writeBlock(nullptr, 0); }, Bytes().i32(0).s},
       // A length without its bytes would be read as a block over the next records.
-      {"absent block with a length", [](JNativeFile* f) { f->writeBlock(nullptr, 5); }, Bytes().i32(0).s},
-      {"block of length 0", [](JNativeFile* f) { f->writeBlock("abc", 0); }, Bytes().i32(0).s},
-      {"ints and bytes", [](JNativeFile* f) {
+      {"absent block with a length", [](RecordStream* f) { f->writeBlock(nullptr, 5); }, Bytes().i32(0).s},
+      {"block of length 0", [](RecordStream* f) { f->writeBlock("abc", 0); }, Bytes().i32(0).s},
+      {"ints and bytes", [](RecordStream* f) {
          const int32_t v[] = {1, -1};
          const uint8_t g[] = {3, 4};
          f->writeInts(v, 2);
@@ -214,7 +214,7 @@ TEST(RecordStream, RecordEncodingsAreLittleEndianAndCountedExactly) {
 }
 
 TEST(RecordStream, ReadsRecordsAndNeverPastTheEnd) {
-  JNativeFile f;
+  RecordStream f;
   f.setBufferBytes(Bytes().i32(-7).u8(9).i32(-3).i32(0).str("xy").i32(-1).i32(0).str("abc").s);
   EXPECT_EQ(f.readInt(), -7);
   EXPECT_EQ(f.readByte(), 9);
@@ -234,25 +234,25 @@ TEST(RecordStream, ReadsRecordsAndNeverPastTheEnd) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::function<void(JNativeFile&)> read;
+    std::function<void(RecordStream&)> read;
   };
   const Case damaged[] = {
-      {"int of 3 bytes", "abc", [](JNativeFile& s) { s.readInt(); }},
-      {"byte at the end", "", [](JNativeFile& s) { s.readByte(); }},
-      {"string longer than the data", Bytes().i32(4).raw("abc").s, [](JNativeFile& s) { s.readString(); }},
-      {"huge string", Bytes().i32(INT_MAX).raw("abc").s, [](JNativeFile& s) { s.readString(); }},
-      {"block longer than the data", Bytes().i32(4).raw("abc").s, [](JNativeFile& s) { s.readBlock(); }},
-      {"ints past the end", Bytes().i32(1).s, [](JNativeFile& s) { int32_t v[2]; s.readInts(v, 2); }},
-      {"bytes past the end", "a", [](JNativeFile& s) { uint8_t v[2]; s.readBytes(v, 2); }},
-      {"negative count", "abcd", [](JNativeFile& s) { s.requireBytes(-1, 1); }},
-      {"oversized count", "abcd", [](JNativeFile& s) { s.requireBytes(INT_MAX, 4); }},
+      {"int of 3 bytes", "abc", [](RecordStream& s) { s.readInt(); }},
+      {"byte at the end", "", [](RecordStream& s) { s.readByte(); }},
+      {"string longer than the data", Bytes().i32(4).raw("abc").s, [](RecordStream& s) { s.readString(); }},
+      {"huge string", Bytes().i32(INT_MAX).raw("abc").s, [](RecordStream& s) { s.readString(); }},
+      {"block longer than the data", Bytes().i32(4).raw("abc").s, [](RecordStream& s) { s.readBlock(); }},
+      {"ints past the end", Bytes().i32(1).s, [](RecordStream& s) { int32_t v[2]; s.readInts(v, 2); }},
+      {"bytes past the end", "a", [](RecordStream& s) { uint8_t v[2]; s.readBytes(v, 2); }},
+      {"negative count", "abcd", [](RecordStream& s) { s.requireBytes(-1, 1); }},
+      {"oversized count", "abcd", [](RecordStream& s) { s.requireBytes(INT_MAX, 4); }},
   };
   for (const auto& c : damaged) {
-    JNativeFile s;
+    RecordStream s;
     s.setBufferBytes(c.bytes);
     EXPECT_THROW(c.read(s), StreamError) << c.what;
   }
-  JNativeFile s;
+  RecordStream s;
   s.setBufferBytes("abcd");
   EXPECT_NO_THROW(s.requireBytes(2, 2));
   EXPECT_NO_THROW(s.requireBytes(0, 100));
@@ -264,14 +264,14 @@ TEST(RecordStream, LoadFileSkipsTheHeaderWordOnlyWhenExpected) {
   const bool saved = headerWordExpected;
   for (bool expected : {true, false}) {
     headerWordExpected = expected;
-    JNativeFile f;
+    RecordStream f;
     f.fileName = dir / "f";
     ASSERT_TRUE(f.loadFile());
     EXPECT_EQ(f.readInt(), expected ? 8 : 7);
   }
   headerWordExpected = saved;
 
-  JNativeFile missing;
+  RecordStream missing;
   missing.setBufferBytes("old");
   missing.fileName = dir / "absent";
   EXPECT_FALSE(missing.loadFile());
@@ -279,7 +279,7 @@ TEST(RecordStream, LoadFileSkipsTheHeaderWordOnlyWhenExpected) {
 }
 
 TEST(RecordStream, CountingCommitSizesTheBufferOnce) {
-  JNativeFile f;
+  RecordStream f;
   f.writeString("abcdef");
   f.writeInt(1);
   EXPECT_EQ(f.countedSize, 14);
@@ -292,58 +292,58 @@ TEST(RecordStream, CountingCommitSizesTheBufferOnce) {
 // ---- database file ----
 
 TEST(DatabaseFile, RecordSizes) {
-  JTarvoData root;
+  Repertory root;
   struct Case {
     const char* what;
-    std::function<void(JNativeFile*)> write;
+    std::function<void(RecordStream*)> write;
     std::size_t size;
   };
-  JChapt chapter;
+  Chapter chapter;
   chapter.name = "abc";
-  JProperty rubric;
+  Rubric rubric;
   rubric.text = "x";
-  JLekList list(nullptr, nullptr);
+  RemedyList list(nullptr, nullptr);
   list.appendEntry(0, 1);
   list.appendEntry(1, 2);
   list.setSourceText("abcde");
-  JLekList noSource(nullptr, nullptr);
+  RemedyList noSource(nullptr, nullptr);
   noSource.appendEntry(0, 1);
-  JLekList empty(nullptr, nullptr);
+  RemedyList empty(nullptr, nullptr);
   const Case cases[] = {
-      {"empty model", [&](JNativeFile* f) { root.saveToStream(f); }, 12},
-      {"chapter, 3-byte name, no rubrics", [&](JNativeFile* f) { chapter.saveToStream(f); }, 12},
-      {"rubric, 1-byte text, nothing else", [&](JNativeFile* f) { rubric.saveToStream(f); }, 15},
-      {"2 entries, 5-byte source", [&](JNativeFile* f) { list.saveToStream(f); }, 23},
-      {"1 entry, no source", [&](JNativeFile* f) { noSource.saveToStream(f); }, 13},
-      {"no entries", [&](JNativeFile* f) { empty.saveToStream(f); }, 4},
+      {"empty model", [&](RecordStream* f) { root.saveToStream(f); }, 12},
+      {"chapter, 3-byte name, no rubrics", [&](RecordStream* f) { chapter.saveToStream(f); }, 12},
+      {"rubric, 1-byte text, nothing else", [&](RecordStream* f) { rubric.saveToStream(f); }, 15},
+      {"2 entries, 5-byte source", [&](RecordStream* f) { list.saveToStream(f); }, 23},
+      {"1 entry, no source", [&](RecordStream* f) { noSource.saveToStream(f); }, 13},
+      {"no entries", [&](RecordStream* f) { empty.saveToStream(f); }, 4},
   };
   for (const auto& c : cases) EXPECT_EQ(encode(c.write).size(), c.size) << c.what;
-  EXPECT_EQ(encode([&](JNativeFile* f) { root.saveToStream(f); }), std::string(12, '\0'));
-  EXPECT_EQ(encode([&](JNativeFile* f) { list.saveToStream(f); }),
+  EXPECT_EQ(encode([&](RecordStream* f) { root.saveToStream(f); }), std::string(12, '\0'));
+  EXPECT_EQ(encode([&](RecordStream* f) { list.saveToStream(f); }),
             Bytes().i32(2).i32(0).i32(1).u8(1).u8(2).str("abcde").s);
 }
 
 TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
   TempDir dir;
-  JTarvoData saved;
+  Repertory saved;
   buildSample(saved);
   const std::string path = dir / "dat.dat";
   saved.saveDatabase(path);
   EXPECT_TRUE(headerWordExpected);
 
-  JTarvoData loaded;
+  Repertory loaded;
   RecordingBar bar;
   loaded.progressBar = &bar;
   loaded.chapters->newChapter()->name = "stale";  // the load starts from an empty model
   loaded.loadDatabase(path);
   expectSameRepertory(saved, loaded);
   EXPECT_EQ(bar.calls, (std::vector<std::string>{"max 3", "pos 0", "pos 1", "pos 2"}));
-  EXPECT_EQ(loaded.AllLek->at(3), "bell.");  // duplicates keep their file positions
+  EXPECT_EQ(loaded.remedyNames->at(3), "bell.");  // duplicates keep their file positions
 
   // Derived data is there once the load is done: the continuation chapter
   // shares its head's location list, and the general modalities are found.
-  const JChapt* head = loaded.chapters->chapter(0);
-  const JChapt* cont = loaded.chapters->chapter(1);
+  const Chapter* head = loaded.chapters->chapter(0);
+  const Chapter* cont = loaded.chapters->chapter(1);
   ASSERT_EQ(head->viewCount(8), 2);
   EXPECT_EQ(cont->viewCount(8), 2);
   EXPECT_EQ(head->viewEntry(1, 8), cont->rubric(0));
@@ -380,7 +380,7 @@ TEST(DatabaseFile, DamagedFileStopsTheLoadAndLeavesTheModelEmpty) {
   TempDir dir;
   const std::string path = dir / "dat.dat";
   const std::string message = cp("Файл базы данных повреждён: ") + path;
-  JTarvoData root;
+  Repertory root;
   auto expectDamaged = [&](const std::string& bytes, const std::string& what) {
     root.clearModel();
     buildSample(root);  // what was there before is gone too
@@ -435,7 +435,7 @@ TEST(DatabaseFile, DamagedFileStopsTheLoadAndLeavesTheModelEmpty) {
   }
 
   // Every cut of a valid file.
-  JTarvoData sample;
+  Repertory sample;
   buildSample(sample);
   sample.saveDatabase(dir / "sample.dat");
   for (const std::string& whole : {Image().bytes(), readFile(dir / "sample.dat")})
@@ -458,19 +458,19 @@ TEST(DatabaseFile, UnusualButValidFieldsLoad) {
                   {"empty name", noName, ""}};
   for (auto& c : cases) {
     writeFile(path, c.image.bytes());
-    JTarvoData root;
+    Repertory root;
     ASSERT_NO_THROW(root.loadDatabase(path)) << c.what;
     ASSERT_EQ(root.chapters->chapterCount(), 1) << c.what;
-    const JChapt* chapter = root.chapters->chapter(0);
+    const Chapter* chapter = root.chapters->chapter(0);
     EXPECT_EQ(chapter->name, c.name) << c.what;
     ASSERT_EQ(chapter->rubricCount(), 1);
-    const JProperty* rubric = chapter->rubric(0);
+    const Rubric* rubric = chapter->rubric(0);
     EXPECT_EQ(rubric->text, "r");
-    EXPECT_EQ(rubric->remedies->entry(0), (LekEntry{0, 2}));
+    EXPECT_EQ(rubric->remedies->entry(0), (RemedyEntry{0, 2}));
     EXPECT_EQ(rubric->remedies->sourceText(), "Acon.");
     ASSERT_EQ(rubric->subRubricCount(), 1);
     EXPECT_EQ(rubric->subRubric(0)->text, "s");
-    EXPECT_EQ(root.AllLek->at(0), "Acon.");
+    EXPECT_EQ(root.remedyNames->at(0), "Acon.");
   }
   // What the import does produce: every grade, every markup bit, switch
   // bytes of 1, a cross-reference sub-rubric without remedies.
@@ -481,11 +481,11 @@ TEST(DatabaseFile, UnusualButValidFieldsLoad) {
   rich.subReference = 1;
   rich.subFlags = 3 | 16;
   writeFile(path, rich.bytes());
-  JTarvoData root;
+  Repertory root;
   ASSERT_NO_THROW(root.loadDatabase(path));
   EXPECT_EQ(root.chapters->chapter(0)->continuation, 1);
   EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->flags, 31);
-  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->remedies->entry(0), (LekEntry{0, 4}));
+  EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->remedies->entry(0), (RemedyEntry{0, 4}));
   EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->subRubric(0)->reference, 1);
   for (int grade = 1; grade <= 4; ++grade) {
     Image graded;
@@ -497,17 +497,17 @@ TEST(DatabaseFile, UnusualButValidFieldsLoad) {
 
 TEST(DatabaseFile, EmptyModelIsTwelveZeroBytes) {
   TempDir dir;
-  JTarvoData root;
+  Repertory root;
   root.saveDatabase(dir / "empty.dat");
   EXPECT_EQ(readFile(dir / "empty.dat"), std::string(12, '\0'));
-  JTarvoData loaded;
+  Repertory loaded;
   loaded.loadDatabase(dir / "empty.dat");
   EXPECT_TRUE(isEmptyModel(loaded));
 }
 
 TEST(DatabaseFile, FileThatCannotBeOpenedIsAnError) {
   TempDir dir;
-  JTarvoData root;
+  Repertory root;
   buildSample(root);
   root.loadDatabase("");  // an empty path does nothing
   EXPECT_EQ(root.chapters->chapterCount(), 3);
@@ -528,7 +528,7 @@ TEST(DatabaseFile, FailedSaveKeepsThePreviousFile) {
   TempDir dir;
   const std::string path = dir / "dat.dat";
   writeFile(path, "previous contents");
-  JTarvoData root;
+  Repertory root;
   buildSample(root);
 
   // Writes beyond 64 bytes fail with EFBIG while the limit is in force.
@@ -554,17 +554,17 @@ TEST(DatabaseFile, FailedSaveKeepsThePreviousFile) {
 
 TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
   TempDir dir;
-  JTarvoData compiled;
+  Repertory compiled;
   const std::string src = TARVO_SOURCE_DIR "/data/kent/";
   EXPECT_TRUE(importTextSources(&compiled, src + "tree.txt", src + "1.txt").empty());
   ASSERT_EQ(compiled.chapters->chapterCount(), 38);
   compiled.saveDatabase(dir / "a.dat");
 
-  JNativeFile counter;
+  RecordStream counter;
   compiled.saveToStream(&counter);
   EXPECT_EQ(static_cast<std::uintmax_t>(counter.countedSize), fs::file_size(dir / "a.dat"));
 
-  JTarvoData loaded;
+  Repertory loaded;
   loaded.loadDatabase(dir / "a.dat");
   expectSameRepertory(compiled, loaded);
   loaded.saveDatabase(dir / "b.dat");
@@ -587,7 +587,7 @@ CliRun runCli(const TempDir& dir, const std::string& args) {
 
 TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
   TempDir dir;
-  JTarvoData root;
+  Repertory root;
   buildSample(root);
   const std::string db = dir / "sample.dat";
   root.saveDatabase(db);
@@ -648,13 +648,13 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   CliRun compiled = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
   EXPECT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_EQ(compiled.err, "warning: heading not found: НЕТ\n");
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(out);
   ASSERT_EQ(root.chapters->chapterCount(), 3);
   EXPECT_EQ(root.chapters->chapter(1)->continuation, 1);
   EXPECT_EQ(root.chapters->chapter(0)->rubricCount(), 1);
   EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->subRubricCount(), 1);
-  EXPECT_EQ(root.AllLek->count(), 2);
+  EXPECT_EQ(root.remedyNames->count(), 2);
 
   const std::string none = dir / "none.dat";
   CliRun failed = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");

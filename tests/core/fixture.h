@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 
 namespace fixture {
 
@@ -27,34 +27,34 @@ using Entry = std::pair<std::string, int>;
 // for byte), so names that differ only in case are different remedies.
 class Model {
  public:
-  JTarvoData root;
+  Repertory root;
 
-  EqS& engine() { return *root.caseEngine; }
+  CaseEngine& engine() { return *root.caseEngine; }
 
   int32_t remedy(const std::string& name) {
     auto it = remedies_.find(name);
     if (it != remedies_.end()) return it->second;
-    const int32_t k = root.AllLek->add(name);
+    const int32_t k = root.remedyNames->add(name);
     remedies_.emplace(name, k);
     return k;
   }
 
-  JChapt* chapter(const std::string& name) {
-    JChapt* c = root.chapters->newChapter();
+  Chapter* chapter(const std::string& name) {
+    Chapter* c = root.chapters->newChapter();
     c->name = name;
     return c;
   }
 
-  JProperty* rubric(JChapt* c, const std::string& text, std::initializer_list<Entry> entries) {
-    JProperty* r = c->newRubric();
+  Rubric* rubric(Chapter* c, const std::string& text, std::initializer_list<Entry> entries) {
+    Rubric* r = c->newRubric();
     r->text = text;
     r->flags = 3;
     fill(*r->remedies, entries);
     return r;
   }
 
-  JSubProperty* sub(JProperty* r, const std::string& text, std::initializer_list<Entry> entries) {
-    JSubProperty* s = r->newSubRubric();
+  SubRubric* sub(Rubric* r, const std::string& text, std::initializer_list<Entry> entries) {
+    SubRubric* s = r->newSubRubric();
     s->text = text;
     s->flags = 3;
     fill(*s->remedies, entries);
@@ -62,11 +62,11 @@ class Model {
   }
 
   // Marking as a window does: its bit in the symptom's mask, then the line.
-  void mark(JProperty* r, int32_t bit) {
+  void mark(Rubric* r, int32_t bit) {
     r->marks |= bit;
     engine().addLine(r, nullptr, bit);
   }
-  void mark(JSubProperty* s, int32_t bit) {
+  void mark(SubRubric* s, int32_t bit) {
     s->marks |= bit;
     engine().addLine(nullptr, s, bit);
   }
@@ -74,17 +74,17 @@ class Model {
   // Names of the case remedies in rank order.
   std::vector<std::string> rankedNames() {
     std::vector<std::string> out;
-    for (int32_t p : engine().ranking()) out.push_back(root.AllLek->at(engine().caseRemedies()[p]));
+    for (int32_t p : engine().ranking()) out.push_back(root.remedyNames->at(engine().caseRemedies()[p]));
     return out;
   }
   std::vector<std::string> caseRemedyNames() {
     std::vector<std::string> out;
-    for (int32_t k : engine().caseRemedies()) out.push_back(root.AllLek->at(k));
+    for (int32_t k : engine().caseRemedies()) out.push_back(root.remedyNames->at(k));
     return out;
   }
 
  private:
-  void fill(JLekList& list, std::initializer_list<Entry> entries) {
+  void fill(RemedyList& list, std::initializer_list<Entry> entries) {
     for (const auto& [name, grade] : entries) list.appendEntry(remedy(name), static_cast<uint8_t>(grade));
   }
   std::map<std::string, int32_t> remedies_;

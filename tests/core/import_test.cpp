@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/progress.h"
 #include "model/textimport.h"
 #include "text/cp1251.h"
@@ -17,21 +17,21 @@ std::string cp(std::string_view utf8) { return cp1251::fromUtf8(utf8); }
 std::string utf(std::string_view bytes) { return cp1251::toUtf8(bytes); }
 
 struct Import {
-  std::unique_ptr<JTarvoData> root = std::make_unique<JTarvoData>();
+  std::unique_ptr<Repertory> root = std::make_unique<Repertory>();
   std::vector<std::string> missing;  // UTF-8
 
   Import(std::string_view tree, std::string_view text) {
     for (const std::string& name : importTextSourcesFromMemory(root.get(), cp(tree), cp(text)))
       missing.push_back(utf(name));
   }
-  JChaptList& chapters() const { return *root->chapters; }
-  JChapt* chapter(int32_t i) const { return root->chapters->chapter(i); }
-  const JNameList& names() const { return *root->AllLek; }
+  ChapterList& chapters() const { return *root->chapters; }
+  Chapter* chapter(int32_t i) const { return root->chapters->chapter(i); }
+  const RemedyNames& names() const { return *root->remedyNames; }
 
-  std::string remedies(const JLekList& list) const {
+  std::string remedies(const RemedyList& list) const {
     std::string out;
     for (int32_t i = 0; i < list.entryCount(); ++i) {
-      LekEntry e = list.entry(i);
+      RemedyEntry e = list.entry(i);
       out += " " + utf(names().at(e.remedy)) + "/" + std::to_string(e.grade);
     }
     return out;
@@ -41,14 +41,14 @@ struct Import {
   // by its remedies as "name/grade".
   std::string dump(int32_t c) const {
     std::string out;
-    const JChapt* ch = chapter(c);
+    const Chapter* ch = chapter(c);
     if (!ch) return "no chapter";
     for (int32_t r = 0; r < ch->rubricCount(); ++r) {
-      const JProperty* rubric = ch->rubric(r);
+      const Rubric* rubric = ch->rubric(r);
       out += rubric->reference ? "X " : "R ";
       out += utf(rubric->text) + " [" + std::to_string(rubric->flags) + "]" + remedies(*rubric->remedies) + "\n";
       for (int32_t s = 0; s < rubric->subRubricCount(); ++s) {
-        const JSubProperty* sub = rubric->subRubric(s);
+        const SubRubric* sub = rubric->subRubric(s);
         out += "  S " + utf(sub->text) + " [" + std::to_string(sub->flags) + "]" + remedies(*sub->remedies) + "\n";
       }
     }
@@ -144,10 +144,10 @@ TEST(Import, EveryLineEndGivesTheSameRepertory) {
   auto describe = [](const Import& im) {
     std::string out;
     for (int32_t c = 0; c < im.chapters().chapterCount(); ++c) {
-      const JChapt* chapter = im.chapter(c);
+      const Chapter* chapter = im.chapter(c);
       out += utf(chapter->name) + "|";
       for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-        const JProperty* rubric = chapter->rubric(r);
+        const Rubric* rubric = chapter->rubric(r);
         out += utf(rubric->text) + "=" + im.remedies(*rubric->remedies) + ";";
         for (int32_t k = 0; k < rubric->subRubricCount(); ++k)
           out += utf(rubric->subRubric(k)->text) + "=" + im.remedies(*rubric->subRubric(k)->remedies) + ";";
@@ -175,7 +175,7 @@ TEST(Import, EveryLineEndGivesTheSameRepertory) {
 }
 
 TEST(Import, ProgressBarAdvancesPerChapter) {
-  JTarvoData root;
+  Repertory root;
   RecordingBar bar;
   root.progressBar = &bar;
   importTextSourcesFromMemory(&root, "A\n\nB\nC\n", "A\nr: x.\nB\nC\n");
@@ -344,7 +344,7 @@ TEST(Import, RemedyParts) {
   for (const Case& c : cases) {
     Import im("Ch", std::string("Ch\nR:") + c.part);
     ASSERT_EQ(im.chapter(0)->rubricCount(), 1) << c.part;
-    const JLekList& list = *im.chapter(0)->rubric(0)->remedies;
+    const RemedyList& list = *im.chapter(0)->rubric(0)->remedies;
     EXPECT_EQ(im.remedies(list), c.remedies) << c.part;
     EXPECT_EQ(utf(list.sourceText()), c.part) << c.part;
   }
@@ -352,7 +352,7 @@ TEST(Import, RemedyParts) {
   // no token survives: no entries and no source text
   for (const char* part : {" (Acon.)", " , ,", " .", " <b>"}) {
     Import im("Ch", std::string("Ch\nR:") + part + "\n");
-    const JLekList& list = *im.chapter(0)->rubric(0)->remedies;
+    const RemedyList& list = *im.chapter(0)->rubric(0)->remedies;
     EXPECT_EQ(list.entryCount(), 0) << part;
     EXPECT_EQ(list.sourceLength(), 0) << part;
   }
@@ -376,23 +376,23 @@ TEST(Import, RemedyNamesAreInternedOnce) {
   EXPECT_EQ(im.dump(0), "R R1 [3] acon/1 bell/3\nR R2 [3] bell/2 acon/1 sulph/1\n");
   EXPECT_EQ(im.dump(1), "R R3 [3] sulph/1 acon/4\n");
   // every list resolves the table it points into
-  EXPECT_EQ(im.chapter(1)->rubric(0)->remedies->AllLek, &im.names());
+  EXPECT_EQ(im.chapter(1)->rubric(0)->remedies->remedyNames, &im.names());
 }
 
 TEST(Import, LookupTakesTheFirstMatchOfAFilledTable) {
-  JTarvoData root;
-  root.AllLek->add("BELL");
-  root.AllLek->add("Acon");
-  root.AllLek->add("acon");
+  Repertory root;
+  root.remedyNames->add("BELL");
+  root.remedyNames->add("Acon");
+  root.remedyNames->add("acon");
   importTextSourcesFromMemory(&root, "Ch", "Ch\nR1: acon., Bell., sep.\nR2: Sep., ACON.\n");
-  const JLekList& r1 = *root.chapters->chapter(0)->rubric(0)->remedies;
-  const JLekList& r2 = *root.chapters->chapter(0)->rubric(1)->remedies;
-  EXPECT_EQ(r1.entry(0), (LekEntry{1, 1}));
-  EXPECT_EQ(r1.entry(1), (LekEntry{0, 1}));
-  EXPECT_EQ(r1.entry(2), (LekEntry{3, 1}));
-  EXPECT_EQ(r2.entry(0), (LekEntry{3, 1}));
-  EXPECT_EQ(r2.entry(1), (LekEntry{1, 4}));
-  EXPECT_EQ(root.AllLek->count(), 4);
+  const RemedyList& r1 = *root.chapters->chapter(0)->rubric(0)->remedies;
+  const RemedyList& r2 = *root.chapters->chapter(0)->rubric(1)->remedies;
+  EXPECT_EQ(r1.entry(0), (RemedyEntry{1, 1}));
+  EXPECT_EQ(r1.entry(1), (RemedyEntry{0, 1}));
+  EXPECT_EQ(r1.entry(2), (RemedyEntry{3, 1}));
+  EXPECT_EQ(r2.entry(0), (RemedyEntry{3, 1}));
+  EXPECT_EQ(r2.entry(1), (RemedyEntry{1, 4}));
+  EXPECT_EQ(root.remedyNames->count(), 4);
 }
 
 TEST(Import, BuildsViewsAndGroups) {
@@ -410,7 +410,7 @@ TEST(Import, BuildsViewsAndGroups) {
 }
 
 TEST(Import, UnreadableFileThrows) {
-  JTarvoData root;
+  Repertory root;
   const std::string tree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
   EXPECT_THROW(importTextSources(&root, tree, TARVO_SOURCE_DIR "/data/kent/no-such-file.txt"),
                textfile::FileError);
@@ -422,12 +422,12 @@ TEST(Import, UnreadableFileThrows) {
 // ---- the bundled repertory ----
 
 TEST(Import, BundledRepertory) {
-  JTarvoData root;
+  Repertory root;
   std::vector<std::string> missing = importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt",
                                                        TARVO_SOURCE_DIR "/data/kent/1.txt");
   EXPECT_TRUE(missing.empty());
-  EXPECT_EQ(root.AllLek->count(), 633);
-  const JChaptList& list = *root.chapters;
+  EXPECT_EQ(root.remedyNames->count(), 633);
+  const ChapterList& list = *root.chapters;
   ASSERT_EQ(list.chapterCount(), 38);
 
   // Per chapter, from the repertory's own notes: rubric lines, sub-rubric
@@ -479,11 +479,11 @@ TEST(Import, BundledRepertory) {
   int absorbedTotal = 0;
   for (int32_t c = 0; c < 38; ++c) {
     const Count& n = counts[c];
-    const JChapt* chapter = list.chapter(c);
+    const Chapter* chapter = list.chapter(c);
     EXPECT_EQ(utf(chapter->name), n.name) << c;
     int references = 0, subs = 0, entries = 0, absorbed = 0;
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
-      const JProperty* rubric = chapter->rubric(r);
+      const Rubric* rubric = chapter->rubric(r);
       references += rubric->reference;
       subs += rubric->subRubricCount();
       entries += rubric->remedies->entryCount();

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "analysis/recovery.h"
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -25,10 +25,10 @@ const std::string kBadFile = cp1251::fromUtf8("Ошибка в файле");
 
 // Ch0: r0 (sub-rubric s0), r1.
 struct SmallModel : fixture::Model {
-  JChapt* ch0 = chapter("Ch0");
-  JProperty* r0 = rubric(ch0, "r0", {{"A", 1}});
-  JSubProperty* s0 = sub(r0, "s0", {{"B", 2}});
-  JProperty* r1 = rubric(ch0, "r1", {{"C", 3}});
+  Chapter* ch0 = chapter("Ch0");
+  Rubric* r0 = rubric(ch0, "r0", {{"A", 1}});
+  SubRubric* s0 = sub(r0, "s0", {{"B", 2}});
+  Rubric* r1 = rubric(ch0, "r1", {{"C", 3}});
 
   std::vector<std::string> lines() {
     std::vector<std::string> out;

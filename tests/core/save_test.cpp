@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -249,7 +249,7 @@ TEST(CompileCli, AnEmptyOutputPathFailsAndEmptySourcesWarn) {
   CliRun empty = compile(dir, "A\n", "A\n", out);
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.err, "warning: the sources give no rubric; the database is empty\n");
-  JTarvoData root;
+  Repertory root;
   root.loadDatabase(out);
   EXPECT_EQ(root.chapters->chapterCount(), 1);
 
@@ -257,7 +257,7 @@ TEST(CompileCli, AnEmptyOutputPathFailsAndEmptySourcesWarn) {
   CliRun crOnly = compile(dir, "A\rB\r", "A\rr: Acon.\rB\rs: Bell.\r", out);
   EXPECT_EQ(crOnly.status, 0);
   EXPECT_EQ(crOnly.err, "");
-  JTarvoData compiled;
+  Repertory compiled;
   compiled.loadDatabase(out);
   ASSERT_EQ(compiled.chapters->chapterCount(), 2);
   EXPECT_EQ(compiled.chapters->chapter(0)->rubricCount(), 1);

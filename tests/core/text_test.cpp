@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -126,8 +126,8 @@ TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
        dir.file("plain/x.txt"), "Часть пути не является каталогом"},
       {"write to a name ending in a slash", [&] { textfile::writeAtomically(folder + "/", "x"); }, folder + "/",
        "Это каталог"},
-      {"load a database that is a directory", [&] { JTarvoData().loadDatabase(folder); }, folder, "Это каталог"},
-      {"load a missing database", [&] { JTarvoData().loadDatabase(missing); }, missing,
+      {"load a database that is a directory", [&] { Repertory().loadDatabase(folder); }, folder, "Это каталог"},
+      {"load a missing database", [&] { Repertory().loadDatabase(missing); }, missing,
        "Нет такого файла или каталога"},
   };
   for (const Case& c : cases) {

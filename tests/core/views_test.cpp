@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool listed(const Membership& m, int selector) {
   return false;
 }
 
-std::vector<std::string> chapterView(const JChapt& c, int selector) {
+std::vector<std::string> chapterView(const Chapter& c, int selector) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < c.viewCount(selector); ++i) out.push_back(c.viewEntry(i, selector)->text);
   EXPECT_EQ(c.viewEntry(c.viewCount(selector), selector), nullptr);
@@ -43,7 +43,7 @@ std::vector<std::string> chapterView(const JChapt& c, int selector) {
   return out;
 }
 
-std::vector<std::string> rubricView(JProperty& r, int selector) {
+std::vector<std::string> rubricView(Rubric& r, int selector) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < r.viewCount(selector); ++i) out.push_back(r.viewEntry(i, selector)->text);
   EXPECT_EQ(r.viewEntry(r.viewCount(selector), selector), nullptr);
@@ -51,8 +51,8 @@ std::vector<std::string> rubricView(JProperty& r, int selector) {
   return out;
 }
 
-JProperty* addRubric(JChapt* c, const std::string& text, uint8_t flags) {
-  JProperty* r = c->newRubric();
+Rubric* addRubric(Chapter* c, const std::string& text, uint8_t flags) {
+  Rubric* r = c->newRubric();
   r->text = text;
   r->flags = flags;
   return r;
@@ -61,15 +61,15 @@ JProperty* addRubric(JChapt* c, const std::string& text, uint8_t flags) {
 TEST(Views, FlagsChooseTheViewsInListOrder) {
   // Every membership row twice, so each view holds several entries whose
   // order can be checked.
-  JChaptList list;
-  JChapt* chapter = list.newChapter();
-  JProperty* holder = addRubric(chapter, "holder", 3);
+  ChapterList list;
+  Chapter* chapter = list.newChapter();
+  Rubric* holder = addRubric(chapter, "holder", 3);
   std::vector<std::vector<std::string>> expected(std::size(kSelectors));
   for (int round = 0; round < 2; ++round)
     for (const Membership& m : kMembership) {
       const std::string text = std::to_string(round) + "/" + std::to_string(m.flags);
       addRubric(chapter, text, m.flags);
-      JSubProperty* s = holder->newSubRubric();
+      SubRubric* s = holder->newSubRubric();
       s->text = text;
       s->flags = m.flags;
       for (std::size_t k = 0; k < std::size(kSelectors); ++k)
@@ -91,9 +91,9 @@ TEST(Views, FlagsChooseTheViewsInListOrder) {
 }
 
 TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
-  JChaptList list;
-  JChapt* empty = list.newChapter();
-  JProperty rubric;
+  ChapterList list;
+  Chapter* empty = list.newChapter();
+  Rubric rubric;
   for (bool built : {false, true}) {
     if (built) empty->buildViews();
     for (int s : kSelectors) {
@@ -106,7 +106,7 @@ TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
     }
   }
   // A chapter's views follow its rubrics only when rebuilt.
-  JChapt* chapter = list.newChapter();
+  Chapter* chapter = list.newChapter();
   addRubric(chapter, "a", 3);
   EXPECT_EQ(chapter->viewCount(1), 0);
   chapter->buildViews();
@@ -114,9 +114,9 @@ TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
 }
 
 TEST(Views, RubricViewsFollowEveryChangeOfTheSubRubrics) {
-  JProperty rubric;
+  Rubric rubric;
   auto addSub = [&](const char* text, uint8_t flags) {
-    JSubProperty* s = rubric.newSubRubric();
+    SubRubric* s = rubric.newSubRubric();
     s->text = text;
     s->flags = flags;
   };
@@ -124,7 +124,7 @@ TEST(Views, RubricViewsFollowEveryChangeOfTheSubRubrics) {
   EXPECT_EQ(rubricView(rubric, 16), std::vector<std::string>{});
   addSub("b", 19);
   EXPECT_EQ(rubricView(rubric, 16), std::vector<std::string>{"b"});
-  auto* loose = new JSubProperty;
+  auto* loose = new SubRubric;
   loose->text = "c";
   loose->flags = 19;
   rubric.addSubRubric(loose);
@@ -142,14 +142,14 @@ TEST(Views, RubricViewsFollowEveryChangeOfTheSubRubrics) {
 
 // Builds chapters from (continuation, rubrics) and then their views, in list order.
 struct Layout {
-  struct Chapter {
+  struct ChapterSpec {
     uint8_t continuation;
     std::vector<std::pair<std::string, uint8_t>> rubrics;
     std::string name;
   };
-  explicit Layout(const std::vector<Chapter>& chapters) {
-    for (const Chapter& c : chapters) {
-      JChapt* chapter = list.newChapter();
+  explicit Layout(const std::vector<ChapterSpec>& chapters) {
+    for (const ChapterSpec& c : chapters) {
+      Chapter* chapter = list.newChapter();
       chapter->continuation = c.continuation;
       chapter->name = c.name;
       for (const auto& [text, flags] : c.rubrics) addRubric(chapter, text, flags);
@@ -157,8 +157,8 @@ struct Layout {
     for (int32_t i = 0; i < list.chapterCount(); ++i) list.chapter(i)->buildViews();
     list.buildGeneralModalities();
   }
-  JChapt& at(int32_t i) { return *list.chapter(i); }
-  JChaptList list;
+  Chapter& at(int32_t i) { return *list.chapter(i); }
+  ChapterList list;
 };
 
 TEST(ChapterGroups, HeadsContinuationsAndTheSharedLocationList) {
@@ -182,7 +182,7 @@ TEST(ChapterGroups, HeadsContinuationsAndTheSharedLocationList) {
   // The other views stay the chapter's own.
   EXPECT_EQ(chapterView(l.at(1), 1), std::vector<std::string>{"B1"});
 
-  JChapt outside;
+  Chapter outside;
   EXPECT_EQ(outside.groupHeadIndex(), -1);
   EXPECT_EQ(outside.nextContinuation(0), -1);
 }
@@ -211,8 +211,8 @@ TEST(ChapterGroups, ContinuationKeepsItsListWhenTheHeadIsRebuiltOrCleared) {
       {0, {{"A1", 11}}, "A"},
       {1, {{"B1", 11}}, "B"},
   });
-  JChapt& head = l.at(0);
-  JChapt& cont = l.at(1);
+  Chapter& head = l.at(0);
+  Chapter& cont = l.at(1);
   head.buildViews();  // a new array for the head
   ASSERT_EQ(cont.viewCount(8), 2);
   EXPECT_EQ(cont.viewEntry(0, 8)->text, "A1");
@@ -234,7 +234,7 @@ TEST(GeneralModalities, TheTwoChaptersAndTheirContinuations) {
   const std::string general = cp1251::fromUtf8("МОДАЛЬНОСТИ В ОБЩЕМ");
   struct Case {
     const char* what;
-    std::vector<Layout::Chapter> chapters;
+    std::vector<Layout::ChapterSpec> chapters;
     std::vector<std::string> expected;
   } cases[] = {
       {"both, with continuations",
@@ -265,11 +265,11 @@ TEST(GeneralModalities, TheTwoChaptersAndTheirContinuations) {
 
 TEST(MarkedQueries, RubricsCountByTheirOwnOrTheirSubRubricsMarks) {
   Layout l({{0, {{"a", 19}, {"b", 19}, {"c", 3}, {"d", 19}}, cp1251::fromUtf8("МОДАЛЬНОСТИ В ОБЩЕМ")}});
-  JChapt& chapter = l.at(0);
-  JProperty* a = chapter.rubric(0);
-  JProperty* b = chapter.rubric(1);
-  JProperty* c = chapter.rubric(2);
-  JProperty* d = chapter.rubric(3);
+  Chapter& chapter = l.at(0);
+  Rubric* a = chapter.rubric(0);
+  Rubric* b = chapter.rubric(1);
+  Rubric* c = chapter.rubric(2);
+  Rubric* d = chapter.rubric(3);
   // b is unmarked itself but has two sub-rubrics marked 16; one of them is
   // outside b's view 16, the query goes over the whole list.
   for (uint8_t flags : {3, 19, 19}) b->newSubRubric()->flags = flags;
@@ -302,7 +302,7 @@ TEST(MarkedQueries, RubricsCountByTheirOwnOrTheirSubRubricsMarks) {
   // General modalities: bit 16 on the rubric or on a sub-rubric.
   ASSERT_EQ(l.list.generalModalityCount, 4);
   EXPECT_EQ(l.list.markedGeneralModalityCount(), 3);
-  const JProperty* expected[] = {b, c, d};
+  const Rubric* expected[] = {b, c, d};
   for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(l.list.markedGeneralModality(n), expected[n]) << n;
   for (int32_t n : {3, 4, 5, -1}) EXPECT_EQ(l.list.markedGeneralModality(n), nullptr) << n;
 

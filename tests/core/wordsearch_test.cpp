@@ -8,7 +8,7 @@
 
 #include "analysis/wordsearch.h"
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "text/cp1251.h"
 
@@ -42,17 +42,17 @@ std::string positions(const WordSearchResult& result) {
 struct Small {
   fixture::Model m;
   Small() {
-    JChapt* mind = m.chapter("MIND");
-    JProperty* r0 = m.rubric(mind, "ABSENT-MINDED (See Forgetful)", {{"Acon.", 3}, {"Nux-v.", 1}});
+    Chapter* mind = m.chapter("MIND");
+    Rubric* r0 = m.rubric(mind, "ABSENT-MINDED (See Forgetful)", {{"Acon.", 3}, {"Nux-v.", 1}});
     m.sub(r0, "<I>morning", {{"Nux-v.", 2}});
     m.sub(r0, "<I>evening, worse", {{"Acon.", 1}});
     m.rubric(mind, "<I>Absorbed in thought", {{"Lach.", 4}});
-    JProperty* r2 = m.rubric(mind, "WORSE", {});
+    Rubric* r2 = m.rubric(mind, "WORSE", {});
     m.sub(r2, "morning, on waking", {{"Lach.", 2}, {"Acon.", 4}});
     m.rubric(mind, "ABSENTMINDEDNESS", {});
     m.rubric(mind, "DULL<B>ness, 11 a.m.", {{"Nux-v.", 3}});
-    JChapt* head = m.chapter(cp("ГОЛОВА"));
-    JProperty* pain = m.rubric(head, cp("БОЛЬ, ёлка"), {{"Acon.", 2}});
+    Chapter* head = m.chapter(cp("ГОЛОВА"));
+    Rubric* pain = m.rubric(head, cp("БОЛЬ, ёлка"), {{"Acon.", 2}});
     m.sub(pain, cp("<I>Утром"), {{"lach", 1}});
   }
 };
@@ -174,7 +174,7 @@ TEST(WordSearch, RebuiltWhenTheRepertoryChanges) {
   index.build(s.m.root);
   EXPECT_EQ(positions(index.search("waking")), "0:2:0");
 
-  JChapt* mind = s.m.root.chapters->chapter(0);
+  Chapter* mind = s.m.root.chapters->chapter(0);
   s.m.sub(mind->rubric(3), "waking, on", {});
   index.build(s.m.root);
   EXPECT_EQ(positions(index.search("waking")), "0:2:0 0:3:0");
@@ -192,9 +192,9 @@ TEST(WordSearch, RebuiltWhenTheRepertoryChanges) {
 
 // ---- the bundled repertory ----
 
-const JTarvoData& bundled() {
-  static const JTarvoData* root = [] {
-    auto* r = new JTarvoData;
+const Repertory& bundled() {
+  static const Repertory* root = [] {
+    auto* r = new Repertory;
     importTextSources(r, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
     return r;
   }();
@@ -217,7 +217,7 @@ std::vector<std::string> plainWords(const std::string& text) {
 
 TEST(WordSearch, BundledRepertory) {
   const WordIndex index(bundled());
-  const JChaptList& list = *bundled().chapters;
+  const ChapterList& list = *bundled().chapters;
 
   // Every symptom is indexed.
   int32_t symptoms = 0;

@@ -24,9 +24,9 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casereport.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "model/textimport.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
@@ -98,15 +98,15 @@ void expectRowsMatch(const std::vector<Row>& rows, const CaseAnalysis& a) {
 class AnalysisTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new JTarvoData;
+    root_ = new Repertory;
     importTextSources(root_, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
     // Rubrics with many remedies, the largest first.
     for (int32_t c = 0; c < root_->chapters->chapterCount(); ++c)
       for (int32_t i = 0; i < root_->chapters->chapter(c)->rubricCount(); ++i) {
-        JProperty* r = root_->chapters->chapter(c)->rubric(i);
+        Rubric* r = root_->chapters->chapter(c)->rubric(i);
         if (!r->reference && r->remedies->entryCount() >= 20) big_->push_back(r);
       }
-    std::stable_sort(big_->begin(), big_->end(), [](JProperty* a, JProperty* b) {
+    std::stable_sort(big_->begin(), big_->end(), [](Rubric* a, Rubric* b) {
       return a->remedies->entryCount() > b->remedies->entryCount();
     });
   }
@@ -122,7 +122,7 @@ class AnalysisTest : public ::testing::Test {
     dialogs::testing::reset();
     engine().clearLines();
     engine().setSortMode(0);
-    for (JProperty* r : *big_) r->marks = 0;
+    for (Rubric* r : *big_) r->marks = 0;
   }
   void TearDown() override {
     window.reset();
@@ -130,12 +130,12 @@ class AnalysisTest : public ::testing::Test {
     dialogs::testing::reset();
   }
 
-  EqS& engine() { return *root_->caseEngine; }
+  CaseEngine& engine() { return *root_->caseEngine; }
 
   // Marks the rubrics big[from], big[from + step], … as the main window does.
   void mark(std::size_t count, std::size_t from = 0, std::size_t step = 7) {
     for (std::size_t k = 0; k < count; ++k) {
-      JProperty* r = (*big_)[(from + k * step) % big_->size()];
+      Rubric* r = (*big_)[(from + k * step) % big_->size()];
       r->marks |= 1;
       engine().addLine(r, nullptr, 1);
     }
@@ -194,16 +194,16 @@ class AnalysisTest : public ::testing::Test {
     return names;
   }
 
-  static JTarvoData* root_;
-  static std::vector<JProperty*>* big_;
+  static Repertory* root_;
+  static std::vector<Rubric*>* big_;
   QTemporaryDir temp;
   std::unique_ptr<AnalysisWindow> window;
   int sourceCalls = 0;
   int lastTop = 0;
 };
 
-JTarvoData* AnalysisTest::root_ = nullptr;
-std::vector<JProperty*>* AnalysisTest::big_ = new std::vector<JProperty*>;
+Repertory* AnalysisTest::root_ = nullptr;
+std::vector<Rubric*>* AnalysisTest::big_ = new std::vector<Rubric*>;
 
 TEST_F(AnalysisTest, BarsFollowTheRankingAndAMark) {
   mark(8);
@@ -445,8 +445,8 @@ TEST_F(AnalysisTest, CliWritesThePdfWithoutADisplay) {
   // The case through tarvo-cli itself, from the positions of its rubrics.
   QStringList mk{QStringLiteral("mkcase"), QString::fromStdString(db), QString::fromStdString(trv)};
   for (int32_t k = 0; k < engine().lineCount(); ++k) {
-    const JProperty* r = engine().line(k)->property;
-    const JChapt* c = r->owner;
+    const Rubric* r = engine().line(k)->lineRubric;
+    const Chapter* c = r->owner;
     int32_t ci = 0, ri = 0;
     while (root_->chapters->chapter(ci) != c) ++ci;
     while (c->rubric(ri) != r) ++ri;

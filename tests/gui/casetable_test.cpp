@@ -20,15 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "platform/color.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/CaseTable.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 #include "ui/forms.h"
 
 #include "gui_fixture.h"
@@ -62,7 +62,7 @@ class CaseTableTest : public guitest::MainWindowFixture {
     // One chapter of four rubrics; the tests give them their remedy lists.
     writeSources("Голова\n", "Голова\nБоль: Acon\nЖар: Acon\nЗуд: Acon\nСыпь: Acon\n");
     openMainWindow();
-    table = TCaseTable::of(form.get());
+    table = CaseTable::of(form.get());
     ASSERT_NE(table, nullptr);
     settle();
   }
@@ -72,23 +72,23 @@ class CaseTableTest : public guitest::MainWindowFixture {
   void settle() override {
     MainWindowFixture::settle();
     if (!table) return;
-    table->HeadGrid->repaintNow();
-    table->DrawGrid4->repaintNow();
-    table->PathGrid->repaintNow();
+    table->caseRemedyHeads->repaintNow();
+    table->caseGrades->repaintNow();
+    table->caseLines->repaintNow();
   }
 
   int32_t remedy(const std::string& name) {
-    const int32_t k = form->dataRoot->AllLek->indexOf(name);
-    return k >= 0 ? k : form->dataRoot->AllLek->add(name);
+    const int32_t k = form->dataRoot->remedyNames->indexOf(name);
+    return k >= 0 ? k : form->dataRoot->remedyNames->add(name);
   }
 
-  void setRemedies(JProperty* r, std::initializer_list<std::pair<const char*, int>> entries) {
+  void setRemedies(Rubric* r, std::initializer_list<std::pair<const char*, int>> entries) {
     r->remedies->clearEntries();
     for (const auto& [name, grade] : entries) r->remedies->appendEntry(remedy(name), static_cast<uint8_t>(grade));
   }
 
   // Marks a rubric under a window's bit, as the windows do.
-  void mark(JProperty* r, int32_t bit) {
+  void mark(Rubric* r, int32_t bit) {
     r->marks |= bit;
     engine().addLine(r, nullptr, bit);
     form->repaintCaseTable();
@@ -108,7 +108,7 @@ class CaseTableTest : public guitest::MainWindowFixture {
   // Remedy names of the head grid's columns, from the texts it draws.
   std::vector<std::string> headNames() {
     std::vector<std::string> names;
-    for (int c = 0; c < table->HeadGrid->colCount(); ++c) names.push_back(utf8(engine().cellText(c + 1, 0)));
+    for (int c = 0; c < table->caseRemedyHeads->colCount(); ++c) names.push_back(utf8(engine().cellText(c + 1, 0)));
     return names;
   }
 
@@ -122,21 +122,21 @@ class CaseTableTest : public guitest::MainWindowFixture {
   }
 
   bool hasTick(int row) {
-    const Rect r = table->PathGrid->cellRect(0, row);
-    return anyPixel(image(table->PathGrid), r, isReddish);
+    const Rect r = table->caseLines->cellRect(0, row);
+    return anyPixel(image(table->caseLines), r, isReddish);
   }
 
   QColor textColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
   void dragSplitter(int dx) {
-    QWidget* bar = table->Splitter4;
+    QWidget* bar = table->pathSplitter;
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
     QTest::mouseMove(bar, QPoint(1 + dx, 10));
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(1 + dx, 10));
     settle();
   }
 
-  TCaseTable* table = nullptr;
+  CaseTable* table = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -144,73 +144,73 @@ class CaseTableTest : public guitest::MainWindowFixture {
 TEST_F(CaseTableTest, StartsCompactWithItsLayoutCaseNameAndMenuItem) {
   EXPECT_TRUE(table->compact());
   EXPECT_EQ(engine().sortMode(), 0);
-  EXPECT_FALSE(table->SortButton1->isEnabled());
-  EXPECT_FALSE(table->SortButton2->isEnabled());
-  EXPECT_TRUE(table->SortButton0->isChecked());
-  EXPECT_FALSE(table->Label3->isVisibleTo(table));
-  EXPECT_FALSE(table->Label4->isVisibleTo(table));
-  EXPECT_EQ(table->Label2->y(), 119);
-  EXPECT_EQ(textColor(table->Label2), QColor(Qt::red));
-  EXPECT_EQ(table->HeadPanel->height(), 136);
+  EXPECT_FALSE(table->sortByGradeSumButton->isEnabled());
+  EXPECT_FALSE(table->sortByGradientButton->isEnabled());
+  EXPECT_TRUE(table->sortByMatchesButton->isChecked());
+  EXPECT_FALSE(table->gradeSumLabel->isVisibleTo(table));
+  EXPECT_FALSE(table->gradientSumLabel->isVisibleTo(table));
+  EXPECT_EQ(table->matchCountLabel->y(), 119);
+  EXPECT_EQ(textColor(table->matchCountLabel), QColor(Qt::red));
+  EXPECT_EQ(table->caseToolStrip->height(), 136);
 
   // Rows and columns measured in the body grid's font.
-  Canvas& canvas = table->DrawGrid4->canvas();
-  canvas.font = table->DrawGrid4->gridFont();
+  Canvas& canvas = table->caseGrades->canvas();
+  canvas.font = table->caseGrades->gridFont();
   const int h = canvas.textHeight("l");
   const int w = canvas.textWidth("999");
-  EXPECT_EQ(table->HeadGrid->rowCount(), 2);
-  EXPECT_EQ(table->HeadGrid->rowHeight(1), h);
-  EXPECT_EQ(table->HeadGrid->rowHeight(0), table->HeadGrid->clientHeight() - h - 1);
-  EXPECT_EQ(table->HeadGrid->clientHeight(), 136);
-  EXPECT_EQ(table->DrawGrid4->defaultRowHeight(), h);
-  EXPECT_EQ(table->PathGrid->defaultRowHeight(), h);
-  EXPECT_EQ(table->DrawGrid4->defaultColWidth(), w);
-  EXPECT_EQ(table->HeadGrid->defaultColWidth(), w);
-  EXPECT_EQ(table->PathGrid->colWidth(1), w);
-  EXPECT_EQ(table->PathGrid->colWidth(2),
-            table->PathGrid->clientWidth() - 1 - table->PathGrid->colWidth(0) - w);
-  EXPECT_EQ(table->PathGrid->fixedCols(), 2);
-  EXPECT_EQ(table->HeadGrid->fixedRows(), 0);
-  EXPECT_EQ(table->DrawGrid4->fixedCols(), 0);
+  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(1), h);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - h - 1);
+  EXPECT_EQ(table->caseRemedyHeads->clientHeight(), 136);
+  EXPECT_EQ(table->caseGrades->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseLines->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseGrades->defaultColWidth(), w);
+  EXPECT_EQ(table->caseRemedyHeads->defaultColWidth(), w);
+  EXPECT_EQ(table->caseLines->colWidth(1), w);
+  EXPECT_EQ(table->caseLines->colWidth(2),
+            table->caseLines->clientWidth() - 1 - table->caseLines->colWidth(0) - w);
+  EXPECT_EQ(table->caseLines->fixedCols(), 2);
+  EXPECT_EQ(table->caseRemedyHeads->fixedRows(), 0);
+  EXPECT_EQ(table->caseGrades->fixedCols(), 0);
   EXPECT_EQ(table->caseTableFontSize(), 8);
 
   // The head columns stand above the body columns.
-  EXPECT_EQ(table->HeadGrid->width(), table->DrawGrid4->width());
-  EXPECT_EQ(table->HeadGrid->mapTo(table, QPoint(0, 0)).x(), table->DrawGrid4->x());
+  EXPECT_EQ(table->caseRemedyHeads->width(), table->caseGrades->width());
+  EXPECT_EQ(table->caseRemedyHeads->mapTo(table, QPoint(0, 0)).x(), table->caseGrades->x());
 
-  EXPECT_EQ(form->IllName, table->IllName);
-  EXPECT_EQ(table->IllName->text(), toQString(defaultCaseName));
+  EXPECT_EQ(form->caseNameLabel, table->caseNameLabel);
+  EXPECT_EQ(table->caseNameLabel->text(), toQString(defaultCaseName));
 
   // "Выделить" (Insert) stands in the edit menu before "Очистить".
-  const QList<QAction*> items = form->EditMenu->actions();
-  const qsizetype n17 = items.indexOf(table->N17);
+  const QList<QAction*> items = form->editMenu->actions();
+  const qsizetype n17 = items.indexOf(table->lineOffAction);
   ASSERT_GE(n17, 0);
-  EXPECT_LT(n17, items.indexOf(form->ClearMenu));
-  EXPECT_EQ(table->N17->text(), QStringLiteral("Выделить"));
-  EXPECT_EQ(table->N17->shortcut(), QKeySequence(Qt::Key_Insert));
+  EXPECT_LT(n17, items.indexOf(form->clearAction));
+  EXPECT_EQ(table->lineOffAction->text(), QStringLiteral("Выделить"));
+  EXPECT_EQ(table->lineOffAction->shortcut(), QKeySequence(Qt::Key_Insert));
 }
 
 TEST_F(CaseTableTest, EmptyCaseShowsOneWhiteBodyCellAnUntickedRowAndBlankTotals) {
-  EXPECT_EQ(table->DrawGrid4->colCount(), 1);
-  EXPECT_EQ(table->DrawGrid4->rowCount(), 1);
-  EXPECT_EQ(table->HeadGrid->colCount(), 1);
-  EXPECT_EQ(table->PathGrid->rowCount(), 1);
+  EXPECT_EQ(table->caseGrades->colCount(), 1);
+  EXPECT_EQ(table->caseGrades->rowCount(), 1);
+  EXPECT_EQ(table->caseRemedyHeads->colCount(), 1);
+  EXPECT_EQ(table->caseLines->rowCount(), 1);
   EXPECT_EQ(engine().cellText(1, 1), " ");
-  EXPECT_EQ(fill(table->DrawGrid4, 0, 0), QColor(Qt::white));
-  const Rect body = table->DrawGrid4->cellRect(0, 0);
-  EXPECT_FALSE(anyPixel(image(table->DrawGrid4), body, [](QRgb p) { return qGray(p) < 128; })) << "no text";
+  EXPECT_EQ(fill(table->caseGrades, 0, 0), QColor(Qt::white));
+  const Rect body = table->caseGrades->cellRect(0, 0);
+  EXPECT_FALSE(anyPixel(image(table->caseGrades), body, [](QRgb p) { return qGray(p) < 128; })) << "no text";
   EXPECT_FALSE(hasTick(0));
-  EXPECT_EQ(fill(table->HeadGrid, 0, 0), QColor(128, 128, 128));
-  EXPECT_EQ(fill(table->HeadGrid, 0, 1), QColor(Qt::cyan));
-  EXPECT_FALSE(table->HideButton2->isChecked());
+  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 0), QColor(128, 128, 128));
+  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 1), QColor(Qt::cyan));
+  EXPECT_FALSE(table->lineOffButton->isChecked());
 }
 
 TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
   twoLineCase();
-  EXPECT_EQ(table->HeadGrid->colCount(), 4);
-  EXPECT_EQ(table->DrawGrid4->colCount(), 4);
-  EXPECT_EQ(table->DrawGrid4->rowCount(), 2);
-  EXPECT_EQ(table->PathGrid->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads->colCount(), 4);
+  EXPECT_EQ(table->caseGrades->colCount(), 4);
+  EXPECT_EQ(table->caseGrades->rowCount(), 2);
+  EXPECT_EQ(table->caseLines->rowCount(), 2);
   EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "dulc", "calc"}));
 
   // Grades in rank order, with their colours; an absent remedy is "0" on white.
@@ -218,51 +218,51 @@ TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
       {{"4", kGrade4}, {"3", Qt::cyan}, {"0", Qt::white}, {"1", Qt::yellow}},
       {{"1", Qt::yellow}, {"3", Qt::cyan}, {"2", Qt::green}, {"0", Qt::white}},
   };
-  const QImage shot = image(table->DrawGrid4);
+  const QImage shot = image(table->caseGrades);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 4; ++c) {
       SCOPED_TRACE("line " + std::to_string(r) + " rank " + std::to_string(c));
       EXPECT_EQ(engine().cellText(c + 1, r + 4), body[r][c].first);
-      const Rect cell = table->DrawGrid4->cellRect(c, r);
+      const Rect cell = table->caseGrades->cellRect(c, r);
       EXPECT_EQ(shot.pixelColor(cell.left + 1, cell.top + 1), body[r][c].second);
       EXPECT_TRUE(anyPixel(shot, cell, [](QRgb p) { return qGray(p) < 100 && !isReddish(p); })) << "its digit";
     }
 
   // Head: names white on gray, the match counts on aqua.
-  const QImage head = image(table->HeadGrid);
-  const Rect name = table->HeadGrid->cellRect(0, 0);
+  const QImage head = image(table->caseRemedyHeads);
+  const Rect name = table->caseRemedyHeads->cellRect(0, 0);
   EXPECT_EQ(head.pixelColor(name.left, name.bottom - 1), QColor(128, 128, 128));
   EXPECT_TRUE(anyPixel(head, name, [](QRgb p) { return qGray(p) > 240; })) << "the name in white";
-  EXPECT_EQ(fill(table->HeadGrid, 0, 1), QColor(Qt::cyan));
+  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 1), QColor(Qt::cyan));
   EXPECT_EQ(utf8(engine().cellText(1, 1)), "2");
 
   // Path: both lines counted; the arm's line has its letter in red.
   EXPECT_TRUE(hasTick(0));
   EXPECT_TRUE(hasTick(1));
-  const QImage path = image(table->PathGrid);
-  EXPECT_FALSE(anyPixel(path, table->PathGrid->cellRect(1, 0), isReddish)) << "no letter for the main window";
-  EXPECT_TRUE(anyPixel(path, table->PathGrid->cellRect(1, 1), isReddish)) << "the location letter";
+  const QImage path = image(table->caseLines);
+  EXPECT_FALSE(anyPixel(path, table->caseLines->cellRect(1, 0), isReddish)) << "no letter for the main window";
+  EXPECT_TRUE(anyPixel(path, table->caseLines->cellRect(1, 1), isReddish)) << "the location letter";
   EXPECT_EQ(utf8(engine().cellText(0, 4)), "Голова Боль");
 
   // The remedy under the mouse in the head; beyond the columns it stays.
-  const Rect second = table->HeadGrid->cellRect(1, 0);
-  QTest::mouseMove(table->HeadGrid->viewport(), QPoint(second.left + 2, second.top + 5));
-  EXPECT_EQ(table->PNameLabel->text(), QStringLiteral("bell"));
-  QTest::mouseMove(table->HeadGrid->viewport(), QPoint(table->HeadGrid->cellRect(3, 0).right + 30, 5));
-  EXPECT_EQ(table->PNameLabel->text(), QStringLiteral("bell"));
+  const Rect second = table->caseRemedyHeads->cellRect(1, 0);
+  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(second.left + 2, second.top + 5));
+  EXPECT_EQ(table->remedyNameLabel->text(), QStringLiteral("bell"));
+  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(table->caseRemedyHeads->cellRect(3, 0).right + 30, 5));
+  EXPECT_EQ(table->remedyNameLabel->text(), QStringLiteral("bell"));
 
   // The selected title: blue with the focus, the inactive caption without.
-  const Rect title = table->PathGrid->cellRect(2, 0);
+  const Rect title = table->caseLines->cellRect(2, 0);
   const QPoint away(title.right - 4, title.top + title.height() / 2);
-  table->PathGrid->setFocus();
+  table->caseLines->setFocus();
   settle();
-  ASSERT_TRUE(table->PathGrid->hasFocus());
-  EXPECT_EQ(image(table->PathGrid).pixelColor(away), QColor(Qt::blue));
-  EXPECT_EQ(image(table->PathGrid).pixelColor(away.x(), table->PathGrid->cellRect(2, 1).top + 2), QColor(Qt::white));
-  form->L1Text->setFocus();
+  ASSERT_TRUE(table->caseLines->hasFocus());
+  EXPECT_EQ(image(table->caseLines).pixelColor(away), QColor(Qt::blue));
+  EXPECT_EQ(image(table->caseLines).pixelColor(away.x(), table->caseLines->cellRect(2, 1).top + 2), QColor(Qt::white));
+  form->rubricSearchBox->setFocus();
   settle();
-  EXPECT_EQ(image(table->PathGrid).pixelColor(away), toQColor(clInactiveCaption));
-  EXPECT_TRUE(table->HideButton2->isChecked());
+  EXPECT_EQ(image(table->caseLines).pixelColor(away), toQColor(clInactiveCaption));
+  EXPECT_TRUE(table->lineOffButton->isChecked());
 }
 
 TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
@@ -271,35 +271,35 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     std::function<void(CaseTableTest&)> act;  // on line 1, which is selected
   };
   const std::vector<Way> ways = {
-      {"left click in the mark column", [](CaseTableTest& t) { t.click(t.table->PathGrid, 0, 1, Qt::LeftButton); }},
+      {"left click in the mark column", [](CaseTableTest& t) { t.click(t.table->caseLines, 0, 1, Qt::LeftButton); }},
       {"Space",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->PathGrid, Qt::Key_Space);
+         QTest::keyClick(t.table->caseLines, Qt::Key_Space);
          t.settle();
        }},
-      {"HideButton2",
+      {"lineOffButton",
        [](CaseTableTest& t) {
-         QTest::mouseClick(t.table->HideButton2, Qt::LeftButton);
+         QTest::mouseClick(t.table->lineOffButton, Qt::LeftButton);
          t.settle();
        }},
-      {"N17",
+      {"lineOffAction",
        [](CaseTableTest& t) {
-         t.table->N17->trigger();
+         t.table->lineOffAction->trigger();
          t.settle();
        }},
       {"Insert",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->PathGrid, Qt::Key_Insert);
+         QTest::keyClick(t.table->caseLines, Qt::Key_Insert);
          t.settle();
        }},
   };
   twoLineCase();
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    table->PathGrid->setFocus();
-    ASSERT_TRUE(table->PathGrid->setCurrent(2, 1));
+    table->caseLines->setFocus();
+    ASSERT_TRUE(table->caseLines->setCurrent(2, 1));
     settle();
-    ASSERT_TRUE(table->HideButton2->isChecked());
+    ASSERT_TRUE(table->lineOffButton->isChecked());
 
     form->caseSaved = 1;
     way.act(*this);
@@ -308,42 +308,42 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     EXPECT_TRUE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(0));
     EXPECT_FALSE(hasTick(1));
-    EXPECT_FALSE(table->HideButton2->isChecked());
+    EXPECT_FALSE(table->lineOffButton->isChecked());
     EXPECT_TRUE(rubric("Жар")->marks & 8) << "a switched-off line stays marked";
     // Dulc was only in the switched-off line; the line still shows the others.
     EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "calc"}));
-    EXPECT_EQ(table->DrawGrid4->colCount(), 3);
+    EXPECT_EQ(table->caseGrades->colCount(), 3);
     EXPECT_EQ(engine().cellText(1, 5), "1");
     EXPECT_EQ(engine().cellText(1, 1), "1") << "acon matches only the counted line";
-    EXPECT_EQ(fill(table->DrawGrid4, 0, 1), QColor(Qt::yellow));
+    EXPECT_EQ(fill(table->caseGrades, 0, 1), QColor(Qt::yellow));
 
     form->caseSaved = 1;
     way.act(*this);
     EXPECT_EQ(form->caseSaved, 0);
     EXPECT_FALSE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(1));
-    EXPECT_TRUE(table->HideButton2->isChecked());
-    EXPECT_EQ(table->DrawGrid4->colCount(), 4);
+    EXPECT_TRUE(table->lineOffButton->isChecked());
+    EXPECT_EQ(table->caseGrades->colCount(), 4);
   }
 
   // Selecting another line moves the button with it.
   form->caseSaved = 1;
   engine().switchLine(0);
   form->repaintCaseTable();
-  ASSERT_TRUE(table->PathGrid->setCurrent(2, 0));
-  EXPECT_FALSE(table->HideButton2->isChecked());
-  ASSERT_TRUE(table->PathGrid->setCurrent(2, 1));
-  EXPECT_TRUE(table->HideButton2->isChecked());
+  ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
+  EXPECT_FALSE(table->lineOffButton->isChecked());
+  ASSERT_TRUE(table->caseLines->setCurrent(2, 1));
+  EXPECT_TRUE(table->lineOffButton->isChecked());
   EXPECT_EQ(form->caseSaved, 1);
 }
 
 TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
   twoLineCase();
-  click(table->PathGrid, 1, 0, Qt::LeftButton);
-  click(table->PathGrid, 2, 0, Qt::RightButton);
-  click(table->PathGrid, 2, 1, Qt::LeftButton);
-  const Rect last = table->PathGrid->cellRect(0, 1);
-  QTest::mouseClick(table->PathGrid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(last.left + 2, last.bottom + 8));
+  click(table->caseLines, 1, 0, Qt::LeftButton);
+  click(table->caseLines, 2, 0, Qt::RightButton);
+  click(table->caseLines, 2, 1, Qt::LeftButton);
+  const Rect last = table->caseLines->cellRect(0, 1);
+  QTest::mouseClick(table->caseLines->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(last.left + 2, last.bottom + 8));
   settle();
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_FALSE(engine().line(0)->switchedOff);
@@ -354,11 +354,11 @@ TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
   engine().deleteLine(0);
   form->repaintCaseTable();
   settle();
-  QTest::mouseClick(table->HideButton2, Qt::LeftButton);
-  EXPECT_FALSE(table->HideButton2->isChecked());
-  QTest::mouseClick(table->DelButton2, Qt::LeftButton);
-  QTest::keyClick(table->PathGrid, Qt::Key_Delete);
-  table->N17->trigger();
+  QTest::mouseClick(table->lineOffButton, Qt::LeftButton);
+  EXPECT_FALSE(table->lineOffButton->isChecked());
+  QTest::mouseClick(table->deleteLineButton, Qt::LeftButton);
+  QTest::keyClick(table->caseLines, Qt::Key_Delete);
+  table->lineOffAction->trigger();
   EXPECT_EQ(engine().lineCount(), 0);
 }
 
@@ -369,23 +369,23 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
   };
   const std::vector<Way> ways = {
       {"right click in the mark column",
-       [](CaseTableTest& t) { t.click(t.table->PathGrid, 0, 0, Qt::RightButton); }},
+       [](CaseTableTest& t) { t.click(t.table->caseLines, 0, 0, Qt::RightButton); }},
       {"Delete",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->PathGrid, Qt::Key_Delete);
+         QTest::keyClick(t.table->caseLines, Qt::Key_Delete);
          t.settle();
        }},
-      {"DelButton2",
+      {"deleteLineButton",
        [](CaseTableTest& t) {
-         QTest::mouseClick(t.table->DelButton2, Qt::LeftButton);
+         QTest::mouseClick(t.table->deleteLineButton, Qt::LeftButton);
          t.settle();
        }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     twoLineCase();
-    ASSERT_TRUE(table->PathGrid->setCurrent(2, 0));
-    table->PathGrid->setFocus();
+    ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
+    table->caseLines->setFocus();
     settle();
 
     form->caseSaved = 1;
@@ -395,8 +395,8 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
     EXPECT_EQ(utf8(engine().line(0)->title), "Голова Жар");
     EXPECT_EQ(rubric("Боль")->marks & 1, 0) << "unmarked in the browser";
     EXPECT_EQ(rubric("Жар")->marks, 8);
-    EXPECT_EQ(table->PathGrid->rowCount(), 1);
-    EXPECT_EQ(table->DrawGrid4->rowCount(), 1);
+    EXPECT_EQ(table->caseLines->rowCount(), 1);
+    EXPECT_EQ(table->caseGrades->rowCount(), 1);
     EXPECT_EQ(headNames(), (std::vector<std::string>{"bell", "dulc", "acon"}));
 
     engine().deleteLine(0);
@@ -407,22 +407,22 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
 
 TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
   twoLineCase();
-  Canvas& canvas = table->DrawGrid4->canvas();
-  canvas.font = table->DrawGrid4->gridFont();
+  Canvas& canvas = table->caseGrades->canvas();
+  canvas.font = table->caseGrades->gridFont();
   const int h = canvas.textHeight("l");
 
-  QTest::mouseClick(table->SumOnOffButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
   settle();
   EXPECT_FALSE(table->compact());
-  EXPECT_TRUE(table->SortButton1->isEnabled());
-  EXPECT_TRUE(table->SortButton2->isEnabled());
-  EXPECT_TRUE(table->Label3->isVisible());
-  EXPECT_TRUE(table->Label4->isVisible());
-  EXPECT_EQ(table->Label2->y(), 80);
-  EXPECT_EQ(table->HeadGrid->rowCount(), 4);
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(table->HeadGrid->rowHeight(r), h);
-  EXPECT_EQ(table->HeadGrid->rowHeight(0), table->HeadGrid->clientHeight() - 3 * h - 3);
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(fill(table->HeadGrid, 0, r), QColor(Qt::cyan));
+  EXPECT_TRUE(table->sortByGradeSumButton->isEnabled());
+  EXPECT_TRUE(table->sortByGradientButton->isEnabled());
+  EXPECT_TRUE(table->gradeSumLabel->isVisible());
+  EXPECT_TRUE(table->gradientSumLabel->isVisible());
+  EXPECT_EQ(table->matchCountLabel->y(), 80);
+  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 4);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(table->caseRemedyHeads->rowHeight(r), h);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - 3 * h - 3);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(fill(table->caseRemedyHeads, 0, r), QColor(Qt::cyan));
 
   struct Mode {
     QObject* control;
@@ -432,12 +432,12 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
     QToolButton* button;
   };
   const std::vector<Mode> modes = {
-      {table->Label4, 2, {"bell", "acon", "calc", "dulc"}, table->Label4, table->SortButton2},
-      {table->SortButton1, 1, {"bell", "acon", "dulc", "calc"}, table->Label3, table->SortButton1},
-      {table->Label2, 0, {"acon", "bell", "dulc", "calc"}, table->Label2, table->SortButton0},
-      {table->SortButton2, 2, {"bell", "acon", "calc", "dulc"}, table->Label4, table->SortButton2},
-      {table->Label3, 1, {"bell", "acon", "dulc", "calc"}, table->Label3, table->SortButton1},
-      {table->SortButton0, 0, {"acon", "bell", "dulc", "calc"}, table->Label2, table->SortButton0},
+      {table->gradientSumLabel, 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel, table->sortByGradientButton},
+      {table->sortByGradeSumButton, 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel, table->sortByGradeSumButton},
+      {table->matchCountLabel, 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel, table->sortByMatchesButton},
+      {table->sortByGradientButton, 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel, table->sortByGradientButton},
+      {table->gradeSumLabel, 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel, table->sortByGradeSumButton},
+      {table->sortByMatchesButton, 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel, table->sortByMatchesButton},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.control->objectName().toStdString());
@@ -448,103 +448,103 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
     settle();
     EXPECT_EQ(engine().sortMode(), m.mode);
     EXPECT_EQ(headNames(), m.names);
-    for (QLabel* l : {table->Label2, table->Label3, table->Label4})
+    for (QLabel* l : {table->matchCountLabel, table->gradeSumLabel, table->gradientSumLabel})
       EXPECT_EQ(textColor(l), l == m.label ? QColor(Qt::red) : QColor(Qt::black)) << l->objectName().toStdString();
-    for (QToolButton* b : {table->SortButton0, table->SortButton1, table->SortButton2})
+    for (QToolButton* b : {table->sortByMatchesButton, table->sortByGradeSumButton, table->sortByGradientButton})
       EXPECT_EQ(b->isChecked(), b == m.button) << b->objectName().toStdString();
   }
   // The full totals of the top remedy: matches, sum, gradient sum (bell in mode 2).
-  QTest::mouseClick(table->Label4, Qt::LeftButton);
+  QTest::mouseClick(table->gradientSumLabel, Qt::LeftButton);
   EXPECT_EQ(engine().cellText(1, 1), "2");
   EXPECT_EQ(engine().cellText(1, 2), "6");
   EXPECT_EQ(engine().cellText(1, 3), "8");
 
   // Back to compact: sorted by matches, the other modes out of reach.
-  QTest::mouseClick(table->SumOnOffButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
   settle();
   EXPECT_TRUE(table->compact());
   EXPECT_EQ(engine().sortMode(), 0);
   EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "dulc", "calc"}));
-  EXPECT_FALSE(table->SortButton1->isEnabled());
-  EXPECT_FALSE(table->SortButton2->isEnabled());
-  EXPECT_FALSE(table->Label3->isVisible());
-  EXPECT_FALSE(table->Label4->isVisible());
-  EXPECT_EQ(table->Label2->y(), 119);
-  EXPECT_EQ(textColor(table->Label2), QColor(Qt::red));
-  EXPECT_EQ(table->HeadGrid->rowCount(), 2);
-  EXPECT_EQ(table->HeadGrid->rowHeight(0), table->HeadGrid->clientHeight() - h - 1);
+  EXPECT_FALSE(table->sortByGradeSumButton->isEnabled());
+  EXPECT_FALSE(table->sortByGradientButton->isEnabled());
+  EXPECT_FALSE(table->gradeSumLabel->isVisible());
+  EXPECT_FALSE(table->gradientSumLabel->isVisible());
+  EXPECT_EQ(table->matchCountLabel->y(), 119);
+  EXPECT_EQ(textColor(table->matchCountLabel), QColor(Qt::red));
+  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - h - 1);
 }
 
 TEST_F(CaseTableTest, SplitterRefusesAPathGridNarrowerThan250Pixels) {
-  const int start = table->PathGrid->width();
+  const int start = table->caseLines->width();
   ASSERT_GE(start, 280);
   dragSplitter(-(start - 200));
-  EXPECT_EQ(table->PathGrid->width(), start) << "refused, not clamped";
+  EXPECT_EQ(table->caseLines->width(), start) << "refused, not clamped";
   dragSplitter(-(start - 250));
-  EXPECT_EQ(table->PathGrid->width(), 250);
+  EXPECT_EQ(table->caseLines->width(), 250);
   dragSplitter(-1);
-  EXPECT_EQ(table->PathGrid->width(), 250);
+  EXPECT_EQ(table->caseLines->width(), 250);
   dragSplitter(60);
-  EXPECT_EQ(table->PathGrid->width(), 310);
+  EXPECT_EQ(table->caseLines->width(), 310);
 
   // The head follows the body, and the title column the path grid's width.
-  EXPECT_EQ(table->HeadGrid->width(), table->DrawGrid4->width());
-  EXPECT_EQ(table->HeadGrid->mapTo(table, QPoint(0, 0)).x(), table->DrawGrid4->x());
-  EXPECT_EQ(table->PathGrid->colWidth(2), 310 - 1 - table->PathGrid->colWidth(0) - table->PathGrid->colWidth(1));
+  EXPECT_EQ(table->caseRemedyHeads->width(), table->caseGrades->width());
+  EXPECT_EQ(table->caseRemedyHeads->mapTo(table, QPoint(0, 0)).x(), table->caseGrades->x());
+  EXPECT_EQ(table->caseLines->colWidth(2), 310 - 1 - table->caseLines->colWidth(0) - table->caseLines->colWidth(1));
 }
 
 TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) {
   // Forty remedies and ten lines: more than the body shows either way.
-  JProperty* wide = rubric("Боль");
+  Rubric* wide = rubric("Боль");
   wide->remedies->clearEntries();
   for (int i = 0; i < 40; ++i) wide->remedies->appendEntry(remedy("Rem" + std::to_string(10 + i)), 1 + i % 4);
   for (int32_t bit : {1, 2, 4, 8, 16}) mark(wide, bit);
   setRemedies(rubric("Жар"), {{"Rem10", 2}});
   for (int32_t bit : {1, 2, 4, 8, 16}) mark(rubric("Жар"), bit);
-  ASSERT_EQ(table->DrawGrid4->colCount(), 40);
-  ASSERT_LT(table->DrawGrid4->visibleColCount(), 40);
-  ASSERT_LT(table->DrawGrid4->visibleRowCount(), 10);
+  ASSERT_EQ(table->caseGrades->colCount(), 40);
+  ASSERT_LT(table->caseGrades->visibleColCount(), 40);
+  ASSERT_LT(table->caseGrades->visibleRowCount(), 10);
 
-  table->DrawGrid4->setLeftCol(5);
-  EXPECT_EQ(table->HeadGrid->leftCol(), 5);
-  table->DrawGrid4->setTopRow(3);
-  EXPECT_EQ(table->PathGrid->topRow(), 3);
-  table->PathGrid->setTopRow(1);
-  EXPECT_EQ(table->DrawGrid4->topRow(), 1);
-  table->HeadGrid->setLeftCol(2);
-  EXPECT_EQ(table->DrawGrid4->leftCol(), 2);
+  table->caseGrades->setLeftCol(5);
+  EXPECT_EQ(table->caseRemedyHeads->leftCol(), 5);
+  table->caseGrades->setTopRow(3);
+  EXPECT_EQ(table->caseLines->topRow(), 3);
+  table->caseLines->setTopRow(1);
+  EXPECT_EQ(table->caseGrades->topRow(), 1);
+  table->caseRemedyHeads->setLeftCol(2);
+  EXPECT_EQ(table->caseGrades->leftCol(), 2);
 
   // The name of the remedy under the mouse, in bold.
-  table->DrawGrid4->setLeftCol(0);
+  table->caseGrades->setLeftCol(0);
   settle();
-  const Rect third = table->HeadGrid->cellRect(2, 0);
-  QTest::mouseMove(table->HeadGrid->viewport(), QPoint(third.left + 2, third.top + 5));
-  EXPECT_EQ(table->PNameLabel->text(), toQString(engine().cellText(3, 0)));
-  EXPECT_FALSE(table->PNameLabel->text().isEmpty());
-  EXPECT_TRUE(table->PNameLabel->font().bold());
+  const Rect third = table->caseRemedyHeads->cellRect(2, 0);
+  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(third.left + 2, third.top + 5));
+  EXPECT_EQ(table->remedyNameLabel->text(), toQString(engine().cellText(3, 0)));
+  EXPECT_FALSE(table->remedyNameLabel->text().isEmpty());
+  EXPECT_TRUE(table->remedyNameLabel->font().bold());
 
   // At the far end the head still stands above the body, and the body
   // beside the path grid, although only the body has a vertical scroll bar
   // and the path grid always has a horizontal one.
-  EXPECT_EQ(table->HeadGrid->clientWidth(), table->DrawGrid4->clientWidth());
-  EXPECT_EQ(table->PathGrid->clientHeight(), table->DrawGrid4->clientHeight());
+  EXPECT_EQ(table->caseRemedyHeads->clientWidth(), table->caseGrades->clientWidth());
+  EXPECT_EQ(table->caseLines->clientHeight(), table->caseGrades->clientHeight());
   for (int w = 16; w <= 40; w += 3) {
     SCOPED_TRACE("column width " + std::to_string(w));
-    table->DrawGrid4->setDefaultColWidth(w);
-    table->HeadGrid->setDefaultColWidth(w);
-    table->DrawGrid4->setLeftCol(40);
+    table->caseGrades->setDefaultColWidth(w);
+    table->caseRemedyHeads->setDefaultColWidth(w);
+    table->caseGrades->setLeftCol(40);
     settle();
-    const Rect last = table->DrawGrid4->cellRect(39, table->DrawGrid4->topRow());
+    const Rect last = table->caseGrades->cellRect(39, table->caseGrades->topRow());
     ASSERT_FALSE(last.isEmpty());
-    EXPECT_LE(last.right, table->DrawGrid4->clientWidth());
-    EXPECT_EQ(table->HeadGrid->leftCol(), table->DrawGrid4->leftCol());
+    EXPECT_LE(last.right, table->caseGrades->clientWidth());
+    EXPECT_EQ(table->caseRemedyHeads->leftCol(), table->caseGrades->leftCol());
   }
-  table->PathGrid->setFocus();
-  QTest::keyClick(table->PathGrid, Qt::Key_End, Qt::ControlModifier);
+  table->caseLines->setFocus();
+  QTest::keyClick(table->caseLines, Qt::Key_End, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(table->PathGrid->row(), 9);
-  EXPECT_GT(table->PathGrid->topRow(), 0);
-  EXPECT_EQ(table->DrawGrid4->topRow(), table->PathGrid->topRow());
+  EXPECT_EQ(table->caseLines->row(), 9);
+  EXPECT_GT(table->caseLines->topRow(), 0);
+  EXPECT_EQ(table->caseGrades->topRow(), table->caseLines->topRow());
 
   // With few remedies only the path grid has a horizontal scroll bar; the
   // rows still line up at the bottom.
@@ -554,20 +554,20 @@ TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) 
   engine().switchLine(0);
   form->repaintCaseTable();
   settle();
-  ASSERT_EQ(table->DrawGrid4->colCount(), 1);
-  EXPECT_EQ(table->PathGrid->clientHeight(), table->DrawGrid4->clientHeight());
-  QTest::keyClick(table->PathGrid, Qt::Key_Home, Qt::ControlModifier);
-  QTest::keyClick(table->PathGrid, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(table->caseGrades->colCount(), 1);
+  EXPECT_EQ(table->caseLines->clientHeight(), table->caseGrades->clientHeight());
+  QTest::keyClick(table->caseLines, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(table->caseLines, Qt::Key_End, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(table->DrawGrid4->topRow(), table->PathGrid->topRow());
+  EXPECT_EQ(table->caseGrades->topRow(), table->caseLines->topRow());
 }
 
 // The user sizes the head's columns and rows by their borders; a body column
 // follows its head column, so each grade stays under its remedy's name.
 TEST_F(CaseTableTest, HeadBordersAreDraggedAndTheBodyColumnFollows) {
   twoLineCase();
-  DrawGrid* head = table->HeadGrid;
-  DrawGrid* body = table->DrawGrid4;
+  DrawGrid* head = table->caseRemedyHeads;
+  DrawGrid* body = table->caseGrades;
   auto drag = [&](QPoint from, QPoint by) {
     QTest::mouseMove(head->viewport(), from);
     QTest::mousePress(head->viewport(), Qt::LeftButton, Qt::NoModifier, from);
@@ -594,24 +594,24 @@ TEST_F(CaseTableTest, FontSizeSetsTheThreeGridsAndTheirRowsAndColumns) {
   table->setCaseTableFontSize(12);
   settle();
   EXPECT_EQ(table->caseTableFontSize(), 12);
-  for (DrawGrid* g : {table->HeadGrid, table->DrawGrid4, table->PathGrid}) EXPECT_EQ(g->gridFont().size, 12);
-  Canvas& canvas = table->DrawGrid4->canvas();
-  canvas.font = table->DrawGrid4->gridFont();
+  for (DrawGrid* g : {table->caseRemedyHeads, table->caseGrades, table->caseLines}) EXPECT_EQ(g->gridFont().size, 12);
+  Canvas& canvas = table->caseGrades->canvas();
+  canvas.font = table->caseGrades->gridFont();
   const int h = canvas.textHeight("l");
   const int w = canvas.textWidth("999");
   EXPECT_GT(h, 12);
-  EXPECT_EQ(table->DrawGrid4->defaultRowHeight(), h);
-  EXPECT_EQ(table->PathGrid->defaultRowHeight(), h);
-  EXPECT_EQ(table->HeadGrid->rowHeight(1), h);
-  EXPECT_EQ(table->HeadGrid->rowHeight(0), 136 - h - 1);
-  EXPECT_EQ(table->DrawGrid4->defaultColWidth(), w);
-  EXPECT_EQ(table->PathGrid->colWidth(1), w);
+  EXPECT_EQ(table->caseGrades->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseLines->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(1), h);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), 136 - h - 1);
+  EXPECT_EQ(table->caseGrades->defaultColWidth(), w);
+  EXPECT_EQ(table->caseLines->colWidth(1), w);
 
   // The compact toggle keeps the size.
-  QTest::mouseClick(table->SumOnOffButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
   EXPECT_EQ(table->caseTableFontSize(), 12);
-  EXPECT_EQ(table->HeadGrid->rowHeight(3), h);
-  EXPECT_EQ(table->HeadGrid->rowHeight(0), 136 - 3 * h - 3);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(3), h);
+  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), 136 - 3 * h - 3);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
@@ -46,12 +46,12 @@
 #include "text/textfile.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
-#include "ui/Fedit.h"
-#include "ui/LDF.h"
-#include "ui/RchEdForm.h"
-#include "ui/Start.h"
-#include "ui/cross/KrForm.h"
-#include "ui/cross/SbForm.h"
+#include "ui/FontSizesDialog.h"
+#include "ui/SplashWindow.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/cross/CrossWorkspace.h"
+#include "ui/cross/ArmWindow.h"
 #include "ui/forms.h"
 
 #include "gui_fixture.h"
@@ -116,16 +116,16 @@ class CommandsTest : public guitest::MainWindowFixture {
   }
 
   // The main window with the remedy window and the cross workspace beside it.
-  TStartForm& open() {
+  MainWindow& open() {
     close();
-    richOut = std::make_unique<TRichOut>();
-    RichOut = richOut.get();
-    cross = std::make_unique<TKrestForm>();
-    KrestForm = cross.get();
+    richOut = std::make_unique<RemedyTextWindow>();
+    theRemedyText = richOut.get();
+    cross = std::make_unique<CrossWorkspace>();
+    theCrossWorkspace = cross.get();
     cross->createArms();
-    form = std::make_unique<TStartForm>();
-    StartForm = form.get();
-    commands = TCommands::of(form.get());
+    form = std::make_unique<MainWindow>();
+    theMainWindow = form.get();
+    commands = Commands::of(form.get());
     EXPECT_NE(commands, nullptr);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -136,13 +136,13 @@ class CommandsTest : public guitest::MainWindowFixture {
 
   void close() {
     form.reset();
-    StartForm = nullptr;
+    theMainWindow = nullptr;
     cross.reset();
-    KrestForm = nullptr;
+    theCrossWorkspace = nullptr;
     richOut.reset();
-    RichOut = nullptr;
+    theRemedyText = nullptr;
     splash.reset();
-    LD = nullptr;
+    theSplash = nullptr;
     commands = nullptr;
   }
 
@@ -151,7 +151,7 @@ class CommandsTest : public guitest::MainWindowFixture {
     form->activateWindow();
     form->raise();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->DrawGrid1->setFocus();
+    form->rubricGrid->setFocus();
   }
 
   // A shortcut typed into the window, or a click of the named tool button.
@@ -160,7 +160,7 @@ class CommandsTest : public guitest::MainWindowFixture {
       button->click();
     } else {
       activate();
-      QTest::keySequence(form->DrawGrid1, QKeySequence(how));
+      QTest::keySequence(form->rubricGrid, QKeySequence(how));
     }
     settle();
   }
@@ -168,7 +168,7 @@ class CommandsTest : public guitest::MainWindowFixture {
   void showRemedies(const char* rubricText) {
     form->currentRubric = rubric(rubricText);
     form->currentSubRubric = nullptr;
-    form->ShowPreparetClick();
+    form->showRemedies();
     QApplication::processEvents();
   }
 
@@ -176,22 +176,22 @@ class CommandsTest : public guitest::MainWindowFixture {
   void markMain(const char* text) { ASSERT_TRUE(form->markToggle(rubric(text), nullptr)); }
   // A line of the location arm.
   void markArm(const char* text) {
-    JProperty* r = rubric(text);
-    r->marks |= TSubForm::kLocation;
-    engine().addLine(r, nullptr, TSubForm::kLocation);
+    Rubric* r = rubric(text);
+    r->marks |= ArmWindow::kLocation;
+    engine().addLine(r, nullptr, ArmWindow::kLocation);
   }
   int linesWithMark(int32_t mark) {
     int n = 0;
     for (int i = 0; i < engine().lineCount(); ++i) n += engine().line(i)->mark == mark;
     return n;
   }
-  QString caseName() { return form->IllName ? form->IllName->text() : QString(); }
+  QString caseName() { return form->caseNameLabel ? form->caseNameLabel->text() : QString(); }
   QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
 
-  std::unique_ptr<TRichOut> richOut;
-  std::unique_ptr<TKrestForm> cross;
-  std::unique_ptr<TLD> splash;
-  TCommands* commands = nullptr;
+  std::unique_ptr<RemedyTextWindow> richOut;
+  std::unique_ptr<CrossWorkspace> cross;
+  std::unique_ptr<SplashWindow> splash;
+  Commands* commands = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -207,36 +207,36 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
   };
   const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
       {"Файл",
-       {{"N10", "Новый", "Ctrl+N", ""},
-        {"OpenMenu", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
-        {"MenuSave", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
-        {"SaveReportMenu", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
-        {"N6", "", "", ""},
-        {"PrintButton", "Печать", "Ctrl+P", "Печать текущего случая"},
-        {"ExitMenu", "Выход", "Alt+X", "Выход из программы"}}},
+       {{"newCaseAction", "Новый", "Ctrl+N", ""},
+        {"openCaseAction", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
+        {"saveCaseAction", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
+        {"saveReportAction", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
+        {"reportSeparator", "", "", ""},
+        {"printAction", "Печать", "Ctrl+P", "Печать текущего случая"},
+        {"exitAction", "Выход", "Alt+X", "Выход из программы"}}},
       {"Правка",
-       {{"CopyToClipBoardMenu", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
-        {"SelectAllMenu", "Выделить все", "Ctrl+A", "Выделить весь текст"},
-        {"N17", "Выделить", "Ins", ""},
-        {"ClearMenu", "Очистить", "Ctrl+W", "Снять выделение всех симптомов"}}},
+       {{"copyAction", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
+        {"selectAllAction", "Выделить все", "Ctrl+A", "Выделить весь текст"},
+        {"lineOffAction", "Выделить", "Ins", ""},
+        {"clearAction", "Очистить", "Ctrl+W", "Снять выделение всех симптомов"}}},
       {"Просмотр",
-       {{"BogerMenu", "Метод двойной реперторизации", "Ctrl+Alt+L", ""},
-        {"URMenu", " Простой усеченный метод", "Ctrl+Alt+U", ""},
-        {"TRMenu", "Треножник Геринга", "Ctrl+Alt+T", ""},
-        {"KRMenu", "По ключевому симптому", "Ctrl+Alt+S", ""},
-        {"KrestMenu", "Реперторизация по кресту", "Ctrl+Alt+K", ""},
-        {"N22", "", "", ""},
-        {"GibsonMenu", "Соответствие по Гибсону", "Ctrl+Alt+G", ""}}},
+       {{"unfilteredMethodAction", "Метод двойной реперторизации", "Ctrl+Alt+L", ""},
+        {"universalMethodAction", " Простой усеченный метод", "Ctrl+Alt+U", ""},
+        {"triadMethodAction", "Треножник Геринга", "Ctrl+Alt+T", ""},
+        {"crossMethodAction", "По ключевому симптому", "Ctrl+Alt+S", ""},
+        {"crossAction", "Реперторизация по кресту", "Ctrl+Alt+K", ""},
+        {"crossSeparator", "", "", ""},
+        {"gibsonAction", "Соответствие по Гибсону", "Ctrl+Alt+G", ""}}},
       {"Вид",
-       {{"ToolPanelOnOffMenu", "Большие кнопки", "Alt+B", ""},
-        {"DisplayHintOnOffMenu", "Показывать подсказки", "", ""},
-        {"ShowPreparetMenu", "Препараты", "Alt+P", ""},
-        {"N5", "Дерево", "Alt+T", ""},
-        {"N11", "Размер шрифтов...", "", ""}}},
+       {{"largeToolBarAction", "Большие кнопки", "Alt+B", ""},
+        {"hintsAction", "Показывать подсказки", "", ""},
+        {"remediesAction", "Препараты", "Alt+P", ""},
+        {"treeModeAction", "Дерево", "Alt+T", ""},
+        {"fontSizesAction", "Размер шрифтов...", "", ""}}},
       {"?",
-       {{"HelpMenu", "Помощь", "F1", ""},
-        {"WWW1", "WWW-страница", "", ""},
-        {"AboutMenu", "О программе", "Ctrl+Shift+F1", ""}}},
+       {{"helpAction", "Помощь", "F1", ""},
+        {"webPageAction", "WWW-страница", "", ""},
+        {"aboutAction", "О программе", "Ctrl+Shift+F1", ""}}},
   };
   const QList<QAction*> bar = form->menuBar()->actions();
   ASSERT_EQ(bar.size(), static_cast<qsizetype>(menus.size()));
@@ -258,27 +258,27 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
   }
   // The hints item shows the key of the method item beside its caption but
   // does not hold it; the layout switch answers Ctrl+R out of any menu.
-  EXPECT_TRUE(commands->DisplayHintOnOffMenu->text().endsWith(QKeySequence(u("Ctrl+Alt+T")).toString(QKeySequence::NativeText)));
-  EXPECT_TRUE(commands->DisplayHintOnOffMenu->isChecked());
-  EXPECT_FALSE(commands->ToolPanelOnOffMenu->isChecked());
-  EXPECT_EQ(commands->N3->shortcut(), QKeySequence(u("Ctrl+R")));
-  EXPECT_FALSE(commands->RunMenu->isChecked());
-  EXPECT_FALSE(commands->KrestMenu->isCheckable()) << "the cross item is no radio item";
+  EXPECT_TRUE(commands->hintsAction->text().endsWith(QKeySequence(u("Ctrl+Alt+T")).toString(QKeySequence::NativeText)));
+  EXPECT_TRUE(commands->hintsAction->isChecked());
+  EXPECT_FALSE(commands->largeToolBarAction->isChecked());
+  EXPECT_EQ(commands->layoutSwitchAction->shortcut(), QKeySequence(u("Ctrl+R")));
+  EXPECT_FALSE(commands->browserHiddenAction->isChecked());
+  EXPECT_FALSE(commands->crossAction->isCheckable()) << "the cross item is no radio item";
 }
 
 TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
-  TStartForm& f = open();
+  MainWindow& f = open();
   const std::vector<std::pair<const char*, const char*>> small = {
-      {"KrestButton2", "Реперторизация по Кресту Святого Андрея"},
-      {"PrintButton2", "Печатать список препаратов"},
-      {"ClearSelectButton2", "Отменить выбор всех симптомов"},
-      {"GibsonButton2", "Соответствие препаратов по Гибсону"},
-      {"OpenButton2", "Открыть случай"},
-      {"SaveButton2", "Сохранить случай"},
-      {"SaveResultButton2", "Сохранить список препаратов"},
-      {"ShowPreparetButton2", "Показать список препаратов"},
-      {"HelpButton2", "Помощь"},
-      {"ExitButton2", "Выход из программы"},
+      {"crossSmallButton", "Реперторизация по Кресту Святого Андрея"},
+      {"printSmallButton", "Печатать список препаратов"},
+      {"clearSmallButton", "Отменить выбор всех симптомов"},
+      {"gibsonSmallButton", "Соответствие препаратов по Гибсону"},
+      {"openSmallButton", "Открыть случай"},
+      {"saveSmallButton", "Сохранить случай"},
+      {"reportSmallButton", "Сохранить список препаратов"},
+      {"remediesSmallButton", "Показать список препаратов"},
+      {"helpSmallButton", "Помощь"},
+      {"exitSmallButton", "Выход из программы"},
   };
   struct Large {
     const char* name;
@@ -286,16 +286,16 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
     const char* hint;
   };
   const std::vector<Large> large = {
-      {"SpeedButton4", "Крест\nСв.Андрея", "Реперторизация по Кресту Святого Андрея"},
-      {"SpeedButton2", "Печать", "Печать списка препаратов"},
-      {"SpeedButton5", "Очистить", "Сброс всех выделенных объектов"},
-      {"GibsonButton", "Препараты", "Соответствие препаратов по Гибсону"},
-      {"SpeedButton9", "Открыть", "Открыть случай"},
-      {"SpeedButton10", "Сохранить", "Сохранить случай в файл"},
-      {"SpeedButton11", "Отчет", "Сохранить список препаратов в файл"},
-      {"SpeedButton12", "Список", "Показать список препаратов"},
-      {"SpeedButton7", "Помощь", "Помощь по программе и справочные данные"},
-      {"SpeedButton6", "Выход", "Выход из программы"},
+      {"crossLargeButton", "Крест\nСв.Андрея", "Реперторизация по Кресту Святого Андрея"},
+      {"printLargeButton", "Печать", "Печать списка препаратов"},
+      {"clearLargeButton", "Очистить", "Сброс всех выделенных объектов"},
+      {"gibsonLargeButton", "Препараты", "Соответствие препаратов по Гибсону"},
+      {"openLargeButton", "Открыть", "Открыть случай"},
+      {"saveLargeButton", "Сохранить", "Сохранить случай в файл"},
+      {"reportLargeButton", "Отчет", "Сохранить список препаратов в файл"},
+      {"remediesLargeButton", "Список", "Показать список препаратов"},
+      {"helpLargeButton", "Помощь", "Помощь по программе и справочные данные"},
+      {"exitLargeButton", "Выход", "Выход из программы"},
   };
   auto buttonsOf = [](QWidget* panel) {
     std::vector<QToolButton*> buttons;
@@ -304,7 +304,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
     std::stable_sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
     return buttons;
   };
-  const auto smallButtons = buttonsOf(f.ToolPanel2);
+  const auto smallButtons = buttonsOf(f.smallToolBar);
   ASSERT_EQ(smallButtons.size(), small.size());
   for (std::size_t i = 0; i < small.size(); ++i) {
     EXPECT_EQ(smallButtons[i]->objectName(), QString::fromLatin1(small[i].first));
@@ -314,7 +314,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
   }
   // The large bar is hidden at start; lay it out to read its order.
   invoke(u("Alt+B"));
-  const auto largeButtons = buttonsOf(f.ToolPanel1);
+  const auto largeButtons = buttonsOf(f.largeToolBar);
   ASSERT_EQ(largeButtons.size(), large.size());
   for (std::size_t i = 0; i < large.size(); ++i) {
     EXPECT_EQ(largeButtons[i]->objectName(), QString::fromLatin1(large[i].name));
@@ -349,27 +349,27 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
          EXPECT_EQ(t.engine().lineCount(), 0);
          EXPECT_EQ(t.form->windowTitle(), toQString(defaultCaseName));
        }},
-      {"open", {"Ctrl+O", "OpenButton2", "SpeedButton9"}, nothing,
+      {"open", {"Ctrl+O", "openSmallButton", "openLargeButton"}, nothing,
        [](CommandsTest&) {
          ASSERT_EQ(seam::fileDialogs().size(), 1u);
          EXPECT_FALSE(seam::lastDialog().save);
          EXPECT_EQ(seam::lastDialog().filter, u("Тарво (*.trv)|*.trv|Все файлы|*.*"));
        }},
-      {"save", {"Ctrl+S", "SaveButton2", "SpeedButton10"}, nothing,
+      {"save", {"Ctrl+S", "saveSmallButton", "saveLargeButton"}, nothing,
        [](CommandsTest&) {
          ASSERT_EQ(seam::fileDialogs().size(), 1u);
          EXPECT_TRUE(seam::lastDialog().save);
          EXPECT_EQ(seam::lastDialog().title, u("Сохранить"));
        }},
-      {"save report", {"Ctrl+F2", "SaveResultButton2", "SpeedButton11"},
+      {"save report", {"Ctrl+F2", "reportSmallButton", "reportLargeButton"},
        [](CommandsTest& t) { t.showRemedies("Боль"); },
        [](CommandsTest&) {
          ASSERT_EQ(seam::fileDialogs().size(), 1u);
          EXPECT_EQ(seam::lastDialog().title, u("Сохранить отчет в файл"));
        }},
-      {"print", {"Ctrl+P", "PrintButton2", "SpeedButton2"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
+      {"print", {"Ctrl+P", "printSmallButton", "printLargeButton"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
        [&printed](CommandsTest&) { EXPECT_EQ(printed, 1); }},
-      {"exit", {"Alt+X", "ExitButton2", "SpeedButton6"}, nothing,
+      {"exit", {"Alt+X", "exitSmallButton", "exitLargeButton"}, nothing,
        [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
       {"copy", {"Ctrl+C"},
        [](CommandsTest& t) {
@@ -380,22 +380,22 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
        [](CommandsTest&) { EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL"))); }},
       {"select all", {"Ctrl+A"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
        [](CommandsTest& t) {
-         EXPECT_EQ(t.richOut->RichEdit1->textCursor().selectedText().size(),
-                   t.richOut->RichEdit1->toPlainText().size());
+         EXPECT_EQ(t.richOut->textView->textCursor().selectedText().size(),
+                   t.richOut->textView->toPlainText().size());
        }},
       {"switch the case line", {"Insert"}, [](CommandsTest& t) { t.markMain("Боль"); },
        [](CommandsTest& t) {
          ASSERT_EQ(t.engine().lineCount(), 1);
          EXPECT_TRUE(t.engine().line(0)->switchedOff);
        }},
-      {"clear", {"Ctrl+W", "ClearSelectButton2", "SpeedButton5"},
+      {"clear", {"Ctrl+W", "clearSmallButton", "clearLargeButton"},
        [](CommandsTest& t) {
          t.markMain("Боль");
          t.markArm("Боль");
        },
        [](CommandsTest& t) {
          EXPECT_EQ(t.linesWithMark(1), 0);
-         EXPECT_EQ(t.linesWithMark(TSubForm::kLocation), 1);
+         EXPECT_EQ(t.linesWithMark(ArmWindow::kLocation), 1);
        }},
       {"method 0", {"Ctrl+Alt+L"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 0); }},
       {"method 32", {"Ctrl+Alt+U"}, [](CommandsTest& t) { t.form->setMethod(128); },
@@ -403,36 +403,36 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
       {"method 64, hints untouched", {"Ctrl+Alt+T"}, nothing,
        [](CommandsTest& t) {
          EXPECT_EQ(t.form->methodTag, 64);
-         EXPECT_TRUE(t.form->TRMenu->isChecked());
+         EXPECT_TRUE(t.form->triadMethodAction->isChecked());
          EXPECT_TRUE(t.commands->hintsOn());
        }},
       {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 128); }},
-      {"cross", {"Ctrl+Alt+K", "KrestButton2", "SpeedButton4"}, [](CommandsTest& t) { t.cross->hide(); },
+      {"cross", {"Ctrl+Alt+K", "crossSmallButton", "crossLargeButton"}, [](CommandsTest& t) { t.cross->hide(); },
        [](CommandsTest& t) { EXPECT_TRUE(t.cross->isVisible()); }},
-      {"gibson", {"Ctrl+Alt+G", "GibsonButton2", "GibsonButton"}, nothing,
+      {"gibson", {"Ctrl+Alt+G", "gibsonSmallButton", "gibsonLargeButton"}, nothing,
        [](CommandsTest& t) {
          ASSERT_TRUE(t.commands->helpViewer()->isVisible());
          EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kGibsonTopic);
        }},
       {"large buttons", {"Alt+B"}, nothing,
        [](CommandsTest& t) {
-         EXPECT_TRUE(t.form->ToolPanel1->isVisible());
-         EXPECT_FALSE(t.form->ToolPanel2->isVisible());
+         EXPECT_TRUE(t.form->largeToolBar->isVisible());
+         EXPECT_FALSE(t.form->smallToolBar->isVisible());
        }},
-      {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.commands->RunMenu->isChecked()); }},
-      {"remedies", {"Alt+P", "ShowPreparetButton2", "SpeedButton12"}, nothing,
+      {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.commands->browserHiddenAction->isChecked()); }},
+      {"remedies", {"Alt+P", "remediesSmallButton", "remediesLargeButton"}, nothing,
        [](CommandsTest& t) { EXPECT_TRUE(t.richOut->isVisible()); }},
       {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->treeMode, 1); }},
-      {"help", {"F1", "HelpButton2", "SpeedButton7"}, nothing,
+      {"help", {"F1", "helpSmallButton", "helpLargeButton"}, nothing,
        [](CommandsTest& t) {
          ASSERT_TRUE(t.commands->helpViewer()->isVisible());
          EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kContentsTopic);
        }},
       {"about", {"Ctrl+Shift+F1"},
        [](CommandsTest& t) {
-         t.splash = std::make_unique<TLD>(exeDir);
-         LD = t.splash.get();
-         LD->endSplash();
+         t.splash = std::make_unique<SplashWindow>(exeDir);
+         theSplash = t.splash.get();
+         theSplash->endSplash();
          QTimer::singleShot(0, [] {
            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
          });
@@ -458,13 +458,13 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
 
 TEST_F(CommandsTest, WebPageOpensTheProductAddress) {
   open();
-  commands->WWW1->trigger();
+  commands->webPageAction->trigger();
   EXPECT_EQ(seam::lastShellOpen(), QString::fromUtf8(TARVO_WEB_PAGE));
   EXPECT_TRUE(seam::messages().empty());
 
   // Without a browser the address is shown, so that it can be copied.
   seam::setShellTakes(false);
-  commands->WWW1->trigger();
+  commands->webPageAction->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
   EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\n") + QString::fromUtf8(TARVO_WEB_PAGE)))
@@ -497,17 +497,17 @@ TEST_F(CommandsTest, NewSavesAnUnsavedCaseFirstAndStopsWhenThatSaveDoesNotHappen
     markArm("Головокружение");
     form->caseSaved = c.unsaved ? 0 : 1;
     form->setWindowTitle(u("Прежний"));
-    form->IllName->setText(u("Прежний"));
+    form->caseNameLabel->setText(u("Прежний"));
     seam::reset();
     if (c.unsaved) seam::setNextFileName(c.saveAs);
 
-    commands->N10->trigger();
+    commands->newCaseAction->trigger();
 
     EXPECT_EQ(seam::fileDialogs().size(), c.unsaved ? 1u : 0u);
     EXPECT_TRUE(seam::messages().empty() || c.saveAs == bad) << "New asks nothing";
     EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
     EXPECT_EQ(linesWithMark(1), c.goesOn ? 0 : 1);
-    EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1) << "arm lines stay";
+    EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "arm lines stay";
     EXPECT_EQ(caseName(), c.goesOn ? toQString(defaultCaseName) : u("Прежний"));
     EXPECT_EQ(form->windowTitle(), caseName());
   }
@@ -517,17 +517,17 @@ TEST_F(CommandsTest, NewTwiceKeepsTheDefaultNameOnceBehindTheDirectory) {
   open();
   const QString name = toQString(defaultCaseName);
   for (const QString& start : {QString(), u("/some/dir/case.trv")}) {
-    form->SaveDialog1.fileName = start;
-    commands->N10->trigger();
-    commands->N10->trigger();
-    EXPECT_EQ(form->SaveDialog1.fileName, start.isEmpty() ? name : u("/some/dir/") + name);
+    form->saveDialog.fileName = start;
+    commands->newCaseAction->trigger();
+    commands->newCaseAction->trigger();
+    EXPECT_EQ(form->saveDialog.fileName, start.isEmpty() ? name : u("/some/dir/") + name);
   }
 }
 
 TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
   // The file to open: one main line on "Головокружение" and a location line
   // on "Боль".
-  writeFile(dir / "in.trv", caseBytes({{1, 0, 1, 0, 1}, {1, 0, 0, 0, TSubForm::kLocation}}));
+  writeFile(dir / "in.trv", caseBytes({{1, 0, 1, 0, 1}, {1, 0, 0, 0, ArmWindow::kLocation}}));
   struct Case {
     const char* name;
     bool unsaved;
@@ -558,7 +558,7 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
     seam::setNextFileName(path("in.trv"));
 
-    commands->OpenMenu->trigger();
+    commands->openCaseAction->trigger();
 
     if (c.unsaved) {
       ASSERT_FALSE(seam::messages().empty());
@@ -574,18 +574,18 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     EXPECT_EQ(fs::exists(dir / "saved.trv"), c.saveAs == good);
     if (c.opens) {
       ASSERT_EQ(engine().lineCount(), 2);
-      EXPECT_EQ(engine().line(0)->property, rubric("Головокружение"));
+      EXPECT_EQ(engine().line(0)->lineRubric, rubric("Головокружение"));
       EXPECT_EQ(engine().line(0)->mark, 1);
-      EXPECT_EQ(engine().line(1)->property, rubric("Боль"));
-      EXPECT_EQ(engine().line(1)->mark, TSubForm::kLocation);
-      EXPECT_EQ(rubric("Боль")->marks, TSubForm::kLocation) << "the old main mark went";
+      EXPECT_EQ(engine().line(1)->lineRubric, rubric("Боль"));
+      EXPECT_EQ(engine().line(1)->mark, ArmWindow::kLocation);
+      EXPECT_EQ(rubric("Боль")->marks, ArmWindow::kLocation) << "the old main mark went";
       EXPECT_EQ(rubric("Головокружение")->marks, 1) << "the old arm mark went";
       EXPECT_EQ(caseName(), path("in.trv"));
       EXPECT_EQ(form->windowTitle(), path("in.trv"));
       EXPECT_EQ(form->caseSaved, c.unsaved && c.saveAs != good ? 0 : 1) << "opening leaves the flag";
     } else {
       EXPECT_EQ(linesWithMark(1), 1);
-      EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1);
+      EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1);
       EXPECT_EQ(rubric("Боль")->marks, 1);
       EXPECT_EQ(form->windowTitle(), title);
       EXPECT_EQ(caseName(), toQString(defaultCaseName));
@@ -601,12 +601,12 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
   const QString title = form->windowTitle();
 
   seam::setNextFileName(QString());  // the dialog is cancelled
-  commands->OpenMenu->trigger();
+  commands->openCaseAction->trigger();
   EXPECT_TRUE(seam::messages().empty());
   EXPECT_EQ(linesWithMark(1), 1) << "nothing is cleared";
 
   seam::setNextFileName(path("bad.trv"));
-  commands->OpenMenu->trigger();
+  commands->openCaseAction->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Ошибка"));
   EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле\n") + path("bad.trv"));
@@ -619,13 +619,13 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
 TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseByItsFile) {
   open();
   showRemedies("Боль");
-  seam::setNextFileName(path("report"), TRichOut::kRtfReport);
-  commands->SaveReportMenu->trigger();
+  seam::setNextFileName(path("report"), RemedyTextWindow::kRtfReport);
+  commands->saveReportAction->trigger();
   ASSERT_TRUE(fs::exists(dir / "report.rtf"));
 
   markMain("Боль");
   seam::setNextFileName(path("case"), 1);
-  form->MenuSave->trigger();
+  form->saveCaseAction->trigger();
   const seam::FileDialogRecord d = seam::lastDialog();
   EXPECT_TRUE(d.save);
   EXPECT_EQ(d.title, u("Сохранить"));
@@ -641,7 +641,7 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   for (const QString& name : {QString(), path("no/such/other.trv")}) {
     SCOPED_TRACE(name.toStdString());
     seam::setNextFileName(name);
-    form->MenuSave->trigger();
+    form->saveCaseAction->trigger();
     EXPECT_EQ(caseName(), path("case.trv"));
     EXPECT_EQ(form->windowTitle(), path("case.trv"));
   }
@@ -653,29 +653,29 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
 TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfOnlyWhileTheRemedyWindowShows) {
   open();
   // Hidden: no dialog, no message.
-  commands->SaveReportMenu->trigger();
+  commands->saveReportAction->trigger();
   EXPECT_TRUE(seam::fileDialogs().empty());
   EXPECT_TRUE(seam::messages().empty());
 
   showRemedies("Боль");
-  seam::setNextFileName(path("plain"), TRichOut::kTextReport);
-  commands->SaveReportMenu->trigger();
+  seam::setNextFileName(path("plain"), RemedyTextWindow::kTextReport);
+  commands->saveReportAction->trigger();
   const seam::FileDialogRecord d = seam::lastDialog();
-  EXPECT_EQ(d.filter, toQString(TRichOut::kReportFilter));
-  EXPECT_EQ(d.title, toQString(TRichOut::kReportDialogTitle));
+  EXPECT_EQ(d.filter, toQString(RemedyTextWindow::kReportFilter));
+  EXPECT_EQ(d.title, toQString(RemedyTextWindow::kReportDialogTitle));
   ASSERT_TRUE(fs::exists(dir / "plain.txt"));
   const std::string text = readFile(dir / "plain.txt");
   EXPECT_NE(text.find("Acon, BELL"), std::string::npos);
   EXPECT_EQ(text.find("\\rtf"), std::string::npos);
 
-  seam::setNextFileName(path("styled"), TRichOut::kRtfReport);
-  commands->SaveReportMenu->trigger();
+  seam::setNextFileName(path("styled"), RemedyTextWindow::kRtfReport);
+  commands->saveReportAction->trigger();
   ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
   EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
 
   // A report that cannot be written is reported, not lost in silence.
-  seam::setNextFileName(path("no/such/report.txt"), TRichOut::kTextReport);
-  commands->SaveReportMenu->trigger();
+  seam::setNextFileName(path("no/such/report.txt"), RemedyTextWindow::kTextReport);
+  commands->saveReportAction->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
   EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
@@ -691,12 +691,12 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowSho
     return true;
   });
   open();
-  commands->PrintButton->trigger();
+  commands->printAction->trigger();
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(fs::exists(dir / "report.pdf"));
 
   showRemedies("Боль");
-  commands->PrintButton->trigger();
+  commands->printAction->trigger();
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(fs::exists(dir / "report.pdf"));
   EXPECT_EQ(readFile(dir / "report.pdf").rfind("%PDF", 0), 0u);
@@ -704,7 +704,7 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowSho
   // A cancelled choice prints nothing.
   fs::remove(dir / "report.pdf");
   commands::setPrinterChoice([&](QPrinter&, QWidget*) { return false; });
-  commands->PrintButton->trigger();
+  commands->printAction->trigger();
   EXPECT_FALSE(fs::exists(dir / "report.pdf"));
 }
 
@@ -712,45 +712,45 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowSho
 // Layout, tool bars and hints
 
 TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackOnTheThird) {
-  TStartForm& f = open();
+  MainWindow& f = open();
   f.resize(757, 547);
   settle();
-  const int browser = f.Splitter1->height();
-  const int space = f.Splitter3->height() - f.Splitter3->handleWidth();
+  const int browser = f.chapterSplitter->height();
+  const int space = f.browserCaseSplitter->height() - f.browserCaseSplitter->handleWidth();
 
   invoke(u("Ctrl+R"));  // starts unchecked while the browser shows
-  EXPECT_TRUE(commands->RunMenu->isChecked());
-  EXPECT_TRUE(f.ChLister->isVisible());
-  EXPECT_NEAR(f.Splitter1->height(), browser, 1);
+  EXPECT_TRUE(commands->browserHiddenAction->isChecked());
+  EXPECT_TRUE(f.chapterList->isVisible());
+  EXPECT_NEAR(f.chapterSplitter->height(), browser, 1);
 
   invoke(u("Ctrl+R"));
-  EXPECT_FALSE(commands->RunMenu->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.ChLister), static_cast<QWidget*>(f.DrawGrid1),
-                     static_cast<QWidget*>(f.DrawGrid2)})
+  EXPECT_FALSE(commands->browserHiddenAction->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.chapterList), static_cast<QWidget*>(f.rubricGrid),
+                     static_cast<QWidget*>(f.subRubricGrid)})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-  EXPECT_EQ(f.BaseForResult->height(), f.Splitter3->height()) << "the case panel fills the window";
+  EXPECT_EQ(f.casePanel->height(), f.browserCaseSplitter->height()) << "the case panel fills the window";
 
   invoke(u("Ctrl+R"));
-  EXPECT_TRUE(commands->RunMenu->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.ChLister), static_cast<QWidget*>(f.DrawGrid1),
-                     static_cast<QWidget*>(f.DrawGrid2)})
+  EXPECT_TRUE(commands->browserHiddenAction->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.chapterList), static_cast<QWidget*>(f.rubricGrid),
+                     static_cast<QWidget*>(f.subRubricGrid)})
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  EXPECT_NEAR(f.Splitter1->height(), browser, 1);
-  EXPECT_NEAR(f.BaseForResult->height(), space - browser, 1);
+  EXPECT_NEAR(f.chapterSplitter->height(), browser, 1);
+  EXPECT_NEAR(f.casePanel->height(), space - browser, 1);
 }
 
 TEST_F(CommandsTest, LargeButtonsSwitchTheToolBarsBackAndForth) {
-  TStartForm& f = open();
-  EXPECT_FALSE(f.ToolPanel1->isVisible());
-  EXPECT_TRUE(f.ToolPanel2->isVisible());
-  commands->ToolPanelOnOffMenuClick();
-  EXPECT_TRUE(commands->ToolPanelOnOffMenu->isChecked());
-  EXPECT_TRUE(f.ToolPanel1->isVisible());
-  EXPECT_FALSE(f.ToolPanel2->isVisible());
-  commands->ToolPanelOnOffMenuClick();
-  EXPECT_FALSE(commands->ToolPanelOnOffMenu->isChecked());
-  EXPECT_FALSE(f.ToolPanel1->isVisible());
-  EXPECT_TRUE(f.ToolPanel2->isVisible());
+  MainWindow& f = open();
+  EXPECT_FALSE(f.largeToolBar->isVisible());
+  EXPECT_TRUE(f.smallToolBar->isVisible());
+  commands->toggleLargeToolBar();
+  EXPECT_TRUE(commands->largeToolBarAction->isChecked());
+  EXPECT_TRUE(f.largeToolBar->isVisible());
+  EXPECT_FALSE(f.smallToolBar->isVisible());
+  commands->toggleLargeToolBar();
+  EXPECT_FALSE(commands->largeToolBarAction->isChecked());
+  EXPECT_FALSE(f.largeToolBar->isVisible());
+  EXPECT_TRUE(f.smallToolBar->isVisible());
 }
 
 // Counts the tooltip requests that reach a widget.
@@ -764,8 +764,8 @@ class ToolTipWatch : public QObject {
 };
 
 TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
-  TStartForm& f = open();
-  QToolButton* button = commands->KrestButton2;
+  MainWindow& f = open();
+  QToolButton* button = commands->crossSmallButton;
   ToolTipWatch watch;
   button->installEventFilter(&watch);
   // Whether a tooltip request reaches the button, which would show its tip.
@@ -782,26 +782,26 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
 
   EXPECT_TRUE(tipShown());
   hint(button, u("Крест|Реперторизация по кресту"));
-  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Реперторизация по кресту")) << "the part after the first |";
+  EXPECT_EQ(f.statusLine->currentMessage(), u("Реперторизация по кресту")) << "the part after the first |";
   hint(button, u("Без черты"));
-  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Без черты"));
+  EXPECT_EQ(f.statusLine->currentMessage(), u("Без черты"));
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(f.ChLister->viewport(), &enter);
-  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Выберете раздел"));
+  QApplication::sendEvent(f.chapterList->viewport(), &enter);
+  EXPECT_EQ(f.statusLine->currentMessage(), u("Выберете раздел"));
 
-  commands->DisplayHintOnOffClick();
-  EXPECT_FALSE(commands->DisplayHintOnOffMenu->isChecked());
+  commands->toggleHints();
+  EXPECT_FALSE(commands->hintsAction->isChecked());
   EXPECT_FALSE(tipShown());
   EXPECT_FALSE(cross->showHint());
   hint(button, u("Другая|подсказка"));
-  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
+  EXPECT_EQ(f.statusLine->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
 
-  commands->DisplayHintOnOffClick();
+  commands->toggleHints();
   EXPECT_TRUE(tipShown());
   EXPECT_TRUE(cross->showHint());
   hint(button, u("Снова"));
-  EXPECT_EQ(f.StatusBar1->currentMessage(), u("Снова"));
+  EXPECT_EQ(f.statusLine->currentMessage(), u("Снова"));
   QToolTip::hideText();
 }
 
@@ -836,7 +836,7 @@ TEST_F(CommandsTest, HelpOpensTheFileBesideTheExecutableAtBothTopics) {
   fs::create_directory(elsewhere);
   fs::current_path(elsewhere);
 
-  commands->HelpMenu->trigger();
+  commands->helpAction->trigger();
   HelpViewer* viewer = commands->helpViewer();
   ASSERT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->currentPath(), path("Tarvo.html"));
@@ -845,7 +845,7 @@ TEST_F(CommandsTest, HelpOpensTheFileBesideTheExecutableAtBothTopics) {
   EXPECT_TRUE(viewer->browser()->toPlainText().contains(u("Содержание"), Qt::CaseInsensitive));
 
   // The Gibson topic is the index of the loaded repertory's remedies.
-  commands->GibsonMenu->trigger();
+  commands->gibsonAction->trigger();
   EXPECT_EQ(viewer->currentAnchor(), commands::kGibsonTopic);
   const auto rows = tableRows(viewer->browser()->document());
   const std::map<QString, std::vector<QString>> expected = {
@@ -875,18 +875,18 @@ TEST(HelpFile, HoldsBothTopicsAsAnchors) {
 }
 
 TEST(GibsonIndex, EveryNameSortedWithItsListsByGrade) {
-  JTarvoData root;
-  for (const char* name : {"Zinc", "acon", "Bell", "ars", "unused"}) root.AllLek->add(name);
+  Repertory root;
+  for (const char* name : {"Zinc", "acon", "Bell", "ars", "unused"}) root.remedyNames->add(name);
   const int32_t zinc = 0, acon = 1, bell = 2, ars = 3;
-  JChapt* chapter = root.chapters->newChapter();
-  auto list = [](JLekList* l, std::initializer_list<std::pair<int32_t, uint8_t>> entries) {
+  Chapter* chapter = root.chapters->newChapter();
+  auto list = [](RemedyList* l, std::initializer_list<std::pair<int32_t, uint8_t>> entries) {
     for (auto [remedy, grade] : entries) l->appendEntry(remedy, grade);
   };
-  JProperty* first = chapter->newRubric();
+  Rubric* first = chapter->newRubric();
   list(first->remedies.get(), {{acon, 1}, {bell, 3}, {acon, 4}});  // acon twice: its first grade counts
-  JSubProperty* sub = first->newSubRubric();
+  SubRubric* sub = first->newSubRubric();
   list(sub->remedies.get(), {{acon, 2}, {zinc, 4}});
-  JProperty* second = chapter->newRubric();
+  Rubric* second = chapter->newRubric();
   list(second->remedies.get(), {{bell, 3}, {ars, 2}, {zinc, 4}});
 
   const std::vector<commands::RemedyGrades> index = commands::remedyGradeIndex(root);
@@ -917,23 +917,23 @@ TEST(LongHint, PartAfterTheFirstBar) {
 // Font sizes
 
 TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
-  TStartForm& f = open();
-  TCaseTable* table = TCaseTable::of(&f);
+  MainWindow& f = open();
+  CaseTable* table = CaseTable::of(&f);
   ASSERT_NE(table, nullptr);
   showRemedies("Боль");
   std::vector<FontSizes> shown;
   // Answers the dialog: notes what it shows, picks sizes, presses a button.
   auto answer = [&](int chapters, int rubrics, int caseTable, const char* button) {
     seam::setNextDialogHandler([&shown, chapters, rubrics, caseTable, button](QDialog& d) {
-      auto* dialog = qobject_cast<TFontEdit*>(&d);
+      auto* dialog = qobject_cast<FontSizesDialog*>(&d);
       EXPECT_NE(dialog, nullptr);
       if (!dialog) return int(QDialog::Rejected);
-      shown.push_back({dialog->ComboBox1->currentText().toInt(), dialog->ComboBox2->currentText().toInt(),
-                       dialog->ComboBox3->currentText().toInt()});
+      shown.push_back({dialog->chapterSizeBox->currentText().toInt(), dialog->rubricSizeBox->currentText().toInt(),
+                       dialog->caseSizeBox->currentText().toInt()});
       const std::pair<QComboBox*, int> picks[] = {
-          {dialog->ComboBox1, chapters}, {dialog->ComboBox2, rubrics}, {dialog->ComboBox3, caseTable}};
+          {dialog->chapterSizeBox, chapters}, {dialog->rubricSizeBox, rubrics}, {dialog->caseSizeBox, caseTable}};
       for (auto [box, size] : picks) {
-        box->setCurrentIndex(size - TFontEdit::kMinSize);
+        box->setCurrentIndex(size - FontSizesDialog::kMinSize);
         emit box->activated(box->currentIndex());
       }
       QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
@@ -942,36 +942,36 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   };
 
   // OK without a change still sets the row heights from the fonts.
-  answer(8, 8, 8, "Button1");
-  commands->N11->trigger();
-  EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the designed fonts";
-  EXPECT_EQ(f.ChLister->defaultRowHeight(), rowHeightFor("Arial", 8));
-  EXPECT_EQ(f.DrawGrid1->defaultRowHeight(), rowHeightFor("Arial", 8));
+  answer(8, 8, 8, "okButton");
+  commands->fontSizesAction->trigger();
+  EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the default fonts";
+  EXPECT_EQ(f.chapterList->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.rubricGrid->defaultRowHeight(), rowHeightFor("Arial", 8));
 
-  answer(12, 16, 10, "Button1");
-  commands->N11->trigger();
-  EXPECT_EQ(f.ChLister->gridFont().size, 12);
-  EXPECT_EQ(f.ChLister->defaultRowHeight(), rowHeightFor("Arial", 12));
-  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+  answer(12, 16, 10, "okButton");
+  commands->fontSizesAction->trigger();
+  EXPECT_EQ(f.chapterList->gridFont().size, 12);
+  EXPECT_EQ(f.chapterList->defaultRowHeight(), rowHeightFor("Arial", 12));
+  for (DrawGrid* grid : {f.rubricGrid, f.subRubricGrid}) {
     EXPECT_EQ(grid->gridFont().size, 16);
     EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
   }
-  EXPECT_EQ(richOut->RichEdit1->font().pixelSize(), pointsToPixels(16));
+  EXPECT_EQ(richOut->textView->font().pixelSize(), pointsToPixels(16));
   EXPECT_NE(richOut->plainText().find("Acon, BELL"), std::string::npos) << "the shown remedies come back";
   EXPECT_EQ(table->caseTableFontSize(), 10);
-  for (TSubForm* arm : cross->arms()) {
-    EXPECT_EQ(arm->DrawGrid1->gridFont().size, 16);
-    EXPECT_EQ(arm->DrawGrid2->gridFont().size, 16);
+  for (ArmWindow* arm : cross->arms()) {
+    EXPECT_EQ(arm->rubricGrid->gridFont().size, 16);
+    EXPECT_EQ(arm->subRubricGrid->gridFont().size, 16);
   }
 
   // Cancel: the dialog shows the sizes in use and changes nothing.
-  answer(9, 9, 9, "Button2");
-  commands->N11->trigger();
+  answer(9, 9, 9, "cancelButton");
+  commands->fontSizesAction->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{12, 16, 10}));
-  EXPECT_EQ(f.ChLister->gridFont().size, 12);
-  EXPECT_EQ(f.DrawGrid1->gridFont().size, 16);
+  EXPECT_EQ(f.chapterList->gridFont().size, 12);
+  EXPECT_EQ(f.rubricGrid->gridFont().size, 16);
   EXPECT_EQ(table->caseTableFontSize(), 10);
-  EXPECT_EQ(cross->arms().front()->DrawGrid1->gridFont().size, 16);
+  EXPECT_EQ(cross->arms().front()->rubricGrid->gridFont().size, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -983,11 +983,11 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   open();
   markMain("Боль");
   seam::setNextFileName(QString());
-  form->MenuSave->trigger();
+  form->saveCaseAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, toQString(defaultCaseName)) << "an unnamed case";
 
   seam::setNextFileName(path("Мой случай 1"), 1);
-  form->MenuSave->trigger();
+  form->saveCaseAction->trigger();
   ASSERT_TRUE(fs::exists(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))));
   const std::string caseFile = readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv")));
 
@@ -996,19 +996,19 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   seam::setNextFileName(QString());
   invoke(QStringLiteral("Ctrl+F2"));
   EXPECT_EQ(seam::lastDialog().fileName, path("Отчет.txt"));
-  EXPECT_EQ(seam::lastDialog().filterIndex, TRichOut::kTextReport);
+  EXPECT_EQ(seam::lastDialog().filterIndex, RemedyTextWindow::kTextReport);
 
-  seam::setNextFileName(path("styled"), TRichOut::kRtfReport);
-  commands->SaveReportMenu->trigger();
+  seam::setNextFileName(path("styled"), RemedyTextWindow::kRtfReport);
+  commands->saveReportAction->trigger();
   ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
   seam::setNextFileName(QString());
-  commands->SaveReportMenu->trigger();
+  commands->saveReportAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("styled.rtf")) << "the last report, with its type";
-  EXPECT_EQ(seam::lastDialog().filterIndex, TRichOut::kRtfReport);
+  EXPECT_EQ(seam::lastDialog().filterIndex, RemedyTextWindow::kRtfReport);
 
   // The case dialog still offers the case, and saving it leaves the report be.
   seam::setNextFileName(QString());
-  form->MenuSave->trigger();
+  form->saveCaseAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("Мой случай 1.trv"));
   EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
   EXPECT_EQ(readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))), caseFile);
@@ -1017,9 +1017,9 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   // A case opened from a file is offered under its own name.
   writeFile(dir / "other.trv", caseBytes({{1, 1, 0, 0, 1}}));
   seam::setNextFileName(path("other.trv"));
-  commands->OpenMenu->trigger();
+  commands->openCaseAction->trigger();
   seam::setNextFileName(QString());
-  form->MenuSave->trigger();
+  form->saveCaseAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("other.trv"));
 }
 
@@ -1035,10 +1035,10 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     markMain("Боль");
     markMain("Головокружение");
     form->caseSaved = 1;  // as after a save
-    TCaseTable* table = TCaseTable::of(form.get());
-    ASSERT_TRUE(table->PathGrid->setCurrent(2, 0));
-    table->PathGrid->setFocus();
-    key(table->PathGrid, edit.key);
+    CaseTable* table = CaseTable::of(form.get());
+    ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
+    table->caseLines->setFocus();
+    key(table->caseLines, edit.key);
     ASSERT_EQ(form->caseSaved, 0);
 
     seam::reset();
@@ -1049,7 +1049,7 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     EXPECT_FALSE(form->terminateRequested);
 
     seam::setNextAnswer(MsgAnswer::Cancel);
-    commands->OpenMenu->trigger();
+    commands->openCaseAction->trigger();
     ASSERT_EQ(seam::messages().size(), 2u);
     EXPECT_EQ(seam::lastMessage().text, u("Текущий случай не сохранен. Сохранить в файл?"));
   }
@@ -1082,7 +1082,7 @@ TEST_F(CommandsTest, OpenOfAFileThisRepertoryCannotReadLeavesTheCaseAndTheCrossA
     EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле\n") + path("bad.trv"));
     ASSERT_EQ(engine().lineCount(), 2);
     EXPECT_EQ(linesWithMark(1), 1);
-    EXPECT_EQ(linesWithMark(TSubForm::kLocation), 1) << "the cross keeps its line";
+    EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "the cross keeps its line";
     EXPECT_EQ(rubric("Боль")->marks, painMarks);
     EXPECT_EQ(rubric("Головокружение")->marks, dizzyMarks);
     EXPECT_EQ(rubric("Сыпь", 1)->marks, rashMarks) << "nothing of the file was marked";
@@ -1099,7 +1099,7 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
   const Key keys[] = {
       {"Ctrl+S", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+O", [](CommandsTest&) { EXPECT_FALSE(seam::lastDialog().save); EXPECT_EQ(seam::fileDialogs().size(), 1u); }},
-      {"Ctrl+F2", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, toQString(TRichOut::kReportDialogTitle)); }},
+      {"Ctrl+F2", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, toQString(RemedyTextWindow::kReportDialogTitle)); }},
       {"F1", [](CommandsTest& t) { ASSERT_NE(t.commands->helpViewer(), nullptr); EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
       {"Ctrl+Alt+T", [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
       {"Alt+X", [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
@@ -1130,10 +1130,10 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
   showRemedies("Боль");
   richOut->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(richOut.get()));
-  richOut->RichEdit1->setFocus();
-  richOut->RichEdit1->selectAll();
+  richOut->textView->setFocus();
+  richOut->textView->selectAll();
   QApplication::clipboard()->clear();
-  QTest::keySequence(richOut->RichEdit1, QKeySequence(QStringLiteral("Ctrl+C")));
+  QTest::keySequence(richOut->textView, QKeySequence(QStringLiteral("Ctrl+C")));
   EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL")));
 }
 
@@ -1169,7 +1169,7 @@ TEST_F(CommandsTest, PrintedReportIsLaidOutAtTheSizeShownOnScreen) {
     sizes.rubricListSize = points;
     commands->applyFontSizes(sizes);
     showRemedies("Боль");
-    commands->PrintButton->trigger();
+    commands->printAction->trigger();
     const std::vector<double> heights = wordHeights(dir / "report.pdf");
     ASSERT_FALSE(heights.empty()) << "no words in the printed report";
     for (double h : heights) {

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "gui_fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
@@ -27,21 +27,21 @@
 #include "platform/helpviewer.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
-#include "ui/RchEdForm.h"
-#include "ui/Start.h"
-#include "ui/cross/KRes.h"
-#include "ui/cross/KrForm.h"
-#include "ui/cross/SbForm.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/cross/CrossResultWindow.h"
+#include "ui/cross/CrossWorkspace.h"
+#include "ui/cross/ArmWindow.h"
 #include "ui/forms.h"
 
 namespace {
 
 using guitest::cp;
 
-constexpr int32_t kMain = TSubForm::kMainSymptom;
-constexpr int32_t kConc = TSubForm::kConcomitant;
-constexpr int32_t kLoc = TSubForm::kLocation;
-constexpr int32_t kMod = TSubForm::kModality;
+constexpr int32_t kMain = ArmWindow::kMainSymptom;
+constexpr int32_t kConc = ArmWindow::kConcomitant;
+constexpr int32_t kLoc = ArmWindow::kLocation;
+constexpr int32_t kMod = ArmWindow::kModality;
 
 // The repertory of the tests, written as dat.dat beside the "executable":
 //   ГОЛОВА            БОЛЬ (Acon 4, Bell 3, Cham 4) with утром, <Iвечером {M}, см. ЖАР (reference)
@@ -51,48 +51,48 @@ constexpr int32_t kMod = TSubForm::kModality;
 //   ГОЛОВА, ПРОДОЛЖЕНИЕ (continuation)   ЗАТЫЛОК {L}
 //   МОДАЛЬНОСТИ В ОБЩЕМ                  ХОЛОД {M}, ТЕПЛО {M}
 void writeRepertory(const std::string& path) {
-  JTarvoData root;
+  Repertory root;
   auto remedy = [&](const char* name) {
-    const int32_t k = root.AllLek->indexOf(name);
-    return k >= 0 ? k : root.AllLek->add(name);
+    const int32_t k = root.remedyNames->indexOf(name);
+    return k >= 0 ? k : root.remedyNames->add(name);
   };
-  auto fill = [&](JLekList& list, std::vector<std::pair<const char*, int>> entries) {
+  auto fill = [&](RemedyList& list, std::vector<std::pair<const char*, int>> entries) {
     for (auto [name, grade] : entries) list.appendEntry(remedy(name), static_cast<uint8_t>(grade));
   };
-  auto rubric = [&](JChapt* c, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
-    JProperty* r = c->newRubric();
+  auto rubric = [&](Chapter* c, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
+    Rubric* r = c->newRubric();
     r->text = cp(text);
     r->flags = flags;
     fill(*r->remedies, std::move(entries));
     return r;
   };
-  auto sub = [&](JProperty* r, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
-    JSubProperty* s = r->newSubRubric();
+  auto sub = [&](Rubric* r, const char* text, uint8_t flags, std::vector<std::pair<const char*, int>> entries) {
+    SubRubric* s = r->newSubRubric();
     s->text = cp(text);
     s->flags = flags;
     fill(*s->remedies, std::move(entries));
     return s;
   };
 
-  JChapt* head = root.chapters->newChapter();
+  Chapter* head = root.chapters->newChapter();
   head->name = cp("ГОЛОВА");
-  JProperty* pain = rubric(head, "БОЛЬ", 3, {{"Acon", 4}, {"Bell", 3}, {"Cham", 4}});
+  Rubric* pain = rubric(head, "БОЛЬ", 3, {{"Acon", 4}, {"Bell", 3}, {"Cham", 4}});
   sub(pain, "утром", 3, {{"Acon", 1}});
   sub(pain, "<Iвечером", 3 | kFlagModality, {{"Bell", 2}});
   sub(pain, "см. ЖАР", 3, {})->reference = 1;
   rubric(head, "ЛОБ", 3 | kFlagLocation, {{"Acon", 4}, {"Bell", 3}, {"Cham", 3}, {"Dulc", 4}});
-  JProperty* worse = rubric(head, "УХУДШЕНИЕ ОТ ХОЛОДА", 3 | kFlagModality, {{"Bell", 1}});
+  Rubric* worse = rubric(head, "УХУДШЕНИЕ ОТ ХОЛОДА", 3 | kFlagModality, {{"Bell", 1}});
   sub(worse, "на ветру", 3 | kFlagModality, {{"Bell", 1}});
   sub(worse, "днём", 3, {{"Cham", 1}});
   rubric(head, "ЖАР", 3, {})->reference = 1;
   rubric(head, "ПУСТО", 3, {});
 
-  JChapt* more = root.chapters->newChapter();
+  Chapter* more = root.chapters->newChapter();
   more->name = cp("ГОЛОВА, ПРОДОЛЖЕНИЕ");
   more->continuation = 1;
   rubric(more, "ЗАТЫЛОК", 3 | kFlagLocation, {{"Bell", 3}});
 
-  JChapt* general = root.chapters->newChapter();
+  Chapter* general = root.chapters->newChapter();
   general->name = cp("МОДАЛЬНОСТИ В ОБЩЕМ");
   rubric(general, "ХОЛОД", 3 | kFlagModality, {{"Acon", 2}});
   rubric(general, "ТЕПЛО", 3 | kFlagModality, {{"Bell", 1}});
@@ -152,29 +152,29 @@ class CrossTest : public guitest::MainWindowFixture {
     writeRepertory((dir / "dat.dat").string());
 
     // The order of the start-up: the workspace with its arms first.
-    workspace = new TKrestForm();
-    KrestForm = workspace;
+    workspace = new CrossWorkspace();
+    theCrossWorkspace = workspace;
     workspace->createArms();
-    result = new TKrResult();
-    KrResult = result;
-    StartForm = &openMainWindow();
+    result = new CrossResultWindow();
+    theCrossResult = result;
+    theMainWindow = &openMainWindow();
     workspace->resize(900, 640);
     workspace->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace));
-    workspace->Button1Click();
+    workspace->arrangeArms();
     settle();
-    root = StartForm->dataRoot.get();
+    root = theMainWindow->dataRoot.get();
     engine = root->caseEngine.get();
     head = root->chapters->chapter(0);
   }
 
   void TearDown() override {
     MainWindowFixture::TearDown();  // the main window goes first
-    StartForm = nullptr;
+    theMainWindow = nullptr;
     delete result;
-    KrResult = nullptr;
+    theCrossResult = nullptr;
     delete workspace;
-    KrestForm = nullptr;
+    theCrossWorkspace = nullptr;
   }
 
   // Besides the main window's grids, the arms' grids paint, which brings
@@ -183,30 +183,30 @@ class CrossTest : public guitest::MainWindowFixture {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     MainWindowFixture::settle();
     if (!workspace) return;
-    for (TSubForm* a : workspace->arms()) {
-      a->DrawGrid1->repaintNow();
-      a->DrawGrid2->repaintNow();
+    for (ArmWindow* a : workspace->arms()) {
+      a->rubricGrid->repaintNow();
+      a->subRubricGrid->repaintNow();
     }
   }
 
-  TSubForm* arm(int32_t bit) { return workspace->armByBit(bit); }
+  ArmWindow* arm(int32_t bit) { return workspace->armByBit(bit); }
 
   // The texts an arm lists in its rubric grid, in row order.
-  std::vector<std::string> rubricRows(TSubForm* a) {
+  std::vector<std::string> rubricRows(ArmWindow* a) {
     std::vector<std::string> out;
     for (int32_t row = 0; row < a->rubricRowCount(); ++row) out.push_back(itemText(a->rubricRowAt(row)));
     return out;
   }
-  std::vector<std::string> subRubricRows(TSubForm* a) {
+  std::vector<std::string> subRubricRows(ArmWindow* a) {
     std::vector<std::string> out;
     for (int32_t row = 0; row < a->subRubricRowCount(); ++row) out.push_back(a->subRubricRowAt(row)->text);
     return out;
   }
 
-  void activate(TSubForm* a, QWidget* focus) {
+  void activate(ArmWindow* a, QWidget* focus) {
     workspace->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(workspace));
-    workspace->ClientArea->setActiveSubWindow(a);
+    workspace->armArea->setActiveSubWindow(a);
     focus->setFocus();
     settle();
   }
@@ -214,17 +214,17 @@ class CrossTest : public guitest::MainWindowFixture {
   std::vector<std::pair<int32_t, std::string>> lines() {
     std::vector<std::pair<int32_t, std::string>> out;
     for (int32_t i = 0; i < engine->lineCount(); ++i) {
-      const OneLine* line = engine->line(i);
-      out.emplace_back(line->mark, line->subProperty ? line->subProperty->text : line->property->text);
+      const CaseLine* line = engine->line(i);
+      out.emplace_back(line->mark, line->lineSubRubric ? line->lineSubRubric->text : line->lineRubric->text);
     }
     return out;
   }
 
-  TKrestForm* workspace = nullptr;
-  TKrResult* result = nullptr;
-  JTarvoData* root = nullptr;
-  EqS* engine = nullptr;
-  JChapt* head = nullptr;
+  CrossWorkspace* workspace = nullptr;
+  CrossResultWindow* result = nullptr;
+  Repertory* root = nullptr;
+  CaseEngine* engine = nullptr;
+  Chapter* head = nullptr;
 };
 
 // ---- Workspace: tool bar, arms, placement ----
@@ -239,10 +239,10 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
                            {kLoc, QStringLiteral("Локализация")},
                            {kMod, QStringLiteral("Модальность")},
                            {kMain, QStringLiteral("Основной симптом")}};
-  const QList<TSubForm*> list = workspace->arms();
+  const QList<ArmWindow*> list = workspace->arms();
   ASSERT_EQ(list.size(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(list[i]->Tag, arms[i].bit);
+    EXPECT_EQ(list[i]->armBit, arms[i].bit);
     EXPECT_EQ(list[i]->windowTitle(), arms[i].caption);
     EXPECT_EQ(workspace->armByBit(arms[i].bit), list[i]);
   }
@@ -257,18 +257,18 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
     QString hint;
   };
   const Button buttons[] = {
-      {"SpeedButton2", 5, QStringLiteral("Перейти в окно выбора глав")},
-      {"SpeedButton1", 28, QStringLiteral("Расположение всех окон без перекрытия")},
-      {"SpeedButton8", 61, QStringLiteral("Отметить/снять отметку симптома")},
-      {"SpeedButton3", 84, QStringLiteral("Отменить выбор всех симптомов")},
-      {"SpeedButton5", 107, QStringLiteral("Отобразить только выбранные симптомы")},
-      {"SpeedButton9", 130, QStringLiteral("Показать список препаратов")},
-      {"SpeedButton4", 165, QStringLiteral("Результат реперторизации")},
-      {"SpeedButton10", 188, QStringLiteral("Показать модальность в общем")},
-      {"OneList", 216, QStringLiteral("Показать в виде списка")},
-      {"TwoList", 216, QStringLiteral("Показать в виде дерева")},
-      {"SpeedButton6", 253, QStringLiteral("Помощь")},
-      {"SpeedButton7", 276, QStringLiteral("Выход из программы")},
+      {"chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав")},
+      {"arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия")},
+      {"markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома")},
+      {"clearButton", 84, QStringLiteral("Отменить выбор всех симптомов")},
+      {"showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы")},
+      {"remediesButton", 130, QStringLiteral("Показать список препаратов")},
+      {"resultButton", 165, QStringLiteral("Результат реперторизации")},
+      {"generalModalityButton", 188, QStringLiteral("Показать модальность в общем")},
+      {"singleListButton", 216, QStringLiteral("Показать в виде списка")},
+      {"twoListsButton", 216, QStringLiteral("Показать в виде дерева")},
+      {"helpButton", 253, QStringLiteral("Помощь")},
+      {"exitButton", 276, QStringLiteral("Выход из программы")},
   };
   for (const Button& b : buttons) {
     auto* button = workspace->findChild<QToolButton*>(QString::fromLatin1(b.name));
@@ -276,21 +276,21 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
     EXPECT_EQ(button->x(), b.left) << b.name;
     EXPECT_EQ(button->toolTip(), b.hint) << b.name;
   }
-  EXPECT_EQ(workspace->SpeedButton10->text(), QStringLiteral("M"));
-  EXPECT_TRUE(workspace->SpeedButton10->font().bold());
-  EXPECT_EQ(workspace->SpeedButton10->font().pixelSize(), 16);
-  EXPECT_TRUE(workspace->OneList->isVisible());
-  EXPECT_FALSE(workspace->TwoList->isVisible());
-  EXPECT_TRUE(workspace->SpeedButton11->isChecked());
-  EXPECT_FALSE(workspace->SpeedButton11->isVisible());
-  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
-  EXPECT_FALSE(workspace->Button5->isVisible());
+  EXPECT_EQ(workspace->generalModalityButton->text(), QStringLiteral("M"));
+  EXPECT_TRUE(workspace->generalModalityButton->font().bold());
+  EXPECT_EQ(workspace->generalModalityButton->font().pixelSize(), 16);
+  EXPECT_TRUE(workspace->singleListButton->isVisible());
+  EXPECT_FALSE(workspace->twoListsButton->isVisible());
+  EXPECT_TRUE(workspace->generalModalityPartner->isChecked());
+  EXPECT_FALSE(workspace->generalModalityPartner->isVisible());
+  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
+  EXPECT_FALSE(workspace->showMarkedCommand->isVisible());
 
   // The arms' own hints.
-  for (TSubForm* a : list) {
-    EXPECT_EQ(a->L1Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->L2Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->DrawGrid1->toolTip(), QStringLiteral("Выберете симптомы"));
+  for (ArmWindow* a : list) {
+    EXPECT_EQ(a->rubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->subRubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->rubricGrid->toolTip(), QStringLiteral("Выберете симптомы"));
   }
 }
 
@@ -300,7 +300,7 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
     const QRect loc = arm(kLoc)->geometry();
     const QRect mod = arm(kMod)->geometry();
     const QRect conc = arm(kConc)->geometry();
-    for (TSubForm* a : workspace->arms())
+    for (ArmWindow* a : workspace->arms())
       EXPECT_FALSE(a->isMinimized() || a->isMaximized()) << when << ": " << a->windowTitle().toStdString();
     EXPECT_LT(mainRect.x(), loc.x()) << when;
     EXPECT_EQ(mainRect.y(), loc.y()) << when;
@@ -309,7 +309,7 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
     EXPECT_EQ(conc.x(), loc.x()) << when;
     EXPECT_EQ(conc.y(), mod.y()) << when;
     // The four fill the frame edge to edge without overlapping.
-    const QRect area = workspace->ClientArea->viewport()->rect();
+    const QRect area = workspace->armArea->viewport()->rect();
     EXPECT_FALSE(mainRect.intersects(loc) || mainRect.intersects(mod) || mainRect.intersects(conc)) << when;
     EXPECT_EQ(mainRect.topLeft(), area.topLeft()) << when;
     EXPECT_EQ(loc.topRight(), area.topRight()) << when;
@@ -331,29 +331,29 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
   arm(kMod)->showMinimized();
   arm(kLoc)->showMaximized();
   settle();
-  workspace->SpeedButton1->click();
+  workspace->arrangeButton->click();
   settle();
   expectCross("after arrange with a minimised and a maximised arm");
 
   // The arm the user works in stays active, its grid keeps the focus.
   arm(kConc)->showMinimized();
-  activate(arm(kMain), arm(kMain)->DrawGrid1);
+  activate(arm(kMain), arm(kMain)->rubricGrid);
   arm(kMain)->showMaximized();
   settle();
   workspace->resize(820, 600);
   settle();
   EXPECT_EQ(workspace->activeArm(), arm(kMain));
-  EXPECT_TRUE(arm(kMain)->DrawGrid1->hasFocus());
+  EXPECT_TRUE(arm(kMain)->rubricGrid->hasFocus());
   expectCross("after a resize with a minimised and a maximised arm");
 }
 
 TEST_F(CrossTest, CloseRequestsAreRefused) {
-  StartForm->hide();
+  theMainWindow->hide();
   workspace->close();
   settle();
   EXPECT_TRUE(workspace->isVisible());
-  EXPECT_TRUE(StartForm->isVisible()) << "a close request brings the main window forward";
-  for (TSubForm* a : workspace->arms()) {
+  EXPECT_TRUE(theMainWindow->isVisible()) << "a close request brings the main window forward";
+  for (ArmWindow* a : workspace->arms()) {
     EXPECT_FALSE(a->close());
     EXPECT_TRUE(a->isVisible());
   }
@@ -361,9 +361,9 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
 }
 
 TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
-  TCommands* commands = TCommands::of(StartForm);
+  Commands* commands = Commands::of(theMainWindow);
   ASSERT_NE(commands, nullptr);
-  workspace->SpeedButton6->click();
+  workspace->helpButton->click();
   settle();
   HelpViewer* viewer = commands->helpViewer();
   EXPECT_TRUE(viewer->isVisible());
@@ -372,15 +372,15 @@ TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
   viewer->hide();
 
   // Exit asks to save the unsaved case; Cancel goes on working.
-  click(arm(kMain)->DrawGrid1, 0, 0);
+  click(arm(kMain)->rubricGrid, 0, 0);
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
-  workspace->SpeedButton7->click();
+  workspace->exitButton->click();
   EXPECT_EQ(dialogs::testing::lastMessage().text, QStringLiteral("Сохранить данный случай в файл"));
   EXPECT_EQ(engine->lineCount(), 1);
 }
 
 TEST_F(CrossTest, ArmResizeIsClampedTo100Pixels) {
-  TSubForm* a = arm(kMain);
+  ArmWindow* a = arm(kMain);
   a->resize(40, 300);
   EXPECT_EQ(a->width(), 100);
   a->resize(300, 20);
@@ -401,12 +401,12 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
 
   // A modality rubric whose text names a worsening is a heading: red and set
   // in by three blanks, marked or not; the location rubric is drawn plainly.
-  TSubForm* main = arm(kMain);
-  const int blank = main->DrawGrid1->canvas().textWidth(" ");
-  click(main->DrawGrid1, 0, 2);
-  click(main->DrawGrid1, 1, 0);
-  const RowLook heading = lookOf(main->DrawGrid1, 2);
-  const RowLook plain = lookOf(main->DrawGrid1, 1);
+  ArmWindow* main = arm(kMain);
+  const int blank = main->rubricGrid->canvas().textWidth(" ");
+  click(main->rubricGrid, 0, 2);
+  click(main->rubricGrid, 1, 0);
+  const RowLook heading = lookOf(main->rubricGrid, 2);
+  const RowLook plain = lookOf(main->rubricGrid, 1);
   EXPECT_TRUE(heading.tick);
   EXPECT_TRUE(heading.red);
   EXPECT_FALSE(heading.green);
@@ -414,87 +414,87 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
   EXPECT_GE(heading.inkLeft - plain.inkLeft, 3 * blank - 1);
 
   // The location list is the group's in the continuation chapter too.
-  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
   EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}));
 }
 
 TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
-  TSubForm* mod = arm(kMod);
-  TSubForm* main = arm(kMain);
+  ArmWindow* mod = arm(kMod);
+  ArmWindow* main = arm(kMain);
   // The first listed rubric is current after a chapter load; the modality
   // arm lists only its modality sub-rubrics, the other arms all of them.
   EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
   EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром"), cp("<Iвечером"), cp("см. ЖАР")}));
 
-  workspace->SpeedButton10->click();
+  workspace->generalModalityButton->click();
   EXPECT_TRUE(mod->generalModality);
-  EXPECT_FALSE(workspace->SpeedButton11->isChecked());
+  EXPECT_FALSE(workspace->generalModalityPartner->isChecked());
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
   EXPECT_EQ(rubricRows(main).size(), 5u) << "only the modality arm follows M";
   // Whatever chapter is chosen.
-  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
+  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
 
-  workspace->SpeedButton10->click();
+  workspace->generalModalityButton->click();
   EXPECT_FALSE(mod->generalModality);
   EXPECT_TRUE(rubricRows(mod).empty()) << "the continuation chapter has no modality rubric";
-  mod->DrawGrid1->repaintNow();
-  EXPECT_EQ(mod->DrawGrid1->rowCount(), 1) << "an empty list shows one blank row";
+  mod->rubricGrid->repaintNow();
+  EXPECT_EQ(mod->rubricGrid->rowCount(), 1) << "an empty list shows one blank row";
   // Loaded with an empty list, the arm's search box is off.
-  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
-  EXPECT_FALSE(mod->L1Text->isEnabled());
+  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
   EXPECT_EQ(mod->currentRubric, nullptr);
 }
 
 TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
-  TSubForm* mod = arm(kMod);
-  click(mod->DrawGrid2, 0, 0);  // на ветру, under УХУДШЕНИЕ ОТ ХОЛОДА
-  workspace->SpeedButton10->click();
-  click(mod->DrawGrid1, 0, 0);  // ХОЛОД, a general modality
+  ArmWindow* mod = arm(kMod);
+  click(mod->subRubricGrid, 0, 0);  // на ветру, under УХУДШЕНИЕ ОТ ХОЛОДА
+  workspace->generalModalityButton->click();
+  click(mod->rubricGrid, 0, 0);  // ХОЛОД, a general modality
   ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMod, cp("на ветру")}, {kMod, cp("ХОЛОД")}}));
 
-  workspace->SpeedButton5->click();
+  workspace->showMarkedButton->click();
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД")}));
-  workspace->SpeedButton10->click();
+  workspace->generalModalityButton->click();
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА")}));
-  click(mod->DrawGrid1, 1, 0);
+  click(mod->rubricGrid, 1, 0);
   EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
 }
 
 TEST_F(CrossTest, MTurnsTheModalitySearchOnOverTheGeneralModalitiesAndOffAgain) {
-  TSubForm* mod = arm(kMod);
+  ArmWindow* mod = arm(kMod);
   // The continuation chapter has no modality rubric: the search is off.
-  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 1).top + 2);
-  ASSERT_FALSE(mod->L1Text->isEnabled());
+  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  ASSERT_FALSE(mod->rubricSearchBox->isEnabled());
 
-  workspace->SpeedButton10->click();
+  workspace->generalModalityButton->click();
   ASSERT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
-  EXPECT_TRUE(mod->L1Text->isEnabled());
-  EXPECT_TRUE(mod->L1Next->isEnabled());
-  activate(mod, mod->DrawGrid1);
-  type(mod->DrawGrid1, QStringLiteral("теп"));
-  EXPECT_EQ(mod->L1Text->text(), QStringLiteral("теп"));
-  EXPECT_EQ(mod->DrawGrid1->row(), 1);
+  EXPECT_TRUE(mod->rubricSearchBox->isEnabled());
+  EXPECT_TRUE(mod->rubricSearchNext->isEnabled());
+  activate(mod, mod->rubricGrid);
+  type(mod->rubricGrid, QStringLiteral("теп"));
+  EXPECT_EQ(mod->rubricSearchBox->text(), QStringLiteral("теп"));
+  EXPECT_EQ(mod->rubricGrid->row(), 1);
   EXPECT_EQ(mod->currentRubric, root->chapters->chapter(2)->rubric(1));
 
   // Back to the chapter's empty list: off again, the text kept.
-  workspace->SpeedButton10->click();
-  EXPECT_FALSE(mod->L1Text->isEnabled());
-  EXPECT_FALSE(mod->L1Next->isEnabled());
-  EXPECT_EQ(mod->L1Text->text(), QStringLiteral("теп"));
+  workspace->generalModalityButton->click();
+  EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
+  EXPECT_FALSE(mod->rubricSearchNext->isEnabled());
+  EXPECT_EQ(mod->rubricSearchBox->text(), QStringLiteral("теп"));
 }
 
 TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
-  TSubForm* main = arm(kMain);
-  workspace->OneList->click();
+  ArmWindow* main = arm(kMain);
+  workspace->singleListButton->click();
   settle();
   EXPECT_TRUE(main->singleList);
-  EXPECT_TRUE(main->DrawGrid2->isHidden());
-  EXPECT_FALSE(main->L2Text->isVisible());
-  EXPECT_TRUE(workspace->TwoList->isVisible());
-  EXPECT_FALSE(workspace->OneList->isVisible());
-  EXPECT_EQ(main->DrawGrid1->width(), main->widget()->width());
+  EXPECT_TRUE(main->subRubricGrid->isHidden());
+  EXPECT_FALSE(main->subRubricSearchBox->isVisible());
+  EXPECT_TRUE(workspace->twoListsButton->isVisible());
+  EXPECT_FALSE(workspace->singleListButton->isVisible());
+  EXPECT_EQ(main->rubricGrid->width(), main->widget()->width());
 
   EXPECT_EQ(rubricRows(main),
             (std::vector<std::string>{cp("БОЛЬ"), cp("утром"), cp("<Iвечером"), cp("см. ЖАР"), cp("ЛОБ"),
@@ -506,163 +506,163 @@ TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
   EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру")}));
 
   // A sub-rubric row is drawn five blanks further in than a rubric row.
-  const int blank = main->DrawGrid1->canvas().textWidth(" ");
-  const RowLook rubric = lookOf(main->DrawGrid1, 4);
-  const RowLook subRow = lookOf(main->DrawGrid1, 1);
+  const int blank = main->rubricGrid->canvas().textWidth(" ");
+  const RowLook rubric = lookOf(main->rubricGrid, 4);
+  const RowLook subRow = lookOf(main->rubricGrid, 1);
   ASSERT_GE(rubric.inkLeft, 0);
   EXPECT_GE(subRow.inkLeft - rubric.inkLeft, 5 * blank - 1);
 
   // The mark column of a sub-rubric row marks the sub-rubric.
-  click(main->DrawGrid1, 0, 1);
+  click(main->rubricGrid, 0, 1);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("утром")}}));
-  EXPECT_EQ(engine->line(0)->property, nullptr);
+  EXPECT_EQ(engine->line(0)->lineRubric, nullptr);
   EXPECT_EQ(head->rubric(0)->subRubric(0)->marks, kMain);
   EXPECT_EQ(head->rubric(0)->marks, 0);
 
   // The search box finds sub-rubric rows by their own text.
-  main->L1Text->setText(toQString(cp("на в")));
+  main->rubricSearchBox->setText(toQString(cp("на в")));
   EXPECT_EQ(main->rubricSearchRow, 6);
-  EXPECT_EQ(main->DrawGrid1->row(), 6);
+  EXPECT_EQ(main->rubricGrid->row(), 6);
   EXPECT_EQ(main->currentSubRubric, head->rubric(2)->subRubric(0));
   EXPECT_EQ(main->currentRubric, nullptr);
 
   // Back to two grids.
-  workspace->TwoList->click();
+  workspace->twoListsButton->click();
   settle();
   EXPECT_FALSE(main->singleList);
-  EXPECT_FALSE(main->DrawGrid2->isHidden());
-  EXPECT_EQ(main->DrawGrid2->width(), main->widget()->width() / 2);
+  EXPECT_FALSE(main->subRubricGrid->isHidden());
+  EXPECT_EQ(main->subRubricGrid->width(), main->widget()->width() / 2);
   EXPECT_EQ(rubricRows(main).size(), 5u);
 }
 
 // ---- Marking ----
 
 TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
-  TSubForm* loc = arm(kLoc);
-  TSubForm* main = arm(kMain);
-  JProperty* forehead = head->rubric(1);
-  StartForm->caseSaved = 1;
+  ArmWindow* loc = arm(kLoc);
+  ArmWindow* main = arm(kMain);
+  Rubric* forehead = head->rubric(1);
+  theMainWindow->caseSaved = 1;
 
   // Marked first in the main window, then in the location arm: two lines.
-  ASSERT_TRUE(StartForm->markToggle(forehead, nullptr));
-  click(loc->DrawGrid1, 0, 0);
+  ASSERT_TRUE(theMainWindow->markToggle(forehead, nullptr));
+  click(loc->rubricGrid, 0, 0);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kLoc, cp("ЛОБ")}}));
   EXPECT_EQ(forehead->marks, 1 | kLoc);
-  EXPECT_EQ(StartForm->caseSaved, 0);
+  EXPECT_EQ(theMainWindow->caseSaved, 0);
   EXPECT_EQ(workspace->activeArmBit, kLoc);
   EXPECT_EQ(loc->currentRubric, forehead);
-  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton->isChecked());
 
   // In the main-symptom arm the rubric carries no mark of its own: black,
   // no tick. Its own press adds its own line; the other marks stay.
-  RowLook look = lookOf(main->DrawGrid1, 1);
+  RowLook look = lookOf(main->rubricGrid, 1);
   EXPECT_FALSE(look.tick);
   EXPECT_FALSE(look.green);
   EXPECT_TRUE(look.dark);
-  click(main->DrawGrid1, 0, 1);
+  click(main->rubricGrid, 0, 1);
   EXPECT_EQ(forehead->marks, 1 | kLoc | kMain);
   EXPECT_EQ(engine->lineCount(), 3);
-  click(main->DrawGrid1, 1, 0);  // the marked row no longer selected
-  look = lookOf(main->DrawGrid1, 1);
+  click(main->rubricGrid, 1, 0);  // the marked row no longer selected
+  look = lookOf(main->rubricGrid, 1);
   EXPECT_TRUE(look.tick);
   EXPECT_TRUE(look.green);
 
   // Unmarking in the arm deletes only its line.
-  click(loc->DrawGrid1, 0, 0);
+  click(loc->rubricGrid, 0, 0);
   EXPECT_EQ(forehead->marks, 1 | kMain);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kMain, cp("ЛОБ")}}));
-  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton->isChecked());
 }
 
 TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
-  TSubForm* main = arm(kMain);
-  StartForm->caseSaved = 1;
+  ArmWindow* main = arm(kMain);
+  theMainWindow->caseSaved = 1;
   // A cross reference and a rubric without remedies: selected, not marked.
   for (int row : {3, 4}) {
-    click(main->DrawGrid1, 0, row);
+    click(main->rubricGrid, 0, row);
     EXPECT_EQ(main->currentRubric, head->rubric(row));
-    EXPECT_EQ(main->DrawGrid1->row(), row);
+    EXPECT_EQ(main->rubricGrid->row(), row);
     EXPECT_EQ(head->rubric(row)->marks, 0);
   }
   EXPECT_EQ(engine->lineCount(), 0);
-  EXPECT_EQ(StartForm->caseSaved, 0);
+  EXPECT_EQ(theMainWindow->caseSaved, 0);
 
   // In the sub-rubric grid the mark column of a cross reference does nothing.
-  click(main->DrawGrid1, 1, 0);
-  click(main->DrawGrid2, 1, 0);
+  click(main->rubricGrid, 1, 0);
+  click(main->subRubricGrid, 1, 0);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
-  click(main->DrawGrid2, 0, 2);
+  click(main->subRubricGrid, 0, 2);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
   EXPECT_EQ(engine->lineCount(), 0);
 
   // A sub-rubric press marks it, and the remedy window follows this arm.
   workspace->activeArmBit = kLoc;
-  click(main->DrawGrid2, 0, 1);
+  click(main->subRubricGrid, 0, 1);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("<Iвечером")}}));
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(1));
   EXPECT_EQ(workspace->activeArmBit, kMain);
-  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton->isChecked());
 }
 
 TEST_F(CrossTest, ShowOnlyMarkedNarrowsTheListsAtTheNextPaint) {
-  TSubForm* main = arm(kMain);
-  JProperty* pain = head->rubric(0);
-  click(main->DrawGrid1, 1, 0);
-  click(main->DrawGrid2, 0, 0);  // утром
-  click(main->DrawGrid1, 0, 1);  // ЛОБ
+  ArmWindow* main = arm(kMain);
+  Rubric* pain = head->rubric(0);
+  click(main->rubricGrid, 1, 0);
+  click(main->subRubricGrid, 0, 0);  // утром
+  click(main->rubricGrid, 0, 1);  // ЛОБ
   ASSERT_EQ(engine->lineCount(), 2);
 
-  workspace->SpeedButton5->click();
+  workspace->showMarkedButton->click();
   EXPECT_FALSE(workspace->showAll);
-  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Показать"));
+  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Показать"));
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("БОЛЬ"), cp("ЛОБ")}));
-  click(main->DrawGrid1, 1, 0);
+  click(main->rubricGrid, 1, 0);
   EXPECT_EQ(main->currentRubric, pain);
   EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром")}));
   EXPECT_TRUE(rubricRows(arm(kLoc)).empty()) << "the other arms have marked nothing";
-  main->DrawGrid1->repaintNow();
-  EXPECT_EQ(main->DrawGrid1->rowCount(), 2);
+  main->rubricGrid->repaintNow();
+  EXPECT_EQ(main->rubricGrid->rowCount(), 2);
 
   // Unmarking the last marked sub-rubric of a rubric takes the rubric out.
-  click(main->DrawGrid2, 0, 0);
+  click(main->subRubricGrid, 0, 0);
   EXPECT_EQ(pain->subRubric(0)->marks, 0);
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
-  main->DrawGrid1->repaintNow();
-  EXPECT_EQ(main->DrawGrid1->rowCount(), 1);
+  main->rubricGrid->repaintNow();
+  EXPECT_EQ(main->rubricGrid->rowCount(), 1);
 
   // A marked rubric stays while its own mark lasts.
-  ASSERT_TRUE(StartForm->markToggle(pain, nullptr));  // bit 1 is not this arm's
+  ASSERT_TRUE(theMainWindow->markToggle(pain, nullptr));  // bit 1 is not this arm's
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
 
-  workspace->Button5->click();
+  workspace->showMarkedCommand->click();
   EXPECT_TRUE(workspace->showAll);
-  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
+  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
   EXPECT_EQ(rubricRows(main).size(), 5u);
 }
 
 TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
-  JProperty* pain = head->rubric(0);
-  JProperty* forehead = head->rubric(1);
-  workspace->Button3Click();
+  Rubric* pain = head->rubric(0);
+  Rubric* forehead = head->rubric(1);
+  workspace->clearArmLines();
   EXPECT_EQ(engine->lineCount(), 0) << "nothing to clear";
 
-  ASSERT_TRUE(StartForm->markToggle(pain, nullptr));
-  click(arm(kMain)->DrawGrid1, 0, 0);
-  click(arm(kLoc)->DrawGrid1, 0, 0);
-  click(arm(kConc)->DrawGrid1, 0, 0);
+  ASSERT_TRUE(theMainWindow->markToggle(pain, nullptr));
+  click(arm(kMain)->rubricGrid, 0, 0);
+  click(arm(kLoc)->rubricGrid, 0, 0);
+  click(arm(kConc)->rubricGrid, 0, 0);
   ASSERT_EQ(engine->lineCount(), 4);
 
-  workspace->SpeedButton3->click();
+  workspace->clearButton->click();
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("БОЛЬ")}}));
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(forehead->marks, 0);
 }
 
 TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
-  TSubForm* loc = arm(kLoc);
-  click(loc->DrawGrid1, 0, 0);  // ЛОБ
+  ArmWindow* loc = arm(kLoc);
+  click(loc->rubricGrid, 0, 0);  // ЛОБ
   ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kLoc, cp("ЛОБ")}}));
-  ASSERT_TRUE(lookOf(loc->DrawGrid1, 0).tick);
+  ASSERT_TRUE(lookOf(loc->rubricGrid, 0).tick);
 
   // Paints of the arm's list from here on; the tick must go without any
   // other reason for the arm to paint.
@@ -673,137 +673,137 @@ TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
       return false;
     }
   } counter;
-  loc->DrawGrid1->viewport()->installEventFilter(&counter);
+  loc->rubricGrid->viewport()->installEventFilter(&counter);
 
-  TCaseTable* table = TCaseTable::of(StartForm);
+  CaseTable* table = CaseTable::of(theMainWindow);
   ASSERT_NE(table, nullptr);
-  table->PathGrid->repaintNow();
-  const Rect line = table->PathGrid->cellRect(0, 0);
+  table->caseLines->repaintNow();
+  const Rect line = table->caseLines->cellRect(0, 0);
   ASSERT_FALSE(line.isEmpty());
-  table->PathGridMouseDown(MouseButton::Right, 0, line.left + 2, line.top + 2);
+  table->caseLinesPressed(MouseButton::Right, 0, line.left + 2, line.top + 2);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  loc->DrawGrid1->viewport()->removeEventFilter(&counter);
+  loc->rubricGrid->viewport()->removeEventFilter(&counter);
 
   EXPECT_EQ(engine->lineCount(), 0);
   EXPECT_EQ(head->rubric(1)->marks, 0);
   EXPECT_GT(counter.paints, 0) << "the arm still shows the deleted line's tick";
-  EXPECT_FALSE(lookOf(loc->DrawGrid1, 0).tick);
+  EXPECT_FALSE(lookOf(loc->rubricGrid, 0).tick);
 }
 
 // ---- Keyboard ----
 
 TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
-  TSubForm* main = arm(kMain);
-  activate(main, main->DrawGrid1);
-  ASSERT_TRUE(main->DrawGrid1->hasFocus());
+  ArmWindow* main = arm(kMain);
+  activate(main, main->rubricGrid);
+  ASSERT_TRUE(main->rubricGrid->hasFocus());
 
   // Typed letters go to the search box and select the first match.
-  type(main->DrawGrid1, QStringLiteral("ж"));
-  EXPECT_EQ(main->L1Text->text(), QStringLiteral("ж"));
-  EXPECT_EQ(main->DrawGrid1->row(), 3);
+  type(main->rubricGrid, QStringLiteral("ж"));
+  EXPECT_EQ(main->rubricSearchBox->text(), QStringLiteral("ж"));
+  EXPECT_EQ(main->rubricGrid->row(), 3);
   EXPECT_EQ(main->currentRubric, head->rubric(3));
   EXPECT_EQ(workspace->activeArmBit, kMain);
 
   // Space toggles the current row's mark (ЖАР is a cross reference: go up first).
-  QTest::keyClick(main->DrawGrid1, Qt::Key_Escape);
-  EXPECT_TRUE(main->L1Text->text().isEmpty());
-  QTest::keyClick(main->DrawGrid1, Qt::Key_Up);
+  QTest::keyClick(main->rubricGrid, Qt::Key_Escape);
+  EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
+  QTest::keyClick(main->rubricGrid, Qt::Key_Up);
   settle();
   EXPECT_EQ(main->currentRubric, head->rubric(2));
-  QTest::keyClick(main->DrawGrid1, Qt::Key_Space);
+  QTest::keyClick(main->rubricGrid, Qt::Key_Space);
   settle();
   EXPECT_EQ(head->rubric(2)->marks, kMain);
-  EXPECT_TRUE(workspace->SpeedButton8->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton->isChecked());
 
   // The tool bar's mark toggle works through the focused grid …
-  workspace->SpeedButton8->click();
+  workspace->markToggleButton->click();
   EXPECT_EQ(head->rubric(2)->marks, 0);
-  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton->isChecked());
   // … and does nothing while the focus is in a search box: nothing is
   // marked, and the button does not claim otherwise.
-  main->L1Text->setFocus();
+  main->rubricSearchBox->setFocus();
   settle();
-  workspace->SpeedButton8->click();
+  workspace->markToggleButton->click();
   EXPECT_EQ(engine->lineCount(), 0);
-  EXPECT_FALSE(workspace->SpeedButton8->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton->isChecked());
 
   // Right arrow makes the next arm window the active one.
-  main->DrawGrid1->setFocus();
+  main->rubricGrid->setFocus();
   settle();
-  QTest::keyClick(main->DrawGrid1, Qt::Key_Right);
+  QTest::keyClick(main->rubricGrid, Qt::Key_Right);
   settle();
-  TSubForm* next = workspace->activeArm();
+  ArmWindow* next = workspace->activeArm();
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, main);
   EXPECT_EQ(next, workspace->arms().first()) << "after the last arm comes the first";
   // The keys go on working in the next arm's list: Right again moves on.
-  EXPECT_TRUE(next->DrawGrid1->hasFocus());
-  QTest::keyClick(next->DrawGrid1, Qt::Key_Right);
+  EXPECT_TRUE(next->rubricGrid->hasFocus());
+  QTest::keyClick(next->rubricGrid, Qt::Key_Right);
   settle();
   EXPECT_EQ(workspace->activeArm(), workspace->arms().at(1));
-  EXPECT_TRUE(workspace->arms().at(1)->DrawGrid1->hasFocus());
+  EXPECT_TRUE(workspace->arms().at(1)->rubricGrid->hasFocus());
 }
 
 TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {
-  TSubForm* main = arm(kMain);
-  activate(main, main->DrawGrid1);
-  main->L1Text->setText(toQString(cp("л")));  // ЛОБ only
+  ArmWindow* main = arm(kMain);
+  activate(main, main->rubricGrid);
+  main->rubricSearchBox->setText(toQString(cp("л")));  // ЛОБ only
   EXPECT_EQ(main->rubricSearchRow, 1);
-  main->L1Text->setText(toQString(cp("")));
-  main->L1Text->setText(toQString(cp("п")));  // ПУСТО only
+  main->rubricSearchBox->setText(toQString(cp("")));
+  main->rubricSearchBox->setText(toQString(cp("п")));  // ПУСТО only
   EXPECT_EQ(main->rubricSearchRow, 4);
   // With one match the next-match step stays on it.
-  QTest::keyClick(main->DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(main->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(main->rubricSearchRow, 4);
   // No match: the selection stays, the search row is -1.
-  main->L1Text->setText(toQString(cp("щ")));
+  main->rubricSearchBox->setText(toQString(cp("щ")));
   EXPECT_EQ(main->rubricSearchRow, -1);
-  EXPECT_EQ(main->DrawGrid1->row(), 4);
+  EXPECT_EQ(main->rubricGrid->row(), 4);
 
   // The sub-rubric box searches the sub-rubrics of the current rubric.
-  click(main->DrawGrid1, 1, 0);  // БОЛЬ
-  activate(main, main->DrawGrid2);
-  type(main->DrawGrid2, QStringLiteral("см"));
-  EXPECT_EQ(main->L2Text->text(), QStringLiteral("см"));
+  click(main->rubricGrid, 1, 0);  // БОЛЬ
+  activate(main, main->subRubricGrid);
+  type(main->subRubricGrid, QStringLiteral("см"));
+  EXPECT_EQ(main->subRubricSearchBox->text(), QStringLiteral("см"));
   EXPECT_EQ(main->subRubricSearchRow, 2);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(2));
 
   // Two matches in the single list (утром, УХУДШЕНИЕ ОТ ХОЛОДА): Ctrl+Enter
   // goes to the next one and after the last back to the first.
-  workspace->OneList->click();
-  activate(main, main->DrawGrid1);
-  main->L1Text->clear();
-  type(main->DrawGrid1, QStringLiteral("у"));
+  workspace->singleListButton->click();
+  activate(main, main->rubricGrid);
+  main->rubricSearchBox->clear();
+  type(main->rubricGrid, QStringLiteral("у"));
   EXPECT_EQ(main->rubricSearchRow, 1);
   for (int expected : {5, 1}) {
-    QTest::keyClick(main->DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(main->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_EQ(main->rubricSearchRow, expected);
-    EXPECT_EQ(main->DrawGrid1->row(), expected);
+    EXPECT_EQ(main->rubricGrid->row(), expected);
   }
 }
 
 // ---- The main window's resets ----
 
 TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
-  TSubForm* main = arm(kMain);
-  click(main->DrawGrid1, 0, 0);
-  main->L1Text->setText(toQString(cp("л")));
-  workspace->Button5Click();
+  ArmWindow* main = arm(kMain);
+  click(main->rubricGrid, 0, 0);
+  main->rubricSearchBox->setText(toQString(cp("л")));
+  workspace->toggleShowOnlyMarked();
   ASSERT_FALSE(workspace->showAll);
 
-  StartForm->ChListerMouseDown(MouseButton::Left, 0, 5, StartForm->ChLister->cellRect(0, 0).top + 2);
+  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 0).top + 2);
   EXPECT_TRUE(workspace->showAll);
-  EXPECT_EQ(workspace->Button5->text(), QStringLiteral("Скрыть"));
-  EXPECT_TRUE(main->L1Text->text().isEmpty());
+  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
+  EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
   EXPECT_EQ(main->rubricSearchRow, -1);
   EXPECT_EQ(main->currentRubric, head->rubric(0));
   EXPECT_EQ(main->currentSubRubric, nullptr);
-  EXPECT_EQ(main->DrawGrid1->topRow(), 0);
+  EXPECT_EQ(main->rubricGrid->topRow(), 0);
   EXPECT_EQ(head->rubric(0)->marks, kMain) << "marks stay";
 
-  workspace->Button5Click();
-  StartForm->setMethod(64);
+  workspace->toggleShowOnlyMarked();
+  theMainWindow->setMethod(64);
   EXPECT_TRUE(workspace->showAll);
   EXPECT_EQ(rubricRows(main).size(), 5u) << "the arms do not follow the method";
 }
@@ -811,19 +811,19 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
 // ---- Remedy text and result ----
 
 TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
-  auto* window = new TRichOut();
-  RichOut = window;
-  workspace->SpeedButton9->click();
+  auto* window = new RemedyTextWindow();
+  theRemedyText = window;
+  workspace->remediesButton->click();
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->plainText().empty()) << "no arm pressed yet";
-  click(arm(kLoc)->DrawGrid1, 1, 1);
+  click(arm(kLoc)->rubricGrid, 1, 1);
   EXPECT_NE(window->plainText().find(cp("ЗАТЫЛОК")), std::string::npos);
-  click(arm(kMain)->DrawGrid1, 1, 0);
-  click(arm(kMain)->DrawGrid2, 1, 0);
+  click(arm(kMain)->rubricGrid, 1, 0);
+  click(arm(kMain)->subRubricGrid, 1, 0);
   EXPECT_NE(window->plainText().find(cp("утром")), std::string::npos);
-  workspace->SpeedButton9->click();
+  workspace->remediesButton->click();
   EXPECT_FALSE(window->isVisible());
-  RichOut = nullptr;
+  theRemedyText = nullptr;
   delete window;
 }
 
@@ -851,7 +851,7 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     SCOPED_TRACE(c.name);
     engine->clearLines();
     for (auto [position, bit] : c.marks) {
-      JProperty* r = head->rubric(position);
+      Rubric* r = head->rubric(position);
       r->marks |= bit;
       engine->addLine(r, nullptr, bit);
     }
@@ -862,10 +862,10 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
       shown = &dialog == result && dialog.isVisible();
       for (int32_t i = 0; i < result->resultCount(); ++i) entries.push_back(result->resultAt(i));
-      rows = result->Grid->rowCount();
+      rows = result->resultGrid->rowCount();
       return QDialog::Accepted;
     });
-    workspace->SpeedButton4->click();
+    workspace->resultButton->click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(entries, c.expected);
     EXPECT_EQ(rows, c.expected.empty() ? 2 : static_cast<int>(c.expected.size()) + 1);
@@ -892,25 +892,25 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     bool highlighted = true;
     dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
       shown = dialog.isVisible();
-      result->Grid->repaintNow();
-      const QImage image = result->Grid->viewport()->grab().toImage();
-      const Rect row = result->Grid->cellRect(0, 1);
+      result->resultGrid->repaintNow();
+      const QImage image = result->resultGrid->viewport()->grab().toImage();
+      const Rect row = result->resultGrid->cellRect(0, 1);
       highlighted = anyPixel(image, row, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; });
       return QDialog::Accepted;
     });
-    workspace->Button4Click();
+    workspace->showCrossResult();
     EXPECT_TRUE(shown);
     EXPECT_EQ(result->resultCount(), 0);
     EXPECT_EQ(result->emptyNote(), cp(e.note));
     EXPECT_FALSE(highlighted);
-    EXPECT_EQ(result->Grid->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(result->resultGrid->focusPolicy(), Qt::NoFocus);
   }
   dialogs::testing::reset();
 }
 
 TEST_F(CrossTest, ResultWindowLayout) {
   EXPECT_EQ(result->windowTitle(), QStringLiteral("Результаты по кресту"));
-  EXPECT_EQ(result->Button1->text(), QStringLiteral("Закрыть"));
+  EXPECT_EQ(result->closeButton->text(), QStringLiteral("Закрыть"));
   result->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(result));
   for (QSize wanted : {QSize(200, 100), QSize(500, 400), QSize(321, 245)}) {
@@ -918,28 +918,28 @@ TEST_F(CrossTest, ResultWindowLayout) {
     settle();
     EXPECT_GE(result->width(), 320);
     EXPECT_GE(result->height(), 244);
-    EXPECT_EQ(result->Grid->colWidth(0), result->Grid->width() - 40);
-    EXPECT_EQ(result->Grid->colWidth(0) + 1 + result->Grid->colWidth(1), result->Grid->clientWidth());
-    EXPECT_EQ(result->Button1->x(), (result->Panel1->width() - result->Button1->width()) / 2);
-    EXPECT_EQ(result->Button1->y(), (result->Panel1->height() - result->Button1->height()) / 2);
+    EXPECT_EQ(result->resultGrid->colWidth(0), result->resultGrid->width() - 40);
+    EXPECT_EQ(result->resultGrid->colWidth(0) + 1 + result->resultGrid->colWidth(1), result->resultGrid->clientWidth());
+    EXPECT_EQ(result->closeButton->x(), (result->buttonStrip->width() - result->closeButton->width()) / 2);
+    EXPECT_EQ(result->closeButton->y(), (result->buttonStrip->height() - result->closeButton->height()) / 2);
   }
   result->addResult("Bell", 8);
   result->addResult("Acon", 8);
   result->addResult("Cham", 16);
-  EXPECT_EQ(result->Grid->rowCount(), 4);
+  EXPECT_EQ(result->resultGrid->rowCount(), 4);
   EXPECT_EQ(result->resultAt(0).name, "Cham");
   EXPECT_EQ(result->resultAt(1).name, "Acon");
   EXPECT_EQ(result->resultAt(3), CrossEntry{});
   result->clearResults();
-  EXPECT_EQ(result->Grid->rowCount(), 2);
-  QTest::mouseClick(result->Button1, Qt::LeftButton);
+  EXPECT_EQ(result->resultGrid->rowCount(), 2);
+  QTest::mouseClick(result->closeButton, Qt::LeftButton);
   EXPECT_FALSE(result->isVisible());
 }
 
 TEST_F(CrossTest, FontSizeSetsTheRowHeightOfBothGrids) {
   workspace->setArmFontSize(14);
-  for (TSubForm* a : workspace->arms()) {
-    for (DrawGrid* grid : {a->DrawGrid1, a->DrawGrid2}) {
+  for (ArmWindow* a : workspace->arms()) {
+    for (DrawGrid* grid : {a->rubricGrid, a->subRubricGrid}) {
       EXPECT_EQ(grid->gridFont().size, 14);
       EXPECT_EQ(grid->defaultRowHeight(), static_cast<int>(1.2 * grid->canvas().textHeight(cp("ЖЖ"))));
       EXPECT_GT(grid->defaultRowHeight(), 18);
@@ -972,70 +972,70 @@ QString tooltipAt(DrawGrid* grid, int col, int row) {
 }  // namespace
 
 TEST_F(CrossTest, ArmHighlightIsTheCurrentRubricAfterResetsAndShowOnlyMarked) {
-  TSubForm* main = arm(kMain);
-  JProperty* forehead = head->rubric(1);
-  JProperty* worse = head->rubric(2);
-  click(main->DrawGrid1, 0, 1);  // ЛОБ marked
-  click(main->DrawGrid1, 1, 2);
+  ArmWindow* main = arm(kMain);
+  Rubric* forehead = head->rubric(1);
+  Rubric* worse = head->rubric(2);
+  click(main->rubricGrid, 0, 1);  // ЛОБ marked
+  click(main->rubricGrid, 1, 2);
   ASSERT_EQ(main->currentRubric, worse);
 
   // Only the marked: the current rubric is gone, the first row is current.
-  workspace->SpeedButton5->click();
+  workspace->showMarkedButton->click();
   settle();
   EXPECT_EQ(main->currentRubric, forehead);
-  EXPECT_EQ(main->DrawGrid1->row(), 0);
+  EXPECT_EQ(main->rubricGrid->row(), 0);
   // Everything again: ЛОБ keeps the highlight at its own row.
-  workspace->SpeedButton5->click();
+  workspace->showMarkedButton->click();
   settle();
   EXPECT_EQ(main->currentRubric, forehead);
-  EXPECT_EQ(main->DrawGrid1->row(), 1);
+  EXPECT_EQ(main->rubricGrid->row(), 1);
 
   // A chapter press in the main window: the first rubric, from the top.
-  click(main->DrawGrid1, 1, 2);
-  click(main->DrawGrid2, 1, 1);
-  click(StartForm->ChLister, 0, 0);
-  for (TSubForm* a : workspace->arms()) {
+  click(main->rubricGrid, 1, 2);
+  click(main->subRubricGrid, 1, 1);
+  click(theMainWindow->chapterList, 0, 0);
+  for (ArmWindow* a : workspace->arms()) {
     SCOPED_TRACE(a->windowTitle().toStdString());
-    EXPECT_EQ(a->DrawGrid1->row(), 0);
+    EXPECT_EQ(a->rubricGrid->row(), 0);
     EXPECT_EQ(a->currentRubric, a->rubricRowAt(0).rubric);
-    EXPECT_EQ(a->DrawGrid2->row(), 0);
+    EXPECT_EQ(a->subRubricGrid->row(), 0);
   }
 }
 
 TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
-  TSubForm* main = arm(kMain);
-  TSubForm* loc = arm(kLoc);
+  ArmWindow* main = arm(kMain);
+  ArmWindow* loc = arm(kLoc);
   workspace->activateWindow();
   QApplication::setActiveWindow(workspace);
-  click(main->DrawGrid1, 1, 0);
-  ASSERT_TRUE(main->DrawGrid1->hasFocus());
-  EXPECT_TRUE(rowIsPureBlue(main->DrawGrid1, 0));
-  click(loc->DrawGrid1, 1, 0);
+  click(main->rubricGrid, 1, 0);
+  ASSERT_TRUE(main->rubricGrid->hasFocus());
+  EXPECT_TRUE(rowIsPureBlue(main->rubricGrid, 0));
+  click(loc->rubricGrid, 1, 0);
   EXPECT_EQ(workspace->activeArm(), loc);
-  EXPECT_TRUE(rowIsPureBlue(loc->DrawGrid1, 0));
-  EXPECT_FALSE(rowIsPureBlue(main->DrawGrid1, 0)) << "the arm left behind";
+  EXPECT_TRUE(rowIsPureBlue(loc->rubricGrid, 0));
+  EXPECT_FALSE(rowIsPureBlue(main->rubricGrid, 0)) << "the arm left behind";
   // The workspace left for the main window: no arm has the keyboard.
-  StartForm->activateWindow();
-  QApplication::setActiveWindow(StartForm);
+  theMainWindow->activateWindow();
+  QApplication::setActiveWindow(theMainWindow);
   settle();
-  EXPECT_FALSE(rowIsPureBlue(loc->DrawGrid1, 0)) << "the workspace left behind";
+  EXPECT_FALSE(rowIsPureBlue(loc->rubricGrid, 0)) << "the workspace left behind";
 }
 
 TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
-  TSubForm* main = arm(kMain);
-  EXPECT_EQ(tooltipAt(main->DrawGrid1, 1, 0), QStringLiteral("Выберете симптомы"));
+  ArmWindow* main = arm(kMain);
+  EXPECT_EQ(tooltipAt(main->rubricGrid, 1, 0), QStringLiteral("Выберете симптомы"));
   workspace->setShowHint(false);
-  EXPECT_TRUE(main->DrawGrid1->toolTip().isEmpty());
-  EXPECT_TRUE(main->DrawGrid1->viewport()->toolTip().isEmpty());
+  EXPECT_TRUE(main->rubricGrid->toolTip().isEmpty());
+  EXPECT_TRUE(main->rubricGrid->viewport()->toolTip().isEmpty());
   workspace->setShowHint(true);
-  for (QToolButton* next : {main->L1Next, main->L2Next, StartForm->L1Next, StartForm->L2Next}) {
+  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, theMainWindow->rubricSearchNext, theMainWindow->subRubricSearchNext}) {
     EXPECT_EQ(next->arrowType(), Qt::NoArrow);
     EXPECT_FALSE(next->icon().isNull());
   }
 }
 
 TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShowing) {
-  const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->Panel1->geometry().bottom()));
-  EXPECT_LT(toolBarFoot.y(), StartForm->geometry().top());
-  EXPECT_LT(workspace->geometry().left(), StartForm->geometry().left());
+  const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->toolStrip->geometry().bottom()));
+  EXPECT_LT(toolBarFoot.y(), theMainWindow->geometry().top());
+  EXPECT_LT(workspace->geometry().left(), theMainWindow->geometry().left());
 }

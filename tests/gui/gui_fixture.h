@@ -22,13 +22,13 @@
 #include <memory>
 #include <string>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 #include "ui/forms.h"
 
 namespace guitest {
@@ -70,9 +70,9 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   // Builds the main window on what the directory holds and shows it.
-  TStartForm& openMainWindow() {
+  MainWindow& openMainWindow() {
     form.reset();
-    form = std::make_unique<TStartForm>();
+    form = std::make_unique<MainWindow>();
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     settle();
@@ -84,9 +84,9 @@ class MainWindowFixture : public ::testing::Test {
   virtual void settle() {
     QApplication::processEvents();
     if (!form) return;
-    form->ChLister->repaintNow();
-    form->DrawGrid1->repaintNow();
-    form->DrawGrid2->repaintNow();
+    form->chapterList->repaintNow();
+    form->rubricGrid->repaintNow();
+    form->subRubricGrid->repaintNow();
   }
 
   // A click on a cell as the user makes it; the row is scrolled to the top
@@ -117,11 +117,11 @@ class MainWindowFixture : public ::testing::Test {
     settle();
   }
 
-  JChapt* chapter(int32_t p) const { return form->dataRoot->chapters->chapter(p); }
+  Chapter* chapter(int32_t p) const { return form->dataRoot->chapters->chapter(p); }
 
   // The rubric of that text in a chapter (a test failure when there is none).
-  JProperty* rubric(const char* utf8, int32_t chapterPosition = 0) const {
-    JChapt* c = chapter(chapterPosition);
+  Rubric* rubric(const char* utf8, int32_t chapterPosition = 0) const {
+    Chapter* c = chapter(chapterPosition);
     const std::string text = cp(utf8);
     for (int32_t i = 0; c && i < c->rubricCount(); ++i)
       if (c->rubric(i)->text == text) return c->rubric(i);
@@ -129,12 +129,12 @@ class MainWindowFixture : public ::testing::Test {
     return nullptr;
   }
 
-  EqS& engine() const { return *form->dataRoot->caseEngine; }
+  CaseEngine& engine() const { return *form->dataRoot->caseEngine; }
 
   QTemporaryDir temp;
   fs::path dir;
   fs::path oldCwd;
-  std::unique_ptr<TStartForm> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace guitest

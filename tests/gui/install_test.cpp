@@ -12,12 +12,12 @@
 #include <string>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "platform/dialogs.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 #include "ui/appicon.h"
-#include "ui/cross/KrForm.h"
-#include "ui/cross/SbForm.h"
+#include "ui/cross/CrossWorkspace.h"
+#include "ui/cross/ArmWindow.h"
 #include "ui/forms.h"
 #include "ui/startargs.h"
 
@@ -107,14 +107,14 @@ TEST(StartArgumentsTest, CommandLineIsReadAsAtMostOneCaseFile) {
 
 TEST_F(InstallTest, CaseFileOnTheCommandLineOpensAsOpenDoes) {
   shipDatabase();
-  TStartForm& f = openMainWindow();
+  MainWindow& f = openMainWindow();
   const std::string path = writeCase("Иванов.trv");
   openStartCase(&f, parseStartArguments({QString::fromStdString(path)}));
   EXPECT_TRUE(seam::messages().empty());
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_EQ(engine().line(0)->title, cp("Голова Боль"));
   EXPECT_EQ(f.caseSaved, 1);
-  EXPECT_EQ(f.IllName->text(), QString::fromStdString(path));
+  EXPECT_EQ(f.caseNameLabel->text(), QString::fromStdString(path));
   EXPECT_EQ(f.windowTitle(), QString::fromStdString(path));
 }
 
@@ -141,13 +141,13 @@ TEST_F(InstallTest, BadCommandLineGivesAMessageAndAnEmptyCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     seam::reset();
-    TStartForm& f = openMainWindow();
+    MainWindow& f = openMainWindow();
     openStartCase(&f, parseStartArguments(c.arguments));
     ASSERT_EQ(seam::messages().size(), 1u);
     EXPECT_EQ(seam::lastMessage().caption, c.caption);
     EXPECT_TRUE(seam::lastMessage().text.startsWith(c.message)) << seam::lastMessage().text.toStdString();
     EXPECT_EQ(engine().lineCount(), 0);
-    EXPECT_EQ(f.IllName->text(), QString::fromStdString(cp1251::toUtf8(defaultCaseName)));
+    EXPECT_EQ(f.caseNameLabel->text(), QString::fromStdString(cp1251::toUtf8(defaultCaseName)));
   }
 }
 
@@ -156,13 +156,13 @@ TEST(AppIconTest, WindowsAndArmWindowsShowTheProgramsIcon) {
   const QIcon icon = QApplication::windowIcon();
   EXPECT_FALSE(icon.pixmap(32, 32).isNull()) << "the resource or the SVG icon engine is missing";
   {
-    TKrestForm workspace;
-    KrestForm = &workspace;
+    CrossWorkspace workspace;
+    theCrossWorkspace = &workspace;
     workspace.createArms();
     EXPECT_EQ(workspace.windowIcon().cacheKey(), icon.cacheKey());
     ASSERT_FALSE(workspace.arms().empty());
-    for (TSubForm* arm : workspace.arms()) EXPECT_EQ(arm->windowIcon().cacheKey(), icon.cacheKey());
-    KrestForm = nullptr;
+    for (ArmWindow* arm : workspace.arms()) EXPECT_EQ(arm->windowIcon().cacheKey(), icon.cacheKey());
+    theCrossWorkspace = nullptr;
   }
   QApplication::setWindowIcon(QIcon());
 }

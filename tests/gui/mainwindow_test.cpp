@@ -24,17 +24,17 @@
 #include <vector>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
-#include "ui/RchEdForm.h"
+#include "ui/RemedyTextWindow.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 #include "ui/forms.h"
 
 #include "gui_fixture.h"
@@ -78,12 +78,12 @@ class MainWindowTest : public guitest::MainWindowFixture {
  protected:
   void TearDown() override {
     MainWindowFixture::TearDown();
-    RichOut = nullptr;
+    theRemedyText = nullptr;
   }
 
-  TStartForm& open() { return openMainWindow(); }
+  MainWindow& open() { return openMainWindow(); }
 
-  TStartForm& openWithSources() {
+  MainWindow& openWithSources() {
     writeSources(kTree, kRubrics);
     return open();
   }
@@ -109,9 +109,9 @@ class MainWindowTest : public guitest::MainWindowFixture {
 // Start-up and the files of the run
 
 TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWritesNothing) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   EXPECT_EQ(f.dataRoot->chapters->chapterCount(), 3);
-  EXPECT_EQ(f.ChLister->rowCount(), 3);
+  EXPECT_EQ(f.chapterList->rowCount(), 3);
   EXPECT_EQ(f.currentChapter, chapter(0));
   EXPECT_EQ(f.currentRubric, rubric("Боль")) << "the first rubric has sub-rubrics";
   EXPECT_EQ(f.currentSubRubric, nullptr);
@@ -121,10 +121,10 @@ TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWr
   EXPECT_EQ(f.rubricSearchRow, -1);
   EXPECT_EQ(f.subRubricSearchRow, -1);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Простой усеченный метод"));
-  EXPECT_TRUE(f.URMenu->isChecked());
-  EXPECT_EQ(f.DrawGrid1->colWidth(0), 16);
-  EXPECT_EQ(f.DrawGrid1->colWidth(1), 1600);
-  EXPECT_EQ(f.DrawGrid2->rowCount(), 3);
+  EXPECT_TRUE(f.universalMethodAction->isChecked());
+  EXPECT_EQ(f.rubricGrid->colWidth(0), 16);
+  EXPECT_EQ(f.rubricGrid->colWidth(1), 1600);
+  EXPECT_EQ(f.subRubricGrid->rowCount(), 3);
   EXPECT_FALSE(fs::exists(dir / "dat.dat"));
   form.reset();
   ASSERT_TRUE(fs::exists(dir / "dat.dat"));
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWr
   fs::remove(dir / "1.txt");
   open();
   EXPECT_EQ(form->dataRoot->chapters->chapterCount(), 3);
-  EXPECT_EQ(form->DrawGrid2->rowCount(), 3);
+  EXPECT_EQ(form->subRubricGrid->rowCount(), 3);
   form.reset();
   EXPECT_EQ(readFile(dir / "dat.dat"), written);
   EXPECT_EQ(fs::last_write_time(dir / "dat.dat"), stamp);
@@ -183,12 +183,12 @@ TEST_F(MainWindowTest, SourcesWithoutRubricsAreSaidSoAndNotStored) {
 
 TEST_F(MainWindowTest, LoadErrorsLeaveTheConstructorAndWriteNothing) {
   // No database and no text sources.
-  EXPECT_THROW(TStartForm(), textfile::FileError);
+  EXPECT_THROW(MainWindow(), textfile::FileError);
   EXPECT_FALSE(fs::exists(dir / "dat.dat"));
 
   // A damaged database beside the executable.
   writeFile(dir / "dat.dat", "damaged");
-  EXPECT_THROW(TStartForm(), std::exception);
+  EXPECT_THROW(MainWindow(), std::exception);
   EXPECT_EQ(readFile(dir / "dat.dat"), "damaged");
 }
 
@@ -196,61 +196,61 @@ TEST_F(MainWindowTest, LoadErrorsLeaveTheConstructorAndWriteNothing) {
 // Chapter list
 
 TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
-  TStartForm& f = openWithSources();
-  f.L1Text->setText(QStringLiteral("зз"));
-  f.L2Text->setText(QStringLiteral("зз"));
+  MainWindow& f = openWithSources();
+  f.rubricSearchBox->setText(QStringLiteral("зз"));
+  f.subRubricSearchBox->setText(QStringLiteral("зз"));
   f.rubricSearchRow = 4;
   f.subRubricSearchRow = 1;
 
-  click(f.ChLister, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
+  click(f.chapterList, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
   EXPECT_EQ(f.currentChapter, chapter(1));
   EXPECT_EQ(f.currentRubric, rubric("Сыпь", 1));  // current and highlighted all the same
   EXPECT_EQ(f.currentSubRubric, nullptr);
-  EXPECT_TRUE(f.L1Text->text().isEmpty());
-  EXPECT_TRUE(f.L2Text->text().isEmpty());
+  EXPECT_TRUE(f.rubricSearchBox->text().isEmpty());
+  EXPECT_TRUE(f.subRubricSearchBox->text().isEmpty());
   EXPECT_EQ(f.rubricSearchRow, -1);
   EXPECT_EQ(f.subRubricSearchRow, -1);
-  EXPECT_TRUE(f.DrawGrid1->isEnabled());
-  EXPECT_FALSE(f.DrawGrid2->isEnabled());
-  EXPECT_EQ(f.DrawGrid1->rowCount(), 2);
+  EXPECT_TRUE(f.rubricGrid->isEnabled());
+  EXPECT_FALSE(f.subRubricGrid->isEnabled());
+  EXPECT_EQ(f.rubricGrid->rowCount(), 2);
 
-  click(f.ChLister, 0, 2);  // a chapter without rubrics
+  click(f.chapterList, 0, 2);  // a chapter without rubrics
   EXPECT_EQ(f.currentChapter, chapter(2));
-  EXPECT_FALSE(f.DrawGrid1->isEnabled());
-  EXPECT_FALSE(f.DrawGrid1->tabStop());
-  EXPECT_EQ(f.DrawGrid1->rowCount(), 1);
+  EXPECT_FALSE(f.rubricGrid->isEnabled());
+  EXPECT_FALSE(f.rubricGrid->tabStop());
+  EXPECT_EQ(f.rubricGrid->rowCount(), 1);
   EXPECT_TRUE(f.rowItem(0).empty());
 
   // Keys: Up moves the highlight only; Space chooses; Esc empties the
   // sub-rubric search box.
-  f.ChLister->setFocus();
-  key(f.ChLister, Qt::Key_Up);
-  key(f.ChLister, Qt::Key_Up);
+  f.chapterList->setFocus();
+  key(f.chapterList, Qt::Key_Up);
+  key(f.chapterList, Qt::Key_Up);
   EXPECT_EQ(f.currentChapter, chapter(2));
-  key(f.ChLister, Qt::Key_Space);
+  key(f.chapterList, Qt::Key_Space);
   EXPECT_EQ(f.currentChapter, chapter(0));
   EXPECT_EQ(f.currentRubric, rubric("Боль"));
-  EXPECT_TRUE(f.DrawGrid2->isEnabled());
-  f.L2Text->setText(QStringLiteral("abc"));
-  key(f.ChLister, Qt::Key_Escape);
-  EXPECT_TRUE(f.L2Text->text().isEmpty());
+  EXPECT_TRUE(f.subRubricGrid->isEnabled());
+  f.subRubricSearchBox->setText(QStringLiteral("abc"));
+  key(f.chapterList, Qt::Key_Escape);
+  EXPECT_TRUE(f.subRubricSearchBox->text().isEmpty());
 
   // A right-button press chooses nothing.
-  click(f.ChLister, 0, 1, Qt::RightButton);
+  click(f.chapterList, 0, 1, Qt::RightButton);
   EXPECT_EQ(f.currentChapter, chapter(0));
 }
 
 TEST_F(MainWindowTest, WithoutChaptersTheListShowsOneEmptyRowAndPressesDoNothing) {
   writeFile(dir / "tree.txt", "");
   writeFile(dir / "1.txt", "");
-  TStartForm& f = open();
-  EXPECT_EQ(f.ChLister->rowCount(), 1);
+  MainWindow& f = open();
+  EXPECT_EQ(f.chapterList->rowCount(), 1);
   EXPECT_EQ(f.currentChapter, nullptr);
   EXPECT_EQ(f.rowCount(), 0);
-  EXPECT_EQ(f.DrawGrid1->rowCount(), 1);
-  click(f.ChLister, 0, 0);
+  EXPECT_EQ(f.rubricGrid->rowCount(), 1);
+  click(f.chapterList, 0, 0);
   EXPECT_EQ(f.currentChapter, nullptr);
-  key(f.DrawGrid1, Qt::Key_Space);
+  key(f.rubricGrid, Qt::Key_Space);
   EXPECT_EQ(engine().lineCount(), 0);
 }
 
@@ -258,21 +258,21 @@ TEST_F(MainWindowTest, WithoutChaptersTheListShowsOneEmptyRowAndPressesDoNothing
 // Marks
 
 TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
-  TStartForm& f = openWithSources();
-  JProperty* pain = rubric("Боль");
+  MainWindow& f = openWithSources();
+  Rubric* pain = rubric("Боль");
   const int row = rowOf("Боль");
 
-  click(f.DrawGrid1, 0, row);
+  click(f.rubricGrid, 0, row);
   ASSERT_EQ(engine().lineCount(), 1);
-  EXPECT_EQ(engine().line(0)->property, pain);
-  EXPECT_EQ(engine().line(0)->subProperty, nullptr);
+  EXPECT_EQ(engine().line(0)->lineRubric, pain);
+  EXPECT_EQ(engine().line(0)->lineSubRubric, nullptr);
   EXPECT_EQ(engine().line(0)->mark, 1);
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(f.caseSaved, 0);
-  EXPECT_EQ(f.DrawGrid1->row(), row) << "the marked row becomes the selected one";
+  EXPECT_EQ(f.rubricGrid->row(), row) << "the marked row becomes the selected one";
 
   f.caseSaved = 1;
-  click(f.DrawGrid1, 0, row);
+  click(f.rubricGrid, 0, row);
   EXPECT_EQ(engine().lineCount(), 0);
   EXPECT_EQ(pain->marks, 0);
   EXPECT_EQ(f.caseSaved, 0) << "unmarking also makes the case unsaved";
@@ -280,47 +280,47 @@ TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
   // Space presses the mark column of the selected row; its blank also goes
   // to the search box.
   const int dizzy = rowOf("Головокружение");
-  click(f.DrawGrid1, 1, dizzy);
+  click(f.rubricGrid, 1, dizzy);
   EXPECT_EQ(f.currentRubric, rubric("Головокружение"));
   EXPECT_EQ(engine().lineCount(), 0) << "a press on the text column marks nothing";
-  f.DrawGrid1->setFocus();
-  key(f.DrawGrid1, Qt::Key_Space);
+  f.rubricGrid->setFocus();
+  key(f.rubricGrid, Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
-  EXPECT_EQ(engine().line(0)->property, rubric("Головокружение"));
-  EXPECT_EQ(f.L1Text->text(), QStringLiteral(" "));
+  EXPECT_EQ(engine().line(0)->lineRubric, rubric("Головокружение"));
+  EXPECT_EQ(f.rubricSearchBox->text(), QStringLiteral(" "));
 
   // A sub-rubric of the sub-rubric grid: its line has no rubric.
-  click(f.DrawGrid1, 1, rowOf("Боль"));
-  JSubProperty* morning = pain->subRubric(0);
-  click(f.DrawGrid2, 0, 0);
+  click(f.rubricGrid, 1, rowOf("Боль"));
+  SubRubric* morning = pain->subRubric(0);
+  click(f.subRubricGrid, 0, 0);
   ASSERT_EQ(engine().lineCount(), 2);
-  EXPECT_EQ(engine().line(1)->property, nullptr);
-  EXPECT_EQ(engine().line(1)->subProperty, morning);
+  EXPECT_EQ(engine().line(1)->lineRubric, nullptr);
+  EXPECT_EQ(engine().line(1)->lineSubRubric, morning);
   EXPECT_EQ(morning->marks, 1);
   EXPECT_EQ(f.currentSubRubric, morning);
-  EXPECT_EQ(f.DrawGrid2->row(), 0);
+  EXPECT_EQ(f.subRubricGrid->row(), 0);
 }
 
 TEST_F(MainWindowTest, SpaceMarksTheSelectedRowEvenWhenItIsScrolledAway) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.DrawGrid1->setDefaultRowHeight(60);  // more rows than the view holds
+  f.rubricGrid->setDefaultRowHeight(60);  // more rows than the view holds
   const int last = rowOf("Пустота");
-  click(f.DrawGrid1, 1, last);
-  f.DrawGrid1->setTopRow(0);
+  click(f.rubricGrid, 1, last);
+  f.rubricGrid->setTopRow(0);
   settle();
-  ASSERT_TRUE(f.DrawGrid1->cellRect(1, last).isEmpty());
-  key(f.DrawGrid1, Qt::Key_Space);
+  ASSERT_TRUE(f.rubricGrid->cellRect(1, last).isEmpty());
+  key(f.rubricGrid, Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
-  EXPECT_EQ(engine().line(0)->property, rubric("Пустота"));
+  EXPECT_EQ(engine().line(0)->lineRubric, rubric("Пустота"));
   EXPECT_EQ(rubric("Боль")->marks, 0);
 }
 
 TEST_F(MainWindowTest, CrossReferencesAndRubricsWithoutRemediesRefuseTheMark) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   for (const char* shown : {"см. Кожа", "Без препаратов"}) {
     SCOPED_TRACE(shown);
-    click(f.DrawGrid1, 0, rowOf(shown));
+    click(f.rubricGrid, 0, rowOf(shown));
     EXPECT_EQ(f.currentRubric, rubric(shown)) << "the press still makes it current";
     EXPECT_EQ(f.currentRubric->marks, 0);
     EXPECT_EQ(engine().lineCount(), 0);
@@ -329,34 +329,34 @@ TEST_F(MainWindowTest, CrossReferencesAndRubricsWithoutRemediesRefuseTheMark) {
 }
 
 TEST_F(MainWindowTest, ClearRemovesOnlyTheMainWindowsLines) {
-  TStartForm& f = openWithSources();
-  JProperty* pain = rubric("Боль");
-  JProperty* dizzy = rubric("Головокружение");
-  click(f.DrawGrid1, 0, rowOf("Боль"));
+  MainWindow& f = openWithSources();
+  Rubric* pain = rubric("Боль");
+  Rubric* dizzy = rubric("Головокружение");
+  click(f.rubricGrid, 0, rowOf("Боль"));
   pain->marks |= 8;  // the location arm marks the same rubric
   engine().addLine(pain, nullptr, 8);
-  click(f.DrawGrid1, 0, rowOf("Головокружение"));
+  click(f.rubricGrid, 0, rowOf("Головокружение"));
   ASSERT_EQ(engine().lineCount(), 3);
   EXPECT_EQ(pain->marks, 9);
 
   f.caseSaved = 1;
-  f.ClearMenu->trigger();
+  f.clearAction->trigger();
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->mark, 8);
   EXPECT_EQ(pain->marks, 8);
   EXPECT_EQ(dizzy->marks, 0);
   EXPECT_EQ(f.caseSaved, 1) << "clearing is no marking by the user";
-  EXPECT_EQ(f.ClearMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+  EXPECT_EQ(f.clearAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
 }
 
 // ---------------------------------------------------------------------------
 // Methods and tree mode
 
 TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);
-  click(f.DrawGrid1, 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
-  click(f.DrawGrid1, 0, rowOf("ВРЕМЯ"));
+  click(f.rubricGrid, 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
+  click(f.rubricGrid, 0, rowOf("ВРЕМЯ"));
   ASSERT_EQ(engine().lineCount(), 2);
 
   struct Case {
@@ -367,16 +367,16 @@ TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
     std::set<std::string> hidden;
   };
   const Case cases[] = {
-      {f.BogerMenu, 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
-      {f.URMenu, 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
-      {f.TRMenu, 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
+      {f.unfilteredMethodAction, 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
+      {f.universalMethodAction, 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
+      {f.triadMethodAction, 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода"}},
-      {f.KRMenu, 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
+      {f.crossMethodAction, 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода", "Пульсация"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    f.L1Text->setText(QStringLiteral("x"));
+    f.rubricSearchBox->setText(QStringLiteral("x"));
     f.rubricSearchRow = 3;
     c.item->trigger();
     settle();
@@ -389,32 +389,32 @@ TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
                                  "ухудшение от холода", "Пульсация", "Пустота"})
       if (!c.hidden.count(t)) expected.push_back(t);
     EXPECT_EQ(rowTexts(), expected);
-    EXPECT_EQ(f.DrawGrid1->rowCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(f.rubricGrid->rowCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(engine().lineCount(), 2) << "the case keeps symptoms the method hides";
     EXPECT_EQ(f.currentRubric, rubric("Боль"));
-    EXPECT_TRUE(f.L1Text->text().isEmpty());
+    EXPECT_TRUE(f.rubricSearchBox->text().isEmpty());
     EXPECT_EQ(f.rubricSearchRow, -1);
   }
-  EXPECT_EQ(f.URMenu->text(), QStringLiteral(" Простой усеченный метод"));
+  EXPECT_EQ(f.universalMethodAction->text(), QStringLiteral(" Простой усеченный метод"));
 }
 
 TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.N5->trigger();
+  f.treeModeAction->trigger();
   settle();
   EXPECT_EQ(f.treeMode, 1);
-  EXPECT_TRUE(f.N5->isChecked());
-  EXPECT_FALSE(f.Panel3->isVisible());
-  EXPECT_EQ(f.N5->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
+  EXPECT_TRUE(f.treeModeAction->isChecked());
+  EXPECT_FALSE(f.subRubricPanel->isVisible());
+  EXPECT_EQ(f.treeModeAction->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
 
   const std::vector<std::string> tree = {"Боль",        "<i>утром",        "<i>вечером", "<i>от холода",
                                          "Головокружение", "см. Кожа",      "Без препаратов", "Тошнота",
                                          "ВРЕМЯ",       "ухудшение от холода", "Пульсация", "Пустота"};
   EXPECT_EQ(rowTexts(), tree);
   EXPECT_EQ(f.rowCount(), 12);
-  EXPECT_EQ(f.DrawGrid1->rowCount(), 12);
-  JProperty* pain = rubric("Боль");
+  EXPECT_EQ(f.rubricGrid->rowCount(), 12);
+  Rubric* pain = rubric("Боль");
   EXPECT_EQ(f.rowItem(0), (RowItem{pain, nullptr}));
   EXPECT_EQ(f.rowItem(3), (RowItem{nullptr, pain->subRubric(2)}));
   EXPECT_EQ(f.rowItem(4), (RowItem{rubric("Головокружение"), nullptr}));
@@ -429,22 +429,22 @@ TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
                                                   "Без препаратов", "Пульсация", "Пустота"}));
 
   // Down from the rubric onto a sub-rubric row makes that sub-rubric current.
-  click(f.DrawGrid1, 1, 0);
+  click(f.rubricGrid, 1, 0);
   EXPECT_EQ(f.currentRubric, pain);
-  f.DrawGrid1->setFocus();
-  key(f.DrawGrid1, Qt::Key_Down);
+  f.rubricGrid->setFocus();
+  key(f.rubricGrid, Qt::Key_Down);
   EXPECT_EQ(f.currentSubRubric, pain->subRubric(0));
   EXPECT_EQ(f.currentRubric, nullptr);
 
   // A sub-rubric marked in the tree shows in the sub-rubric grid afterwards.
-  click(f.DrawGrid1, 0, 2);
+  click(f.rubricGrid, 0, 2);
   EXPECT_EQ(pain->subRubric(1)->marks, 1);
-  f.N5->trigger();
+  f.treeModeAction->trigger();
   settle();
-  EXPECT_TRUE(f.Panel3->isVisible());
+  EXPECT_TRUE(f.subRubricPanel->isVisible());
   EXPECT_EQ(f.rowCount(), 6);
-  click(f.DrawGrid1, 1, 0);
-  EXPECT_EQ(f.DrawGrid2->rowCount(), 3) << "the sub-rubric grid lists every sub-rubric";
+  click(f.rubricGrid, 1, 0);
+  EXPECT_EQ(f.subRubricGrid->rowCount(), 3) << "the sub-rubric grid lists every sub-rubric";
 }
 
 // ---------------------------------------------------------------------------
@@ -474,57 +474,57 @@ TEST(SearchText, MatchRule) {
 }
 
 TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.DrawGrid1->setFocus();
-  type(f.DrawGrid1, QStringLiteral("ПУ"));
-  EXPECT_EQ(f.L1Text->text(), QStringLiteral("ПУ"));
+  f.rubricGrid->setFocus();
+  type(f.rubricGrid, QStringLiteral("ПУ"));
+  EXPECT_EQ(f.rubricSearchBox->text(), QStringLiteral("ПУ"));
   const int pulse = rowOf("Пульсация");
   const int empty = rowOf("Пустота");
   EXPECT_EQ(f.rubricSearchRow, pulse);
-  EXPECT_EQ(f.DrawGrid1->row(), pulse);
+  EXPECT_EQ(f.rubricGrid->row(), pulse);
   EXPECT_EQ(f.currentRubric, rubric("Пульсация"));
-  EXPECT_TRUE(f.DrawGrid1->hasFocus()) << "the focus stays in the grid";
+  EXPECT_TRUE(f.rubricGrid->hasFocus()) << "the focus stays in the grid";
 
   // A letter that keeps the match leaves the grid where it is; one that
   // breaks it moves on.
-  type(f.DrawGrid1, QStringLiteral("л"));
+  type(f.rubricGrid, QStringLiteral("л"));
   EXPECT_EQ(f.rubricSearchRow, pulse);
-  key(f.DrawGrid1, Qt::Key_Backspace);
-  EXPECT_EQ(f.L1Text->text(), QStringLiteral("ПУ"));
+  key(f.rubricGrid, Qt::Key_Backspace);
+  EXPECT_EQ(f.rubricSearchBox->text(), QStringLiteral("ПУ"));
 
-  key(f.DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  key(f.rubricGrid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(f.rubricSearchRow, empty);
-  EXPECT_EQ(f.DrawGrid1->row(), empty);
-  key(f.DrawGrid1, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.rubricGrid->row(), empty);
+  key(f.rubricGrid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(f.rubricSearchRow, pulse) << "wraps around to the first match";
 
   // No match: the grid stays, the search row is -1.
-  f.L1Text->setText(QStringLiteral("щщ"));
+  f.rubricSearchBox->setText(QStringLiteral("щщ"));
   settle();
   EXPECT_EQ(f.rubricSearchRow, -1);
-  EXPECT_EQ(f.DrawGrid1->row(), pulse);
+  EXPECT_EQ(f.rubricGrid->row(), pulse);
 
   // Esc empties the box and keeps the search row.
-  f.L1Text->setText(QStringLiteral("пус"));
+  f.rubricSearchBox->setText(QStringLiteral("пус"));
   settle();
   EXPECT_EQ(f.rubricSearchRow, empty);
-  key(f.DrawGrid1, Qt::Key_Escape);
-  EXPECT_TRUE(f.L1Text->text().isEmpty());
+  key(f.rubricGrid, Qt::Key_Escape);
+  EXPECT_TRUE(f.rubricSearchBox->text().isEmpty());
   EXPECT_EQ(f.rubricSearchRow, empty);
 
   // Tree mode finds sub-rubrics by their own text, past their tag.
-  f.N5->trigger();
-  f.L1Text->setText(QStringLiteral("ВЕЧ"));
+  f.treeModeAction->trigger();
+  f.rubricSearchBox->setText(QStringLiteral("ВЕЧ"));
   settle();
   EXPECT_EQ(f.rubricSearchRow, 2);
   EXPECT_EQ(f.currentSubRubric, rubric("Боль")->subRubric(1));
 }
 
 TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);  // nine rubric rows
-  DrawGrid* grid = f.DrawGrid1;
+  DrawGrid* grid = f.rubricGrid;
   grid->setDefaultRowHeight(grid->clientHeight() / 3);
   settle();
   const int fit = grid->visibleRowCount();
@@ -543,7 +543,7 @@ TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
     grid->setTopRow(2);
-    f.L1Text->setText(QString::fromUtf8(c.search));
+    f.rubricSearchBox->setText(QString::fromUtf8(c.search));
     settle();
     EXPECT_EQ(f.rubricSearchRow, rowOf(c.found));
     EXPECT_EQ(grid->row(), rowOf(c.found));
@@ -552,40 +552,40 @@ TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
   }
 
   // Fewer rows than the view holds: the view does not move.
-  click(f.ChLister, 0, 1);
+  click(f.chapterList, 0, 1);
   grid->setDefaultRowHeight(18);
-  f.L1Text->setText(QStringLiteral("зуд"));
+  f.rubricSearchBox->setText(QStringLiteral("зуд"));
   settle();
   EXPECT_EQ(grid->row(), 1);
   EXPECT_EQ(grid->topRow(), 0);
 }
 
 TEST_F(MainWindowTest, SubRubricSearchAndTheSearchBoxKeys) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   // The sub-rubric box searches every sub-rubric of the current rubric.
-  f.L2Text->setText(QStringLiteral("о"));
+  f.subRubricSearchBox->setText(QStringLiteral("о"));
   settle();
   EXPECT_EQ(f.subRubricSearchRow, 2);
-  EXPECT_EQ(f.DrawGrid2->row(), 2);
-  QTest::keyClick(f.L2Text, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.subRubricGrid->row(), 2);
+  QTest::keyClick(f.subRubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(f.subRubricSearchRow, 2) << "the only match stays";
 
-  QTest::keyClick(f.L1Text, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(f.rubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(f.rubricSearchRow, -1) << "an empty box searches nothing";
-  f.L1Text->setText(QStringLiteral("пу"));
+  f.rubricSearchBox->setText(QStringLiteral("пу"));
   const int first = f.rubricSearchRow;
-  QTest::keyClick(f.L1Text, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(f.rubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_NE(f.rubricSearchRow, first);
-  QTest::mouseClick(f.L1Next, Qt::LeftButton);
+  QTest::mouseClick(f.rubricSearchNext, Qt::LeftButton);
   EXPECT_EQ(f.rubricSearchRow, first);
-  EXPECT_EQ(f.L1Next->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+  EXPECT_EQ(f.rubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
 
   // Strip layout: the box takes the width left by the button, at least 10.
-  f.Panel4->resize(300, 24);
-  EXPECT_EQ(f.L1Text->width(), 300 - 23 - 10);
-  EXPECT_EQ(f.L1Next->x(), f.L1Text->x() + f.L1Text->width() + 3);
-  f.Panel4->resize(20, 24);
-  EXPECT_EQ(f.L1Text->width(), 10);
+  f.rubricSearchStrip->resize(300, 24);
+  EXPECT_EQ(f.rubricSearchBox->width(), 300 - 23 - 10);
+  EXPECT_EQ(f.rubricSearchNext->x(), f.rubricSearchBox->x() + f.rubricSearchBox->width() + 3);
+  f.rubricSearchStrip->resize(20, 24);
+  EXPECT_EQ(f.rubricSearchBox->width(), 10);
 }
 
 // Another rubric shows its sub-rubrics from the first, whichever way it
@@ -597,8 +597,8 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
     for (int i = 1; i <= 8; ++i) rubrics += "<i>случай " + std::to_string(i) + ": Acon\n";
   }
   writeSources("Голова\n", rubrics.c_str());
-  TStartForm& f = open();
-  DrawGrid* subs = f.DrawGrid2;
+  MainWindow& f = open();
+  DrawGrid* subs = f.subRubricGrid;
   subs->setDefaultRowHeight(subs->clientHeight() / 3);
   const int pain = rowOf("Боль");
   const int heat = rowOf("Жар");
@@ -606,7 +606,7 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   // The user has scrolled the first rubric's list down and picked its last
   // sub-rubric.
   auto scrollFirstListDown = [&] {
-    click(f.DrawGrid1, 1, pain);
+    click(f.rubricGrid, 1, pain);
     ASSERT_EQ(f.currentRubric, rubric("Боль"));
     subs->setCurrent(1, 7);
     settle();
@@ -617,14 +617,14 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
     std::function<void()> makeHeatCurrent;
   };
   const Way ways[] = {
-      {"click", [&] { click(f.DrawGrid1, 1, heat); }},
-      {"mark column", [&] { click(f.DrawGrid1, 0, heat); }},
-      {"arrow key", [&] { key(f.DrawGrid1, Qt::Key_Down); }},
-      {"search", [&] { f.L1Text->setText(QStringLiteral("жа")); settle(); }},
+      {"click", [&] { click(f.rubricGrid, 1, heat); }},
+      {"mark column", [&] { click(f.rubricGrid, 0, heat); }},
+      {"arrow key", [&] { key(f.rubricGrid, Qt::Key_Down); }},
+      {"search", [&] { f.rubricSearchBox->setText(QStringLiteral("жа")); settle(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    f.L1Text->clear();
+    f.rubricSearchBox->clear();
     scrollFirstListDown();
     way.makeHeatCurrent();
     ASSERT_EQ(f.currentRubric, rubric("Жар"));
@@ -635,7 +635,7 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   // Marking the current rubric leaves its list alone.
   scrollFirstListDown();
   const int top = subs->topRow();
-  click(f.DrawGrid1, 0, pain);
+  click(f.rubricGrid, 0, pain);
   EXPECT_TRUE(rubric("Боль")->marks & 1);
   EXPECT_EQ(subs->topRow(), top);
   EXPECT_EQ(subs->row(), 7);
@@ -650,58 +650,58 @@ TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndI
                "Глаза\nВРЕМЯ{M}: Bell\n<i>утром: Nux-v\nАстигматизм: Acon\n<i>правый: Bell\n<i>левый: Puls\n"
                "Боль: Acon\nЗуд: Sulph\n<i>ночью: Sulph\nЖжение: Ars\n"
                "Уши\nШум: Chin\nЗвон: Chin\n<i>в левом: Chin\n");
-  TStartForm& f = open();
-  click(f.DrawGrid1, 1, rowOf("Жжение"));
-  click(f.ChLister, 0, 1);
+  MainWindow& f = open();
+  click(f.rubricGrid, 1, rowOf("Жжение"));
+  click(f.chapterList, 0, 1);
   EXPECT_EQ(f.currentRubric, rubric("Шум", 1));
-  EXPECT_EQ(f.DrawGrid1->row(), 0);
-  EXPECT_EQ(f.DrawGrid2->rowCount(), 1) << "no rows left of the previous rubric";
+  EXPECT_EQ(f.rubricGrid->row(), 0);
+  EXPECT_EQ(f.subRubricGrid->rowCount(), 1) << "no rows left of the previous rubric";
 
-  click(f.ChLister, 0, 0);
-  click(f.DrawGrid1, 1, rowOf("Боль"));
+  click(f.chapterList, 0, 0);
+  click(f.rubricGrid, 1, rowOf("Боль"));
   f.setMethod(64);
   settle();
-  JProperty* first = f.rowItem(0).rubric;
+  Rubric* first = f.rowItem(0).rubric;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(f.currentRubric, first);
-  EXPECT_EQ(f.DrawGrid1->row(), 0);
-  EXPECT_EQ(f.DrawGrid2->rowCount(), std::max(1, first->subRubricCount()));
+  EXPECT_EQ(f.rubricGrid->row(), 0);
+  EXPECT_EQ(f.subRubricGrid->rowCount(), std::max(1, first->subRubricCount()));
   // Space acts on what is highlighted.
-  f.DrawGrid1->setFocus();
-  key(f.DrawGrid1, Qt::Key_Space);
+  f.rubricGrid->setFocus();
+  key(f.rubricGrid, Qt::Key_Space);
   EXPECT_TRUE(first->marks & 1);
   f.setMethod(32);
   settle();
 
   // Tree mode on and off keeps the current rubric highlighted and in view.
-  f.DrawGrid1->setDefaultRowHeight(f.DrawGrid1->clientHeight() / 3);
-  click(f.DrawGrid1, 1, rowOf("Жжение"));
+  f.rubricGrid->setDefaultRowHeight(f.rubricGrid->clientHeight() / 3);
+  click(f.rubricGrid, 1, rowOf("Жжение"));
   for (bool tree : {true, false}) {
     SCOPED_TRACE(tree ? "tree on" : "tree off");
-    f.N5->trigger();
+    f.treeModeAction->trigger();
     settle();
     EXPECT_EQ(f.currentRubric, rubric("Жжение"));
-    EXPECT_EQ(f.DrawGrid1->row(), rowOf("Жжение"));
-    EXPECT_FALSE(f.DrawGrid1->cellRect(1, f.DrawGrid1->row()).isEmpty());
+    EXPECT_EQ(f.rubricGrid->row(), rowOf("Жжение"));
+    EXPECT_FALSE(f.rubricGrid->cellRect(1, f.rubricGrid->row()).isEmpty());
   }
   // A sub-rubric row current in the tree: without the tree its rubric is
   // current and the sub-rubric highlighted beside it.
   f.setMethod(0);
-  f.N5->trigger();
+  f.treeModeAction->trigger();
   settle();
-  click(f.DrawGrid1, 1, rowOf("<i>ночью"));
-  f.N5->trigger();
+  click(f.rubricGrid, 1, rowOf("<i>ночью"));
+  f.treeModeAction->trigger();
   settle();
   EXPECT_EQ(f.currentRubric, rubric("Зуд"));
-  EXPECT_EQ(f.DrawGrid1->row(), rowOf("Зуд"));
-  EXPECT_EQ(f.DrawGrid2->row(), 0);
+  EXPECT_EQ(f.rubricGrid->row(), rowOf("Зуд"));
+  EXPECT_EQ(f.subRubricGrid->row(), 0);
 }
 
 TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.activateWindow();
   QApplication::setActiveWindow(&f);
-  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+  for (DrawGrid* grid : {f.rubricGrid, f.subRubricGrid}) {
     SCOPED_TRACE(grid->objectName().toStdString());
     grid->setFocus();
     settle();
@@ -709,7 +709,7 @@ TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
     f.setMethod(f.methodTag == 64 ? 32 : 64);
     settle();
     EXPECT_TRUE(grid->hasFocus());
-    EXPECT_TRUE(f.L2Text->text().isEmpty());
+    EXPECT_TRUE(f.subRubricSearchBox->text().isEmpty());
   }
 }
 
@@ -718,8 +718,8 @@ TEST_F(MainWindowTest, CutTextsShowWholeInATooltipAndScrollSideways) {
   std::string rubrics = "Голова\nКоротко: Acon\n";
   rubrics += "Длинно " + longText + " конец: Acon\n<i>тоже длинно " + longText + " конец: Bell\n";
   writeSources("Голова\n", rubrics.c_str());
-  TStartForm& f = open();
-  f.Splitter2->setSizes({150, 150});
+  MainWindow& f = open();
+  f.rubricSplitter->setSizes({150, 150});
   settle();
   auto tooltipAt = [&](DrawGrid* grid, int row) {
     QToolTip::showText(QPoint(), QString());  // hides at once
@@ -729,42 +729,42 @@ TEST_F(MainWindowTest, CutTextsShowWholeInATooltipAndScrollSideways) {
     QApplication::sendEvent(grid->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  click(f.DrawGrid1, 1, rowOf("Длинно " + longText + " конец"));
-  EXPECT_TRUE(tooltipAt(f.DrawGrid1, 0).isEmpty()) << "a text that shows whole has no tooltip";
+  click(f.rubricGrid, 1, rowOf("Длинно " + longText + " конец"));
+  EXPECT_TRUE(tooltipAt(f.rubricGrid, 0).isEmpty()) << "a text that shows whole has no tooltip";
   const QString whole = QString::fromStdString("Длинно " + longText + " конец");
-  EXPECT_TRUE(tooltipAt(f.DrawGrid1, 1).contains(whole));
-  EXPECT_TRUE(tooltipAt(f.DrawGrid2, 0).contains(QString::fromStdString("тоже длинно " + longText)))
+  EXPECT_TRUE(tooltipAt(f.rubricGrid, 1).contains(whole));
+  EXPECT_TRUE(tooltipAt(f.subRubricGrid, 0).contains(QString::fromStdString("тоже длинно " + longText)))
       << "the tag is left out";
 
   // The rest of the text column comes into view by pixels; the mark column stays.
-  QScrollBar* bar = f.DrawGrid1->horizontalScrollBar();
+  QScrollBar* bar = f.rubricGrid->horizontalScrollBar();
   ASSERT_GT(bar->maximum(), 1000);
-  const Rect before = f.DrawGrid1->cellRect(1, 1);
+  const Rect before = f.rubricGrid->cellRect(1, 1);
   bar->setValue(37);
   settle();
-  EXPECT_EQ(f.DrawGrid1->cellRect(1, 1).left, before.left - 37);
-  EXPECT_EQ(f.DrawGrid1->cellRect(0, 1), f.DrawGrid1->cellRect(0, 1));
-  EXPECT_EQ(f.DrawGrid1->mouseCoord(before.left + 2, before.top + 2).col, 1);
-  EXPECT_EQ(f.DrawGrid1->mouseCoord(2, before.top + 2).col, 0);
-  click(f.DrawGrid1, 0, 0);
+  EXPECT_EQ(f.rubricGrid->cellRect(1, 1).left, before.left - 37);
+  EXPECT_EQ(f.rubricGrid->cellRect(0, 1), f.rubricGrid->cellRect(0, 1));
+  EXPECT_EQ(f.rubricGrid->mouseCoord(before.left + 2, before.top + 2).col, 1);
+  EXPECT_EQ(f.rubricGrid->mouseCoord(2, before.top + 2).col, 0);
+  click(f.rubricGrid, 0, 0);
   EXPECT_TRUE(rubric("Коротко")->marks & 1) << "the mark column still takes presses";
 }
 
 TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   const int last = f.rowCount() - 1;
-  f.DrawGrid1->setFocus();
-  key(f.DrawGrid1, Qt::Key_End);
-  EXPECT_EQ(f.DrawGrid1->row(), last);
+  f.rubricGrid->setFocus();
+  key(f.rubricGrid, Qt::Key_End);
+  EXPECT_EQ(f.rubricGrid->row(), last);
   EXPECT_EQ(f.currentRubric, f.rowItem(last).rubric);
-  key(f.DrawGrid1, Qt::Key_Home);
-  EXPECT_EQ(f.DrawGrid1->row(), 0);
-  key(f.DrawGrid1, Qt::Key_End, Qt::ControlModifier);
-  EXPECT_EQ(f.DrawGrid1->row(), last);
+  key(f.rubricGrid, Qt::Key_Home);
+  EXPECT_EQ(f.rubricGrid->row(), 0);
+  key(f.rubricGrid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(f.rubricGrid->row(), last);
 
-  for (DrawGrid* grid : {f.DrawGrid1, f.DrawGrid2}) {
+  for (DrawGrid* grid : {f.rubricGrid, f.subRubricGrid}) {
     SCOPED_TRACE(grid->objectName().toStdString());
-    click(f.DrawGrid1, 1, rowOf("Боль"));
+    click(f.rubricGrid, 1, rowOf("Боль"));
     const Rect r = grid->cellRect(0, 0);
     const int lines = engine().lineCount();
     const QPoint at(r.left + 2, r.top + 2);
@@ -779,15 +779,15 @@ TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
 // Drawing
 
 TEST_F(MainWindowTest, RubricGridShowsTicksHeadingsAndReferencesInTheirColours) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   f.setMethod(0);
-  click(f.DrawGrid1, 0, rowOf("Боль"));
-  click(f.ChLister, 0, 0);  // leaves no selected row among those looked at
-  f.DrawGrid1->setCurrent(1, rowOf("Пустота"));
+  click(f.rubricGrid, 0, rowOf("Боль"));
+  click(f.chapterList, 0, 0);  // leaves no selected row among those looked at
+  f.rubricGrid->setCurrent(1, rowOf("Пустота"));
   settle();
-  const QImage image = f.DrawGrid1->viewport()->grab().toImage();
+  const QImage image = f.rubricGrid->viewport()->grab().toImage();
   auto has = [&](int col, int row, auto test) {
-    const Rect r = f.DrawGrid1->cellRect(col, row);
+    const Rect r = f.rubricGrid->cellRect(col, row);
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right && x < image.width(); ++x)
         if (test(image.pixelColor(x, y))) return true;
@@ -860,18 +860,18 @@ TEST(RubricText, ReferenceGreyUnlessOnTheInactiveHighlightAndColourRestored) {
 // Remedy window
 
 TEST_F(MainWindowTest, RemedyWindowFollowsTheBrowserOnlyWhileShown) {
-  TRichOut window;
-  RichOut = &window;
-  TStartForm& f = openWithSources();
-  click(f.DrawGrid1, 1, rowOf("Головокружение"));
+  RemedyTextWindow window;
+  theRemedyText = &window;
+  MainWindow& f = openWithSources();
+  click(f.rubricGrid, 1, rowOf("Головокружение"));
   EXPECT_TRUE(window.plainText().empty()) << "a hidden window stays unchanged";
 
   window.show();
-  click(f.DrawGrid1, 1, rowOf("Головокружение"));
+  click(f.rubricGrid, 1, rowOf("Головокружение"));
   EXPECT_NE(window.plainText().find(cp("Головокружение")), std::string::npos);
-  click(f.DrawGrid1, 1, rowOf("Боль"));
+  click(f.rubricGrid, 1, rowOf("Боль"));
   EXPECT_NE(window.plainText().find("Acon"), std::string::npos);
-  click(f.DrawGrid2, 1, 1);  // the current sub-rubric comes before its rubric
+  click(f.subRubricGrid, 1, 1);  // the current sub-rubric comes before its rubric
   EXPECT_NE(window.plainText().find("Puls"), std::string::npos);
   EXPECT_EQ(window.plainText().find("Acon"), std::string::npos);
 }
@@ -909,13 +909,13 @@ TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
     seam::reset();
     fs::remove(dir / "case.trv");
     open();
-    TStartForm& f = *form;
-    if (c.mark) click(f.DrawGrid1, 0, rowOf("Боль"));
-    if (c.unmarkAgain) click(f.DrawGrid1, 0, rowOf("Боль"));
+    MainWindow& f = *form;
+    if (c.mark) click(f.rubricGrid, 0, rowOf("Боль"));
+    if (c.unmarkAgain) click(f.rubricGrid, 0, rowOf("Боль"));
     seam::setNextAnswer(c.answer);
     if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.fileName);
     if (c.via == Via::Command)
-      f.ExitMenu->trigger();
+      f.exitAction->trigger();
     else
       f.close();
     QApplication::processEvents();
@@ -949,12 +949,12 @@ TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
     }
     if (c.saved) {
       // The file holds the case: read it back into a fresh engine.
-      EqS other;
-      other.Parent = f.dataRoot.get();
+      CaseEngine other;
+      other.repertory = f.dataRoot.get();
       rubric("Боль")->marks = 0;
       EXPECT_EQ(loadCase(&other, (dir / "case.trv").string(), f.dataRoot.get()), "");
       ASSERT_EQ(other.lineCount(), 1);
-      EXPECT_EQ(other.line(0)->property, rubric("Боль"));
+      EXPECT_EQ(other.line(0)->lineRubric, rubric("Боль"));
       other.clearLines();
     }
     form.reset();
@@ -965,7 +965,7 @@ TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
 // Window size and state
 
 TEST_F(MainWindowTest, ResizeBelowTheLimitIsRefusedWhole) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   const QSize start = f.size();
   for (QSize wanted : {QSize(350, 500), QSize(600, 250), QSize(100, 100)}) {
     f.resize(wanted);
@@ -978,7 +978,7 @@ TEST_F(MainWindowTest, ResizeBelowTheLimitIsRefusedWhole) {
 }
 
 TEST_F(MainWindowTest, MinimisingTakesTheOtherWindowsAlongAndRestoringBringsThemBack) {
-  TStartForm& f = openWithSources();
+  MainWindow& f = openWithSources();
   QWidget other;
   other.resize(200, 100);
   other.show();

@@ -19,7 +19,7 @@
 #include "text/cp1251.h"
 #include "ui/CaseTable.h"
 #include "ui/RubricText.h"
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 
 #include "gui_fixture.h"
 
@@ -125,17 +125,17 @@ class LongTextTest : public guitest::MainWindowFixture {};
 // name; the case table's head shows as much of it as its cell holds.
 TEST_F(LongTextTest, RemedyNameLongerThanTheHeadCellStopsAtTheCell) {
   writeSources("Голова\n", ("Голова\nБоль: Acon; " + std::string(200'000, 'b') + "\n").c_str());
-  TStartForm& f = openMainWindow();
-  click(f.DrawGrid1, 0, 0);
+  MainWindow& f = openMainWindow();
+  click(f.rubricGrid, 0, 0);
   ASSERT_EQ(engine().caseRemedyCount(), 1);
-  TCaseTable* table = TCaseTable::of(&f);
+  CaseTable* table = CaseTable::of(&f);
   ASSERT_NE(table, nullptr);
-  table->HeadGrid->repaintNow();
-  const Rect head = table->HeadGrid->cellRect(0, 0);
+  table->caseRemedyHeads->repaintNow();
+  const Rect head = table->caseRemedyHeads->cellRect(0, 0);
   ASSERT_FALSE(head.isEmpty());
   // The name's cell alone, so that the pen is where its last letter went.
-  table->HeadGridDrawCell(0, 0, head, CellState{});
-  EXPECT_LT(table->HeadGrid->canvas().penPos().y, 2 * head.bottom) << "letters were drawn far below the cell";
+  table->drawHeadCell(0, 0, head, CellState{});
+  EXPECT_LT(table->caseRemedyHeads->canvas().penPos().y, 2 * head.bottom) << "letters were drawn far below the cell";
 }
 
 class ShutdownTest : public guitest::MainWindowFixture {};
@@ -145,15 +145,15 @@ class ShutdownTest : public guitest::MainWindowFixture {};
 // file, whole or partial, is left behind.
 TEST_F(ShutdownTest, DatabaseThatCannotBeWrittenAtTheEndIsReportedAndLeavesNothing) {
   writeSources("Голова\n", "Голова\nБоль: Acon, Bell\n");
-  TStartForm& f = openMainWindow();
-  JProperty* pain = rubric("Боль");
+  MainWindow& f = openMainWindow();
+  Rubric* pain = rubric("Боль");
   ASSERT_NE(pain, nullptr);
-  click(f.DrawGrid1, 0, 0);
+  click(f.rubricGrid, 0, 0);
   ASSERT_EQ(engine().lineCount(), 1);
   ASSERT_EQ(f.caseSaved, 0);
 
   seam::setNextAnswer(MsgAnswer::No);
-  f.ExitMenu->trigger();
+  f.exitAction->trigger();
   QApplication::processEvents();
   ASSERT_EQ(seam::messages().size(), 1u) << "the case question comes first";
   EXPECT_TRUE(f.terminateRequested);
@@ -253,7 +253,7 @@ TEST_F(DamagedDatabaseTest, NoOrMissingSourcesEndTheStartAndTouchNothing) {
     bool declined = false;
     bool failed = false;
     try {
-      TStartForm window;
+      MainWindow window;
     } catch (const StartDeclined&) {
       declined = true;
     } catch (const std::exception&) {

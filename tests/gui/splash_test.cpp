@@ -20,9 +20,9 @@
 
 #include "platform/dialogs.h"
 #include "text/cp1251.h"
-#include "ui/LDF.h"
+#include "ui/SplashWindow.h"
 #include "ui/forms.h"
-#include "ui/logofile.h"
+#include "text/logofile.h"
 
 using namespace std::string_literals;
 
@@ -49,7 +49,7 @@ std::string branding(const std::string& title, const std::string& numbers, const
 // A splash window built on a branding file in a directory of its own.
 struct Splash {
   QTemporaryDir dir;
-  std::unique_ptr<TLD> window;
+  std::unique_ptr<SplashWindow> window;
 
   explicit Splash(const std::optional<std::string>& logo) {
     appTitle = kTarvo;
@@ -57,7 +57,7 @@ struct Splash {
       std::ofstream out(dir.filePath("logo.uxp").toStdString(), std::ios::binary);
       out << *logo;
     }
-    window = std::make_unique<TLD>(dir.path().toStdString());
+    window = std::make_unique<SplashWindow>(dir.path().toStdString());
   }
   template <class T>
   T* find(const char* name) const {
@@ -158,7 +158,7 @@ TEST(LogoFile, ReadOfMissingFileGivesNothing) {
 
 TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
   const std::string picture = bitmapFile(200, 100);
-  const QPoint designed1(120, 40), designed2(136, 64);
+  const QPoint initial1(120, 40), initial2(136, 64);
   struct Case {
     const char* name;
     std::optional<std::string> logo;
@@ -168,11 +168,11 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
     bool hasPicture;
   } cases[] = {
       {"valid", branding("Herbal", kHerbalNumbers, picture), "Herbal", {20, 10}, {40, 30}, {200, 100}, true},
-      {"fourteen integers", branding("Herbal", kFourteen, picture), kTarvo, designed1, designed2, {200, 100},
+      {"fourteen integers", branding("Herbal", kFourteen, picture), kTarvo, initial1, initial2, {200, 100},
        true},
       {"octal and hex", branding("Oct", "010 0x10 8 0 0 -0x1 0X20 8 0 0 0 0 0 0 0", picture), "Oct", {16, 8},
        {32, -1}, {200, 100}, true},
-      {"no 0 byte", "Herbal^"s + kHerbalNumbers, kTarvo, designed1, designed2, {362, 288}, false},
+      {"no 0 byte", "Herbal^"s + kHerbalNumbers, kTarvo, initial1, initial2, {362, 288}, false},
       // A picture part that is no bitmap counts as no picture; the header still holds.
       {"broken picture", branding("Herbal", kHerbalNumbers, "BM\x10\0\0\0garbage"s), "Herbal", {20, 10},
        {40, 30}, {362, 288}, false},
@@ -187,30 +187,30 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
     SCOPED_TRACE(c.name);
     Splash s(c.logo);
     EXPECT_EQ(appTitle, c.title);
-    EXPECT_EQ(s.find<QLabel>("ContactLabel1")->pos(), c.label1);
-    EXPECT_EQ(s.find<QLabel>("ContactLabel2")->pos(), c.label2);
+    EXPECT_EQ(s.find<QLabel>("authorContact")->pos(), c.label1);
+    EXPECT_EQ(s.find<QLabel>("supportContact")->pos(), c.label2);
     EXPECT_EQ(s.window->size(), c.size);
-    QLabel* image = s.find<QLabel>("Image1");
+    QLabel* image = s.find<QLabel>("pictureLabel");
     EXPECT_EQ(image->pos(), QPoint(0, 0));
     EXPECT_EQ(!image->pixmap().isNull(), c.hasPicture);
     if (c.hasPicture) {
       EXPECT_EQ(image->pixmap().size(), c.size);
     }
     const int w = c.size.width(), h = c.size.height();
-    EXPECT_EQ(s.find<QPushButton>("OB")->pos(), QPoint((w - 75) / 2, h - 57));
-    EXPECT_EQ(s.find<QProgressBar>("Bar")->geometry(), QRect(4, h - 50, w - 8, 15));
+    EXPECT_EQ(s.find<QPushButton>("okButton")->pos(), QPoint((w - 75) / 2, h - 57));
+    EXPECT_EQ(s.find<QProgressBar>("progressBar")->geometry(), QRect(4, h - 50, w - 8, 15));
     EXPECT_EQ(s.window->pos(), centred(c.size));
     EXPECT_TRUE(s.window->isVisible());
-    EXPECT_TRUE(s.find<QProgressBar>("Bar")->isVisible());
-    EXPECT_FALSE(s.find<QPushButton>("OB")->isVisible());
+    EXPECT_TRUE(s.find<QProgressBar>("progressBar")->isVisible());
+    EXPECT_FALSE(s.find<QPushButton>("okButton")->isVisible());
   }
 }
 
 TEST(Splash, HeaderSetsLabelFontsAndColours) {
   // Red 8-point text on white, then a system colour: the button face.
   Splash s(branding("Herbal", "10 20 8 255 16777215 30 40 11 0x00FF00 0x8000000F 0 0 8 0 0", bitmapFile(200, 100)));
-  QLabel* one = s.find<QLabel>("ContactLabel1");
-  QLabel* two = s.find<QLabel>("ContactLabel2");
+  QLabel* one = s.find<QLabel>("authorContact");
+  QLabel* two = s.find<QLabel>("supportContact");
   EXPECT_EQ(one->font().pointSize(), 8);
   EXPECT_EQ(one->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_EQ(one->palette().color(QPalette::Window), QColor(255, 255, 255));
@@ -225,11 +225,11 @@ TEST(Splash, WithoutBrandingFileKeepsItsDesign) {
   EXPECT_EQ(s.window->pos(), QPoint(216, 141));
   EXPECT_EQ(s.window->size(), QSize(361, 297));
   EXPECT_EQ(s.window->windowTitle(), QString::fromUtf8("Тарво  (версия 1.4)"));
-  EXPECT_EQ(s.find<QProgressBar>("Bar")->geometry(), QRect(16, 280, 329, 15));
-  EXPECT_EQ(s.find<QPushButton>("OB")->geometry(), QRect(152, 267, 75, 25));
-  EXPECT_EQ(s.find<QLabel>("ContactLabel1")->pos(), QPoint(120, 40));
-  EXPECT_EQ(s.find<QLabel>("ContactLabel1")->text(), QString::fromUtf8(TARVO_MAIL_AUTHOR));
-  EXPECT_EQ(s.find<QLabel>("ContactLabel2")->text(), QString::fromUtf8(TARVO_MAIL_SUPPORT));
+  EXPECT_EQ(s.find<QProgressBar>("progressBar")->geometry(), QRect(16, 280, 329, 15));
+  EXPECT_EQ(s.find<QPushButton>("okButton")->geometry(), QRect(152, 267, 75, 25));
+  EXPECT_EQ(s.find<QLabel>("authorContact")->pos(), QPoint(120, 40));
+  EXPECT_EQ(s.find<QLabel>("authorContact")->text(), QString::fromUtf8(TARVO_MAIL_AUTHOR));
+  EXPECT_EQ(s.find<QLabel>("supportContact")->text(), QString::fromUtf8(TARVO_MAIL_SUPPORT));
   EXPECT_TRUE(s.window->isVisible());
   EXPECT_EQ(s.window->firstIdle, 1);
 
@@ -239,20 +239,20 @@ TEST(Splash, WithoutBrandingFileKeepsItsDesign) {
 
 TEST(Splash, ShippedBrandingFileLoadsWithItsPicture) {
   appTitle = "x";
-  TLD window(TARVO_SOURCE_DIR "/resources/runtime"s);
+  SplashWindow window(TARVO_SOURCE_DIR "/resources/runtime"s);
   EXPECT_EQ(appTitle, kTarvo);
-  QLabel* image = window.findChild<QLabel*>("Image1");
+  QLabel* image = window.findChild<QLabel*>("pictureLabel");
   ASSERT_NE(image, nullptr);
   ASSERT_FALSE(image->pixmap().isNull());
   EXPECT_EQ(image->pixmap().size(), QSize(362, 288));
   EXPECT_EQ(window.size(), QSize(362, 288));
-  EXPECT_EQ(window.findChild<QLabel*>("ContactLabel1")->pos(), QPoint(120, 40));
-  EXPECT_EQ(window.findChild<QLabel*>("ContactLabel2")->pos(), QPoint(136, 64));
+  EXPECT_EQ(window.findChild<QLabel*>("authorContact")->pos(), QPoint(120, 40));
+  EXPECT_EQ(window.findChild<QLabel*>("supportContact")->pos(), QPoint(136, 64));
 }
 
 TEST(Splash, ProgressAdapterDrivesTheBar) {
   Splash s(std::nullopt);
-  QProgressBar* bar = s.find<QProgressBar>("Bar");
+  QProgressBar* bar = s.find<QProgressBar>("progressBar");
   EXPECT_EQ(s.window->bar(), bar);
   ProgressBar* progress = s.window->progressBar();
   ASSERT_NE(progress, nullptr);
@@ -272,8 +272,8 @@ TEST(Splash, ProgressAdapterDrivesTheBar) {
 
 TEST(Splash, AboutBoxShowsOkModallyAndOkClosesIt) {
   Splash s(branding("Herbal", kHerbalNumbers, bitmapFile(200, 100)));
-  QPushButton* ok = s.find<QPushButton>("OB");
-  QProgressBar* bar = s.find<QProgressBar>("Bar");
+  QPushButton* ok = s.find<QPushButton>("okButton");
+  QProgressBar* bar = s.find<QProgressBar>("progressBar");
   EXPECT_EQ(ok->text(), "OK");
 
   s.window->endSplash();
@@ -306,8 +306,8 @@ TEST(Splash, ContactLabelOpensMailWithSubject) {
   namespace seam = dialogs::testing;
   seam::reset();
   Splash s(std::nullopt);
-  const std::pair<const char*, const char*> clicks[] = {{"ContactLabel2", TARVO_MAIL_SUPPORT},
-                                                        {"ContactLabel1", TARVO_MAIL_AUTHOR}};
+  const std::pair<const char*, const char*> clicks[] = {{"supportContact", TARVO_MAIL_SUPPORT},
+                                                        {"authorContact", TARVO_MAIL_AUTHOR}};
   for (const auto& [name, address] : clicks) {
     QTest::mouseClick(s.find<QLabel>(name), Qt::LeftButton);
     EXPECT_EQ(seam::lastShellOpen(), QStringLiteral("mailto:") + QString::fromUtf8(address) +
@@ -318,7 +318,7 @@ TEST(Splash, ContactLabelOpensMailWithSubject) {
 
   // Without a mail program the address is shown, so that it can be copied.
   seam::setShellTakes(false);
-  QTest::mouseClick(s.find<QLabel>("ContactLabel1"), Qt::LeftButton);
+  QTest::mouseClick(s.find<QLabel>("authorContact"), Qt::LeftButton);
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, QStringLiteral("Тарво"));
   EXPECT_TRUE(seam::lastMessage().text.endsWith(QStringLiteral("\n") + QString::fromUtf8(TARVO_MAIL_AUTHOR)))

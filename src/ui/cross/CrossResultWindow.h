@@ -10,21 +10,21 @@
 #include "analysis/crossresult.h"
 #include "platform/drawgrid.h"
 
-class EqS;
-class JTarvoData;
+class CaseEngine;
+class Repertory;
 class QPushButton;
 
-class TKrResult : public QDialog {
+class CrossResultWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TKrResult(QWidget* parent = nullptr);
-  ~TKrResult() override;
+  explicit CrossResultWindow(QWidget* parent = nullptr);
+  ~CrossResultWindow() override;
 
-  // ---- controls, by their designer names ----
-  QWidget* Panel1 = nullptr;
-  QPushButton* Button1 = nullptr;  // "Закрыть"
-  DrawGrid* Grid = nullptr;
+  // ---- controls, by what they are ----
+  QWidget* buttonStrip = nullptr;
+  QPushButton* closeButton = nullptr;  // "Закрыть"
+  DrawGrid* resultGrid = nullptr;
 
   // The entries shown, best first.
   CrossResult results;
@@ -38,12 +38,12 @@ class TKrResult : public QDialog {
   int32_t resultCount() const { return results.count(); }
   // Refills the table from the case; false for a case without lines, whose
   // table is empty and says so.
-  bool fill(const EqS& engine, const JTarvoData& root);
+  bool fill(const CaseEngine& engine, const Repertory& root);
   // What the empty table says in its one row: why there is no remedy (cp1251;
   // empty while there are entries).
   std::string emptyNote() const;
 
-  void FormResize();
+  void layoutControls();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -52,5 +52,5 @@ class TKrResult : public QDialog {
  private:
   void syncRows();
   bool caseHasLines_ = true;
-  void GridDrawCell(int col, int row, const Rect& rect, CellState state);
+  void drawResultCell(int col, int row, const Rect& rect, CellState state);
 };

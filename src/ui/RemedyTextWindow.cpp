@@ -1,4 +1,4 @@
-#include "ui/RchEdForm.h"
+#include "ui/RemedyTextWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,67 +25,67 @@ constexpr int kButtonHeight = 25;
 
 }  // namespace
 
-TRichOut::TRichOut(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
-  setObjectName("RichOut");
+RemedyTextWindow::RemedyTextWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+  setObjectName("RemedyTextWindow");
   setWindowTitle(QStringLiteral("Препараты, имеющие данный симптом"));
   setMinimumSize(256, 143);
 
-  RichEdit1 = new QTextEdit(this);
-  RichEdit1->setObjectName("RichEdit1");
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  RichEdit1->setAcceptRichText(false);
+  textView = new QTextEdit(this);
+  textView->setObjectName("textView");
+  textView->setReadOnly(true);
+  textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  textView->setAcceptRichText(false);
   QFont font(mapFontFamily("Arial"));
   font.setPixelSize(13);
-  RichEdit1->setFont(font);
+  textView->setFont(font);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName("Panel1");
+  buttonStrip = new QWidget(this);
+  buttonStrip->setObjectName("buttonStrip");
 
-  Button1 = new QPushButton(QStringLiteral("Закрыть"), Panel1);
-  Button1->setObjectName("Button1");
-  connect(Button1, &QPushButton::clicked, this, &TRichOut::Button1Click);
+  closeButton = new QPushButton(QStringLiteral("Закрыть"), buttonStrip);
+  closeButton->setObjectName("closeButton");
+  connect(closeButton, &QPushButton::clicked, this, &RemedyTextWindow::closeWindow);
 
   move(331, 338);
   resize(468, 226);
-  FormResize();
+  layoutControls();
 }
 
-void TRichOut::resizeEvent(QResizeEvent* event) {
+void RemedyTextWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  FormResize();
+  layoutControls();
 }
 
 // The panel at the bottom with the button centred in it; the text fills the rest.
-void TRichOut::FormResize() {
+void RemedyTextWindow::layoutControls() {
   const int w = width();
   const int h = height();
   const int textHeight = std::max(0, h - kPanelHeight);
-  RichEdit1->setGeometry(0, 0, w, textHeight);
-  Panel1->setGeometry(0, textHeight, w, kPanelHeight);
-  Button1->setGeometry((Panel1->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
+  textView->setGeometry(0, 0, w, textHeight);
+  buttonStrip->setGeometry(0, textHeight, w, kPanelHeight);
+  closeButton->setGeometry((buttonStrip->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
                        kButtonWidth, kButtonHeight);
 }
 
-void TRichOut::Button1Click() { hide(); }
+void RemedyTextWindow::closeWindow() { hide(); }
 
-QColor TRichOut::plainColor() const { return toQColor(clWindowText); }
-QColor TRichOut::boldColor() { return toQColor(clNavy); }
-QColor TRichOut::italicColor() { return toQColor(clGreen); }
+QColor RemedyTextWindow::plainColor() const { return toQColor(clWindowText); }
+QColor RemedyTextWindow::boldColor() { return toQColor(clNavy); }
+QColor RemedyTextWindow::italicColor() { return toQColor(clGreen); }
 
-void TRichOut::clearText() {
-  RichEdit1->clear();
+void RemedyTextWindow::clearText() {
+  textView->clear();
   runs_.clear();
 }
 
-void TRichOut::setTextFontSize(int points) {
-  QFont font = RichEdit1->font();
+void RemedyTextWindow::setTextFontSize(int points) {
+  QFont font = textView->font();
   font.setPixelSize(std::max(1, pointsToPixels(points)));
-  RichEdit1->setFont(font);
+  textView->setFont(font);
   clearText();
 }
 
-void TRichOut::showRemedyText(const std::string& listText, const std::string& pathText) {
+void RemedyTextWindow::showRemedyText(const std::string& listText, const std::string& pathText) {
   if (!isVisible()) return;
   clearText();
   appendMarkedText(pathText);
@@ -93,7 +93,7 @@ void TRichOut::showRemedyText(const std::string& listText, const std::string& pa
   appendMarkedText(listText);
 }
 
-void TRichOut::appendMarkedText(const std::string& text) {
+void RemedyTextWindow::appendMarkedText(const std::string& text) {
   std::string_view rest(text);
   for (;;) {
     Style style = Style::Plain;
@@ -116,7 +116,7 @@ void TRichOut::appendMarkedText(const std::string& text) {
 }
 
 // Appends a token at the end of the text in its style and records it.
-void TRichOut::insertRun(std::string token, Style style) {
+void RemedyTextWindow::insertRun(std::string token, Style style) {
   QTextCharFormat format;
   switch (style) {
     case Style::Plain:
@@ -135,7 +135,7 @@ void TRichOut::insertRun(std::string token, Style style) {
       format.setForeground(italicColor());
       break;
   }
-  QTextCursor cursor(RichEdit1->document());
+  QTextCursor cursor(textView->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(toQString(token), format);
 
@@ -145,17 +145,17 @@ void TRichOut::insertRun(std::string token, Style style) {
     runs_.push_back(Run{std::move(token), style});
 }
 
-std::string TRichOut::plainText() const {
+std::string RemedyTextWindow::plainText() const {
   std::string text;
   for (const Run& run : runs_) text += run.text;
   return text;
 }
 
-void TRichOut::saveReport(const std::string& path, bool rtf) const {
+void RemedyTextWindow::saveReport(const std::string& path, bool rtf) const {
   std::string bytes;
   if (rtf) {
     rtf::DocumentFont font;
-    const QFont qfont = RichEdit1->font();
+    const QFont qfont = textView->font();
     // Fonts are set in pixels at 96 per inch; RTF counts half points.
     const double points = qfont.pixelSize() > 0 ? qfont.pixelSize() * 72.0 / 96.0 : qfont.pointSizeF();
     font.halfPoints = static_cast<int>(std::lround(points * 2));
@@ -167,7 +167,7 @@ void TRichOut::saveReport(const std::string& path, bool rtf) const {
   textfile::writeAtomically(path, bytes);
 }
 
-std::string TRichOut::reportFileName(const std::string& typed, int chosenFilterIndex) {
+std::string RemedyTextWindow::reportFileName(const std::string& typed, int chosenFilterIndex) {
   const std::size_t slash = typed.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   if (nameStart >= typed.size()) return typed;  // no name to extend
@@ -176,20 +176,20 @@ std::string TRichOut::reportFileName(const std::string& typed, int chosenFilterI
   return typed + (chosenFilterIndex == kRtfReport ? ".rtf" : ".txt");
 }
 
-void TRichOut::printReport(QPrinter& printer) const {
+void RemedyTextWindow::printReport(QPrinter& printer) const {
   printer.setDocName(QStringLiteral("Отчет"));
   // The window's font is sized in screen pixels; on a printer a pixel is a
   // printer dot, so the copy that is printed gets the same size in points
   // (the runs carry no size of their own).
-  std::unique_ptr<QTextDocument> copy(RichEdit1->document()->clone());
+  std::unique_ptr<QTextDocument> copy(textView->document()->clone());
   auto inPoints = [](QFont font) {
     if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
     return font;
   };
-  copy->setDefaultFont(inPoints(RichEdit1->font()));
+  copy->setDefaultFont(inPoints(textView->font()));
   copy->print(&printer);
 }
 
-void TRichOut::copyToClipboard() { RichEdit1->copy(); }
+void RemedyTextWindow::copyToClipboard() { textView->copy(); }
 
-void TRichOut::selectAll() { RichEdit1->selectAll(); }
+void RemedyTextWindow::selectAll() { textView->selectAll(); }

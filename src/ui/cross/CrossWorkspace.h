@@ -12,19 +12,19 @@
 #include <cstdint>
 
 class HelpViewer;
-class JChapt;
+class Chapter;
 class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 class QToolButton;
-class TSubForm;
+class ArmWindow;
 
-class TKrestForm : public QWidget {
+class CrossWorkspace : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TKrestForm(QWidget* parent = nullptr);
-  ~TKrestForm() override;
+  explicit CrossWorkspace(QWidget* parent = nullptr);
+  ~CrossWorkspace() override;
 
   // true: every arm lists the whole view of its bit; false: only what the
   // arm has marked.
@@ -32,39 +32,39 @@ class TKrestForm : public QWidget {
   // Bit of the arm whose grids were pressed last; 0 before the first press.
   int32_t activeArmBit = 0;
 
-  // ---- controls, by their designer names ----
-  QWidget* Panel1 = nullptr;  // tool bar strip, 32 pixels
-  QMdiArea* ClientArea = nullptr;  // the frame of the arm windows
-  QToolButton* SpeedButton2 = nullptr;   // go to chapters
-  QToolButton* SpeedButton1 = nullptr;   // arrange
-  QToolButton* SpeedButton8 = nullptr;   // mark toggle; its down state follows the current symptom
-  QToolButton* SpeedButton3 = nullptr;   // clear
-  QToolButton* SpeedButton5 = nullptr;   // show only marked / everything
-  QToolButton* SpeedButton9 = nullptr;   // remedies of the symptom
-  QToolButton* SpeedButton4 = nullptr;   // result
-  QToolButton* SpeedButton10 = nullptr;  // "M": general modalities
-  QToolButton* SpeedButton11 = nullptr;  // hidden partner of SpeedButton10
-  QToolButton* OneList = nullptr;        // shown in two-grid mode
-  QToolButton* TwoList = nullptr;        // shown in single-list mode
-  QToolButton* SpeedButton6 = nullptr;   // help
-  QToolButton* SpeedButton7 = nullptr;   // exit
-  // Hidden command buttons bound to the same handlers; Button5's caption
+  // ---- controls, by what they are ----
+  QWidget* toolStrip = nullptr;  // tool bar strip, 32 pixels
+  QMdiArea* armArea = nullptr;  // the frame of the arm windows
+  QToolButton* chaptersButton = nullptr;   // go to chapters
+  QToolButton* arrangeButton = nullptr;   // arrange
+  QToolButton* markToggleButton = nullptr;   // mark toggle; its down state follows the current symptom
+  QToolButton* clearButton = nullptr;   // clear
+  QToolButton* showMarkedButton = nullptr;   // show only marked / everything
+  QToolButton* remediesButton = nullptr;   // remedies of the symptom
+  QToolButton* resultButton = nullptr;   // result
+  QToolButton* generalModalityButton = nullptr;  // "M": general modalities
+  QToolButton* generalModalityPartner = nullptr;  // hidden partner of generalModalityButton
+  QToolButton* singleListButton = nullptr;        // shown in two-grid mode
+  QToolButton* twoListsButton = nullptr;        // shown in single-list mode
+  QToolButton* helpButton = nullptr;   // help
+  QToolButton* exitButton = nullptr;   // exit
+  // Hidden command buttons bound to the same handlers; showMarkedCommand's caption
   // records the display mode ("Скрыть" while everything is listed).
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
+  QPushButton* arrangeCommand = nullptr;
+  QPushButton* chaptersCommand = nullptr;
+  QPushButton* clearCommand = nullptr;
+  QPushButton* resultCommand = nullptr;
+  QPushButton* showMarkedCommand = nullptr;
 
   // Creates the four arms: concomitant symptom (4), location (8), modality
   // (16) and main symptom (2), the last one active.
   void createArms();
-  // The first arm whose Tag is the bit, or null.
-  TSubForm* armByBit(int32_t bit) const;
+  // The first arm whose armBit is the bit, or null.
+  ArmWindow* armByBit(int32_t bit) const;
   // The arms in the order of creation.
-  QList<TSubForm*> arms() const;
+  QList<ArmWindow*> arms() const;
   // The arm that is the frame's current child window, or null.
-  TSubForm* activeArm() const;
+  ArmWindow* activeArm() const;
   // Makes the next arm window the active one.
   void activateNextArm();
 
@@ -72,32 +72,32 @@ class TKrestForm : public QWidget {
   // Arrange: every arm back to its normal state, tiled, then placed by bit:
   // main symptom top left, location top right, modality bottom left,
   // concomitant symptom bottom right.
-  void Button1Click();
+  void arrangeArms();
   // Brings the main window to the front.
-  void Button2Click();
+  void showChapters();
   // Deletes every case line of the arms; the main window's marks stay.
-  void Button3Click();
+  void clearArmLines();
   // Computes the cross result and shows it; nothing with an empty case.
-  void Button4Click();
-  // Flips showAll and the caption of Button5, and repaints the arms.
-  void Button5Click();
-  void SpeedButton6Click();  // help at the contents topic
-  void SpeedButton7Click();  // the main window's exit command
+  void showCrossResult();
+  // Flips showAll and the caption of showMarkedCommand, and repaints the arms.
+  void toggleShowOnlyMarked();
+  void showCrossHelp();  // help at the contents topic
+  void exitFromCross();  // the main window's exit command
   // Toggles the mark of the current row of the focused grid of the active arm.
-  void SpeedButton8Click();
+  void toggleCurrentMark();
   // Shows or hides the remedy text window and refills it.
-  void SpeedButton9Click();
+  void toggleRemedyText();
   // The modality arm lists the general modalities while "M" is down.
-  void SpeedButton10Click();
+  void toggleGeneralModality();
   // Switches every arm between two grids and one combined list.
-  void SpeedButton12Click();
+  void toggleSingleList();
 
   // ---- calls of the main window ----
   // The return to full lists on a chapter choice or a method switch:
-  // showAll false, then Button5Click.
+  // showAll false, then toggleShowOnlyMarked.
   void showEverything();
   // Every arm shows the chapter (null: no chapter).
-  void loadChapter(JChapt* chapter);
+  void loadChapter(Chapter* chapter);
   // Every arm scrolled to its first rows.
   void resetArmScroll();
   // Font size of the arms' grids, in points.
@@ -120,7 +120,7 @@ class TKrestForm : public QWidget {
   void placeBehind(const QWidget* front);
 
   // Rearranges on every resize of the frame while it holds the four arms.
-  void FormResize();
+  void layoutControls();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
@@ -35,15 +35,15 @@ class ProgressBar;
 // What one row of the rubric grid shows: a rubric, a sub-rubric (tree mode),
 // or nothing when both are null.
 struct RowItem {
-  JProperty* rubric = nullptr;
-  JSubProperty* subRubric = nullptr;
+  Rubric* rubric = nullptr;
+  SubRubric* subRubric = nullptr;
   bool empty() const { return rubric == nullptr && subRubric == nullptr; }
   // The item's text, reference flag, marks and remedy list (the rubric's
   // or the sub-rubric's; empty values for an empty item).
   const std::string& text() const;
   bool reference() const;
   int32_t marks() const;
-  JLekList* remedies() const;
+  RemedyList* remedies() const;
   bool operator==(const RowItem&) const = default;
 };
 
@@ -53,7 +53,7 @@ struct StartDeclined : std::runtime_error {
   StartDeclined() : std::runtime_error("declined") {}
 };
 
-class TStartForm : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -61,16 +61,16 @@ class TStartForm : public QMainWindow {
   // when it exists, else the text sources tree.txt and 1.txt of the current
   // directory. `progress` (the splash window's bar) follows the load; it may
   // be null. A load or compile error propagates out of the constructor.
-  explicit TStartForm(ProgressBar* progress = nullptr, QWidget* parent = nullptr);
+  explicit MainWindow(ProgressBar* progress = nullptr, QWidget* parent = nullptr);
   // Hides the cross workspace, writes dat.dat into the current directory
   // when none is there, then destroys the repertory.
-  ~TStartForm() override;
+  ~MainWindow() override;
 
   // ---- state read and written by the other windows ----
-  std::unique_ptr<JTarvoData> dataRoot;
-  JChapt* currentChapter = nullptr;
-  JProperty* currentRubric = nullptr;
-  JSubProperty* currentSubRubric = nullptr;
+  std::unique_ptr<Repertory> dataRoot;
+  Chapter* currentChapter = nullptr;
+  Rubric* currentRubric = nullptr;
+  SubRubric* currentSubRubric = nullptr;
   int32_t rubricSearchRow = -1;
   int32_t subRubricSearchRow = -1;
   uint8_t caseSaved = 1;  // 0 once the user marked or unmarked since the last save
@@ -79,52 +79,52 @@ class TStartForm : public QMainWindow {
   // Set when the window has told the application to end (exit check).
   bool terminateRequested = false;
 
-  // ---- controls, by their designer names ----
-  QWidget* ToolPanel1 = nullptr;  // large tool bar (hidden at start; filled by the commands)
-  QWidget* ToolPanel2 = nullptr;  // small tool bar (filled by the commands)
-  QSplitter* Splitter3 = nullptr;  // vertical: browser above, case panel below
-  QSplitter* Splitter1 = nullptr;  // chapter list | rest of the browser
-  QSplitter* Splitter2 = nullptr;  // Panel2 | Panel3
-  DrawGrid* ChLister = nullptr;
-  QWidget* Panel2 = nullptr;  // rubric search strip and rubric grid
-  QWidget* Panel3 = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
-  QWidget* Panel4 = nullptr;  // rubric search strip
-  QWidget* Panel5 = nullptr;  // sub-rubric search strip
-  QLineEdit* L1Text = nullptr;
-  QToolButton* L1Next = nullptr;
-  QLineEdit* L2Text = nullptr;
-  QToolButton* L2Next = nullptr;
-  DrawGrid* DrawGrid1 = nullptr;  // rubrics
-  DrawGrid* DrawGrid2 = nullptr;  // sub-rubrics of currentRubric
-  // Lower panel under Splitter3 that holds the case table; it has an empty
+  // ---- controls, by what they are ----
+  QWidget* largeToolBar = nullptr;  // large tool bar (hidden at start; filled by the commands)
+  QWidget* smallToolBar = nullptr;  // small tool bar (filled by the commands)
+  QSplitter* browserCaseSplitter = nullptr;  // vertical: browser above, case panel below
+  QSplitter* chapterSplitter = nullptr;  // chapter list | rest of the browser
+  QSplitter* rubricSplitter = nullptr;  // rubricPanel | subRubricPanel
+  DrawGrid* chapterList = nullptr;
+  QWidget* rubricPanel = nullptr;  // rubric search strip and rubric grid
+  QWidget* subRubricPanel = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
+  QWidget* rubricSearchStrip = nullptr;  // rubric search strip
+  QWidget* subRubricSearchStrip = nullptr;  // sub-rubric search strip
+  QLineEdit* rubricSearchBox = nullptr;
+  QToolButton* rubricSearchNext = nullptr;
+  QLineEdit* subRubricSearchBox = nullptr;
+  QToolButton* subRubricSearchNext = nullptr;
+  DrawGrid* rubricGrid = nullptr;  // rubrics
+  DrawGrid* subRubricGrid = nullptr;  // sub-rubrics of currentRubric
+  // Lower panel under browserCaseSplitter that holds the case table; it has an empty
   // QVBoxLayout without margins for the table widget.
-  QWidget* BaseForResult = nullptr;
+  QWidget* casePanel = nullptr;
   // Case-name label of the case panel; the case table sets it when it builds
   // its panel (null until then).
-  QLabel* IllName = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
+  QLabel* caseNameLabel = nullptr;
+  QStatusBar* statusLine = nullptr;
   // Small images; image 1 is the red tick of the mark columns.
-  ImageList ImageList1;
+  ImageList markImages;
   // Settings of the case dialogs, kept between uses (the save dialog also
   // serves the report, which sets its own filter and title).
-  dialogs::FileDialogOptions OpenDialog1;
-  dialogs::FileDialogOptions SaveDialog1;
+  dialogs::FileDialogOptions openDialog;
+  dialogs::FileDialogOptions saveDialog;
 
   // Main menu: the top-level menus and the items of this window.
-  QMenu* FileMenu = nullptr;    // "Файл"
-  QMenu* EditMenu = nullptr;    // "Правка"
-  QMenu* ViewMenu = nullptr;    // "Просмотр"
-  QMenu* ShowMenu = nullptr;    // "Вид"
-  QMenu* HelpTopMenu = nullptr; // "?"
-  QAction* MenuSave = nullptr;   // "Сохранить", Ctrl+S
-  QAction* ExitMenu = nullptr;   // "Выход", Alt+X
-  QAction* ClearMenu = nullptr;  // "Очистить", Ctrl+W
-  QAction* BogerMenu = nullptr;  // method 0
-  QAction* URMenu = nullptr;     // method 32, checked at start
-  QAction* TRMenu = nullptr;     // method 64
-  QAction* KRMenu = nullptr;     // method 128
-  QActionGroup* MethodGroup = nullptr;
-  QAction* N5 = nullptr;  // "Дерево", Alt+T
+  QMenu* fileMenu = nullptr;    // "Файл"
+  QMenu* editMenu = nullptr;    // "Правка"
+  QMenu* viewMenu = nullptr;    // "Просмотр"
+  QMenu* showMenu = nullptr;    // "Вид"
+  QMenu* helpTopMenu = nullptr; // "?"
+  QAction* saveCaseAction = nullptr;   // "Сохранить", Ctrl+S
+  QAction* exitAction = nullptr;   // "Выход", Alt+X
+  QAction* clearAction = nullptr;  // "Очистить", Ctrl+W
+  QAction* unfilteredMethodAction = nullptr;  // method 0
+  QAction* universalMethodAction = nullptr;     // method 32, checked at start
+  QAction* triadMethodAction = nullptr;     // method 64
+  QAction* crossMethodAction = nullptr;     // method 128
+  QActionGroup* methodGroup = nullptr;
+  QAction* treeModeAction = nullptr;  // "Дерево", Alt+T
 
   // ---- browser ----
   // Makes chapter p current and loads it into the grids and the cross arms;
@@ -136,10 +136,10 @@ class TStartForm : public QMainWindow {
   RowItem rowItem(int32_t row) const;
   // The chapter's rubrics listed under the current method.
   int32_t viewRubricCount() const;
-  JProperty* viewRubric(int32_t position) const;
+  Rubric* viewRubric(int32_t position) const;
   // A rubric's sub-rubrics listed in tree mode under the current method.
-  int32_t viewSubRubricCount(JProperty* rubric) const;
-  JSubProperty* viewSubRubric(JProperty* rubric, int32_t position) const;
+  int32_t viewSubRubricCount(Rubric* rubric) const;
+  SubRubric* viewSubRubric(Rubric* rubric, int32_t position) const;
 
   // Repaints the chapter list, the rubric grid and the sub-rubric grid.
   void repaintBrowser();
@@ -150,44 +150,44 @@ class TStartForm : public QMainWindow {
   void refreshRemedyWindow();
   // Shows the remedy text window with the remedies of currentSubRubric, or
   // of currentRubric without one.
-  void ShowPreparetClick();
+  void showRemedies();
 
   // ---- marks and methods ----
   // Marks or unmarks a rubric (sub-rubric null) or a sub-rubric (rubric
   // null) with the main window's bit 1. False when refused: a cross
   // reference or a symptom without remedies. Repainting is the caller's.
-  bool markToggle(JProperty* rubric, JSubProperty* subRubric);
+  bool markToggle(Rubric* rubric, SubRubric* subRubric);
   // Deletes every case line of the main window's bit; arm lines stay.
-  void ClearMenuClick();
-  void clearMainMarks() { ClearMenuClick(); }
+  void clearMainLines();
+  void clearMainMarks() { clearMainLines(); }
   // The method items' shared handler, and the same by value (0, 32, 64, 128).
-  void MethodMenuClick(QAction* item);
+  void methodChosen(QAction* item);
   void setMethod(uint8_t tag);
 
   // ---- search ----
   static std::string normalizeForSearch(std::string_view text);
   int32_t findRubricRow(int32_t start, std::string_view searchText) const;
   int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
-  void L1NextClick();
-  void L2NextClick();
-  void L1TextChange();
-  void L2TextChange();
+  void findNextRubric();
+  void findNextSubRubric();
+  void rubricSearchChanged();
+  void subRubricSearchChanged();
 
   // ---- tree mode ----
-  void N5Click();
+  void toggleTreeMode();
 
   // ---- case file and end of the run ----
   // Save case: asks for a file name with the save dialog and writes the case;
   // true when it was written (caseSaved becomes 1). A write failure is shown.
-  bool MenuSaveClick();
+  bool saveCaseAs();
   // The exit command; the close box runs the same check with its own question.
-  void ExitClick();
+  void exitProgram();
 
   // ---- event handlers of the grids (public for the keyboard and for tests) ----
-  void ChListerMouseDown(MouseButton button, ShiftState shift, int x, int y);
-  void DrawGrid1MouseDown(MouseButton button, ShiftState shift, int x, int y);
-  void DrawGrid2MouseDown(MouseButton button, ShiftState shift, int x, int y);
-  void DrawGrid1SelectCell(int col, int row);
+  void chapterListPressed(MouseButton button, ShiftState shift, int x, int y);
+  void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
+  void subRubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
+  void rubricCellSelected(int col, int row);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -202,14 +202,14 @@ class TStartForm : public QMainWindow {
   // Asks whether to rebuild a damaged database from the text sources; on
   // Yes renames it aside and compiles the sources, on No throws StartDeclined.
   void rebuildDatabase(const std::string& database, const std::string& error);
-  void ChListerDrawCell(int col, int row, const Rect& rect, CellState state);
-  void DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state);
-  void DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state);
-  void DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift);
+  void drawChapterCell(int col, int row, const Rect& rect, CellState state);
+  void drawRubricCell(int col, int row, const Rect& rect, CellState state);
+  void drawSubRubricCell(int col, int row, const Rect& rect, CellState state);
+  void browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
   void pressSelectedCell(DrawGrid* grid, int col, ShiftState shift);
   // Fits the sub-rubric grid to the current rubric; a rubric other than
   // `previous` is shown from its first sub-rubric.
-  void loadSubRubricGrid(const JProperty* previous);
+  void loadSubRubricGrid(const Rubric* previous);
   // After the rubric list was replaced (chapter, method): its first row is
   // highlighted and current, its sub-rubrics listed from the top.
   void showFirstRubric();

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 // Font sizes in points. `current` holds the sizes of the run; they start as
-// the designed 8 points and last until the program ends.
+// the default 8 points and last until the program ends.
 struct FontSizes {
   int chapterListSize = 8;
   int rubricListSize = 8;
@@ -25,16 +25,16 @@ struct FontSizes {
 
 // Row height of a grid drawn in a font: the height of "ЖЖ" times 1.2,
 // truncated to whole pixels.
-// The font is a designed family name (cp1251, e.g. "Arial") and a size in points.
+// The font is a default family name (cp1251, e.g. "Arial") and a size in points.
 int rowHeightFor(const QFont& font);
 int rowHeightFor(const std::string& fontName, int pointSize);
 
-class TFontEdit : public QDialog {
+class FontSizesDialog : public QDialog {
   Q_OBJECT
 
  public:
   // The boxes show `initial` when the dialog is shown.
-  explicit TFontEdit(const FontSizes& initial, QWidget* parent = nullptr);
+  explicit FontSizesDialog(const FontSizes& initial, QWidget* parent = nullptr);
 
   // Runs the dialog modally (through the dialog seam) with `sizes` shown; after OK stores the chosen
   // sizes in `sizes` and returns true. Cancel and the close box leave them.
@@ -50,14 +50,14 @@ class TFontEdit : public QDialog {
   static constexpr int kMinSize = 8;
   static constexpr int kMaxSize = 16;
 
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QComboBox* ComboBox2 = nullptr;
-  QComboBox* ComboBox3 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
+  QLabel* chapterSizeLabel = nullptr;
+  QLabel* rubricSizeLabel = nullptr;
+  QLabel* caseSizeLabel = nullptr;
+  QComboBox* chapterSizeBox = nullptr;
+  QComboBox* rubricSizeBox = nullptr;
+  QComboBox* caseSizeBox = nullptr;
+  QPushButton* okButton = nullptr;
+  QPushButton* cancelButton = nullptr;
 
   void done(int result) override;
 
@@ -65,9 +65,9 @@ class TFontEdit : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormShow();
-  void ComboBox1Change(QComboBox* box);
-  void FormClose();
+  void showSizes();
+  void sizeChosen(QComboBox* box);
+  void closeSizes();
   int& fieldOf(QComboBox* box);
 
   FontSizes initial_;

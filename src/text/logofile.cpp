@@ -1,4 +1,4 @@
-#include "ui/logofile.h"
+#include "text/logofile.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "ui/Start.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,17 +24,17 @@
 #include <system_error>
 
 #include "analysis/casefile.h"
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "model/textimport.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
-#include "ui/RchEdForm.h"
+#include "ui/RemedyTextWindow.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
-#include "ui/cross/KrForm.h"
+#include "ui/cross/CrossWorkspace.h"
 #include "ui/forms.h"
 
 namespace {
@@ -85,7 +85,7 @@ QPixmap blankImage() {
 // visit(row, item) until it returns true; the row it stopped at, or -1.
 // Unlike repeated rowItem calls this costs one pass over the chapter.
 template <class Visit>
-int32_t walkRows(const TStartForm& form, int32_t start, Visit visit) {
+int32_t walkRows(const MainWindow& form, int32_t start, Visit visit) {
   if (start < 0) return -1;
   const int32_t rubrics = form.viewRubricCount();
   if (!form.treeMode) {
@@ -95,7 +95,7 @@ int32_t walkRows(const TStartForm& form, int32_t start, Visit visit) {
   }
   int32_t row = 0;
   for (int32_t i = 0; i < rubrics; ++i) {
-    JProperty* rubric = form.viewRubric(i);
+    Rubric* rubric = form.viewRubric(i);
     const int32_t subs = form.viewSubRubricCount(rubric);
     if (row + subs < start) {  // the rubric and all its sub-rubrics lie before start
       row += subs + 1;
@@ -132,7 +132,7 @@ int32_t RowItem::marks() const {
   return 0;
 }
 
-JLekList* RowItem::remedies() const {
+RemedyList* RowItem::remedies() const {
   if (rubric) return rubric->remedies.get();
   if (subRubric) return subRubric->remedies.get();
   return nullptr;
@@ -141,45 +141,45 @@ JLekList* RowItem::remedies() const {
 // ---------------------------------------------------------------------------
 // Construction and the end of the run
 
-TStartForm::TStartForm(ProgressBar* progress, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(ProgressBar* progress, QWidget* parent) : QMainWindow(parent) {
   buildWindow();
 
-  dataRoot = std::make_unique<JTarvoData>();
+  dataRoot = std::make_unique<Repertory>();
   dataRoot->progressBar = progress;
   loadRepertory();
 
-  ChLister->setRowCount(std::max(1, dataRoot->chapters->chapterCount()));
+  chapterList->setRowCount(std::max(1, dataRoot->chapters->chapterCount()));
   currentChapter = nullptr;
   currentRubric = nullptr;
-  for (DrawGrid* grid : {DrawGrid1, DrawGrid2}) {
+  for (DrawGrid* grid : {rubricGrid, subRubricGrid}) {
     grid->setColWidth(0, kMarkColWidth);
     grid->setColWidth(1, kTextColWidth);
   }
 
   // The commands: menu items, tool bars and the application's hint handler.
-  auto* commands = new TCommands(this);
+  auto* commands = new Commands(this);
 
-  // The case table takes its initial layout and display state; it sets IllName.
-  BaseForResult->layout()->addWidget(new TCaseTable(this, BaseForResult));
+  // The case table takes its initial layout and display state; it sets caseNameLabel.
+  casePanel->layout()->addWidget(new CaseTable(this, casePanel));
   // The menu's keys work from the remedy window and the cross workspace too.
   commands->shareShortcuts();
 
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &TStartForm::applicationStateChanged);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
   caseSaved = 1;
   treeMode = 0;
   setWindowTitle(QStringLiteral("Простой усеченный метод"));
-  if (IllName) IllName->setText(toQString(defaultCaseName));
+  if (caseNameLabel) caseNameLabel->setText(toQString(defaultCaseName));
   methodTag = 32;
   selectChapter(0);
   // The workspace, centred like this window and smaller, would be hidden
   // exactly behind it.
-  if (KrestForm && !KrestForm->isVisible()) KrestForm->placeBehind(this);
+  if (theCrossWorkspace && !theCrossWorkspace->isVisible()) theCrossWorkspace->placeBehind(this);
 }
 
-void TStartForm::loadRepertory() {
+void MainWindow::loadRepertory() {
   const std::string database = exeDir + "/dat.dat";
   if (!textfile::exists(database)) {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
@@ -200,7 +200,7 @@ void TStartForm::loadRepertory() {
   }
 }
 
-void TStartForm::rebuildDatabase(const std::string& database, const std::string& error) {
+void MainWindow::rebuildDatabase(const std::string& database, const std::string& error) {
   // The damaged file is kept under a name no other file has.
   std::string kept = database + ".bad";
   for (int n = 2; textfile::exists(kept); ++n) kept = database + ".bad" + std::to_string(n);
@@ -221,7 +221,7 @@ void TStartForm::rebuildDatabase(const std::string& database, const std::string&
                               "\"");
   // The failed load may have left part of a repertory behind.
   ProgressBar* progress = dataRoot->progressBar;
-  dataRoot = std::make_unique<JTarvoData>();
+  dataRoot = std::make_unique<Repertory>();
   dataRoot->progressBar = progress;
   try {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
@@ -233,9 +233,9 @@ void TStartForm::rebuildDatabase(const std::string& database, const std::string&
   rebuiltDatabase_ = database;
 }
 
-TStartForm::~TStartForm() {
+MainWindow::~MainWindow() {
   // Nothing may repaint the cross while the repertory goes away.
-  if (KrestForm) KrestForm->closeForShutdown();
+  if (theCrossWorkspace) theCrossWorkspace->closeForShutdown();
   // An installed program loads the repertory from beside itself at every
   // start, so a copy in the folder it runs in would only take up space; an
   // empty repertory is not stored either: the next start reads the sources again.
@@ -262,21 +262,21 @@ TStartForm::~TStartForm() {
   currentRubric = nullptr;
   currentSubRubric = nullptr;
   dataRoot.reset();
-  if (StartForm == this) StartForm = nullptr;
+  if (theMainWindow == this) theMainWindow = nullptr;
 }
 
 // ---------------------------------------------------------------------------
-// The window's design
+// The window's layout
 
-void TStartForm::buildWindow() {
-  setObjectName(QStringLiteral("StartForm"));
+void MainWindow::buildWindow() {
+  setObjectName(QStringLiteral("MainWindow"));
   setFont(toQFont(Font("Arial", 8)));
   resize(757, 547);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
-  ImageList1.add(blankImage());
-  ImageList1.add(markTick());
+  markImages.add(blankImage());
+  markImages.add(markTick());
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -284,45 +284,45 @@ void TStartForm::buildWindow() {
   column->setSpacing(0);
   setCentralWidget(central);
 
-  ToolPanel1 = new QWidget(central);
-  ToolPanel1->setObjectName(QStringLiteral("ToolPanel1"));
-  ToolPanel1->setFixedHeight(58);
-  ToolPanel1->hide();
-  ToolPanel2 = new QWidget(central);
-  ToolPanel2->setObjectName(QStringLiteral("ToolPanel2"));
-  ToolPanel2->setFixedHeight(32);
-  column->addWidget(ToolPanel1);
-  column->addWidget(ToolPanel2);
+  largeToolBar = new QWidget(central);
+  largeToolBar->setObjectName(QStringLiteral("largeToolBar"));
+  largeToolBar->setFixedHeight(58);
+  largeToolBar->hide();
+  smallToolBar = new QWidget(central);
+  smallToolBar->setObjectName(QStringLiteral("smallToolBar"));
+  smallToolBar->setFixedHeight(32);
+  column->addWidget(largeToolBar);
+  column->addWidget(smallToolBar);
 
-  Splitter3 = new QSplitter(Qt::Vertical, central);
-  Splitter3->setObjectName(QStringLiteral("Splitter3"));
-  Splitter3->setHandleWidth(5);
-  Splitter3->setChildrenCollapsible(false);
-  column->addWidget(Splitter3, 1);
+  browserCaseSplitter = new QSplitter(Qt::Vertical, central);
+  browserCaseSplitter->setObjectName(QStringLiteral("browserCaseSplitter"));
+  browserCaseSplitter->setHandleWidth(5);
+  browserCaseSplitter->setChildrenCollapsible(false);
+  column->addWidget(browserCaseSplitter, 1);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, Splitter3);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setHandleWidth(3);
-  Splitter1->setChildrenCollapsible(false);
+  chapterSplitter = new QSplitter(Qt::Horizontal, browserCaseSplitter);
+  chapterSplitter->setObjectName(QStringLiteral("chapterSplitter"));
+  chapterSplitter->setHandleWidth(3);
+  chapterSplitter->setChildrenCollapsible(false);
 
-  ChLister = new DrawGrid(Splitter1);
-  ChLister->setObjectName(QStringLiteral("ChLister"));
-  ChLister->setColCount(1);
-  ChLister->setRowCount(1);
-  ChLister->setFixedCols(0);
-  ChLister->setFixedRows(0);
-  ChLister->setDefaultColWidth(600);
-  ChLister->setDefaultRowHeight(15);
-  ChLister->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
-  ChLister->setDefaultDrawing(false);
-  ChLister->setGridFont(Font("Arial", 8));
-  ChLister->setHint(QStringLiteral("Выберете раздел"));
-  ChLister->viewport()->setCursor(Qt::PointingHandCursor);
+  chapterList = new DrawGrid(chapterSplitter);
+  chapterList->setObjectName(QStringLiteral("chapterList"));
+  chapterList->setColCount(1);
+  chapterList->setRowCount(1);
+  chapterList->setFixedCols(0);
+  chapterList->setFixedRows(0);
+  chapterList->setDefaultColWidth(600);
+  chapterList->setDefaultRowHeight(15);
+  chapterList->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
+  chapterList->setDefaultDrawing(false);
+  chapterList->setGridFont(Font("Arial", 8));
+  chapterList->setHint(QStringLiteral("Выберете раздел"));
+  chapterList->viewport()->setCursor(Qt::PointingHandCursor);
 
-  Splitter2 = new QSplitter(Qt::Horizontal, Splitter1);
-  Splitter2->setObjectName(QStringLiteral("Splitter2"));
-  Splitter2->setHandleWidth(3);
-  Splitter2->setChildrenCollapsible(false);
+  rubricSplitter = new QSplitter(Qt::Horizontal, chapterSplitter);
+  rubricSplitter->setObjectName(QStringLiteral("rubricSplitter"));
+  rubricSplitter->setHandleWidth(3);
+  rubricSplitter->setChildrenCollapsible(false);
 
   auto makeBrowserPanel = [this](QWidget* parent, const char* panelName, const char* stripName, const char* boxName,
                                  const char* buttonName, const char* gridName, QWidget*& panel, QWidget*& strip,
@@ -364,64 +364,64 @@ void TStartForm::buildWindow() {
     layout->addWidget(strip);
     layout->addWidget(grid, 1);
   };
-  makeBrowserPanel(Splitter2, "Panel2", "Panel4", "L1Text", "L1Next", "DrawGrid1", Panel2, Panel4, L1Text, L1Next,
-                   DrawGrid1);
-  makeBrowserPanel(Splitter2, "Panel3", "Panel5", "L2Text", "L2Next", "DrawGrid2", Panel3, Panel5, L2Text, L2Next,
-                   DrawGrid2);
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter2->setStretchFactor(0, 1);
-  Splitter2->setStretchFactor(1, 0);
-  Splitter1->setSizes({257, 497});
-  Splitter2->setSizes({257, 237});
+  makeBrowserPanel(rubricSplitter, "rubricPanel", "rubricSearchStrip", "rubricSearchBox", "rubricSearchNext", "rubricGrid", rubricPanel, rubricSearchStrip, rubricSearchBox, rubricSearchNext,
+                   rubricGrid);
+  makeBrowserPanel(rubricSplitter, "subRubricPanel", "subRubricSearchStrip", "subRubricSearchBox", "subRubricSearchNext", "subRubricGrid", subRubricPanel, subRubricSearchStrip, subRubricSearchBox, subRubricSearchNext,
+                   subRubricGrid);
+  chapterSplitter->setStretchFactor(0, 0);
+  chapterSplitter->setStretchFactor(1, 1);
+  rubricSplitter->setStretchFactor(0, 1);
+  rubricSplitter->setStretchFactor(1, 0);
+  chapterSplitter->setSizes({257, 497});
+  rubricSplitter->setSizes({257, 237});
 
-  BaseForResult = new QWidget(Splitter3);
-  BaseForResult->setObjectName(QStringLiteral("BaseForResult"));
-  auto* caseLayout = new QVBoxLayout(BaseForResult);
+  casePanel = new QWidget(browserCaseSplitter);
+  casePanel->setObjectName(QStringLiteral("casePanel"));
+  auto* caseLayout = new QVBoxLayout(casePanel);
   caseLayout->setContentsMargins(0, 0, 0, 0);
   caseLayout->setSpacing(0);
-  Splitter3->setStretchFactor(0, 1);
-  Splitter3->setStretchFactor(1, 0);
-  Splitter3->setSizes({290, 200});
+  browserCaseSplitter->setStretchFactor(0, 1);
+  browserCaseSplitter->setStretchFactor(1, 0);
+  browserCaseSplitter->setSizes({290, 200});
 
-  StatusBar1 = statusBar();
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(true);
+  statusLine = statusBar();
+  statusLine->setObjectName(QStringLiteral("statusLine"));
+  statusLine->setSizeGripEnabled(true);
 
-  ChLister->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { ChListerDrawCell(c, r, rect, s); };
-  ChLister->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { ChListerMouseDown(b, s, x, y); };
-  ChLister->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(ChLister, key, s); };
+  chapterList->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawChapterCell(c, r, rect, s); };
+  chapterList->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { chapterListPressed(b, s, x, y); };
+  chapterList->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(chapterList, key, s); };
 
-  DrawGrid1->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid1DrawCell(c, r, rect, s); };
-  DrawGrid1->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid1MouseDown(b, s, x, y); };
-  DrawGrid1->onSelectCell = [this](int c, int r, bool&) { DrawGrid1SelectCell(c, r); };
-  DrawGrid1->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid1, key, s); };
-  DrawGrid1->onKeyPress = [this](char& key) { passCharToSearchBox(*L1Text, key); };
-  DrawGrid1->onCellHint = [this](int c, int r) {
+  rubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
+  rubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
+  rubricGrid->onSelectCell = [this](int c, int r, bool&) { rubricCellSelected(c, r); };
+  rubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(rubricGrid, key, s); };
+  rubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox, key); };
+  rubricGrid->onCellHint = [this](int c, int r) {
     const RowItem item = rowItem(r);
-    return c == 1 && !item.empty() ? rubricCellHint(*DrawGrid1, c, r, rubricRowText(item)) : QString();
+    return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid, c, r, rubricRowText(item)) : QString();
   };
 
-  DrawGrid2->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { DrawGrid2DrawCell(c, r, rect, s); };
-  DrawGrid2->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { DrawGrid2MouseDown(b, s, x, y); };
-  DrawGrid2->onKeyDown = [this](int& key, ShiftState s) { DrawGrid1KeyDown(DrawGrid2, key, s); };
-  DrawGrid2->onKeyPress = [this](char& key) { passCharToSearchBox(*L2Text, key); };
-  DrawGrid2->onCellHint = [this](int c, int r) {
-    const JSubProperty* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
-    return c == 1 && sub ? rubricCellHint(*DrawGrid2, c, r, withoutLeadingBlanks(sub->text)) : QString();
+  subRubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
+  subRubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
+  subRubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(subRubricGrid, key, s); };
+  subRubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox, key); };
+  subRubricGrid->onCellHint = [this](int c, int r) {
+    const SubRubric* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
+    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
   };
 
-  connect(L1Next, &QToolButton::clicked, this, [this] { L1NextClick(); });
-  connect(L2Next, &QToolButton::clicked, this, [this] { L2NextClick(); });
-  connect(L1Text, &QLineEdit::textChanged, this, [this] { L1TextChange(); });
-  connect(L2Text, &QLineEdit::textChanged, this, [this] { L2TextChange(); });
+  connect(rubricSearchNext, &QToolButton::clicked, this, [this] { findNextRubric(); });
+  connect(subRubricSearchNext, &QToolButton::clicked, this, [this] { findNextSubRubric(); });
+  connect(rubricSearchBox, &QLineEdit::textChanged, this, [this] { rubricSearchChanged(); });
+  connect(subRubricSearchBox, &QLineEdit::textChanged, this, [this] { subRubricSearchChanged(); });
 
   buildMenus();
 }
 
-void TStartForm::buildMenus() {
+void MainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("MainMenu1"));
+  bar->setObjectName(QStringLiteral("mainMenu"));
   auto item = [this](QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
                      const QString& hint) {
     auto* action = new QAction(caption, this);
@@ -435,25 +435,25 @@ void TStartForm::buildMenus() {
     return action;
   };
 
-  FileMenu = bar->addMenu(QStringLiteral("Файл"));
-  FileMenu->setObjectName(QStringLiteral("FileMenu"));
-  MenuSave = item(FileMenu, "MenuSave", QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"),
+  fileMenu = bar->addMenu(QStringLiteral("Файл"));
+  fileMenu->setObjectName(QStringLiteral("fileMenu"));
+  saveCaseAction = item(fileMenu, "saveCaseAction", QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"),
                   QStringLiteral("Сохранить текущий случай в файл"));
-  ExitMenu = item(FileMenu, "ExitMenu", QStringLiteral("Выход"), QStringLiteral("Alt+X"),
+  exitAction = item(fileMenu, "exitAction", QStringLiteral("Выход"), QStringLiteral("Alt+X"),
                   QStringLiteral("Выход из программы"));
-  connect(MenuSave, &QAction::triggered, this, [this] { MenuSaveClick(); });
-  connect(ExitMenu, &QAction::triggered, this, [this] { ExitClick(); });
+  connect(saveCaseAction, &QAction::triggered, this, [this] { saveCaseAs(); });
+  connect(exitAction, &QAction::triggered, this, [this] { exitProgram(); });
 
-  EditMenu = bar->addMenu(QStringLiteral("Правка"));
-  EditMenu->setObjectName(QStringLiteral("EditMenu"));
-  ClearMenu = item(EditMenu, "ClearMenu", QStringLiteral("Очистить"), QStringLiteral("Ctrl+W"),
+  editMenu = bar->addMenu(QStringLiteral("Правка"));
+  editMenu->setObjectName(QStringLiteral("editMenu"));
+  clearAction = item(editMenu, "clearAction", QStringLiteral("Очистить"), QStringLiteral("Ctrl+W"),
                    QStringLiteral("Снять выделение всех симптомов"));
-  connect(ClearMenu, &QAction::triggered, this, [this] { ClearMenuClick(); });
+  connect(clearAction, &QAction::triggered, this, [this] { clearMainLines(); });
 
-  ViewMenu = bar->addMenu(QStringLiteral("Просмотр"));
-  ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-  MethodGroup = new QActionGroup(this);
-  MethodGroup->setExclusive(true);
+  viewMenu = bar->addMenu(QStringLiteral("Просмотр"));
+  viewMenu->setObjectName(QStringLiteral("viewMenu"));
+  methodGroup = new QActionGroup(this);
+  methodGroup->setExclusive(true);
   struct MethodItem {
     QAction** field;
     const char* name;
@@ -462,63 +462,63 @@ void TStartForm::buildMenus() {
     int tag;
   };
   const MethodItem methods[] = {
-      {&BogerMenu, "BogerMenu", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", 0},
-      {&URMenu, "URMenu", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", 32},
-      {&TRMenu, "TRMenu", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", 64},
-      {&KRMenu, "KRMenu", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", 128},
+      {&unfilteredMethodAction, "unfilteredMethodAction", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", 0},
+      {&universalMethodAction, "universalMethodAction", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", 32},
+      {&triadMethodAction, "triadMethodAction", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", 64},
+      {&crossMethodAction, "crossMethodAction", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", 128},
   };
   for (const MethodItem& m : methods) {
-    QAction* action = item(ViewMenu, m.name, m.caption, QString::fromLatin1(m.shortcut), QString());
+    QAction* action = item(viewMenu, m.name, m.caption, QString::fromLatin1(m.shortcut), QString());
     action->setCheckable(true);
     action->setData(m.tag);
-    MethodGroup->addAction(action);
+    methodGroup->addAction(action);
     *m.field = action;
   }
-  URMenu->setChecked(true);
-  connect(MethodGroup, &QActionGroup::triggered, this, [this](QAction* action) { MethodMenuClick(action); });
+  universalMethodAction->setChecked(true);
+  connect(methodGroup, &QActionGroup::triggered, this, [this](QAction* action) { methodChosen(action); });
 
-  ShowMenu = bar->addMenu(QStringLiteral("Вид"));
-  ShowMenu->setObjectName(QStringLiteral("ShowMenu"));
-  N5 = item(ShowMenu, "N5", QStringLiteral("Дерево"), QStringLiteral("Alt+T"), QString());
-  N5->setCheckable(true);
-  connect(N5, &QAction::triggered, this, [this](bool checked) { applyTreeMode(checked); });
+  showMenu = bar->addMenu(QStringLiteral("Вид"));
+  showMenu->setObjectName(QStringLiteral("showMenu"));
+  treeModeAction = item(showMenu, "treeModeAction", QStringLiteral("Дерево"), QStringLiteral("Alt+T"), QString());
+  treeModeAction->setCheckable(true);
+  connect(treeModeAction, &QAction::triggered, this, [this](bool checked) { applyTreeMode(checked); });
 
-  HelpTopMenu = bar->addMenu(QStringLiteral("?"));
-  HelpTopMenu->setObjectName(QStringLiteral("HelpTopMenu"));
+  helpTopMenu = bar->addMenu(QStringLiteral("?"));
+  helpTopMenu->setObjectName(QStringLiteral("helpTopMenu"));
 
-  OpenDialog1.filter = QStringLiteral("Тарво (*.trv)|*.trv|Все файлы|*.*");
-  OpenDialog1.defaultExt = QStringLiteral("trv");
-  OpenDialog1.fileMustExist = true;
-  SaveDialog1.title = QStringLiteral("Сохранить");
-  SaveDialog1.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
-  SaveDialog1.defaultExt = QStringLiteral("trv");
-  SaveDialog1.overwritePrompt = true;
+  openDialog.filter = QStringLiteral("Тарво (*.trv)|*.trv|Все файлы|*.*");
+  openDialog.defaultExt = QStringLiteral("trv");
+  openDialog.fileMustExist = true;
+  saveDialog.title = QStringLiteral("Сохранить");
+  saveDialog.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
+  saveDialog.defaultExt = QStringLiteral("trv");
+  saveDialog.overwritePrompt = true;
 }
 
 // ---------------------------------------------------------------------------
 // Row model
 
-int32_t TStartForm::viewRubricCount() const {
+int32_t MainWindow::viewRubricCount() const {
   if (!currentChapter) return 0;
   return methodTag == 0 ? currentChapter->rubricCount() : currentChapter->viewCount(methodTag);
 }
 
-JProperty* TStartForm::viewRubric(int32_t position) const {
+Rubric* MainWindow::viewRubric(int32_t position) const {
   if (!currentChapter) return nullptr;
   return methodTag == 0 ? currentChapter->rubric(position) : currentChapter->viewEntry(position, methodTag);
 }
 
-int32_t TStartForm::viewSubRubricCount(JProperty* rubric) const {
+int32_t MainWindow::viewSubRubricCount(Rubric* rubric) const {
   if (!rubric) return 0;
   return methodTag == 0 ? rubric->subRubricCount() : rubric->viewCount(methodTag);
 }
 
-JSubProperty* TStartForm::viewSubRubric(JProperty* rubric, int32_t position) const {
+SubRubric* MainWindow::viewSubRubric(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
   return methodTag == 0 ? rubric->subRubric(position) : rubric->viewEntry(position, methodTag);
 }
 
-int32_t TStartForm::rowCount() const {
+int32_t MainWindow::rowCount() const {
   const int32_t rubrics = viewRubricCount();
   if (!treeMode) return rubrics;
   int32_t rows = rubrics;
@@ -526,13 +526,13 @@ int32_t TStartForm::rowCount() const {
   return rows;
 }
 
-RowItem TStartForm::rowItem(int32_t row) const {
+RowItem MainWindow::rowItem(int32_t row) const {
   if (row < 0 || !currentChapter) return {};
   if (!treeMode) return RowItem{viewRubric(row), nullptr};
   const int32_t rubrics = viewRubricCount();
   int32_t start = 0;
   for (int32_t i = 0; i < rubrics; ++i) {
-    JProperty* rubric = viewRubric(i);
+    Rubric* rubric = viewRubric(i);
     if (start == row) return RowItem{rubric, nullptr};
     const int32_t subs = viewSubRubricCount(rubric);
     if (row <= start + subs) return RowItem{nullptr, viewSubRubric(rubric, row - start - 1)};
@@ -544,8 +544,8 @@ RowItem TStartForm::rowItem(int32_t row) const {
 // ---------------------------------------------------------------------------
 // Chapter list
 
-void TStartForm::selectChapter(int32_t p) {
-  JChapt* chapter = dataRoot->chapters->chapter(p);
+void MainWindow::selectChapter(int32_t p) {
+  Chapter* chapter = dataRoot->chapters->chapter(p);
   if (!chapter) return;
   currentRubric = nullptr;
   currentSubRubric = nullptr;
@@ -557,34 +557,34 @@ void TStartForm::selectChapter(int32_t p) {
 // The first row of the method's list, not the chapter's first rubric (which
 // the method may leave out): what is highlighted is what Space and Enter act
 // on, and what the sub-rubric grid lists.
-void TStartForm::showFirstRubric() {
+void MainWindow::showFirstRubric() {
   currentSubRubric = nullptr;
   currentRubric = rowItem(0).rubric;
-  DrawGrid1->setRowCount(std::max(1, rowCount()));
-  DrawGrid1->setTopRow(0);
-  DrawGrid1->placeCurrent(1, 0);
+  rubricGrid->setRowCount(std::max(1, rowCount()));
+  rubricGrid->setTopRow(0);
+  rubricGrid->placeCurrent(1, 0);
   loadSubRubricGrid(nullptr);
-  DrawGrid2->setTopRow(0);
-  DrawGrid2->placeCurrent(1, 0);
+  subRubricGrid->setTopRow(0);
+  subRubricGrid->placeCurrent(1, 0);
 }
 
-std::string TStartForm::rubricRowText(const RowItem& item) const {
+std::string MainWindow::rubricRowText(const RowItem& item) const {
   if (item.subRubric) return "     " + item.subRubric->text;
   if (!item.rubric) return {};
   return isHeadingRubric(item.rubric) ? "   " + item.rubric->text : item.rubric->text;
 }
 
-int32_t TStartForm::rowOfItem(const RowItem& item) const {
+int32_t MainWindow::rowOfItem(const RowItem& item) const {
   if (item.empty()) return -1;
   return walkRows(*this, 0, [&](int32_t, const RowItem& row) { return row == item; });
 }
 
-void TStartForm::ChListerDrawCell(int /*col*/, int row, const Rect& rect, CellState state) {
-  Canvas& canvas = ChLister->canvas();
+void MainWindow::drawChapterCell(int /*col*/, int row, const Rect& rect, CellState state) {
+  Canvas& canvas = chapterList->canvas();
   canvas.brush.style = BrushStyle::Solid;
-  canvas.brush.color = state.selected ? (ChLister->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+  canvas.brush.color = state.selected ? (chapterList->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
   canvas.fillRect(rect);
-  JChapt* chapter = dataRoot ? dataRoot->chapters->chapter(row) : nullptr;
+  Chapter* chapter = dataRoot ? dataRoot->chapters->chapter(row) : nullptr;
   if (!chapter) return;
   std::string text = chapter->name;
   if (chapter->continuation) {
@@ -598,59 +598,59 @@ void TStartForm::ChListerDrawCell(int /*col*/, int row, const Rect& rect, CellSt
   if (state.selected) canvas.drawFocusRect(rect);
 }
 
-void TStartForm::ChListerMouseDown(MouseButton button, ShiftState, int x, int y) {
+void MainWindow::chapterListPressed(MouseButton button, ShiftState, int x, int y) {
   if (button != MouseButton::Left) return;
-  const GridCoord cell = ChLister->mouseCoord(x, y);
-  if (cell.row < 0 || cell.row >= ChLister->rowCount()) return;
+  const GridCoord cell = chapterList->mouseCoord(x, y);
+  if (cell.row < 0 || cell.row >= chapterList->rowCount()) return;
   resetCross();
   selectChapter(cell.row);
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
-  L1Text->clear();
-  L2Text->clear();
+  rubricSearchBox->clear();
+  subRubricSearchBox->clear();
   enableBrowserGrids();
   scrollBrowserToTop();
   resetArmScroll();
-  ChLister->invalidate();
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  chapterList->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
 }
 
 // Each grid takes its new state at once: turned off and on again, the grid
 // that has the keyboard focus would lose it.
-void TStartForm::enableBrowserGrids() {
+void MainWindow::enableBrowserGrids() {
   const bool rubrics = currentChapter && currentChapter->rubricCount() > 0;
-  DrawGrid1->setEnabled(rubrics);
-  DrawGrid1->setTabStop(rubrics);
+  rubricGrid->setEnabled(rubrics);
+  rubricGrid->setTabStop(rubrics);
   const bool subs = currentRubric && currentRubric->subRubricCount() > 0;
-  DrawGrid2->setEnabled(subs);
-  DrawGrid2->setTabStop(subs);
+  subRubricGrid->setEnabled(subs);
+  subRubricGrid->setTabStop(subs);
 }
 
-void TStartForm::scrollBrowserToTop() {
-  DrawGrid1->setTopRow(0);
-  DrawGrid2->setTopRow(0);
+void MainWindow::scrollBrowserToTop() {
+  rubricGrid->setTopRow(0);
+  subRubricGrid->setTopRow(0);
 }
 
 // ---------------------------------------------------------------------------
 // Rubric grid
 
-void TStartForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState state) {
-  Canvas& canvas = DrawGrid1->canvas();
+void MainWindow::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
+  Canvas& canvas = rubricGrid->canvas();
   canvas.brush.style = BrushStyle::Solid;
   if (!currentChapter) {
-    if (DrawGrid1->rowCount() != 1) DrawGrid1->setRowCount(1);
+    if (rubricGrid->rowCount() != 1) rubricGrid->setRowCount(1);
     canvas.brush.color = clWhite;
     canvas.fillRect(rect);
     return;
   }
   const int32_t n = std::max(1, rowCount());
-  if (DrawGrid1->rowCount() != n) DrawGrid1->setRowCount(n);
+  if (rubricGrid->rowCount() != n) rubricGrid->setRowCount(n);
   const RowItem item = rowItem(row);
   if (col == 1) {
     // An empty row (a chapter without rubrics) shows no highlight.
     if (item.empty()) state.selected = false;
-    canvas.brush.color = state.selected ? (DrawGrid1->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+    canvas.brush.color = state.selected ? (rubricGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (item.empty()) return;
     const bool heading = item.rubric && isHeadingRubric(item.rubric);
@@ -664,81 +664,81 @@ void TStartForm::DrawGrid1DrawCell(int col, int row, const Rect& rect, CellState
   } else {
     canvas.brush.color = clBtnFace;
     canvas.fillRect(rect);
-    if (!item.empty() && (item.marks() & kMainMark)) canvas.draw(rect.left, rect.top, ImageList1, 1);
+    if (!item.empty() && (item.marks() & kMainMark)) canvas.draw(rect.left, rect.top, markImages, 1);
   }
 }
 
-void TStartForm::DrawGrid1MouseDown(MouseButton, ShiftState, int x, int y) {
+void MainWindow::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
   if (!currentChapter) return;
-  const GridCoord cell = DrawGrid1->mouseCoord(x, y);
+  const GridCoord cell = rubricGrid->mouseCoord(x, y);
   if (cell.row < 0 || cell.row >= rowCount()) return;
   const RowItem item = rowItem(cell.row);
   if (item.empty()) return;
   currentSubRubric = item.subRubric;
-  L2Text->clear();
+  subRubricSearchBox->clear();
   subRubricSearchRow = -1;
-  const JProperty* previous = currentRubric;
+  const Rubric* previous = currentRubric;
   currentRubric = item.rubric;
   if (cell.col == 0) {
     if (!markToggle(item.rubric, item.subRubric)) return;
-    DrawGrid1->setCurrent(1, cell.row);
-    DrawGrid1->invalidate();
+    rubricGrid->setCurrent(1, cell.row);
+    rubricGrid->invalidate();
   }
   loadSubRubricGrid(previous);
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
   repaintCaseTable();
   refreshRemedyWindow();
 }
 
-void TStartForm::DrawGrid1SelectCell(int, int row) {
+void MainWindow::rubricCellSelected(int, int row) {
   const RowItem item = rowItem(row);
   if (item.empty()) return;
   currentSubRubric = item.subRubric;
-  L2Text->clear();
+  subRubricSearchBox->clear();
   subRubricSearchRow = -1;
-  const JProperty* previous = currentRubric;
+  const Rubric* previous = currentRubric;
   currentRubric = item.rubric;
   loadSubRubricGrid(previous);
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
   repaintCaseTable();
   refreshRemedyWindow();
 }
 
-void TStartForm::loadSubRubricGrid(const JProperty* previous) {
+void MainWindow::loadSubRubricGrid(const Rubric* previous) {
   if (currentRubric && currentRubric->subRubricCount() > 0) {
-    DrawGrid2->setRowCount(currentRubric->subRubricCount());
-    DrawGrid2->setEnabled(true);
-    DrawGrid2->setTabStop(true);
+    subRubricGrid->setRowCount(currentRubric->subRubricCount());
+    subRubricGrid->setEnabled(true);
+    subRubricGrid->setTabStop(true);
   } else {
-    DrawGrid2->setRowCount(1);
-    DrawGrid2->setEnabled(false);
-    DrawGrid2->setTabStop(false);
+    subRubricGrid->setRowCount(1);
+    subRubricGrid->setEnabled(false);
+    subRubricGrid->setTabStop(false);
   }
   if (currentRubric != previous) {
     // The list of another rubric starts at its top: the scroll position and
     // highlight left by the previous list would hide its first sub-rubrics.
     // The sub-rubric grid has no selection step, so this moves nothing else.
-    DrawGrid2->setTopRow(0);
-    DrawGrid2->setCurrent(1, 0);
+    subRubricGrid->setTopRow(0);
+    subRubricGrid->setCurrent(1, 0);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Sub-rubric grid
 
-void TStartForm::DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState state) {
+void MainWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
   // The row count follows the current rubric: rows of a rubric shown
   // before would show nothing.
   const int32_t n = std::max(1, subRubricRows());
-  if (DrawGrid2->rowCount() != n) DrawGrid2->setRowCount(n);
-  Canvas& canvas = DrawGrid2->canvas();
+  if (subRubricGrid->rowCount() != n) subRubricGrid->setRowCount(n);
+  Canvas& canvas = subRubricGrid->canvas();
   canvas.brush.style = BrushStyle::Solid;
-  JSubProperty* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
+  SubRubric* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
   if (col == 1) {
     if (!sub) state.selected = false;
-    canvas.brush.color = state.selected ? (DrawGrid2->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+    canvas.brush.color = state.selected ? (subRubricGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
     canvas.fillRect(rect);
     if (!sub) return;
     canvas.font.color = state.selected ? clWhite : ((sub->marks & kMainMark) ? clGreen : clWindowText);
@@ -747,30 +747,30 @@ void TStartForm::DrawGrid2DrawCell(int col, int row, const Rect& rect, CellState
   } else {
     canvas.brush.color = clBtnFace;
     canvas.fillRect(rect);
-    if (sub && (sub->marks & kMainMark)) canvas.draw(rect.left, rect.top, ImageList1, 1);
+    if (sub && (sub->marks & kMainMark)) canvas.draw(rect.left, rect.top, markImages, 1);
   }
 }
 
-void TStartForm::DrawGrid2MouseDown(MouseButton, ShiftState, int x, int y) {
+void MainWindow::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
   if (!currentRubric) return;
-  const GridCoord cell = DrawGrid2->mouseCoord(x, y);
-  JSubProperty* sub = currentRubric->subRubric(cell.row);
+  const GridCoord cell = subRubricGrid->mouseCoord(x, y);
+  SubRubric* sub = currentRubric->subRubric(cell.row);
   if (!sub) return;
   currentSubRubric = sub;
   if (cell.col == 0) {
     if (!markToggle(nullptr, sub)) return;
-    DrawGrid2->setCurrent(1, cell.row);
-    DrawGrid2->invalidate();
+    subRubricGrid->setCurrent(1, cell.row);
+    subRubricGrid->invalidate();
   }
   refreshRemedyWindow();
-  DrawGrid2->invalidate();
+  subRubricGrid->invalidate();
   repaintCaseTable();
 }
 
 // ---------------------------------------------------------------------------
 // Keys of the chapter list and both grids
 
-void TStartForm::pressSelectedCell(DrawGrid* grid, int col, ShiftState shift) {
+void MainWindow::pressSelectedCell(DrawGrid* grid, int col, ShiftState shift) {
   const int row = grid->row();
   Rect rect = grid->cellRect(col, row);
   if (rect.isEmpty()) {
@@ -783,14 +783,14 @@ void TStartForm::pressSelectedCell(DrawGrid* grid, int col, ShiftState shift) {
   grid->press(MouseButton::Left, shift | kLeftButton, rect.left + 1, rect.top + 1);
 }
 
-void TStartForm::DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift) {
+void MainWindow::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
   switch (key) {
     case kKeyReturn:
       if (shift & kCtrl) {
-        if (grid == DrawGrid1)
-          L1NextClick();
+        if (grid == rubricGrid)
+          findNextRubric();
         else
-          L2NextClick();
+          findNextSubRubric();
       } else {
         pressSelectedCell(grid, grid->col(), shift);
       }
@@ -801,7 +801,7 @@ void TStartForm::DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift) {
       key = 0;
       break;
     case kKeyEscape:
-      (grid == DrawGrid1 ? L1Text : L2Text)->clear();
+      (grid == rubricGrid ? rubricSearchBox : subRubricSearchBox)->clear();
       key = 0;
       break;
     default:
@@ -812,12 +812,12 @@ void TStartForm::DrawGrid1KeyDown(DrawGrid* grid, int& key, ShiftState shift) {
 // ---------------------------------------------------------------------------
 // Tree mode
 
-void TStartForm::N5Click() { N5->trigger(); }
+void MainWindow::toggleTreeMode() { treeModeAction->trigger(); }
 
 // The rows are numbered anew; the highlight stays on the current rubric (or
 // the sub-rubric whose tree row was current) and in view.
-void TStartForm::applyTreeMode(bool checked) {
-  Panel3->setVisible(!checked);
+void MainWindow::applyTreeMode(bool checked) {
+  subRubricPanel->setVisible(!checked);
   treeMode = checked ? 1 : 0;
   RowItem current{currentRubric, nullptr};
   if (!currentRubric && currentSubRubric) {
@@ -829,24 +829,24 @@ void TStartForm::applyTreeMode(bool checked) {
       current = RowItem{currentRubric, nullptr};
       loadSubRubricGrid(nullptr);
       for (int32_t i = 0; currentRubric && i < currentRubric->subRubricCount(); ++i)
-        if (currentRubric->subRubric(i) == currentSubRubric) DrawGrid2->placeCurrent(1, i);
+        if (currentRubric->subRubric(i) == currentSubRubric) subRubricGrid->placeCurrent(1, i);
     }
   }
-  DrawGrid1->setRowCount(std::max(1, rowCount()));
+  rubricGrid->setRowCount(std::max(1, rowCount()));
   const int32_t row = rowOfItem(current);
-  if (row >= 0) DrawGrid1->placeCurrent(1, row);
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  if (row >= 0) rubricGrid->placeCurrent(1, row);
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
 }
 
 // ---------------------------------------------------------------------------
 // Marks and methods
 
-bool TStartForm::markToggle(JProperty* rubric, JSubProperty* subRubric) {
+bool MainWindow::markToggle(Rubric* rubric, SubRubric* subRubric) {
   const RowItem item = subRubric ? RowItem{nullptr, subRubric} : RowItem{rubric, nullptr};
   if (item.empty() || item.reference() || item.remedies()->entryCount() == 0) return false;
   caseSaved = 0;
-  EqS* engine = dataRoot->caseEngine.get();
+  CaseEngine* engine = dataRoot->caseEngine.get();
   if (item.marks() & kMainMark) {
     engine->deleteLineOf(item.rubric, item.subRubric, kMainMark);
   } else {
@@ -859,23 +859,23 @@ bool TStartForm::markToggle(JProperty* rubric, JSubProperty* subRubric) {
   return true;
 }
 
-void TStartForm::ClearMenuClick() {
-  EqS* engine = dataRoot->caseEngine.get();
+void MainWindow::clearMainLines() {
+  CaseEngine* engine = dataRoot->caseEngine.get();
   engine->deleteLinesMarked(kMainMark);
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
   repaintCaseTable();
 }
 
-void TStartForm::setMethod(uint8_t tag) {
-  for (QAction* action : MethodGroup->actions())
+void MainWindow::setMethod(uint8_t tag) {
+  for (QAction* action : methodGroup->actions())
     if (action->data().toInt() == tag) {
       action->trigger();
       return;
     }
 }
 
-void TStartForm::MethodMenuClick(QAction* item) {
+void MainWindow::methodChosen(QAction* item) {
   item->setChecked(true);
   const int tag = item->data().toInt();
   static const QString captions[] = {
@@ -888,25 +888,25 @@ void TStartForm::MethodMenuClick(QAction* item) {
   resetCross();
   showFirstRubric();
   loadChapterIntoArms();
-  L1Text->clear();
-  L2Text->clear();
+  rubricSearchBox->clear();
+  subRubricSearchBox->clear();
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
   enableBrowserGrids();
   scrollBrowserToTop();
   resetArmScroll();
-  if ((focus == DrawGrid2 || focus == DrawGrid1) && !focus->isEnabled()) focus = DrawGrid1;
+  if ((focus == subRubricGrid || focus == rubricGrid) && !focus->isEnabled()) focus = rubricGrid;
   if (focus && focus->window() == this && focus->isEnabled() && !focus->hasFocus()) focus->setFocus();
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
 }
 
 // ---------------------------------------------------------------------------
 // Search
 
-std::string TStartForm::normalizeForSearch(std::string_view text) { return ::normalizeForSearch(text); }
+std::string MainWindow::normalizeForSearch(std::string_view text) { return ::normalizeForSearch(text); }
 
-int32_t TStartForm::findRubricRow(int32_t start, std::string_view searchText) const {
+int32_t MainWindow::findRubricRow(int32_t start, std::string_view searchText) const {
   if (!currentChapter || start < 0) return -1;
   const std::string lowered = cp1251::toLower(searchText);
   return walkRows(*this, start, [&](int32_t, const RowItem& item) {
@@ -914,7 +914,7 @@ int32_t TStartForm::findRubricRow(int32_t start, std::string_view searchText) co
   });
 }
 
-int32_t TStartForm::findSubRubricRow(int32_t start, std::string_view searchText) const {
+int32_t MainWindow::findSubRubricRow(int32_t start, std::string_view searchText) const {
   if (!currentRubric || start < 0) return -1;
   const std::string lowered = cp1251::toLower(searchText);
   for (int32_t row = start; row < currentRubric->subRubricCount(); ++row)
@@ -922,35 +922,35 @@ int32_t TStartForm::findSubRubricRow(int32_t start, std::string_view searchText)
   return -1;
 }
 
-void TStartForm::L1NextClick() {
-  searchNextMatch(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
+void MainWindow::findNextRubric() {
+  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
 }
 
-void TStartForm::L2NextClick() {
-  searchNextMatch(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
+void MainWindow::findNextSubRubric() {
+  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
 }
 
-void TStartForm::L1TextChange() {
-  searchTextChanged(*L1Text, *DrawGrid1, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
+void MainWindow::rubricSearchChanged() {
+  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rowCount(); });
 }
 
-void TStartForm::L2TextChange() {
-  searchTextChanged(*L2Text, *DrawGrid2, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
+void MainWindow::subRubricSearchChanged() {
+  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRows(); });
 }
 
-SearchRowFinder TStartForm::rubricFinder() const {
+SearchRowFinder MainWindow::rubricFinder() const {
   return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
 }
 
-SearchRowFinder TStartForm::subRubricFinder() const {
+SearchRowFinder MainWindow::subRubricFinder() const {
   return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
 }
 
-int32_t TStartForm::subRubricRows() const {
+int32_t MainWindow::subRubricRows() const {
   return currentRubric ? currentRubric->subRubricCount() : 0;
 }
 
-void TStartForm::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button) {
+void MainWindow::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button) {
   int width = strip->contentsRect().width() - button->width() - 10;
   if (width <= 0) width = 10;
   box->setGeometry(box->x(), box->y(), width, box->height());
@@ -960,60 +960,60 @@ void TStartForm::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* 
 // ---------------------------------------------------------------------------
 // Repaints and the remedy window
 
-void TStartForm::repaintBrowser() {
-  ChLister->invalidate();
-  DrawGrid1->invalidate();
-  DrawGrid2->invalidate();
+void MainWindow::repaintBrowser() {
+  chapterList->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
 }
 
-void TStartForm::repaintCaseTable() {
-  if (TCaseTable* table = TCaseTable::of(this)) table->repaintCaseTable();
+void MainWindow::repaintCaseTable() {
+  if (CaseTable* table = CaseTable::of(this)) table->repaintCaseTable();
 }
 
-void TStartForm::ShowPreparetClick() {
-  if (!RichOut) return;
-  RichOut->show();
-  JLekList* list = nullptr;
+void MainWindow::showRemedies() {
+  if (!theRemedyText) return;
+  theRemedyText->show();
+  RemedyList* list = nullptr;
   if (currentSubRubric)
     list = currentSubRubric->remedies.get();
   else if (currentRubric)
     list = currentRubric->remedies.get();
-  if (list) RichOut->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  if (list) theRemedyText->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
-void TStartForm::refreshRemedyWindow() {
-  if (RichOut && RichOut->isVisible()) ShowPreparetClick();
+void MainWindow::refreshRemedyWindow() {
+  if (theRemedyText && theRemedyText->isVisible()) showRemedies();
 }
 
 // ---------------------------------------------------------------------------
 // Cross workspace
 
-void TStartForm::resetCross() {
-  if (KrestForm) KrestForm->showEverything();
+void MainWindow::resetCross() {
+  if (theCrossWorkspace) theCrossWorkspace->showEverything();
 }
 
-void TStartForm::loadChapterIntoArms() {
-  if (KrestForm) KrestForm->loadChapter(currentChapter);
+void MainWindow::loadChapterIntoArms() {
+  if (theCrossWorkspace) theCrossWorkspace->loadChapter(currentChapter);
 }
 
-void TStartForm::resetArmScroll() {
-  if (KrestForm) KrestForm->resetArmScroll();
+void MainWindow::resetArmScroll() {
+  if (theCrossWorkspace) theCrossWorkspace->resetArmScroll();
 }
 
 // ---------------------------------------------------------------------------
 // Saving the case and ending the run
 
-bool TStartForm::MenuSaveClick() {
+bool MainWindow::saveCaseAs() {
   // The report command shares this dialog; a filter index it left behind
   // would point into the other list.
-  SaveDialog1.filterIndex = 1;
-  SaveDialog1.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
-  SaveDialog1.defaultExt = QStringLiteral("trv");
-  SaveDialog1.title = QStringLiteral("Сохранить");
+  saveDialog.filterIndex = 1;
+  saveDialog.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
+  saveDialog.defaultExt = QStringLiteral("trv");
+  saveDialog.title = QStringLiteral("Сохранить");
   // The dialog holds only case names: the case's file, or the default name
   // in the folder of the last case.
-  if (SaveDialog1.fileName.isEmpty()) SaveDialog1.fileName = toQString(defaultCaseName);
-  const QString name = dialogs::saveFileDialog(this, SaveDialog1);
+  if (saveDialog.fileName.isEmpty()) saveDialog.fileName = toQString(defaultCaseName);
+  const QString name = dialogs::saveFileDialog(this, saveDialog);
   if (name.isEmpty()) return false;
   const std::string error = saveCase(dataRoot->caseEngine.get(), toNativePath(name), dataRoot.get());
   if (!error.empty()) {
@@ -1023,14 +1023,14 @@ bool TStartForm::MenuSaveClick() {
   caseSaved = 1;
   // The case is now known by its file, as after Open.
   const QString fullName = QFileInfo(name).absoluteFilePath();
-  if (IllName) IllName->setText(fullName);
+  if (caseNameLabel) caseNameLabel->setText(fullName);
   setWindowTitle(fullName);
   return true;
 }
 
-void TStartForm::ExitClick() { exitCheck(false); }
+void MainWindow::exitProgram() { exitCheck(false); }
 
-void TStartForm::exitCheck(bool closeBox) {
+void MainWindow::exitCheck(bool closeBox) {
   dialogs::MsgAnswer answer = dialogs::MsgAnswer::No;
   if (caseSaved == 0 && dataRoot->caseEngine->lineCount() > 0) {
     answer = dialogs::messageBox(this, QStringLiteral("Тарво"),
@@ -1040,14 +1040,14 @@ void TStartForm::exitCheck(bool closeBox) {
   }
   if (answer == dialogs::MsgAnswer::Cancel) return;
   // A save that was cancelled or failed keeps the program, and the case, open.
-  if (answer == dialogs::MsgAnswer::Yes && !MenuSaveClick()) return;
+  if (answer == dialogs::MsgAnswer::Yes && !saveCaseAs()) return;
   terminateRequested = true;
   // Ends the message loop; outside one there is nothing to end (and exit
   // would make the next modal loop return at once).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-void TStartForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // The window goes only when the application ends.
   event->ignore();
   exitCheck(true);
@@ -1056,7 +1056,7 @@ void TStartForm::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------
 // Window state and size
 
-void TStartForm::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -1077,11 +1077,11 @@ void TStartForm::changeEvent(QEvent* event) {
   }
 }
 
-void TStartForm::applicationStateChanged(Qt::ApplicationState state) {
+void MainWindow::applicationStateChanged(Qt::ApplicationState state) {
   if (state == Qt::ApplicationActive && isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
-void TStartForm::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   const QSize wanted = event->size();
   const QSize old = event->oldSize();
   if ((wanted.width() < kMinWidth || wanted.height() < kMinHeight) && old.width() >= kMinWidth &&
@@ -1093,17 +1093,17 @@ void TStartForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
 }
 
-bool TStartForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == Panel4) layoutSearchStrip(Panel4, L1Text, L1Next);
-    if (watched == Panel5) layoutSearchStrip(Panel5, L2Text, L2Next);
-  } else if (event->type() == QEvent::KeyPress && (watched == L1Text || watched == L2Text)) {
+    if (watched == rubricSearchStrip) layoutSearchStrip(rubricSearchStrip, rubricSearchBox, rubricSearchNext);
+    if (watched == subRubricSearchStrip) layoutSearchStrip(subRubricSearchStrip, subRubricSearchBox, subRubricSearchNext);
+  } else if (event->type() == QEvent::KeyPress && (watched == rubricSearchBox || watched == subRubricSearchBox)) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-      if (watched == L1Text)
-        L1NextClick();
+      if (watched == rubricSearchBox)
+        findNextRubric();
       else
-        L2NextClick();
+        findNextSubRubric();
       return true;
     }
   }

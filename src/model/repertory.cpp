@@ -1,25 +1,25 @@
 // The repertory tree: remedy-name table, remedy lists, rubrics, sub-rubrics,
 // chapters and the data root. Views and chapter groups are in views.cpp, the
 // database records in database.cpp.
-#include "model/model.h"
+#include "model/repertory.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "model/arena.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
-// ---- JNameList ----
+// ---- RemedyNames ----
 
-const std::string& JNameList::at(int32_t position) const {
+const std::string& RemedyNames::at(int32_t position) const {
   static const std::string empty;
   if (position < 0 || position >= count()) return empty;
   return names_[static_cast<std::size_t>(position)];
 }
 
-int32_t JNameList::add(std::string name) {
+int32_t RemedyNames::add(std::string name) {
   const int32_t position = count();
   // try_emplace keeps the earlier position of an equal name, so the index
   // always answers with the first match.
@@ -28,17 +28,17 @@ int32_t JNameList::add(std::string name) {
   return position;
 }
 
-int32_t JNameList::indexOf(std::string_view name) const {
+int32_t RemedyNames::indexOf(std::string_view name) const {
   auto it = firstByLower_.find(cp1251::toLower(name));
   return it == firstByLower_.end() ? -1 : it->second;
 }
 
-void JNameList::clear() {
+void RemedyNames::clear() {
   std::vector<std::string>().swap(names_);
   std::unordered_map<std::string, int32_t>().swap(firstByLower_);
 }
 
-std::vector<std::string> JNameList::sortedNames() const {
+std::vector<std::string> RemedyNames::sortedNames() const {
   std::vector<std::string> sorted = names_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
     return cp1251::compareIgnoreCase(a, b) < 0;
@@ -46,31 +46,31 @@ std::vector<std::string> JNameList::sortedNames() const {
   return sorted;
 }
 
-// ---- JLekList ----
+// ---- RemedyList ----
 
-JLekList::JLekList(JProperty* rubric, JSubProperty* subRubric)
+RemedyList::RemedyList(Rubric* rubric, SubRubric* subRubric)
     : ownerRubric(rubric), ownerSubRubric(subRubric) {
   if (ownerSubRubric) ownerRubric = ownerSubRubric->owner;
   if (ownerRubric && ownerRubric->owner && ownerRubric->owner->owner && ownerRubric->owner->owner->owner)
-    AllLek = ownerRubric->owner->owner->owner->AllLek.get();
+    remedyNames = ownerRubric->owner->owner->owner->remedyNames.get();
 }
 
-JLekList::~JLekList() {
+RemedyList::~RemedyList() {
   freeSource();
   freeEntries();
 }
 
-void* JLekList::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
-void JLekList::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+void* RemedyList::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void RemedyList::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
-void JLekList::freeSource() {
+void RemedyList::freeSource() {
   if (!sourceInArena_) delete[] source_;
   source_ = nullptr;
   sourceLength_ = 0;
   sourceInArena_ = false;
 }
 
-void JLekList::freeEntries() {
+void RemedyList::freeEntries() {
   if (!entriesInArena_) delete[] reinterpret_cast<char*>(indices_);
   indices_ = nullptr;
   grades_ = nullptr;
@@ -79,18 +79,18 @@ void JLekList::freeEntries() {
   entriesInArena_ = false;
 }
 
-LekEntry JLekList::entry(int32_t position) const {
+RemedyEntry RemedyList::entry(int32_t position) const {
   if (position < 0 || position >= count_) return {};
   return {indices_[position], grades_[position]};
 }
 
-uint8_t JLekList::gradeOf(int32_t remedy) const {
+uint8_t RemedyList::gradeOf(int32_t remedy) const {
   for (int32_t i = 0; i < count_; ++i)
     if (indices_[i] == remedy) return grades_[i];
   return 0;
 }
 
-void JLekList::resizeEntries(int32_t capacity) {
+void RemedyList::resizeEntries(int32_t capacity) {
   const int32_t count = count_;
   if (capacity == 0) {
     freeEntries();
@@ -112,34 +112,34 @@ void JLekList::resizeEntries(int32_t capacity) {
   capacity_ = capacity;
 }
 
-void JLekList::appendEntry(int32_t remedy, uint8_t grade) {
+void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   if (remedy < 0) return;
-  if (AllLek && remedy >= AllLek->count()) return;
+  if (remedyNames && remedy >= remedyNames->count()) return;
   if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
   indices_[count_] = remedy;
   grades_[count_] = grade;
   ++count_;
 }
 
-void JLekList::reserve(int32_t entries) {
+void RemedyList::reserve(int32_t entries) {
   if (entries <= capacity_) return;
   resizeEntries(entries);
 }
 
-void JLekList::shrinkToFit() {
+void RemedyList::shrinkToFit() {
   // Room in the arena is not given back one list at a time.
   if (capacity_ == count_ || entriesInArena_) return;
   resizeEntries(count_);
 }
 
-void JLekList::clearEntries() {
+void RemedyList::clearEntries() {
   freeSource();
   freeEntries();
 }
 
-std::string JLekList::ownerTitle() const {
-  const JProperty* rubric = ownerRubric ? ownerRubric : (ownerSubRubric ? ownerSubRubric->owner : nullptr);
-  const JChapt* chapter = rubric ? rubric->owner : nullptr;
+std::string RemedyList::ownerTitle() const {
+  const Rubric* rubric = ownerRubric ? ownerRubric : (ownerSubRubric ? ownerSubRubric->owner : nullptr);
+  const Chapter* chapter = rubric ? rubric->owner : nullptr;
   std::string title = chapter ? chapter->name : std::string();
   if (rubric) {
     title += ' ';
@@ -152,7 +152,7 @@ std::string JLekList::ownerTitle() const {
   return title;
 }
 
-void JLekList::setSourceText(std::string_view text) {
+void RemedyList::setSourceText(std::string_view text) {
   freeSource();
   if (text.empty()) return;
   bool inArena = false;
@@ -164,54 +164,54 @@ void JLekList::setSourceText(std::string_view text) {
   sourceInArena_ = inArena;
 }
 
-void JLekList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
+void RemedyList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
   freeSource();
   if (!text || length <= 0) return;
   source_ = text.release();
   sourceLength_ = length;
 }
 
-// ---- JSubProperty ----
+// ---- SubRubric ----
 
-JSubProperty::JSubProperty(JProperty* ownerRubric) : owner(ownerRubric) {
-  remedies = std::make_unique<JLekList>(nullptr, this);
+SubRubric::SubRubric(Rubric* ownerRubric) : owner(ownerRubric) {
+  remedies = std::make_unique<RemedyList>(nullptr, this);
 }
 
-JSubProperty::~JSubProperty() = default;
+SubRubric::~SubRubric() = default;
 
-void* JSubProperty::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
-void JSubProperty::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+void* SubRubric::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void SubRubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
-// ---- JProperty ----
+// ---- Rubric ----
 
-JProperty::JProperty(JChapt* ownerChapter) : owner(ownerChapter) {
-  remedies = std::make_unique<JLekList>(this, nullptr);
+Rubric::Rubric(Chapter* ownerChapter) : owner(ownerChapter) {
+  remedies = std::make_unique<RemedyList>(this, nullptr);
 }
 
-JProperty::~JProperty() = default;
+Rubric::~Rubric() = default;
 
-void* JProperty::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
-void JProperty::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+void* Rubric::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void Rubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
-JSubProperty* JProperty::subRubric(int32_t position) const {
+SubRubric* Rubric::subRubric(int32_t position) const {
   if (position < 0 || position >= subRubricCount()) return nullptr;
   return subRubrics_[static_cast<std::size_t>(position)].get();
 }
 
-int32_t JProperty::indexOfSubRubric(const JSubProperty* sub) const {
+int32_t Rubric::indexOfSubRubric(const SubRubric* sub) const {
   if (!sub) return -1;
   for (std::size_t i = 0; i < subRubrics_.size(); ++i)
     if (subRubrics_[i].get() == sub) return static_cast<int32_t>(i);
   return -1;
 }
 
-JSubProperty* JProperty::newSubRubric() {
-  subRubrics_.push_back(std::make_unique<JSubProperty>(this));
+SubRubric* Rubric::newSubRubric() {
+  subRubrics_.push_back(std::make_unique<SubRubric>(this));
   invalidateViews();
   return subRubrics_.back().get();
 }
 
-JSubProperty* JProperty::addSubRubric(JSubProperty* sub) {
+SubRubric* Rubric::addSubRubric(SubRubric* sub) {
   if (!sub) return newSubRubric();
   sub->owner = this;
   subRubrics_.emplace_back(sub);
@@ -219,69 +219,69 @@ JSubProperty* JProperty::addSubRubric(JSubProperty* sub) {
   return sub;
 }
 
-void JProperty::removeSubRubric(int32_t position) {
+void Rubric::removeSubRubric(int32_t position) {
   if (position < 0 || position >= subRubricCount()) return;
   subRubrics_.erase(subRubrics_.begin() + position);
-  if (subRubrics_.empty()) std::vector<std::unique_ptr<JSubProperty>>().swap(subRubrics_);
+  if (subRubrics_.empty()) std::vector<std::unique_ptr<SubRubric>>().swap(subRubrics_);
   invalidateViews();
 }
 
-void JProperty::clearRubric() {
+void Rubric::clearRubric() {
   std::string().swap(text);
   reference = 0;
   remedies->clearEntries();
   flags = 0;
   marks = 0;
-  std::vector<std::unique_ptr<JSubProperty>>().swap(subRubrics_);
+  std::vector<std::unique_ptr<SubRubric>>().swap(subRubrics_);
   invalidateViews();
 }
 
-void JProperty::absorbSingleSubRubric() {
+void Rubric::absorbSingleSubRubric() {
   if (remedies->entryCount() != 0 || subRubricCount() != 1) return;
-  JSubProperty* single = subRubrics_.front().get();
+  SubRubric* single = subRubrics_.front().get();
   remedies = std::move(single->remedies);
   remedies->ownerRubric = this;
   remedies->ownerSubRubric = nullptr;
   text += single->text;
-  single->remedies = std::make_unique<JLekList>(nullptr, single);
+  single->remedies = std::make_unique<RemedyList>(nullptr, single);
   removeSubRubric(0);
 }
 
-// ---- JChapt ----
+// ---- Chapter ----
 
-JChapt::JChapt(JChaptList* ownerList) : owner(ownerList) {}
+Chapter::Chapter(ChapterList* ownerList) : owner(ownerList) {}
 
-JChapt::~JChapt() = default;
+Chapter::~Chapter() = default;
 
-void* JChapt::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
-void JChapt::operator delete(void* p) noexcept { modelarena::freeNode(p); }
+void* Chapter::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
+void Chapter::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
-JProperty* JChapt::rubric(int32_t position) const {
+Rubric* Chapter::rubric(int32_t position) const {
   if (position < 0 || position >= rubricCount()) return nullptr;
   return rubrics_[static_cast<std::size_t>(position)].get();
 }
 
-int32_t JChapt::indexOfRubric(const JProperty* r) const {
+int32_t Chapter::indexOfRubric(const Rubric* r) const {
   if (!r) return -1;
   for (std::size_t i = 0; i < rubrics_.size(); ++i)
     if (rubrics_[i].get() == r) return static_cast<int32_t>(i);
   return -1;
 }
 
-JProperty* JChapt::newRubric() {
-  rubrics_.push_back(std::make_unique<JProperty>(this));
+Rubric* Chapter::newRubric() {
+  rubrics_.push_back(std::make_unique<Rubric>(this));
   return rubrics_.back().get();
 }
 
-JProperty* JChapt::addRubric(JProperty* r) {
+Rubric* Chapter::addRubric(Rubric* r) {
   if (!r) return newRubric();
   r->owner = this;
   rubrics_.emplace_back(r);
   return r;
 }
 
-void JChapt::clearRubrics() {
-  for (JView& view : views_) {
+void Chapter::clearRubrics() {
+  for (RubricView& view : views_) {
     view.positions.reset();
     view.count = 0;
   }
@@ -290,21 +290,21 @@ void JChapt::clearRubrics() {
   locationGroup_.reset();
   std::string().swap(name);
   continuation = 0;
-  std::vector<std::unique_ptr<JProperty>>().swap(rubrics_);
+  std::vector<std::unique_ptr<Rubric>>().swap(rubrics_);
 }
 
-// ---- JChaptList ----
+// ---- ChapterList ----
 
-JChaptList::JChaptList(JTarvoData* ownerRoot) : owner(ownerRoot) {}
+ChapterList::ChapterList(Repertory* ownerRoot) : owner(ownerRoot) {}
 
-JChaptList::~JChaptList() = default;
+ChapterList::~ChapterList() = default;
 
-JChapt* JChaptList::chapter(int32_t position) const {
+Chapter* ChapterList::chapter(int32_t position) const {
   if (position < 0 || position >= chapterCount()) return nullptr;
   return chapters_[static_cast<std::size_t>(position)].get();
 }
 
-int32_t JChaptList::indexOfChapter(const JChapt* c) const {
+int32_t ChapterList::indexOfChapter(const Chapter* c) const {
   if (!c) return -1;
   const int32_t hint = c->listPosition_;
   if (hint >= 0 && hint < chapterCount() && chapters_[static_cast<std::size_t>(hint)].get() == c) return hint;
@@ -313,13 +313,13 @@ int32_t JChaptList::indexOfChapter(const JChapt* c) const {
   return -1;
 }
 
-JChapt* JChaptList::newChapter() {
-  chapters_.push_back(std::make_unique<JChapt>(this));
+Chapter* ChapterList::newChapter() {
+  chapters_.push_back(std::make_unique<Chapter>(this));
   chapters_.back()->listPosition_ = chapterCount() - 1;
   return chapters_.back().get();
 }
 
-JChapt* JChaptList::addChapter(JChapt* c) {
+Chapter* ChapterList::addChapter(Chapter* c) {
   if (!c) return newChapter();
   c->owner = this;
   chapters_.emplace_back(c);
@@ -327,25 +327,25 @@ JChapt* JChaptList::addChapter(JChapt* c) {
   return c;
 }
 
-void JChaptList::clearChapters() {
-  std::vector<std::unique_ptr<JChapt>>().swap(chapters_);
+void ChapterList::clearChapters() {
+  std::vector<std::unique_ptr<Chapter>>().swap(chapters_);
   generalModalities.reset();
   generalModalityCount = 0;
 }
 
-int32_t JChaptList::findChapter(std::string_view chapterName) const {
+int32_t ChapterList::findChapter(std::string_view chapterName) const {
   for (std::size_t i = 0; i < chapters_.size(); ++i)
     if (chapters_[i]->name == chapterName) return static_cast<int32_t>(i);
   return -1;
 }
 
-// ---- JTarvoData ----
+// ---- Repertory ----
 
-JTarvoData::JTarvoData() : arena_(std::make_unique<ModelArena>()) {
-  chapters = std::make_unique<JChaptList>(this);
-  AllLek = std::make_unique<JNameList>();
-  caseEngine = std::make_unique<EqS>();
-  caseEngine->Parent = this;
+Repertory::Repertory() : arena_(std::make_unique<ModelArena>()) {
+  chapters = std::make_unique<ChapterList>(this);
+  remedyNames = std::make_unique<RemedyNames>();
+  caseEngine = std::make_unique<CaseEngine>();
+  caseEngine->repertory = this;
 }
 
 namespace {
@@ -366,9 +366,9 @@ bool skipTeardown = false;
 
 }  // namespace
 
-void JTarvoData::skipTeardownFromNowOn() { skipTeardown = !kSanitized; }
+void Repertory::skipTeardownFromNowOn() { skipTeardown = !kSanitized; }
 
-JTarvoData::~JTarvoData() {
+Repertory::~Repertory() {
   if (skipTeardown) {
     (void)caseEngine.release();
     (void)chapters.release();
@@ -379,7 +379,7 @@ JTarvoData::~JTarvoData() {
   try {
     if (textfile::exists("MakeLek")) {
       std::string bytes;
-      for (const std::string& name : AllLek->sortedNames()) {
+      for (const std::string& name : remedyNames->sortedNames()) {
         bytes += name;
         bytes += "\r\n";
       }
@@ -389,18 +389,18 @@ JTarvoData::~JTarvoData() {
     // The remedy list is a by-product for the maintainer; a file that cannot
     // be written must not end the program from a destructor.
   }
-  if (skipTeardown) (void)AllLek.release();
-  AllLek.reset();
+  if (skipTeardown) (void)remedyNames.release();
+  remedyNames.reset();
   arena_.reset();
 }
 
-void JTarvoData::clearModel() {
+void Repertory::clearModel() {
   chapters->clearChapters();
-  AllLek->clear();
+  remedyNames->clear();
   arena_->release();
 }
 
-void JTarvoData::clearMark(JProperty* rubric, JSubProperty* sub, int32_t bits) {
+void Repertory::clearMark(Rubric* rubric, SubRubric* sub, int32_t bits) {
   if (sub)
     sub->marks &= ~bits;
   else if (rubric)

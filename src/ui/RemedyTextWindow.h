@@ -8,13 +8,13 @@
 #include <QColor>
 #include <QWidget>
 
-#include "ui/RtfWriter.h"
+#include "analysis/rtfwriter.h"
 
 class QPrinter;
 class QPushButton;
 class QTextEdit;
 
-class TRichOut : public QWidget {
+class RemedyTextWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -33,7 +33,7 @@ class TRichOut : public QWidget {
   static constexpr const char* kReportDialogTitle =
       "\xd1\xee\xf5\xf0\xe0\xed\xe8\xf2\xfc \xee\xf2\xf7\xe5\xf2 \xe2 \xf4\xe0\xe9\xeb";
 
-  explicit TRichOut(QWidget* parent = nullptr);
+  explicit RemedyTextWindow(QWidget* parent = nullptr);
 
   // Fills the window for one symptom: the title, two empty lines, then the
   // remedy list. Does nothing while the window is hidden. Texts are cp1251.
@@ -78,16 +78,16 @@ class TRichOut : public QWidget {
   static QColor boldColor();    // navy
   static QColor italicColor();  // green
 
-  QWidget* Panel1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QTextEdit* RichEdit1 = nullptr;
+  QWidget* buttonStrip = nullptr;
+  QPushButton* closeButton = nullptr;
+  QTextEdit* textView = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Button1Click();
-  void FormResize();
+  void closeWindow();
+  void layoutControls();
   void insertRun(std::string token, Style style);
 
   std::vector<Run> runs_;

@@ -1,4 +1,4 @@
-#include "ui/LDF.h"
+#include "ui/SplashWindow.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kDesignedLeft = 216;
-constexpr int kDesignedTop = 141;
-constexpr int kDesignedWidth = 361;
-constexpr int kDesignedHeight = 297;
+constexpr int kDefaultLeft = 216;
+constexpr int kDefaultTop = 141;
+constexpr int kDefaultWidth = 361;
+constexpr int kDefaultHeight = 297;
 
-const char* const kDesignedCaption = "Тарво  (версия 1.4)";  // UTF-8
+const char* const kDefaultCaption = "Тарво  (версия 1.4)";  // UTF-8
 const char* const kMailSubject = "Тарво";                    // UTF-8
 
 void setLabelColors(QLabel* label, const QColor& text, const QColor& background) {
@@ -55,20 +55,20 @@ void SplashProgress::setPosition(int position) {
 
 // ---- window ----
 
-TLD::TLD(const std::string& exeDir, QWidget* parent)
+SplashWindow::SplashWindow(const std::string& exeDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-  setObjectName("LD");
-  setWindowTitle(QString::fromUtf8(kDesignedCaption));
+  setObjectName("SplashWindow");
+  setWindowTitle(QString::fromUtf8(kDefaultCaption));
   setCursor(Qt::BusyCursor);
-  move(kDesignedLeft, kDesignedTop);
-  setFixedSize(kDesignedWidth, kDesignedHeight);
+  move(kDefaultLeft, kDefaultTop);
+  setFixedSize(kDefaultWidth, kDefaultHeight);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(0, 0, 362, 288);
-  Image1->setAlignment(Qt::AlignCenter);
-  Image1->setCursor(Qt::ArrowCursor);
+  pictureLabel = new QLabel(this);
+  pictureLabel->setObjectName("pictureLabel");
+  pictureLabel->setGeometry(0, 0, 362, 288);
+  pictureLabel->setAlignment(Qt::AlignCenter);
+  pictureLabel->setCursor(Qt::ArrowCursor);
 
   auto makeContact = [this](const char* name, const char* address, int left, int top, int width) {
     auto* label = new QLabel(this);
@@ -83,33 +83,33 @@ TLD::TLD(const std::string& exeDir, QWidget* parent)
     label->installEventFilter(this);
     return label;
   };
-  ContactLabel1 = makeContact("ContactLabel1", TARVO_MAIL_AUTHOR, 120, 40, 105);
-  ContactLabel2 = makeContact("ContactLabel2", TARVO_MAIL_SUPPORT, 136, 64, 55);
+  authorContact = makeContact("authorContact", TARVO_MAIL_AUTHOR, 120, 40, 105);
+  supportContact = makeContact("supportContact", TARVO_MAIL_SUPPORT, 136, 64, 55);
 
-  Bar = new QProgressBar(this);
-  Bar->setObjectName("Bar");
-  Bar->setGeometry(16, 280, 329, 15);
-  Bar->setRange(0, 100);
-  Bar->setValue(0);
-  Bar->setTextVisible(false);
+  progressWidget = new QProgressBar(this);
+  progressWidget->setObjectName("progressBar");
+  progressWidget->setGeometry(16, 280, 329, 15);
+  progressWidget->setRange(0, 100);
+  progressWidget->setValue(0);
+  progressWidget->setTextVisible(false);
 
-  OB = new QPushButton(QStringLiteral("OK"), this);
-  OB->setObjectName("OB");
-  OB->setGeometry(152, 267, 75, 25);
-  OB->hide();
-  connect(OB, &QPushButton::clicked, this, &TLD::OBClick);
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setObjectName("okButton");
+  okButton->setGeometry(152, 267, 75, 25);
+  okButton->hide();
+  connect(okButton, &QPushButton::clicked, this, &SplashWindow::closeAbout);
 
-  progress_ = std::make_unique<SplashProgress>(Bar);
+  progress_ = std::make_unique<SplashProgress>(progressWidget);
 
   loadLogo(exeDir + "/logo.uxp");
   show();
 }
 
-TLD::~TLD() = default;
+SplashWindow::~SplashWindow() = default;
 
-void TLD::setCaption(const std::string& title) { setWindowTitle(toQString(title)); }
+void SplashWindow::setCaption(const std::string& title) { setWindowTitle(toQString(title)); }
 
-void TLD::applyLayout(QLabel* label, const logofile::LabelLayout& layout) {
+void SplashWindow::applyLayout(QLabel* label, const logofile::LabelLayout& layout) {
   label->move(layout.left, layout.top);
   if (layout.fontSize > 0) {
     QFont f = label->font();
@@ -121,14 +121,14 @@ void TLD::applyLayout(QLabel* label, const logofile::LabelLayout& layout) {
   label->adjustSize();
 }
 
-void TLD::loadLogo(const std::string& path) {
+void SplashWindow::loadLogo(const std::string& path) {
   std::optional<logofile::Logo> logo = logofile::read(path);
-  if (!logo) return;  // no branding: the designed look and place stay
+  if (!logo) return;  // no branding: the default look and place stay
 
   if (logo->headerValid) {
     appTitle = logo->title;
-    applyLayout(ContactLabel1, logo->labels[0]);
-    applyLayout(ContactLabel2, logo->labels[1]);
+    applyLayout(authorContact, logo->labels[0]);
+    applyLayout(supportContact, logo->labels[1]);
   }
 
   // A picture part that is no readable bitmap counts as no picture.
@@ -138,36 +138,36 @@ void TLD::loadLogo(const std::string& path) {
                          static_cast<int>(std::min<std::size_t>(logo->picture.size(), INT32_MAX)),
                          "BMP");
   if (!picture.isNull()) {
-    Image1->setPixmap(QPixmap::fromImage(picture));
-    Image1->resize(picture.size());
+    pictureLabel->setPixmap(QPixmap::fromImage(picture));
+    pictureLabel->resize(picture.size());
   }
 
-  Image1->move(0, 0);
-  setFixedSize(Image1->width(), Image1->height());
-  OB->move((width() - OB->width()) / 2, height() - 57);
-  Bar->setGeometry(4, height() - 50, width() - 8, Bar->height());
+  pictureLabel->move(0, 0);
+  setFixedSize(pictureLabel->width(), pictureLabel->height());
+  okButton->move((width() - okButton->width()) / 2, height() - 57);
+  progressWidget->setGeometry(4, height() - 50, width() - 8, progressWidget->height());
 
   QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                   : QRect();
   move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 }
 
-void TLD::endSplash() {
+void SplashWindow::endSplash() {
   hide();
-  Bar->hide();
-  OB->show();
+  progressWidget->hide();
+  okButton->show();
 }
 
-int TLD::showAbout() {
-  Bar->hide();
-  OB->show();
+int SplashWindow::showAbout() {
+  progressWidget->hide();
+  okButton->show();
   if (isVisible()) hide();  // a modal run needs a fresh show
   return exec();
 }
 
-void TLD::OBClick() { accept(); }
+void SplashWindow::closeAbout() { accept(); }
 
-void TLD::ContactLabelClick(QLabel* label) {
+void SplashWindow::contactClicked(QLabel* label) {
   dialogs::shellOpenOrShow(this,
                            QStringLiteral("mailto:") + label->text() + QStringLiteral("?subject=") +
                                QString::fromUtf8(kMailSubject),
@@ -176,13 +176,13 @@ void TLD::ContactLabelClick(QLabel* label) {
                                label->text());
 }
 
-bool TLD::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == ContactLabel1 || watched == ContactLabel2) &&
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == authorContact || watched == supportContact) &&
       event->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(event);
     auto* label = static_cast<QLabel*>(watched);
     if (me->button() == Qt::LeftButton && label->rect().contains(me->position().toPoint())) {
-      ContactLabelClick(label);
+      contactClicked(label);
       return true;
     }
   }

@@ -1,4 +1,4 @@
-#include "ui/cross/KrForm.h"
+#include "ui/cross/CrossWorkspace.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -11,16 +11,16 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "ui/Commands.h"
-#include "ui/RchEdForm.h"
-#include "ui/Start.h"
-#include "ui/cross/KRes.h"
-#include "ui/cross/SbForm.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/cross/CrossResultWindow.h"
+#include "ui/cross/ArmWindow.h"
 #include "ui/forms.h"
 
 namespace {
@@ -204,17 +204,17 @@ class CrossArea : public QMdiArea {
 
 }  // namespace
 
-TKrestForm::TKrestForm(QWidget* parent) : QWidget(parent) {
+CrossWorkspace::CrossWorkspace(QWidget* parent) : QWidget(parent) {
   buildWindow();
-  if (!KrestForm) KrestForm = this;
+  if (!theCrossWorkspace) theCrossWorkspace = this;
 }
 
-TKrestForm::~TKrestForm() {
-  if (KrestForm == this) KrestForm = nullptr;
+CrossWorkspace::~CrossWorkspace() {
+  if (theCrossWorkspace == this) theCrossWorkspace = nullptr;
 }
 
-void TKrestForm::buildWindow() {
-  setObjectName(QStringLiteral("KrestForm"));
+void CrossWorkspace::buildWindow() {
+  setObjectName(QStringLiteral("CrossWorkspace"));
   setWindowTitle(QStringLiteral("Реперторизация по Кресту Святого Андрея"));
   setFont(toQFont(Font("MS Sans Serif", 8)));
   resize(673, 495);
@@ -223,56 +223,56 @@ void TKrestForm::buildWindow() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(kPanelHeight);
-  column->addWidget(Panel1);
+  toolStrip = new QWidget(this);
+  toolStrip->setObjectName(QStringLiteral("toolStrip"));
+  toolStrip->setFixedHeight(kPanelHeight);
+  column->addWidget(toolStrip);
 
   auto* area = new CrossArea(this);
-  area->setObjectName(QStringLiteral("ClientArea"));
-  area->onResized = [this] { FormResize(); };
+  area->setObjectName(QStringLiteral("armArea"));
+  area->onResized = [this] { layoutControls(); };
   // Only the active arm shows its focused grid in the focus colour; the arm
   // left behind repaints in the inactive colour at once.
   connect(area, &QMdiArea::subWindowActivated, this, [this] { repaintArms(); });
-  ClientArea = area;
-  column->addWidget(ClientArea, 1);
+  armArea = area;
+  column->addWidget(armArea, 1);
 
-  SpeedButton2 = toolButton("SpeedButton2", 5, QStringLiteral("Перейти в окно выбора глав"), chaptersGlyph());
-  SpeedButton1 = toolButton("SpeedButton1", 28, QStringLiteral("Расположение всех окон без перекрытия"), arrangeGlyph());
-  SpeedButton8 = toolButton("SpeedButton8", 61, QStringLiteral("Отметить/снять отметку симптома"), markGlyph());
-  SpeedButton8->setCheckable(true);
-  SpeedButton3 = toolButton("SpeedButton3", 84, QStringLiteral("Отменить выбор всех симптомов"), clearGlyph());
-  SpeedButton5 = toolButton("SpeedButton5", 107, QStringLiteral("Отобразить только выбранные симптомы"), filterGlyph());
-  SpeedButton9 = toolButton("SpeedButton9", 130, QStringLiteral("Показать список препаратов"), remediesGlyph());
-  SpeedButton4 = toolButton("SpeedButton4", 165, QStringLiteral("Результат реперторизации"), resultGlyph());
-  SpeedButton10 = toolButton("SpeedButton10", 188, QStringLiteral("Показать модальность в общем"), QPixmap());
-  SpeedButton10->setText(QStringLiteral("M"));
+  chaptersButton = toolButton("chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав"), chaptersGlyph());
+  arrangeButton = toolButton("arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия"), arrangeGlyph());
+  markToggleButton = toolButton("markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома"), markGlyph());
+  markToggleButton->setCheckable(true);
+  clearButton = toolButton("clearButton", 84, QStringLiteral("Отменить выбор всех симптомов"), clearGlyph());
+  showMarkedButton = toolButton("showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы"), filterGlyph());
+  remediesButton = toolButton("remediesButton", 130, QStringLiteral("Показать список препаратов"), remediesGlyph());
+  resultButton = toolButton("resultButton", 165, QStringLiteral("Результат реперторизации"), resultGlyph());
+  generalModalityButton = toolButton("generalModalityButton", 188, QStringLiteral("Показать модальность в общем"), QPixmap());
+  generalModalityButton->setText(QStringLiteral("M"));
   QFont bold(mapFontFamily("MS Sans Serif"));
   bold.setPixelSize(16);
   bold.setBold(true);
-  SpeedButton10->setFont(bold);
-  SpeedButton10->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  SpeedButton10->setCheckable(true);
-  OneList = toolButton("OneList", 216, QStringLiteral("Показать в виде списка"), oneListGlyph());
-  TwoList = toolButton("TwoList", 216, QStringLiteral("Показать в виде дерева"), twoListGlyph());
-  TwoList->hide();
-  SpeedButton6 = toolButton("SpeedButton6", 253, QStringLiteral("Помощь"), helpGlyph());
-  SpeedButton7 = toolButton("SpeedButton7", 276, QStringLiteral("Выход из программы"), exitGlyph());
-  SpeedButton11 = toolButton("SpeedButton11", 612, QString(), QPixmap());
-  SpeedButton11->setCheckable(true);
-  SpeedButton11->setChecked(true);
-  SpeedButton11->hide();
-  // SpeedButton10 and SpeedButton11 form a group in which both may be up:
+  generalModalityButton->setFont(bold);
+  generalModalityButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  generalModalityButton->setCheckable(true);
+  singleListButton = toolButton("singleListButton", 216, QStringLiteral("Показать в виде списка"), oneListGlyph());
+  twoListsButton = toolButton("twoListsButton", 216, QStringLiteral("Показать в виде дерева"), twoListGlyph());
+  twoListsButton->hide();
+  helpButton = toolButton("helpButton", 253, QStringLiteral("Помощь"), helpGlyph());
+  exitButton = toolButton("exitButton", 276, QStringLiteral("Выход из программы"), exitGlyph());
+  generalModalityPartner = toolButton("generalModalityPartner", 612, QString(), QPixmap());
+  generalModalityPartner->setCheckable(true);
+  generalModalityPartner->setChecked(true);
+  generalModalityPartner->hide();
+  // generalModalityButton and generalModalityPartner form a group in which both may be up:
   // pressing "M" down puts its partner up.
-  connect(SpeedButton10, &QToolButton::toggled, this, [this](bool down) {
-    if (down) SpeedButton11->setChecked(false);
+  connect(generalModalityButton, &QToolButton::toggled, this, [this](bool down) {
+    if (down) generalModalityPartner->setChecked(false);
   });
-  connect(SpeedButton11, &QToolButton::toggled, this, [this](bool down) {
-    if (down) SpeedButton10->setChecked(false);
+  connect(generalModalityPartner, &QToolButton::toggled, this, [this](bool down) {
+    if (down) generalModalityButton->setChecked(false);
   });
 
   auto hiddenButton = [this](const char* name, const QString& caption, QToolButton* partner) {
-    auto* button = new QPushButton(caption, Panel1);
+    auto* button = new QPushButton(caption, toolStrip);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(partner->toolTip());
     button->setStatusTip(partner->statusTip());
@@ -280,35 +280,35 @@ void TKrestForm::buildWindow() {
     button->hide();
     return button;
   };
-  Button1 = hiddenButton("Button1", QStringLiteral("Выровнять"), SpeedButton1);
-  Button2 = hiddenButton("Button2", QStringLiteral("Главы"), SpeedButton2);
-  Button3 = hiddenButton("Button3", QStringLiteral("Очистка"), SpeedButton3);
-  Button4 = hiddenButton("Button4", QStringLiteral("Результат"), SpeedButton4);
-  Button5 = hiddenButton("Button5", QStringLiteral("Скрыть"), SpeedButton5);
+  arrangeCommand = hiddenButton("arrangeCommand", QStringLiteral("Выровнять"), arrangeButton);
+  chaptersCommand = hiddenButton("chaptersCommand", QStringLiteral("Главы"), chaptersButton);
+  clearCommand = hiddenButton("clearCommand", QStringLiteral("Очистка"), clearButton);
+  resultCommand = hiddenButton("resultCommand", QStringLiteral("Результат"), resultButton);
+  showMarkedCommand = hiddenButton("showMarkedCommand", QStringLiteral("Скрыть"), showMarkedButton);
 
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { Button2Click(); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { Button1Click(); });
+  connect(chaptersButton, &QToolButton::clicked, this, [this] { showChapters(); });
+  connect(arrangeButton, &QToolButton::clicked, this, [this] { arrangeArms(); });
   // The mark toggle's down state is the current symptom's mark, set by the
   // arms; the click's own toggle is taken back, so that a click that marks
   // nothing leaves the button as it was.
-  connect(SpeedButton8, &QToolButton::clicked, this, [this](bool down) {
-    SpeedButton8->setChecked(!down);
-    SpeedButton8Click();
+  connect(markToggleButton, &QToolButton::clicked, this, [this](bool down) {
+    markToggleButton->setChecked(!down);
+    toggleCurrentMark();
   });
-  connect(SpeedButton3, &QToolButton::clicked, this, [this] { Button3Click(); });
-  connect(SpeedButton5, &QToolButton::clicked, this, [this] { Button5Click(); });
-  connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] { Button4Click(); });
-  connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
-  connect(OneList, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
-  connect(TwoList, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
-  connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-  connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(clearButton, &QToolButton::clicked, this, [this] { clearArmLines(); });
+  connect(showMarkedButton, &QToolButton::clicked, this, [this] { toggleShowOnlyMarked(); });
+  connect(remediesButton, &QToolButton::clicked, this, [this] { toggleRemedyText(); });
+  connect(resultButton, &QToolButton::clicked, this, [this] { showCrossResult(); });
+  connect(generalModalityButton, &QToolButton::clicked, this, [this] { toggleGeneralModality(); });
+  connect(singleListButton, &QToolButton::clicked, this, [this] { toggleSingleList(); });
+  connect(twoListsButton, &QToolButton::clicked, this, [this] { toggleSingleList(); });
+  connect(helpButton, &QToolButton::clicked, this, [this] { showCrossHelp(); });
+  connect(exitButton, &QToolButton::clicked, this, [this] { exitFromCross(); });
+  connect(arrangeCommand, &QPushButton::clicked, this, [this] { arrangeArms(); });
+  connect(chaptersCommand, &QPushButton::clicked, this, [this] { showChapters(); });
+  connect(clearCommand, &QPushButton::clicked, this, [this] { clearArmLines(); });
+  connect(resultCommand, &QPushButton::clicked, this, [this] { showCrossResult(); });
+  connect(showMarkedCommand, &QPushButton::clicked, this, [this] { toggleShowOnlyMarked(); });
 
   // Centred on the screen.
   if (const QScreen* screen = this->screen()) {
@@ -317,8 +317,8 @@ void TKrestForm::buildWindow() {
   }
 }
 
-QToolButton* TKrestForm::toolButton(const char* name, int left, const QString& hint, const QPixmap& picture) {
-  auto* button = new QToolButton(Panel1);
+QToolButton* CrossWorkspace::toolButton(const char* name, int left, const QString& hint, const QPixmap& picture) {
+  auto* button = new QToolButton(toolStrip);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -338,64 +338,64 @@ QToolButton* TKrestForm::toolButton(const char* name, int left, const QString& h
 // ---------------------------------------------------------------------------
 // Arms
 
-void TKrestForm::createArms() {
+void CrossWorkspace::createArms() {
   struct Arm {
     QString caption;
     int32_t bit;
   };
   const Arm order[] = {
-      {QStringLiteral("Сопутствующий симптом"), TSubForm::kConcomitant},
-      {QStringLiteral("Локализация"), TSubForm::kLocation},
-      {QStringLiteral("Модальность"), TSubForm::kModality},
-      {QStringLiteral("Основной симптом"), TSubForm::kMainSymptom},
+      {QStringLiteral("Сопутствующий симптом"), ArmWindow::kConcomitant},
+      {QStringLiteral("Локализация"), ArmWindow::kLocation},
+      {QStringLiteral("Модальность"), ArmWindow::kModality},
+      {QStringLiteral("Основной симптом"), ArmWindow::kMainSymptom},
   };
-  TSubForm* last = nullptr;
+  ArmWindow* last = nullptr;
   for (const Arm& a : order) {
-    last = new TSubForm(this, a.caption, a.bit);
+    last = new ArmWindow(this, a.caption, a.bit);
     last->setShowHint(showHint_);
-    ClientArea->addSubWindow(last);
+    armArea->addSubWindow(last);
     last->show();
   }
-  ClientArea->setActiveSubWindow(last);
+  armArea->setActiveSubWindow(last);
 }
 
-QList<TSubForm*> TKrestForm::arms() const {
-  QList<TSubForm*> out;
-  for (QMdiSubWindow* window : ClientArea->subWindowList(QMdiArea::CreationOrder))
-    if (auto* arm = qobject_cast<TSubForm*>(window)) out.append(arm);
+QList<ArmWindow*> CrossWorkspace::arms() const {
+  QList<ArmWindow*> out;
+  for (QMdiSubWindow* window : armArea->subWindowList(QMdiArea::CreationOrder))
+    if (auto* arm = qobject_cast<ArmWindow*>(window)) out.append(arm);
   return out;
 }
 
-TSubForm* TKrestForm::armByBit(int32_t bit) const {
-  for (TSubForm* arm : arms())
-    if (arm->Tag == bit) return arm;
+ArmWindow* CrossWorkspace::armByBit(int32_t bit) const {
+  for (ArmWindow* arm : arms())
+    if (arm->armBit == bit) return arm;
   return nullptr;
 }
 
-TSubForm* TKrestForm::activeArm() const { return qobject_cast<TSubForm*>(ClientArea->currentSubWindow()); }
+ArmWindow* CrossWorkspace::activeArm() const { return qobject_cast<ArmWindow*>(armArea->currentSubWindow()); }
 
-void TKrestForm::activateNextArm() {
-  ClientArea->activateNextSubWindow();
+void CrossWorkspace::activateNextArm() {
+  armArea->activateNextSubWindow();
   // Keyboard work goes on in the lists of the next arm, not in its search box.
-  if (TSubForm* arm = activeArm()) {
+  if (ArmWindow* arm = activeArm()) {
     QWidget* focused = arm->focusWidget();
-    if (focused != arm->DrawGrid1 && focused != arm->DrawGrid2) arm->DrawGrid1->setFocus();
+    if (focused != arm->rubricGrid && focused != arm->subRubricGrid) arm->rubricGrid->setFocus();
   }
 }
 
 // ---------------------------------------------------------------------------
 // Commands
 
-void TKrestForm::Button1Click() {
-  const QList<TSubForm*> list = arms();
+void CrossWorkspace::arrangeArms() {
+  const QList<ArmWindow*> list = arms();
   // Restoring a minimised or maximised arm activates it and moves the focus
   // inside it; the arm the user worked in stays active, with its focus.
-  TSubForm* active = activeArm();
+  ArmWindow* active = activeArm();
   QWidget* focus = active ? active->focusWidget() : nullptr;
-  for (TSubForm* arm : list) arm->showNormal();
-  ClientArea->tileSubWindows();
+  for (ArmWindow* arm : list) arm->showNormal();
+  armArea->tileSubWindows();
   int minTop = 10000, maxTop = -1, minLeft = 10000, maxLeft = -1;
-  for (TSubForm* arm : list) {
+  for (ArmWindow* arm : list) {
     minTop = std::min(minTop, arm->y());
     maxTop = std::max(maxTop, arm->y());
     minLeft = std::min(minLeft, arm->x());
@@ -404,19 +404,19 @@ void TKrestForm::Button1Click() {
   // Each arm takes the place of its bit with the tile's size there, so the
   // four still fill the frame edge to edge.
   auto tileAt = [&](int left, int top) {
-    for (TSubForm* arm : list)
+    for (ArmWindow* arm : list)
       if (arm->x() == left && arm->y() == top) return arm->geometry();
     return QRect(left, top, 0, 0);
   };
   const QRect topLeft = tileAt(minLeft, minTop), topRight = tileAt(maxLeft, minTop);
   const QRect bottomLeft = tileAt(minLeft, maxTop), bottomRight = tileAt(maxLeft, maxTop);
-  for (TSubForm* arm : list) {
+  for (ArmWindow* arm : list) {
     QRect place;
-    switch (arm->Tag) {
-      case TSubForm::kMainSymptom: place = topLeft; break;
-      case TSubForm::kLocation: place = topRight; break;
-      case TSubForm::kModality: place = bottomLeft; break;
-      case TSubForm::kConcomitant: place = bottomRight; break;
+    switch (arm->armBit) {
+      case ArmWindow::kMainSymptom: place = topLeft; break;
+      case ArmWindow::kLocation: place = topRight; break;
+      case ArmWindow::kModality: place = bottomLeft; break;
+      case ArmWindow::kConcomitant: place = bottomRight; break;
       default: continue;
     }
     if (place.isEmpty())
@@ -424,11 +424,11 @@ void TKrestForm::Button1Click() {
     else
       arm->setGeometry(place);
   }
-  if (active && activeArm() != active) ClientArea->setActiveSubWindow(active);
+  if (active && activeArm() != active) armArea->setActiveSubWindow(active);
   if (focus && active->focusWidget() != focus) focus->setFocus();
 }
 
-void TKrestForm::placeBehind(const QWidget* front) {
+void CrossWorkspace::placeBehind(const QWidget* front) {
   // The window frame is not known before the window is first shown; a
   // caption is taken to be this high.
   constexpr int kCaption = 30;
@@ -442,48 +442,48 @@ void TKrestForm::placeBehind(const QWidget* front) {
   move(place);
 }
 
-void TKrestForm::FormResize() {
+void CrossWorkspace::layoutControls() {
   static bool arranging = false;
-  if (arranging || ClientArea->subWindowList().size() != 4) return;
+  if (arranging || armArea->subWindowList().size() != 4) return;
   arranging = true;
-  Button1Click();
+  arrangeArms();
   arranging = false;
 }
 
-void TKrestForm::Button2Click() {
-  if (!StartForm) return;
-  if (StartForm->isMinimized())
-    StartForm->showNormal();
+void CrossWorkspace::showChapters() {
+  if (!theMainWindow) return;
+  if (theMainWindow->isMinimized())
+    theMainWindow->showNormal();
   else
-    StartForm->show();
-  StartForm->raise();
-  StartForm->activateWindow();
+    theMainWindow->show();
+  theMainWindow->raise();
+  theMainWindow->activateWindow();
 }
 
-void TKrestForm::Button3Click() {
-  for (TSubForm* arm : arms()) arm->clearArm();
-  if (StartForm) StartForm->repaintCaseTable();
+void CrossWorkspace::clearArmLines() {
+  for (ArmWindow* arm : arms()) arm->clearArm();
+  if (theMainWindow) theMainWindow->repaintCaseTable();
   repaintArms();
 }
 
-void TKrestForm::Button4Click() {
-  if (!KrResult || !StartForm || !StartForm->dataRoot) return;
-  const JTarvoData& root = *StartForm->dataRoot;
+void CrossWorkspace::showCrossResult() {
+  if (!theCrossResult || !theMainWindow || !theMainWindow->dataRoot) return;
+  const Repertory& root = *theMainWindow->dataRoot;
   if (!root.caseEngine) return;
   // An empty result, or a case without lines, shows too: the window says why.
-  KrResult->fill(*root.caseEngine, root);
-  dialogs::execDialog(*KrResult);
+  theCrossResult->fill(*root.caseEngine, root);
+  dialogs::execDialog(*theCrossResult);
 }
 
-void TKrestForm::Button5Click() {
+void CrossWorkspace::toggleShowOnlyMarked() {
   showAll = !showAll;
-  Button5->setText(showAll ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
-  for (TSubForm* arm : arms()) arm->listChanged();
+  showMarkedCommand->setText(showAll ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
+  for (ArmWindow* arm : arms()) arm->listChanged();
 }
 
-void TKrestForm::SpeedButton6Click() {
+void CrossWorkspace::showCrossHelp() {
   // The main window's help window, the one its own help commands open.
-  if (TCommands* commands = TCommands::of(StartForm)) {
+  if (Commands* commands = Commands::of(theMainWindow)) {
     commands->showHelpTopic(commands::kContentsTopic);
     return;
   }
@@ -491,26 +491,26 @@ void TKrestForm::SpeedButton6Click() {
   help_->showTopic(fromNativePath(exeDir + "/" + commands::kHelpFile), commands::kContentsTopic);
 }
 
-void TKrestForm::SpeedButton7Click() {
-  if (StartForm) StartForm->ExitClick();
+void CrossWorkspace::exitFromCross() {
+  if (theMainWindow) theMainWindow->exitProgram();
 }
 
-void TKrestForm::SpeedButton8Click() {
-  TSubForm* arm = activeArm();
+void CrossWorkspace::toggleCurrentMark() {
+  ArmWindow* arm = activeArm();
   if (!arm) return;
   QWidget* focused = arm->focusWidget();
-  if (focused != arm->DrawGrid1 && focused != arm->DrawGrid2) return;
+  if (focused != arm->rubricGrid && focused != arm->subRubricGrid) return;
   arm->pressCurrentRow(static_cast<DrawGrid*>(focused), 0, 0, 2);
 }
 
-void TKrestForm::SpeedButton9Click() {
-  if (RichOut) RichOut->setVisible(!RichOut->isVisible());
+void CrossWorkspace::toggleRemedyText() {
+  if (theRemedyText) theRemedyText->setVisible(!theRemedyText->isVisible());
   refreshRemedyText();
 }
 
-void TKrestForm::SpeedButton10Click() {
-  if (TSubForm* arm = armByBit(TSubForm::kModality)) {
-    arm->generalModality = SpeedButton10->isChecked();
+void CrossWorkspace::toggleGeneralModality() {
+  if (ArmWindow* arm = armByBit(ArmWindow::kModality)) {
+    arm->generalModality = generalModalityButton->isChecked();
     // A chapter without modality rubrics left the search box off; the
     // general modalities are searched like any list.
     arm->rubricListChanged();
@@ -518,78 +518,78 @@ void TKrestForm::SpeedButton10Click() {
   repaintArms();
 }
 
-void TKrestForm::SpeedButton12Click() {
-  for (TSubForm* arm : arms()) {
-    TwoList->setVisible(!arm->singleList);
-    OneList->setVisible(arm->singleList);
+void CrossWorkspace::toggleSingleList() {
+  for (ArmWindow* arm : arms()) {
+    twoListsButton->setVisible(!arm->singleList);
+    singleListButton->setVisible(arm->singleList);
     arm->singleList = !arm->singleList;
-    arm->DrawGrid2->setHidden(!arm->DrawGrid2->isHidden());
+    arm->subRubricGrid->setHidden(!arm->subRubricGrid->isHidden());
     arm->repaintGrids();
-    arm->FormResize();
+    arm->layoutControls();
   }
 }
 
 // ---------------------------------------------------------------------------
 // Calls of the main window
 
-void TKrestForm::showEverything() {
+void CrossWorkspace::showEverything() {
   showAll = false;
-  Button5Click();
+  toggleShowOnlyMarked();
 }
 
-void TKrestForm::loadChapter(JChapt* chapter) {
-  for (TSubForm* arm : arms()) arm->loadChapter(chapter);
+void CrossWorkspace::loadChapter(Chapter* chapter) {
+  for (ArmWindow* arm : arms()) arm->loadChapter(chapter);
 }
 
-void TKrestForm::resetArmScroll() {
-  for (TSubForm* arm : arms()) arm->resetScroll();
+void CrossWorkspace::resetArmScroll() {
+  for (ArmWindow* arm : arms()) arm->resetScroll();
 }
 
-void TKrestForm::setArmFontSize(int size) {
-  for (TSubForm* arm : arms()) arm->setFontSize(size);
+void CrossWorkspace::setArmFontSize(int size) {
+  for (ArmWindow* arm : arms()) arm->setFontSize(size);
 }
 
-void TKrestForm::setShowHint(bool on) {
+void CrossWorkspace::setShowHint(bool on) {
   showHint_ = on;
-  for (TSubForm* arm : arms()) arm->setShowHint(on);
+  for (ArmWindow* arm : arms()) arm->setShowHint(on);
 }
 
-void TKrestForm::closeForShutdown() {
+void CrossWorkspace::closeForShutdown() {
   hide();
-  for (TSubForm* arm : arms()) {
+  for (ArmWindow* arm : arms()) {
     arm->loadChapter(nullptr);
     arm->close();
   }
   activeArmBit = 0;
 }
 
-void TKrestForm::repaintArms() {
-  for (TSubForm* arm : arms()) arm->repaintGrids();
+void CrossWorkspace::repaintArms() {
+  for (ArmWindow* arm : arms()) arm->repaintGrids();
 }
 
-void TKrestForm::refreshRemedyText() {
-  if (!RichOut || !RichOut->isVisible()) return;
-  const TSubForm* arm = armByBit(activeArmBit);
+void CrossWorkspace::refreshRemedyText() {
+  if (!theRemedyText || !theRemedyText->isVisible()) return;
+  const ArmWindow* arm = armByBit(activeArmBit);
   if (!arm) return;
-  const JLekList* list = nullptr;
+  const RemedyList* list = nullptr;
   if (arm->currentSubRubric)
     list = arm->currentSubRubric->remedies.get();
   else if (arm->currentRubric)
     list = arm->currentRubric->remedies.get();
   if (!list) return;
-  RichOut->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  theRemedyText->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 // ---------------------------------------------------------------------------
 // Window
 
-void TKrestForm::closeEvent(QCloseEvent* event) {
+void CrossWorkspace::closeEvent(QCloseEvent* event) {
   // The workspace stays for the whole run; closing it goes to the main window.
   event->ignore();
-  Button2Click();
+  showChapters();
 }
 
-bool TKrestForm::eventFilter(QObject* watched, QEvent* event) {
+bool CrossWorkspace::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !showHint_) return true;
   return QWidget::eventFilter(watched, event);
 }

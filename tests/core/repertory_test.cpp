@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "analysis/eqs.h"
-#include "model/model.h"
+#include "analysis/caseengine.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
 namespace {
 
-std::vector<LekEntry> entriesOf(const JLekList& list) {
-  std::vector<LekEntry> out;
+std::vector<RemedyEntry> entriesOf(const RemedyList& list) {
+  std::vector<RemedyEntry> out;
   for (int32_t i = 0; i < list.entryCount(); ++i) out.push_back(list.entry(i));
   return out;
 }
 
 // A root with one chapter "Ch", one rubric "R" and a remedy table of three names.
 struct SmallTree {
-  JTarvoData root;
-  JChapt* chapter;
-  JProperty* rubric;
+  Repertory root;
+  Chapter* chapter;
+  Rubric* rubric;
   SmallTree() {
-    for (const char* name : {"Acon.", "Bell.", "Sulph."}) root.AllLek->add(name);
+    for (const char* name : {"Acon.", "Bell.", "Sulph."}) root.remedyNames->add(name);
     chapter = root.chapters->newChapter();
     chapter->name = "Ch";
     rubric = chapter->newRubric();
@@ -36,67 +36,67 @@ struct SmallTree {
 };
 
 TEST(RepertoryTree, PositionsOutsideTheListsGiveNothing) {
-  JTarvoData root;
-  JChaptList& list = *root.chapters;
+  Repertory root;
+  ChapterList& list = *root.chapters;
   EXPECT_EQ(list.chapter(0), nullptr);
   EXPECT_EQ(list.indexOfChapter(nullptr), -1);
 
-  JChapt* chapter = list.newChapter();
+  Chapter* chapter = list.newChapter();
   EXPECT_EQ(chapter->rubricCount(), 0);
   for (int32_t p : {-1, 0, 1}) EXPECT_EQ(chapter->rubric(p), nullptr) << p;
   EXPECT_EQ(list.chapter(-1), nullptr);
   EXPECT_EQ(list.chapter(1), nullptr);
 
-  JProperty* rubric = chapter->newRubric();
+  Rubric* rubric = chapter->newRubric();
   EXPECT_EQ(rubric->subRubricCount(), 0);
   EXPECT_EQ(rubric->subRubric(0), nullptr);
   EXPECT_EQ(rubric->subRubric(-1), nullptr);
   EXPECT_EQ(rubric->indexOfSubRubric(nullptr), -1);
   EXPECT_EQ(chapter->indexOfRubric(nullptr), -1);
 
-  rubric->remedies->appendEntry(0, 1);  // AllLek is empty, so dropped
-  root.AllLek->add("Acon.");
+  rubric->remedies->appendEntry(0, 1);  // remedyNames is empty, so dropped
+  root.remedyNames->add("Acon.");
   rubric->remedies->appendEntry(0, 3);
-  const JLekList& remedies = *rubric->remedies;
+  const RemedyList& remedies = *rubric->remedies;
   EXPECT_EQ(remedies.entryCount(), 1);
-  EXPECT_EQ(remedies.entry(0), (LekEntry{0, 3}));
-  for (int32_t p : {-1, 1, 2}) EXPECT_EQ(remedies.entry(p), (LekEntry{-1, 0})) << p;
+  EXPECT_EQ(remedies.entry(0), (RemedyEntry{0, 3}));
+  for (int32_t p : {-1, 1, 2}) EXPECT_EQ(remedies.entry(p), (RemedyEntry{-1, 0})) << p;
 }
 
 TEST(RepertoryTree, ChildrenKnowTheirOwnersAndTheRemedyTable) {
-  JTarvoData root;
-  JChapt* chapter = root.chapters->newChapter();
+  Repertory root;
+  Chapter* chapter = root.chapters->newChapter();
   EXPECT_EQ(chapter->owner, root.chapters.get());
-  JProperty* rubric = chapter->newRubric();
+  Rubric* rubric = chapter->newRubric();
   EXPECT_EQ(rubric->owner, chapter);
-  JSubProperty* sub = rubric->newSubRubric();
+  SubRubric* sub = rubric->newSubRubric();
   EXPECT_EQ(sub->owner, rubric);
 
-  EXPECT_EQ(rubric->remedies->AllLek, root.AllLek.get());
+  EXPECT_EQ(rubric->remedies->remedyNames, root.remedyNames.get());
   EXPECT_EQ(rubric->remedies->ownerRubric, rubric);
   EXPECT_EQ(rubric->remedies->ownerSubRubric, nullptr);
-  EXPECT_EQ(sub->remedies->AllLek, root.AllLek.get());
+  EXPECT_EQ(sub->remedies->remedyNames, root.remedyNames.get());
   EXPECT_EQ(sub->remedies->ownerRubric, rubric);
   EXPECT_EQ(sub->remedies->ownerSubRubric, sub);
 
   // Objects made outside the tree take their owner when added.
-  auto* loose = new JChapt;
+  auto* loose = new Chapter;
   EXPECT_EQ(root.chapters->addChapter(loose), loose);
   EXPECT_EQ(loose->owner, root.chapters.get());
   EXPECT_EQ(root.chapters->indexOfChapter(loose), 1);
-  auto* looseRubric = new JProperty;
-  EXPECT_EQ(looseRubric->remedies->AllLek, nullptr);
+  auto* looseRubric = new Rubric;
+  EXPECT_EQ(looseRubric->remedies->remedyNames, nullptr);
   loose->addRubric(looseRubric);
   EXPECT_EQ(looseRubric->owner, loose);
   EXPECT_EQ(loose->indexOfRubric(looseRubric), 0);
   EXPECT_EQ(chapter->indexOfRubric(looseRubric), -1);
-  auto* looseSub = new JSubProperty;
+  auto* looseSub = new SubRubric;
   rubric->addSubRubric(looseSub);
   EXPECT_EQ(looseSub->owner, rubric);
   EXPECT_EQ(rubric->indexOfSubRubric(looseSub), 1);
 
   // Null adds create.
-  JChapt* made = root.chapters->addChapter(nullptr);
+  Chapter* made = root.chapters->addChapter(nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->owner, root.chapters.get());
   EXPECT_EQ(root.chapters->chapterCount(), 3);
@@ -106,7 +106,7 @@ TEST(RepertoryTree, ChildrenKnowTheirOwnersAndTheRemedyTable) {
 }
 
 TEST(RepertoryTree, FindChapterIsExactAndFirst) {
-  JChaptList list;
+  ChapterList list;
   const std::string general = cp1251::fromUtf8("МОДАЛЬНОСТИ В ОБЩЕМ");
   for (const std::string& name : {std::string("Head"), general, std::string("Head"), std::string()})
     list.newChapter()->name = name;
@@ -127,7 +127,7 @@ TEST(RepertoryTree, FindChapterIsExactAndFirst) {
 }
 
 TEST(RepertoryTree, RemoveSubRubric) {
-  JProperty rubric;
+  Rubric rubric;
   for (const char* text : {"a", "b", "c"}) rubric.newSubRubric()->text = text;
   EXPECT_EQ(rubric.viewCount(1), 3);
   for (int32_t p : {-1, 3}) rubric.removeSubRubric(p);
@@ -147,7 +147,7 @@ TEST(RepertoryTree, RemoveSubRubric) {
 
 TEST(RepertoryTree, ClearingResetsEveryField) {
   SmallTree t;
-  JProperty* r = t.rubric;
+  Rubric* r = t.rubric;
   r->reference = 1;
   r->flags = 11;
   r->marks = 5;
@@ -180,12 +180,12 @@ TEST(RepertoryTree, ClearingResetsEveryField) {
   t.root.clearModel();
   EXPECT_EQ(t.root.chapters->chapterCount(), 0);
   EXPECT_EQ(t.root.chapters->generalModalityCount, 0);
-  EXPECT_EQ(t.root.AllLek->count(), 0);
-  EXPECT_EQ(t.root.AllLek->indexOf("Acon."), -1);
+  EXPECT_EQ(t.root.remedyNames->count(), 0);
+  EXPECT_EQ(t.root.remedyNames->indexOf("Acon."), -1);
 }
 
-TEST(NameList, LookupGivesTheFirstCaseInsensitiveMatch) {
-  JNameList names;
+TEST(RemedyNames, LookupGivesTheFirstCaseInsensitiveMatch) {
+  RemedyNames names;
   const std::vector<std::string> added = {"Acon.",
                                           "acon.",
                                           cp1251::fromUtf8("Белл."),
@@ -228,12 +228,12 @@ TEST(NameList, LookupGivesTheFirstCaseInsensitiveMatch) {
 
 TEST(RemedyList, AppendEntryKeepsOnlyIndicesOfTheTable) {
   SmallTree t;  // three remedy names
-  JLekList& list = *t.rubric->remedies;
+  RemedyList& list = *t.rubric->remedies;
   struct Case {
     int32_t remedy;
     bool kept;
   } cases[] = {{-1, false}, {0, true}, {2, true}, {3, false}, {1000, false}, {1, true}};
-  std::vector<LekEntry> expected;
+  std::vector<RemedyEntry> expected;
   for (const Case& c : cases) {
     list.appendEntry(c.remedy, 2);
     if (c.kept) expected.push_back({c.remedy, 2});
@@ -241,20 +241,20 @@ TEST(RemedyList, AppendEntryKeepsOnlyIndicesOfTheTable) {
   EXPECT_EQ(entriesOf(list), expected);
 
   // Without a root the table is unknown: only negative indices are dropped.
-  JProperty loose;
-  ASSERT_EQ(loose.remedies->AllLek, nullptr);
+  Rubric loose;
+  ASSERT_EQ(loose.remedies->remedyNames, nullptr);
   loose.remedies->appendEntry(-5, 1);
   loose.remedies->appendEntry(1000, 4);
-  EXPECT_EQ(entriesOf(*loose.remedies), (std::vector<LekEntry>{{1000, 4}}));
+  EXPECT_EQ(entriesOf(*loose.remedies), (std::vector<RemedyEntry>{{1000, 4}}));
 }
 
 TEST(RemedyList, EntriesSurviveGrowthReserveAndShrink) {
-  JLekList list(nullptr, nullptr);
-  std::vector<LekEntry> expected;
+  RemedyList list(nullptr, nullptr);
+  std::vector<RemedyEntry> expected;
   for (int32_t i = 0; i < 100; ++i) {
     if (i == 30) list.reserve(64);
     if (i == 70) list.shrinkToFit();
-    const LekEntry e{i * 7, static_cast<uint8_t>(1 + i % 4)};
+    const RemedyEntry e{i * 7, static_cast<uint8_t>(1 + i % 4)};
     list.appendEntry(e.remedy, e.grade);
     expected.push_back(e);
   }
@@ -262,13 +262,13 @@ TEST(RemedyList, EntriesSurviveGrowthReserveAndShrink) {
   EXPECT_EQ(entriesOf(list), expected);
   list.clearEntries();
   EXPECT_EQ(list.entryCount(), 0);
-  EXPECT_EQ(list.entry(0), (LekEntry{-1, 0}));
+  EXPECT_EQ(list.entry(0), (RemedyEntry{-1, 0}));
   list.appendEntry(3, 1);
-  EXPECT_EQ(entriesOf(list), (std::vector<LekEntry>{{3, 1}}));
+  EXPECT_EQ(entriesOf(list), (std::vector<RemedyEntry>{{3, 1}}));
 }
 
 TEST(RemedyList, GradeOfTakesTheFirstMatch) {
-  JLekList list(nullptr, nullptr);
+  RemedyList list(nullptr, nullptr);
   list.appendEntry(5, 2);
   list.appendEntry(7, 3);
   list.appendEntry(5, 4);
@@ -279,7 +279,7 @@ TEST(RemedyList, GradeOfTakesTheFirstMatch) {
 }
 
 TEST(RemedyList, SourceText) {
-  JLekList list(nullptr, nullptr);
+  RemedyList list(nullptr, nullptr);
   EXPECT_EQ(list.sourceText(), "");
   list.setSourceText("Acon., Bell.");
   EXPECT_EQ(list.sourceText(), "Acon., Bell.");
@@ -297,20 +297,20 @@ TEST(RemedyList, SourceText) {
 
 TEST(RemedyList, OwnerTitle) {
   SmallTree t;
-  JSubProperty* sub = t.rubric->newSubRubric();
+  SubRubric* sub = t.rubric->newSubRubric();
   sub->text = "S";
   // A sub-rubric made outside the tree: its list learns the rubric only
   // through the sub-rubric's owner.
-  auto* looseSub = new JSubProperty;
+  auto* looseSub = new SubRubric;
   looseSub->text = "L";
   t.rubric->addSubRubric(looseSub);
   ASSERT_EQ(looseSub->remedies->ownerRubric, nullptr);
-  JProperty orphan;
+  Rubric orphan;
   orphan.text = "O";
-  JLekList nobody(nullptr, nullptr);
+  RemedyList nobody(nullptr, nullptr);
 
   struct Case {
-    const JLekList* list;
+    const RemedyList* list;
     std::string expected;
   } cases[] = {
       {t.rubric->remedies.get(), "Ch R"},
@@ -324,11 +324,11 @@ TEST(RemedyList, OwnerTitle) {
 
 TEST(RepertoryTree, AbsorbSingleSubRubric) {
   SmallTree t;
-  JProperty* r = t.rubric;
+  Rubric* r = t.rubric;
   r->text = "T";
   r->flags = 3;
   r->reference = 0;
-  JSubProperty* s = r->newSubRubric();
+  SubRubric* s = r->newSubRubric();
   s->text = "<i>U";
   s->flags = 27;
   for (int32_t i : {0, 1, 2}) s->remedies->appendEntry(i, static_cast<uint8_t>(i + 1));
@@ -341,14 +341,14 @@ TEST(RepertoryTree, AbsorbSingleSubRubric) {
   EXPECT_EQ(r->subRubricCount(), 0);
   EXPECT_EQ(r->viewCount(1), 0);
   EXPECT_EQ(r->viewEntry(0, 2), nullptr);
-  EXPECT_EQ(entriesOf(*r->remedies), (std::vector<LekEntry>{{0, 1}, {1, 2}, {2, 3}}));
+  EXPECT_EQ(entriesOf(*r->remedies), (std::vector<RemedyEntry>{{0, 1}, {1, 2}, {2, 3}}));
   EXPECT_EQ(r->remedies->sourceText(), "src");
   EXPECT_EQ(r->remedies->ownerRubric, r);
   EXPECT_EQ(r->remedies->ownerSubRubric, nullptr);
   EXPECT_EQ(r->remedies->ownerTitle(), "Ch T<i>U");
 
   // Not absorbed: two sub-rubrics, or entries of its own.
-  JProperty* two = t.chapter->newRubric();
+  Rubric* two = t.chapter->newRubric();
   two->text = "T";
   two->newSubRubric()->text = "U";
   two->newSubRubric()->text = "V";
@@ -356,19 +356,19 @@ TEST(RepertoryTree, AbsorbSingleSubRubric) {
   EXPECT_EQ(two->text, "T");
   EXPECT_EQ(two->subRubricCount(), 2);
 
-  JProperty* own = t.chapter->newRubric();
+  Rubric* own = t.chapter->newRubric();
   own->text = "T";
   own->remedies->appendEntry(1, 1);
-  JSubProperty* ownSub = own->newSubRubric();
+  SubRubric* ownSub = own->newSubRubric();
   ownSub->text = "U";
   ownSub->remedies->appendEntry(2, 2);
   own->absorbSingleSubRubric();
   EXPECT_EQ(own->text, "T");
   EXPECT_EQ(own->subRubricCount(), 1);
-  EXPECT_EQ(entriesOf(*own->remedies), (std::vector<LekEntry>{{1, 1}}));
-  EXPECT_EQ(entriesOf(*ownSub->remedies), (std::vector<LekEntry>{{2, 2}}));
+  EXPECT_EQ(entriesOf(*own->remedies), (std::vector<RemedyEntry>{{1, 1}}));
+  EXPECT_EQ(entriesOf(*ownSub->remedies), (std::vector<RemedyEntry>{{2, 2}}));
 
-  JProperty* none = t.chapter->newRubric();
+  Rubric* none = t.chapter->newRubric();
   none->text = "T";
   none->absorbSingleSubRubric();
   EXPECT_EQ(none->text, "T");
@@ -376,7 +376,7 @@ TEST(RepertoryTree, AbsorbSingleSubRubric) {
 
 TEST(RootLifecycle, ClearMarkPrefersTheSubRubric) {
   SmallTree t;
-  JSubProperty* s = t.rubric->newSubRubric();
+  SubRubric* s = t.rubric->newSubRubric();
   struct Case {
     bool giveRubric, giveSub;
     int32_t bits;
@@ -398,12 +398,12 @@ TEST(RootLifecycle, ClearMarkPrefersTheSubRubric) {
 }
 
 TEST(RootLifecycle, CaseEngineKnowsItsRoot) {
-  JTarvoData root;
+  Repertory root;
   ASSERT_NE(root.caseEngine, nullptr);
-  EXPECT_EQ(root.caseEngine->Parent, &root);
+  EXPECT_EQ(root.caseEngine->repertory, &root);
   EXPECT_EQ(root.chapters->owner, &root);
   EXPECT_EQ(root.progressBar, nullptr);
-  EXPECT_EQ(root.AllLek->count(), 0);
+  EXPECT_EQ(root.remedyNames->count(), 0);
 }
 
 // Runs in a fresh temporary directory as the current directory.
@@ -423,10 +423,10 @@ class RemedyExport : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   static void destroyRootWithNames() {
-    JTarvoData root;
+    Repertory root;
     for (const std::string& name : {std::string("Sulph."), cp1251::fromUtf8("белл."), std::string("acon."),
                                     std::string("Bell."), cp1251::fromUtf8("Аконит")})
-      root.AllLek->add(name);
+      root.remedyNames->add(name);
     root.chapters->newChapter()->newRubric()->remedies->appendEntry(0, 1);
   }
   std::filesystem::path previous_, dir_;

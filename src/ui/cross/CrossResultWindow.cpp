@@ -1,4 +1,4 @@
-#include "ui/cross/KRes.h"
+#include "ui/cross/CrossResultWindow.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -21,8 +21,8 @@ constexpr int kNameIndent = 3;
 
 }  // namespace
 
-TKrResult::TKrResult(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("KrResult"));
+CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CrossResultWindow"));
   setWindowTitle(QStringLiteral("Результаты по кресту"));
   setFont(toQFont(Font("MS Sans Serif", 8)));
   setModal(true);
@@ -32,70 +32,70 @@ TKrResult::TKrResult(QWidget* parent) : QDialog(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  Grid = new DrawGrid(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setColCount(2);
-  Grid->setRowCount(2);
-  Grid->setFixedCols(0);
-  Grid->setFixedRows(1);
-  Grid->setGridFont(Font("MS Sans Serif", 8));
-  Grid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { GridDrawCell(c, r, rect, s); };
-  Grid->viewport()->installEventFilter(this);
-  column->addWidget(Grid, 1);
+  resultGrid = new DrawGrid(this);
+  resultGrid->setObjectName(QStringLiteral("resultGrid"));
+  resultGrid->setColCount(2);
+  resultGrid->setRowCount(2);
+  resultGrid->setFixedCols(0);
+  resultGrid->setFixedRows(1);
+  resultGrid->setGridFont(Font("MS Sans Serif", 8));
+  resultGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  resultGrid->viewport()->installEventFilter(this);
+  column->addWidget(resultGrid, 1);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(kPanelHeight);
-  column->addWidget(Panel1);
+  buttonStrip = new QWidget(this);
+  buttonStrip->setObjectName(QStringLiteral("buttonStrip"));
+  buttonStrip->setFixedHeight(kPanelHeight);
+  column->addWidget(buttonStrip);
 
-  Button1 = new QPushButton(QStringLiteral("Закрыть"), Panel1);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->resize(75, 25);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  closeButton = new QPushButton(QStringLiteral("Закрыть"), buttonStrip);
+  closeButton->setObjectName(QStringLiteral("closeButton"));
+  closeButton->resize(75, 25);
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
   resize(kMinWidth, kMinHeight);
   column->activate();
-  Grid->setColWidth(0, Grid->width() - kWeightWidth);
-  Grid->setColWidth(1, kWeightWidth);
-  FormResize();
-  if (!KrResult) KrResult = this;
+  resultGrid->setColWidth(0, resultGrid->width() - kWeightWidth);
+  resultGrid->setColWidth(1, kWeightWidth);
+  layoutControls();
+  if (!theCrossResult) theCrossResult = this;
 }
 
-TKrResult::~TKrResult() {
-  if (KrResult == this) KrResult = nullptr;
+CrossResultWindow::~CrossResultWindow() {
+  if (theCrossResult == this) theCrossResult = nullptr;
 }
 
-void TKrResult::syncRows() {
-  Grid->setRowCount(results.count() > 0 ? results.count() + 1 : 2);
+void CrossResultWindow::syncRows() {
+  resultGrid->setRowCount(results.count() > 0 ? results.count() + 1 : 2);
   // An empty table has no row to work in; the close button keeps the keyboard.
-  Grid->setFocusPolicy(results.count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
-  Grid->invalidate();
+  resultGrid->setFocusPolicy(results.count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  resultGrid->invalidate();
 }
 
-void TKrResult::clearResults() {
+void CrossResultWindow::clearResults() {
   results.clearResults();
   syncRows();
 }
 
-void TKrResult::addResult(const std::string& name, int32_t weight) {
+void CrossResultWindow::addResult(const std::string& name, int32_t weight) {
   results.addResult(name, weight);
   syncRows();
 }
 
-bool TKrResult::fill(const EqS& engine, const JTarvoData& root) {
+bool CrossResultWindow::fill(const CaseEngine& engine, const Repertory& root) {
   caseHasLines_ = results.compute(engine, root);
   if (!caseHasLines_) results.clearResults();
   syncRows();
   return caseHasLines_;
 }
 
-std::string TKrResult::emptyNote() const {
+std::string CrossResultWindow::emptyNote() const {
   if (results.count() > 0) return {};
   return cp1251::fromUtf8(caseHasLines_ ? "Нет препаратов, общих для всех строк" : "В случае нет ни одной строки");
 }
 
-void TKrResult::GridDrawCell(int col, int row, const Rect& rect, CellState) {
-  Canvas& canvas = Grid->canvas();
+void CrossResultWindow::drawResultCell(int col, int row, const Rect& rect, CellState) {
+  Canvas& canvas = resultGrid->canvas();
   if (row == 1 && results.count() == 0) {
     // No entry: the one row tells why, on white; there is nothing to select.
     canvas.brush = Canvas::Brush{clWindow, BrushStyle::Solid};
@@ -125,20 +125,20 @@ void TKrResult::GridDrawCell(int col, int row, const Rect& rect, CellState) {
     centred(std::to_string(entry.weight));
 }
 
-void TKrResult::FormResize() {
-  Button1->move((Panel1->contentsRect().width() - Button1->width()) / 2,
-                (Panel1->contentsRect().height() - Button1->height()) / 2);
-  Grid->setColWidth(0, Grid->width() - kWeightWidth);
-  Grid->setColWidth(1, Grid->clientWidth() - Grid->colWidth(0) - 1);
+void CrossResultWindow::layoutControls() {
+  closeButton->move((buttonStrip->contentsRect().width() - closeButton->width()) / 2,
+                (buttonStrip->contentsRect().height() - closeButton->height()) / 2);
+  resultGrid->setColWidth(0, resultGrid->width() - kWeightWidth);
+  resultGrid->setColWidth(1, resultGrid->clientWidth() - resultGrid->colWidth(0) - 1);
 }
 
-void TKrResult::resizeEvent(QResizeEvent* event) {
+void CrossResultWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  FormResize();
+  layoutControls();
 }
 
-bool TKrResult::eventFilter(QObject* watched, QEvent* event) {
+bool CrossResultWindow::eventFilter(QObject* watched, QEvent* event) {
   // The grid's client area settles after the window's own resize.
-  if (watched == Grid->viewport() && event->type() == QEvent::Resize) FormResize();
+  if (watched == resultGrid->viewport() && event->type() == QEvent::Resize) layoutControls();
   return QDialog::eventFilter(watched, event);
 }

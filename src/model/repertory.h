@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-class EqS;
-class JNativeFile;
+class CaseEngine;
+class RecordStream;
 class ModelArena;
-class JTarvoData;
-class JChaptList;
-class JChapt;
-class JProperty;
-class JSubProperty;
+class Repertory;
+class ChapterList;
+class Chapter;
+class Rubric;
+class SubRubric;
 class ProgressBar;
 
 // Markup flags of rubrics and sub-rubrics.
@@ -34,10 +34,10 @@ enum : uint8_t {
   kFlagModality = 16,    // {M}
 };
 
-// The remedy-name table (`AllLek`): an unsorted list of names. Adding appends
+// The remedy-name table (`remedyNames`): an unsorted list of names. Adding appends
 // and returns the new position; lookup is case-insensitive over the cp1251
 // alphabet and returns the first match.
-class JNameList {
+class RemedyNames {
  public:
   int32_t count() const { return static_cast<int32_t>(names_.size()); }
   // The name at a position; an empty text outside the list.
@@ -54,28 +54,28 @@ class JNameList {
 };
 
 // One entry of a remedy list: remedy index and grade; (-1, 0) when absent.
-struct LekEntry {
+struct RemedyEntry {
   int32_t remedy = -1;
   uint8_t grade = 0;
-  bool operator==(const LekEntry&) const = default;
+  bool operator==(const RemedyEntry&) const = default;
 };
 
-class JLekList {
+class RemedyList {
  public:
-  JLekList(JProperty* ownerRubric, JSubProperty* ownerSubRubric);
-  ~JLekList();
-  JLekList(const JLekList&) = delete;
-  JLekList& operator=(const JLekList&) = delete;
+  RemedyList(Rubric* ownerRubric, SubRubric* ownerSubRubric);
+  ~RemedyList();
+  RemedyList(const RemedyList&) = delete;
+  RemedyList& operator=(const RemedyList&) = delete;
   // Lists of a loaded or imported repertory live in its arena (arena.h).
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
 
-  JProperty* ownerRubric = nullptr;
-  JSubProperty* ownerSubRubric = nullptr;
-  const JNameList* AllLek = nullptr;  // resolved through the owner chain, may be null
+  Rubric* ownerRubric = nullptr;
+  SubRubric* ownerSubRubric = nullptr;
+  const RemedyNames* remedyNames = nullptr;  // resolved through the owner chain, may be null
 
   int32_t entryCount() const { return count_; }
-  LekEntry entry(int32_t position) const;
+  RemedyEntry entry(int32_t position) const;
   // Grade of the first entry with that remedy, 0 when there is none.
   uint8_t gradeOf(int32_t remedy) const;
   void appendEntry(int32_t remedy, uint8_t grade);
@@ -93,8 +93,8 @@ class JLekList {
   // Takes a zero-terminated array of length + 1 bytes (null for none).
   void adoptSourceText(std::unique_ptr<char[]> text, int32_t length);
 
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 
  private:
   void freeSource();
@@ -116,49 +116,49 @@ class JLekList {
 };
 
 // A view: positions into the list it filters.
-struct JView {
+struct RubricView {
   std::unique_ptr<int32_t[]> positions;
   int32_t count = 0;
 };
 
-class JSubProperty {
+class SubRubric {
  public:
-  explicit JSubProperty(JProperty* owner = nullptr);
-  ~JSubProperty();
+  explicit SubRubric(Rubric* owner = nullptr);
+  ~SubRubric();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
 
   // The small fields go last: there are tens of thousands of sub-rubrics.
-  JProperty* owner = nullptr;
+  Rubric* owner = nullptr;
   std::string text;
-  std::unique_ptr<JLekList> remedies;  // never null
+  std::unique_ptr<RemedyList> remedies;  // never null
   int32_t marks = 0;
   uint8_t reference = 0;
   uint8_t flags = 0;
 
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 };
 
-class JProperty {
+class Rubric {
  public:
-  explicit JProperty(JChapt* owner = nullptr);
-  ~JProperty();
+  explicit Rubric(Chapter* owner = nullptr);
+  ~Rubric();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
 
-  JChapt* owner = nullptr;
+  Chapter* owner = nullptr;
   std::string text;
   uint8_t reference = 0;
-  std::unique_ptr<JLekList> remedies;  // never null
+  std::unique_ptr<RemedyList> remedies;  // never null
   uint8_t flags = 0;
   int32_t marks = 0;
 
   int32_t subRubricCount() const { return static_cast<int32_t>(subRubrics_.size()); }
-  JSubProperty* subRubric(int32_t position) const;
-  int32_t indexOfSubRubric(const JSubProperty* sub) const;
-  JSubProperty* newSubRubric();
-  JSubProperty* addSubRubric(JSubProperty* sub);  // takes ownership; null: as newSubRubric
+  SubRubric* subRubric(int32_t position) const;
+  int32_t indexOfSubRubric(const SubRubric* sub) const;
+  SubRubric* newSubRubric();
+  SubRubric* addSubRubric(SubRubric* sub);  // takes ownership; null: as newSubRubric
   void removeSubRubric(int32_t position);
   void clearRubric();
   void absorbSingleSubRubric();
@@ -166,13 +166,13 @@ class JProperty {
   // Views over the sub-rubrics by selector (1, 2, 4, 8, 16, 32, 64, 128);
   // built on first use after the sub-rubric list changed.
   int32_t viewCount(int selector);
-  JSubProperty* viewEntry(int32_t position, int selector);
+  SubRubric* viewEntry(int32_t position, int selector);
   void buildViews();
   int32_t markedSubRubricCount(int32_t bits) const;
-  JSubProperty* markedSubRubric(int32_t n, int32_t bits) const;
+  SubRubric* markedSubRubric(int32_t n, int32_t bits) const;
 
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 
  private:
   static constexpr int kStoredViews = 6;  // selectors 2, 8, 16, 32, 64, 128
@@ -180,7 +180,7 @@ class JProperty {
   // Position array of one stored view and its length (selectors 1 and 4 are
   // answered from the list and from selector 2).
   std::pair<const int32_t*, int32_t> storedView(int selector);
-  std::vector<std::unique_ptr<JSubProperty>> subRubrics_;
+  std::vector<std::unique_ptr<SubRubric>> subRubrics_;
   // All stored views in one block: kStoredViews + 1 offsets, then the
   // positions of each view in turn. Null until built, or when there are no
   // sub-rubrics.
@@ -188,98 +188,98 @@ class JProperty {
   bool viewsBuilt_ = false;
 };
 
-class JChapt {
+class Chapter {
  public:
-  explicit JChapt(JChaptList* owner = nullptr);
-  ~JChapt();
+  explicit Chapter(ChapterList* owner = nullptr);
+  ~Chapter();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
 
-  JChaptList* owner = nullptr;
+  ChapterList* owner = nullptr;
   std::string name;
   uint8_t continuation = 0;
 
   int32_t rubricCount() const { return static_cast<int32_t>(rubrics_.size()); }
-  JProperty* rubric(int32_t position) const;
-  int32_t indexOfRubric(const JProperty* rubric) const;
-  JProperty* newRubric();
-  JProperty* addRubric(JProperty* rubric);  // takes ownership; null: as newRubric
+  Rubric* rubric(int32_t position) const;
+  int32_t indexOfRubric(const Rubric* rubric) const;
+  Rubric* newRubric();
+  Rubric* addRubric(Rubric* rubric);  // takes ownership; null: as newRubric
   void clearRubrics();
 
   // Views over the rubrics by selector; selector 8 is the chapter group's
   // location list, shared with the group's continuation chapters.
   int32_t viewCount(int selector) const;
-  JProperty* viewEntry(int32_t position, int selector) const;
+  Rubric* viewEntry(int32_t position, int selector) const;
   int32_t markedViewCount(int selector) const;
-  JProperty* markedViewRubric(int32_t n, int selector) const;
+  Rubric* markedViewRubric(int32_t n, int selector) const;
   void buildViews();
   int32_t groupHeadIndex() const;
   // position + 1 when the chapter there is a continuation, else -1.
   int32_t nextContinuation(int32_t position) const;
   int32_t locationGroupCount() const { return locationGroup_ ? static_cast<int32_t>(locationGroup_->size()) : 0; }
 
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 
  private:
-  std::vector<std::unique_ptr<JProperty>> rubrics_;
-  friend class JChaptList;
-  std::array<JView, 7> views_;  // selectors 1, 2, 4, 16, 32, 64, 128
-  std::shared_ptr<const std::vector<JProperty*>> locationGroup_;
+  std::vector<std::unique_ptr<Rubric>> rubrics_;
+  friend class ChapterList;
+  std::array<RubricView, 7> views_;  // selectors 1, 2, 4, 16, 32, 64, 128
+  std::shared_ptr<const std::vector<Rubric*>> locationGroup_;
   // Where the list that holds this chapter put it; a hint that indexOfChapter
   // checks before it searches.
   int32_t listPosition_ = -1;
 };
 
-class JChaptList {
+class ChapterList {
  public:
-  explicit JChaptList(JTarvoData* owner = nullptr);
-  ~JChaptList();
+  explicit ChapterList(Repertory* owner = nullptr);
+  ~ChapterList();
 
-  JTarvoData* owner = nullptr;
-  std::unique_ptr<JProperty*[]> generalModalities;  // rubrics not owned
+  Repertory* owner = nullptr;
+  std::unique_ptr<Rubric*[]> generalModalities;  // rubrics not owned
   int32_t generalModalityCount = 0;
 
   int32_t chapterCount() const { return static_cast<int32_t>(chapters_.size()); }
-  JChapt* chapter(int32_t position) const;
-  int32_t indexOfChapter(const JChapt* chapter) const;
-  JChapt* newChapter();
-  JChapt* addChapter(JChapt* chapter);  // takes ownership; null: as newChapter
+  Chapter* chapter(int32_t position) const;
+  int32_t indexOfChapter(const Chapter* chapter) const;
+  Chapter* newChapter();
+  Chapter* addChapter(Chapter* chapter);  // takes ownership; null: as newChapter
   void clearChapters();
   int32_t findChapter(std::string_view name) const;
 
   void buildGeneralModalities();
   int32_t markedGeneralModalityCount() const;
-  JProperty* markedGeneralModality(int32_t n) const;
+  Rubric* markedGeneralModality(int32_t n) const;
 
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 
  private:
-  std::vector<std::unique_ptr<JChapt>> chapters_;
+  std::vector<std::unique_ptr<Chapter>> chapters_;
 };
 
-class JTarvoData {
+class Repertory {
  public:
-  JTarvoData();
-  ~JTarvoData();
-  JTarvoData(const JTarvoData&) = delete;
-  JTarvoData& operator=(const JTarvoData&) = delete;
+  Repertory();
+  ~Repertory();
+  Repertory(const Repertory&) = delete;
+  Repertory& operator=(const Repertory&) = delete;
 
   ProgressBar* progressBar = nullptr;
-  std::unique_ptr<JNameList> AllLek;
-  std::unique_ptr<JChaptList> chapters;
-  std::unique_ptr<EqS> caseEngine;
+  std::unique_ptr<RemedyNames> remedyNames;
+  std::unique_ptr<ChapterList> chapters;
+  std::unique_ptr<CaseEngine> caseEngine;
 
   void clearModel();
-  void clearMark(JProperty* rubric, JSubProperty* sub, int32_t bits);
+  void clearMark(Rubric* rubric, SubRubric* sub, int32_t bits);
 
   // Database file. A damaged file throws DatabaseError (see nativefile.h)
   // and leaves the model empty; a file that cannot be read throws FileError.
   void loadDatabase(const std::string& path);
   void saveDatabase(const std::string& path);
-  void loadFromStream(JNativeFile* stream);
-  void saveToStream(JNativeFile* stream) const;
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
 
   // The blocks the loaded or imported repertory is allocated from; released
   // with the model.

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-class JTarvoData;
-class JProperty;
-class JSubProperty;
-class JLekList;
+class Repertory;
+class Rubric;
+class SubRubric;
+class RemedyList;
 
 // Number of counted lines in which a remedy has grade 4, 3, 2 and 1; other
 // grade values are counted in none.
@@ -32,16 +32,16 @@ struct GradeCounters {
 // arithmetic (it wraps rather than overflows).
 int32_t gradientSum(const GradeCounters& counters);
 
-// One case line. A sub-rubric line has an empty `property`, however it was
-// made; a line is identified by (property, subProperty, mark).
-class OneLine {
+// One case line. A sub-rubric line has an empty `lineRubric`, however it was
+// made; a line is identified by (lineRubric, lineSubRubric, mark).
+class CaseLine {
  public:
-  OneLine() = default;
-  OneLine(const OneLine&) = delete;
-  OneLine& operator=(const OneLine&) = delete;
+  CaseLine() = default;
+  CaseLine(const CaseLine&) = delete;
+  CaseLine& operator=(const CaseLine&) = delete;
 
-  JProperty* property = nullptr;
-  JSubProperty* subProperty = nullptr;
+  Rubric* lineRubric = nullptr;
+  SubRubric* lineSubRubric = nullptr;
   std::string title;  // chapter name, rubric text, sub-rubric text, blank-separated
   int32_t mark = 0;
   bool switchedOff = false;
@@ -49,38 +49,38 @@ class OneLine {
   // absent; kept for switched-off lines too; empty while there are no case
   // remedies.
   std::vector<int8_t> grades;
-  JLekList* remedyList = nullptr;  // not owned
+  RemedyList* remedyList = nullptr;  // not owned
 
   bool hasGrades() const { return !grades.empty(); }
   void reset();
-  void assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit);
+  void assign(Rubric* rubric, SubRubric* subRubric, int32_t markBit);
 };
 
 // What one new line is made of: the rubric, or the sub-rubric when one is
 // given, and the mark bit.
 struct LineSpec {
-  JProperty* rubric = nullptr;
-  JSubProperty* subRubric = nullptr;
+  Rubric* rubric = nullptr;
+  SubRubric* subRubric = nullptr;
   int32_t mark = 0;
 };
 
-class EqS {
+class CaseEngine {
  public:
-  EqS();
-  ~EqS();
-  EqS(const EqS&) = delete;
-  EqS& operator=(const EqS&) = delete;
+  CaseEngine();
+  ~CaseEngine();
+  CaseEngine(const CaseEngine&) = delete;
+  CaseEngine& operator=(const CaseEngine&) = delete;
 
-  JTarvoData* Parent = nullptr;
+  Repertory* repertory = nullptr;
 
   // Lines.
   int32_t lineCount() const { return static_cast<int32_t>(lines_.size()); }
-  const OneLine* line(int32_t index) const;  // null outside the lines
+  const CaseLine* line(int32_t index) const;  // null outside the lines
 
   // Appends a line for the rubric, or for the sub-rubric when one is given,
   // under the mark bit, then recounts. The caller sets the bit in the
   // symptom's mask first.
-  void addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark);
+  void addLine(Rubric* rubric, SubRubric* subRubric, int32_t mark);
   // Appends the lines in their order as addLine would, with one recount for
   // all of them: the result is that of adding them one by one.
   void addLines(const std::vector<LineSpec>& specs);
@@ -97,7 +97,7 @@ class EqS {
   void deleteLinesMarked(int32_t bits);
   // deleteLine of the first line with exactly these three values; none:
   // nothing changes, not even a mask.
-  void deleteLineOf(JProperty* rubric, JSubProperty* subRubric, int32_t mark);
+  void deleteLineOf(Rubric* rubric, SubRubric* subRubric, int32_t mark);
   // Deletes every line and every derived array; mark masks stay as they are.
   void clearLines();
 
@@ -129,7 +129,7 @@ class EqS {
   void recount();
   void collectCaseRemedies();
 
-  std::vector<std::unique_ptr<OneLine>> lines_;
+  std::vector<std::unique_ptr<CaseLine>> lines_;
   std::vector<int32_t> caseRemedies_;
   std::vector<int32_t> matchCounts_;
   std::vector<int32_t> gradeSums_;

@@ -27,9 +27,9 @@
 #include "platform/dialogs.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
-#include "ui/Fedit.h"
-#include "ui/RchEdForm.h"
-#include "ui/RtfWriter.h"
+#include "ui/FontSizesDialog.h"
+#include "ui/RemedyTextWindow.h"
+#include "analysis/rtfwriter.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 
 // Reads the document back fragment by fragment. A fragment whose weight,
 // slant and colour do not form one of the three styles fails the test.
-std::vector<Shown> shownText(const TRichOut& w) {
+std::vector<Shown> shownText(const RemedyTextWindow& w) {
   std::vector<Shown> out;
-  const QTextDocument* doc = w.RichEdit1->document();
+  const QTextDocument* doc = w.textView->document();
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) {
       if (!out.empty() && out.back().style == Style::Plain)
@@ -87,7 +87,7 @@ std::vector<Shown> shownText(const TRichOut& w) {
 }
 
 // The window's own record of its runs, in the same form.
-std::vector<Shown> recordedRuns(const TRichOut& w) {
+std::vector<Shown> recordedRuns(const RemedyTextWindow& w) {
   std::vector<Shown> out;
   for (const auto& run : w.runs()) out.push_back({cp1251::toUtf8(run.text), run.style});
   return out;
@@ -99,7 +99,7 @@ std::string readBytes(const QString& path) {
   return f.readAll().toStdString();
 }
 
-class RichOutTest : public ::testing::Test {
+class RemedyTextWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -108,14 +108,14 @@ class RichOutTest : public ::testing::Test {
   std::string path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
 
   QTemporaryDir dir;
-  TRichOut w;
+  RemedyTextWindow w;
 };
 
 }  // namespace
 
-TEST(RichOutWindow, DesignedWindow) {
-  TRichOut w;
-  EXPECT_EQ(w.objectName(), "RichOut");
+TEST(RemedyTextWindowLayout, DefaultWindow) {
+  RemedyTextWindow w;
+  EXPECT_EQ(w.objectName(), "RemedyTextWindow");
   EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Препараты, имеющие данный симптом"));
   EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
@@ -123,17 +123,17 @@ TEST(RichOutWindow, DesignedWindow) {
   EXPECT_EQ(w.size(), QSize(468, 226));
   EXPECT_EQ(w.pos(), QPoint(331, 338));
 
-  auto* edit = w.findChild<QTextEdit*>("RichEdit1");
-  auto* panel = w.findChild<QWidget*>("Panel1");
-  auto* button = w.findChild<QPushButton*>("Button1");
+  auto* edit = w.findChild<QTextEdit*>("textView");
+  auto* panel = w.findChild<QWidget*>("buttonStrip");
+  auto* button = w.findChild<QPushButton*>("closeButton");
   ASSERT_TRUE(edit && panel && button);
   EXPECT_EQ(button->text(), QString::fromUtf8("Закрыть"));
   EXPECT_EQ(edit->font().pixelSize(), 13);
   EXPECT_TRUE(edit->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
-TEST(RichOutWindow, SizeIsHeldAtTheMinimumAndTheButtonStaysCentred) {
-  TRichOut w;
+TEST(RemedyTextWindowLayout, SizeIsHeldAtTheMinimumAndTheButtonStaysCentred) {
+  RemedyTextWindow w;
   w.show();
   struct Case {
     QSize asked, expected;
@@ -149,14 +149,14 @@ TEST(RichOutWindow, SizeIsHeldAtTheMinimumAndTheButtonStaysCentred) {
     QApplication::processEvents();
     SCOPED_TRACE(testing::Message() << c.asked.width() << "x" << c.asked.height());
     EXPECT_EQ(w.size(), c.expected);
-    EXPECT_EQ(w.Panel1->geometry(), QRect(0, c.expected.height() - 42, c.expected.width(), 42));
-    EXPECT_EQ(w.Button1->size(), QSize(75, 25));
-    EXPECT_EQ(w.Button1->x(), (w.Panel1->width() - 75) / 2);
-    EXPECT_EQ(w.RichEdit1->geometry(), QRect(0, 0, c.expected.width(), c.expected.height() - 42));
+    EXPECT_EQ(w.buttonStrip->geometry(), QRect(0, c.expected.height() - 42, c.expected.width(), 42));
+    EXPECT_EQ(w.closeButton->size(), QSize(75, 25));
+    EXPECT_EQ(w.closeButton->x(), (w.buttonStrip->width() - 75) / 2);
+    EXPECT_EQ(w.textView->geometry(), QRect(0, 0, c.expected.width(), c.expected.height() - 42));
   }
 }
 
-TEST_F(RichOutTest, MarkedTextIsWrittenInItsStyles) {
+TEST_F(RemedyTextWindowTest, MarkedTextIsWrittenInItsStyles) {
   struct Case {
     const char* name;
     const char* text;
@@ -186,39 +186,39 @@ TEST_F(RichOutTest, MarkedTextIsWrittenInItsStyles) {
   }
 }
 
-TEST_F(RichOutTest, RemedyTextIsTheTitleTwoEmptyLinesAndTheList) {
+TEST_F(RemedyTextWindowTest, RemedyTextIsTheTitleTwoEmptyLinesAndTheList) {
   w.appendMarkedText(cp("old text"));
   w.showRemedyText(cp("<B>Acon., bell."), cp("Психика ABSENT-MINDED"));
-  EXPECT_EQ(w.RichEdit1->toPlainText(), QString::fromUtf8("Психика ABSENT-MINDED\n\n\nAcon., bell."));
+  EXPECT_EQ(w.textView->toPlainText(), QString::fromUtf8("Психика ABSENT-MINDED\n\n\nAcon., bell."));
   EXPECT_EQ(shownText(w), (std::vector<Shown>{{"Психика ABSENT-MINDED\n\n\n", Style::Plain},
                                                {"Acon.", Style::Bold},
                                                {", bell.", Style::Plain}}));
 }
 
-TEST_F(RichOutTest, HiddenWindowKeepsItsTextAndIgnoresNewRemedies) {
+TEST_F(RemedyTextWindowTest, HiddenWindowKeepsItsTextAndIgnoresNewRemedies) {
   w.showRemedyText(cp("acon."), cp("Title"));
-  const QString before = w.RichEdit1->toPlainText();
-  for (auto hide : {+[](TRichOut& t) { t.Button1->click(); }, +[](TRichOut& t) { t.close(); }}) {
+  const QString before = w.textView->toPlainText();
+  for (auto hide : {+[](RemedyTextWindow& t) { t.closeButton->click(); }, +[](RemedyTextWindow& t) { t.close(); }}) {
     w.show();
     hide(w);
     QApplication::processEvents();
     EXPECT_FALSE(w.isVisible());
     w.showRemedyText(cp("bell."), cp("Other"));
-    EXPECT_EQ(w.RichEdit1->toPlainText(), before);
+    EXPECT_EQ(w.textView->toPlainText(), before);
   }
   w.show();
   w.showRemedyText(cp("bell."), cp("Other"));
-  EXPECT_EQ(w.RichEdit1->toPlainText(), "Other\n\n\nbell.");
+  EXPECT_EQ(w.textView->toPlainText(), "Other\n\n\nbell.");
 }
 
-TEST_F(RichOutTest, TextReportIsUtf8WithoutFormatting) {
+TEST_F(RemedyTextWindowTest, TextReportIsUtf8WithoutFormatting) {
   w.showRemedyText(cp("<B>Acon., <I>bell.; calc."), cp("Голова боль"));
   const std::string file = path("report.txt");
   w.saveReport(file, false);
   EXPECT_EQ(readBytes(QString::fromStdString(file)), "Голова боль\n\n\nAcon., bell.; calc.\n");
 }
 
-TEST_F(RichOutTest, RtfReportKeepsStylesAndCodePage) {
+TEST_F(RemedyTextWindowTest, RtfReportKeepsStylesAndCodePage) {
   w.showRemedyText(cp("<B>Acon., <I>Ежевика; calc."), cp("Голова {x} a\\b"));
   const std::string file = path("report.rtf");
   w.saveReport(file, true);
@@ -280,7 +280,7 @@ TEST(RtfWriter, ClosesTheLastParagraphOnce) {
   EXPECT_EQ(closed.find(par), closed.rfind(par));
 }
 
-TEST_F(RichOutTest, FailedSaveThrows) {
+TEST_F(RemedyTextWindowTest, FailedSaveThrows) {
   w.showRemedyText(cp("acon."), cp("Title"));
   ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
   for (bool asRtf : {false, true}) {
@@ -290,25 +290,25 @@ TEST_F(RichOutTest, FailedSaveThrows) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(path("taken"))).isDir());
 }
 
-TEST(RichOutReport, TypedNameWithoutExtensionGetsThatOfTheChosenType) {
+TEST(RemedyTextReport, TypedNameWithoutExtensionGetsThatOfTheChosenType) {
   struct Case {
     std::string typed;
     int filter;
     std::string expected;
   } cases[] = {
-      {"/tmp/report", TRichOut::kTextReport, "/tmp/report.txt"},
-      {"/tmp/report", TRichOut::kRtfReport, "/tmp/report.rtf"},
-      {"report", TRichOut::kRtfReport, "report.rtf"},
-      {"/tmp/report.txt", TRichOut::kRtfReport, "/tmp/report.txt"},
-      {"/tmp/report.doc", TRichOut::kTextReport, "/tmp/report.doc"},
-      {"/tmp/a.dir/report", TRichOut::kTextReport, "/tmp/a.dir/report.txt"},
-      {"/tmp/.report", TRichOut::kRtfReport, "/tmp/.report.rtf"},
-      {"/tmp/", TRichOut::kTextReport, "/tmp/"},
+      {"/tmp/report", RemedyTextWindow::kTextReport, "/tmp/report.txt"},
+      {"/tmp/report", RemedyTextWindow::kRtfReport, "/tmp/report.rtf"},
+      {"report", RemedyTextWindow::kRtfReport, "report.rtf"},
+      {"/tmp/report.txt", RemedyTextWindow::kRtfReport, "/tmp/report.txt"},
+      {"/tmp/report.doc", RemedyTextWindow::kTextReport, "/tmp/report.doc"},
+      {"/tmp/a.dir/report", RemedyTextWindow::kTextReport, "/tmp/a.dir/report.txt"},
+      {"/tmp/.report", RemedyTextWindow::kRtfReport, "/tmp/.report.rtf"},
+      {"/tmp/", RemedyTextWindow::kTextReport, "/tmp/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TRichOut::reportFileName(c.typed, c.filter), c.expected) << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(RemedyTextWindow::reportFileName(c.typed, c.filter), c.expected) << c.typed;
 }
 
-TEST_F(RichOutTest, PrintsTheReportAsADocument) {
+TEST_F(RemedyTextWindowTest, PrintsTheReportAsADocument) {
   w.showRemedyText(cp("<B>Acon., <I>bell.; calc."), cp("Mind ABSENT-MINDED"));
   const QString pdf = QDir(dir.path()).filePath("report.pdf");
   QPrinter printer(QPrinter::HighResolution);
@@ -331,7 +331,7 @@ TEST_F(RichOutTest, PrintsTheReportAsADocument) {
   EXPECT_TRUE(text.contains("Acon., bell.; calc.")) << text.toStdString();
 }
 
-TEST_F(RichOutTest, CopiesTheSelectionEvenWhenHidden) {
+TEST_F(RemedyTextWindowTest, CopiesTheSelectionEvenWhenHidden) {
   w.showRemedyText(cp("<B>Acon., bell."), cp("Голова"));
   w.hide();
   QApplication::clipboard()->clear();
@@ -340,32 +340,32 @@ TEST_F(RichOutTest, CopiesTheSelectionEvenWhenHidden) {
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("Голова\n\n\nAcon., bell."));
 }
 
-TEST_F(RichOutTest, NewFontSizeEmptiesTheText) {
+TEST_F(RemedyTextWindowTest, NewFontSizeEmptiesTheText) {
   w.showRemedyText(cp("acon."), cp("Title"));
   w.setTextFontSize(16);
-  EXPECT_EQ(w.RichEdit1->font().pixelSize(), pointsToPixels(16));
-  EXPECT_TRUE(w.RichEdit1->toPlainText().isEmpty());
+  EXPECT_EQ(w.textView->font().pixelSize(), pointsToPixels(16));
+  EXPECT_TRUE(w.textView->toPlainText().isEmpty());
   EXPECT_TRUE(w.runs().empty());
   w.showRemedyText(cp("acon."), cp("Title"));
-  EXPECT_EQ(w.RichEdit1->document()->defaultFont().pixelSize(), pointsToPixels(16));
+  EXPECT_EQ(w.textView->document()->defaultFont().pixelSize(), pointsToPixels(16));
 }
 
 // ---- the font-size dialog ----
 
-TEST(FontEdit, DesignedDialog) {
-  TFontEdit d(FontSizes{});
+TEST(FontSizesDialog, DefaultDialog) {
+  FontSizesDialog d(FontSizes{});
   EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Настройка шрифтов"));
   EXPECT_EQ(d.size(), QSize(393, 127));
   EXPECT_EQ(d.chosenSizes(), (FontSizes{0, 0, 0}));  // nothing read before it is shown
-  const char* labels[][2] = {{"Label1", "Размер шрифта для окна выбора списка глав"},
-                             {"Label2", "Размер шрифта для окна  выбора симптомов"},
-                             {"Label3", "Размер шрифта для окна выбора случая"}};
+  const char* labels[][2] = {{"chapterSizeLabel", "Размер шрифта для окна выбора списка глав"},
+                             {"rubricSizeLabel", "Размер шрифта для окна  выбора симптомов"},
+                             {"caseSizeLabel", "Размер шрифта для окна выбора случая"}};
   for (auto& [name, caption] : labels) {
     auto* label = d.findChild<QLabel*>(name);
     ASSERT_TRUE(label) << name;
     EXPECT_EQ(label->text(), QString::fromUtf8(caption));
   }
-  for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3"}) {
+  for (const char* name : {"chapterSizeBox", "rubricSizeBox", "caseSizeBox"}) {
     auto* box = d.findChild<QComboBox*>(name);
     ASSERT_TRUE(box) << name;
     EXPECT_FALSE(box->isEditable());
@@ -373,46 +373,46 @@ TEST(FontEdit, DesignedDialog) {
     EXPECT_EQ(box->itemText(0), "8");
     EXPECT_EQ(box->itemText(8), "16");
   }
-  EXPECT_EQ(d.findChild<QPushButton*>("Button1")->text(), "OK");
-  EXPECT_EQ(d.findChild<QPushButton*>("Button2")->text(), QString::fromUtf8("Отмена"));
+  EXPECT_EQ(d.findChild<QPushButton*>("okButton")->text(), "OK");
+  EXPECT_EQ(d.findChild<QPushButton*>("cancelButton")->text(), QString::fromUtf8("Отмена"));
 }
 
-TEST(FontEdit, ShowsTheCallersSizesAndReturnsTheChosenOnes) {
-  TFontEdit d(FontSizes{10, 12, 20});  // 20 is outside what the boxes offer
+TEST(FontSizesDialog, ShowsTheCallersSizesAndReturnsTheChosenOnes) {
+  FontSizesDialog d(FontSizes{10, 12, 20});  // 20 is outside what the boxes offer
   d.show();
   QApplication::processEvents();
-  EXPECT_EQ(d.ComboBox1->currentText(), "10");
-  EXPECT_EQ(d.ComboBox2->currentText(), "12");
-  EXPECT_EQ(d.ComboBox3->currentIndex(), -1);
+  EXPECT_EQ(d.chapterSizeBox->currentText(), "10");
+  EXPECT_EQ(d.rubricSizeBox->currentText(), "12");
+  EXPECT_EQ(d.caseSizeBox->currentIndex(), -1);
 
-  d.ComboBox2->setFocus();
-  QTest::keyClick(d.ComboBox2, Qt::Key_End);
+  d.rubricSizeBox->setFocus();
+  QTest::keyClick(d.rubricSizeBox, Qt::Key_End);
   EXPECT_EQ(d.rubricListSize(), 16);
-  QTest::mouseClick(d.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_FALSE(d.isVisible());
   // A box left without a selection yields the smallest size.
   EXPECT_EQ(d.chosenSizes(), (FontSizes{10, 16, 8}));
 }
 
-TEST(FontEdit, StartsAtTheDesignedEightPoints) {
-  TFontEdit d(FontSizes{});
+TEST(FontSizesDialog, StartsAtTheDesignedEightPoints) {
+  FontSizesDialog d(FontSizes{});
   d.show();
   QApplication::processEvents();
-  for (QComboBox* box : {d.ComboBox1, d.ComboBox2, d.ComboBox3}) EXPECT_EQ(box->currentText(), "8");
+  for (QComboBox* box : {d.chapterSizeBox, d.rubricSizeBox, d.caseSizeBox}) EXPECT_EQ(box->currentText(), "8");
 }
 
-TEST(FontEdit, ModalRunStoresOnlyAfterOk) {
+TEST(FontSizesDialog, ModalRunStoresOnlyAfterOk) {
   // Answers the dialog: picks 14 for the case table, then presses the named
   // button or closes the window.
   auto answerWith = [](const char* button) {
     dialogs::testing::setNextDialogHandler([button](QDialog& shown) {
-      auto* d = qobject_cast<TFontEdit*>(&shown);
+      auto* d = qobject_cast<FontSizesDialog*>(&shown);
       EXPECT_TRUE(d);
       if (!d) return int(QDialog::Rejected);
-      d->ComboBox3->setFocus();
-      QTest::keyClick(d->ComboBox3, Qt::Key_Down);
-      QTest::keyClick(d->ComboBox3, Qt::Key_Down);
+      d->caseSizeBox->setFocus();
+      QTest::keyClick(d->caseSizeBox, Qt::Key_Down);
+      QTest::keyClick(d->caseSizeBox, Qt::Key_Down);
       if (button)
         QTest::mouseClick(d->findChild<QPushButton*>(button), Qt::LeftButton);
       else
@@ -421,26 +421,26 @@ TEST(FontEdit, ModalRunStoresOnlyAfterOk) {
     });
   };
   const FontSizes start{9, 11, 12};
-  for (const char* cancel : {"Button2", static_cast<const char*>(nullptr)}) {
+  for (const char* cancel : {"cancelButton", static_cast<const char*>(nullptr)}) {
     FontSizes sizes = start;
     answerWith(cancel);
-    EXPECT_FALSE(TFontEdit::choose(sizes, nullptr));
+    EXPECT_FALSE(FontSizesDialog::choose(sizes, nullptr));
     EXPECT_EQ(sizes, start);
   }
   FontSizes sizes = start;
-  answerWith("Button1");
-  EXPECT_TRUE(TFontEdit::choose(sizes, nullptr));
+  answerWith("okButton");
+  EXPECT_TRUE(FontSizesDialog::choose(sizes, nullptr));
   EXPECT_EQ(sizes, (FontSizes{9, 11, 14}));
 
   // An answer that only accepts still closes the dialog, so an out-of-range
   // size left without a selection comes back as the smallest one.
   sizes = FontSizes{9, 30, 12};
   dialogs::testing::setNextDialogHandler([](QDialog&) { return int(QDialog::Accepted); });
-  EXPECT_TRUE(TFontEdit::choose(sizes, nullptr));
+  EXPECT_TRUE(FontSizesDialog::choose(sizes, nullptr));
   EXPECT_EQ(sizes, (FontSizes{9, 8, 12}));
 }
 
-TEST(FontEdit, RowHeightFollowsTheFontSize) {
+TEST(FontSizesDialog, RowHeightFollowsTheFontSize) {
   int previous = 0;
   for (int size = 8; size <= 16; ++size) {
     const int row = rowHeightFor("Arial", size);

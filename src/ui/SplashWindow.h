@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/progress.h"
-#include "ui/logofile.h"
+#include "text/logofile.h"
 
 class QEvent;
 class QLabel;
@@ -30,14 +30,14 @@ class SplashProgress : public ProgressBar {
   QPointer<QProgressBar> bar_;
 };
 
-class TLD : public QDialog {
+class SplashWindow : public QDialog {
   Q_OBJECT
 
  public:
   // Builds the window, reads exeDir + "/logo.uxp" (which may replace the
   // process-wide appTitle) and shows the window.
-  explicit TLD(const std::string& exeDir, QWidget* parent = nullptr);
-  ~TLD() override;
+  explicit SplashWindow(const std::string& exeDir, QWidget* parent = nullptr);
+  ~SplashWindow() override;
 
   // Set by the constructor, cleared by the first idle tick of the start-up.
   uint8_t firstIdle = 1;
@@ -47,7 +47,7 @@ class TLD : public QDialog {
 
   // The bar as the data root takes it, and the widget itself.
   ProgressBar* progressBar() { return progress_.get(); }
-  QProgressBar* bar() const { return Bar; }
+  QProgressBar* bar() const { return progressWidget; }
 
   // End of the start-up: hides the window, hides the bar and shows "OK",
   // so the window is ready to serve as the About box.
@@ -65,15 +65,15 @@ class TLD : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void OBClick();
-  void ContactLabelClick(QLabel* label);
+  void closeAbout();
+  void contactClicked(QLabel* label);
   void applyLayout(QLabel* label, const logofile::LabelLayout& layout);
 
-  QLabel* Image1 = nullptr;
-  QLabel* ContactLabel1 = nullptr;
-  QLabel* ContactLabel2 = nullptr;
-  QProgressBar* Bar = nullptr;
-  QPushButton* OB = nullptr;
+  QLabel* pictureLabel = nullptr;
+  QLabel* authorContact = nullptr;
+  QLabel* supportContact = nullptr;
+  QProgressBar* progressWidget = nullptr;
+  QPushButton* okButton = nullptr;
 
   std::unique_ptr<SplashProgress> progress_;
 };

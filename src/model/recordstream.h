@@ -33,12 +33,12 @@ class DatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class JNativeFile {
+class RecordStream {
  public:
-  JNativeFile();
-  ~JNativeFile();
-  JNativeFile(const JNativeFile&) = delete;
-  JNativeFile& operator=(const JNativeFile&) = delete;
+  RecordStream();
+  ~RecordStream();
+  RecordStream(const RecordStream&) = delete;
+  RecordStream& operator=(const RecordStream&) = delete;
 
   ProgressBar* progressBar = nullptr;
   std::string fileName = "Tarvo.trv";

@@ -1,10 +1,10 @@
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string_view>
 
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 int32_t gradientSum(const GradeCounters& c) {
@@ -16,29 +16,29 @@ int32_t gradientSum(const GradeCounters& c) {
   return static_cast<int32_t>(sum);  // two's complement since C++20
 }
 
-// ---- OneLine ----
+// ---- CaseLine ----
 
-void OneLine::reset() {
+void CaseLine::reset() {
   grades.clear();
-  property = nullptr;
-  subProperty = nullptr;
+  lineRubric = nullptr;
+  lineSubRubric = nullptr;
   title.clear();
   mark = 0;
   switchedOff = false;
   remedyList = nullptr;
 }
 
-void OneLine::assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit) {
+void CaseLine::assign(Rubric* rubric, SubRubric* subRubric, int32_t markBit) {
   reset();
   if (!rubric && !subRubric) return;
   // A sub-rubric line never refers to its rubric directly, so that it is
   // found by the same triple whichever window made it.
-  property = subRubric ? nullptr : rubric;
-  subProperty = subRubric;
+  lineRubric = subRubric ? nullptr : rubric;
+  lineSubRubric = subRubric;
   mark = markBit;
   switchedOff = false;
 
-  const JProperty* titleRubric = rubric ? rubric : subRubric->owner;
+  const Rubric* titleRubric = rubric ? rubric : subRubric->owner;
   if (titleRubric && titleRubric->owner) title = titleRubric->owner->name;
   if (titleRubric) {
     title += ' ';
@@ -51,82 +51,82 @@ void OneLine::assign(JProperty* rubric, JSubProperty* subRubric, int32_t markBit
   remedyList = subRubric ? subRubric->remedies.get() : rubric->remedies.get();
 }
 
-// ---- EqS ----
+// ---- CaseEngine ----
 
-EqS::EqS() = default;
+CaseEngine::CaseEngine() = default;
 
-EqS::~EqS() { clearLines(); }
+CaseEngine::~CaseEngine() { clearLines(); }
 
-const OneLine* EqS::line(int32_t index) const {
+const CaseLine* CaseEngine::line(int32_t index) const {
   if (index < 0 || index >= lineCount()) return nullptr;
   return lines_[static_cast<std::size_t>(index)].get();
 }
 
-void EqS::addLine(JProperty* rubric, JSubProperty* subRubric, int32_t mark) {
-  auto l = std::make_unique<OneLine>();
+void CaseEngine::addLine(Rubric* rubric, SubRubric* subRubric, int32_t mark) {
+  auto l = std::make_unique<CaseLine>();
   l->assign(rubric, subRubric, mark);
   lines_.push_back(std::move(l));
   recount();
 }
 
-void EqS::addLines(const std::vector<LineSpec>& specs) {
+void CaseEngine::addLines(const std::vector<LineSpec>& specs) {
   if (specs.empty()) return;
   lines_.reserve(lines_.size() + specs.size());
   for (const LineSpec& spec : specs) {
-    auto l = std::make_unique<OneLine>();
+    auto l = std::make_unique<CaseLine>();
     l->assign(spec.rubric, spec.subRubric, spec.mark);
     lines_.push_back(std::move(l));
   }
   recount();
 }
 
-void EqS::switchLines(const std::vector<int32_t>& indices) {
+void CaseEngine::switchLines(const std::vector<int32_t>& indices) {
   bool changed = false;
   for (int32_t index : indices) {
     if (index < 0 || index >= lineCount()) continue;
-    OneLine& l = *lines_[static_cast<std::size_t>(index)];
+    CaseLine& l = *lines_[static_cast<std::size_t>(index)];
     l.switchedOff = !l.switchedOff;
     changed = true;
   }
   if (changed) recount();
 }
 
-void EqS::deleteLinesMarked(int32_t bits) {
+void CaseEngine::deleteLinesMarked(int32_t bits) {
   const auto before = lines_.size();
-  std::erase_if(lines_, [&](const std::unique_ptr<OneLine>& l) {
+  std::erase_if(lines_, [&](const std::unique_ptr<CaseLine>& l) {
     if (!(l->mark & bits)) return false;
-    if (Parent) Parent->clearMark(l->property, l->subProperty, l->mark);
+    if (repertory) repertory->clearMark(l->lineRubric, l->lineSubRubric, l->mark);
     return true;
   });
   if (lines_.size() != before) recount();
 }
 
-void EqS::switchLine(int32_t index) {
+void CaseEngine::switchLine(int32_t index) {
   if (index < 0 || index >= lineCount()) return;
-  OneLine& l = *lines_[static_cast<std::size_t>(index)];
+  CaseLine& l = *lines_[static_cast<std::size_t>(index)];
   l.switchedOff = !l.switchedOff;
   recount();
 }
 
-void EqS::deleteLine(int32_t index) {
+void CaseEngine::deleteLine(int32_t index) {
   if (index < 0 || index >= lineCount()) return;
-  const OneLine& l = *lines_[static_cast<std::size_t>(index)];
-  if (Parent) Parent->clearMark(l.property, l.subProperty, l.mark);
+  const CaseLine& l = *lines_[static_cast<std::size_t>(index)];
+  if (repertory) repertory->clearMark(l.lineRubric, l.lineSubRubric, l.mark);
   lines_.erase(lines_.begin() + index);
   recount();
 }
 
-void EqS::deleteLineOf(JProperty* rubric, JSubProperty* subRubric, int32_t mark) {
+void CaseEngine::deleteLineOf(Rubric* rubric, SubRubric* subRubric, int32_t mark) {
   for (int32_t i = 0; i < lineCount(); ++i) {
-    const OneLine& l = *lines_[static_cast<std::size_t>(i)];
-    if (l.property == rubric && l.subProperty == subRubric && l.mark == mark) {
+    const CaseLine& l = *lines_[static_cast<std::size_t>(i)];
+    if (l.lineRubric == rubric && l.lineSubRubric == subRubric && l.mark == mark) {
       deleteLine(i);
       return;
     }
   }
 }
 
-void EqS::clearLines() {
+void CaseEngine::clearLines() {
   lines_.clear();
   caseRemedies_.clear();
   matchCounts_.clear();
@@ -135,7 +135,7 @@ void EqS::clearLines() {
   ranking_.clear();
 }
 
-int32_t EqS::gradientSum(int32_t position) const {
+int32_t CaseEngine::gradientSum(int32_t position) const {
   if (position < 0 || position >= static_cast<int32_t>(gradeCounters_.size())) return 0;
   return ::gradientSum(gradeCounters_[static_cast<std::size_t>(position)]);
 }
@@ -145,12 +145,12 @@ int32_t EqS::gradientSum(int32_t position) const {
 // first met, which is what inserting each one after every name not greater
 // than its own gives. Without a name table only the first remedy met can be
 // placed.
-void EqS::collectCaseRemedies() {
+void CaseEngine::collectCaseRemedies() {
   caseRemedies_.clear();
   std::fill(positionOf_.begin(), positionOf_.end(), -1);
   for (const auto& l : lines_) {
     if (l->switchedOff || !l->remedyList) continue;
-    const JLekList& list = *l->remedyList;
+    const RemedyList& list = *l->remedyList;
     for (int32_t e = 0, n = list.entryCount(); e < n; ++e) {
       const int32_t k = list.entry(e).remedy;
       if (k < 0) continue;
@@ -161,7 +161,7 @@ void EqS::collectCaseRemedies() {
       caseRemedies_.push_back(k);
     }
   }
-  const JNameList* names = Parent ? Parent->AllLek.get() : nullptr;
+  const RemedyNames* names = repertory ? repertory->remedyNames.get() : nullptr;
   if (!names) {
     for (std::size_t i = 1; i < caseRemedies_.size(); ++i)
       positionOf_[static_cast<std::size_t>(caseRemedies_[i])] = -1;
@@ -179,7 +179,7 @@ void EqS::collectCaseRemedies() {
     positionOf_[static_cast<std::size_t>(caseRemedies_[i])] = static_cast<int32_t>(i);
 }
 
-void EqS::recount() {
+void CaseEngine::recount() {
   collectCaseRemedies();
   const std::size_t n = caseRemedies_.size();
   matchCounts_.assign(n, 0);
@@ -188,7 +188,7 @@ void EqS::recount() {
   if (gradeSetBy_.size() < n) gradeSetBy_.resize(n, 0);
 
   for (const auto& lp : lines_) {
-    OneLine& l = *lp;
+    CaseLine& l = *lp;
     l.grades.assign(n, 0);
     if (n == 0) continue;
     if (l.remedyList) {
@@ -197,9 +197,9 @@ void EqS::recount() {
         std::fill(gradeSetBy_.begin(), gradeSetBy_.end(), 0);
         lineStamp_ = 1;
       }
-      const JLekList& list = *l.remedyList;
+      const RemedyList& list = *l.remedyList;
       for (int32_t e = 0, count = list.entryCount(); e < count; ++e) {
-        const LekEntry entry = list.entry(e);
+        const RemedyEntry entry = list.entry(e);
         if (entry.remedy < 0 || static_cast<std::size_t>(entry.remedy) >= positionOf_.size()) continue;
         const int32_t p = positionOf_[static_cast<std::size_t>(entry.remedy)];
         if (p < 0 || gradeSetBy_[static_cast<std::size_t>(p)] == lineStamp_) continue;
@@ -225,7 +225,7 @@ void EqS::recount() {
   sortRemedies();
 }
 
-void EqS::sortRemedies() {
+void CaseEngine::sortRemedies() {
   const std::size_t n = caseRemedies_.size();
   ranking_.resize(n);
   std::iota(ranking_.begin(), ranking_.end(), 0);
@@ -269,14 +269,14 @@ const std::string& headerText(int column) {
 
 }  // namespace
 
-std::string EqS::cellText(int32_t row, int32_t column) const {
+std::string CaseEngine::cellText(int32_t row, int32_t column) const {
   if (row < 0 || column < 0 || int64_t{column} > int64_t{lineCount()} + 3) return "";
   if (row == 0) {
     if (column < 4) return headerText(column);
     return lines_[static_cast<std::size_t>(column - 4)]->title;
   }
-  if (!Parent) return "error no set parent";
-  if (!Parent->AllLek) return "no defined AllLek in Parent";
+  if (!repertory) return "error no set parent";
+  if (!repertory->remedyNames) return "no defined AllLek in Parent";
 
   // Position in caseRemedies of the remedy in this row; -1 below the last.
   const int32_t rank = row - 1;
@@ -284,7 +284,7 @@ std::string EqS::cellText(int32_t row, int32_t column) const {
   const auto pu = static_cast<std::size_t>(p);
   switch (column) {
     case 0:
-      return p < 0 ? std::string() : Parent->AllLek->at(caseRemedies_[pu]);
+      return p < 0 ? std::string() : repertory->remedyNames->at(caseRemedies_[pu]);
     case 1:
       if (matchCounts_.empty()) return " ";
       return p < 0 ? std::string() : std::to_string(matchCounts_[pu]);
@@ -295,7 +295,7 @@ std::string EqS::cellText(int32_t row, int32_t column) const {
       if (gradeCounters_.empty()) return " ";
       return p < 0 ? std::string() : std::to_string(gradientSum(p));
     default: {
-      const OneLine& l = *lines_[static_cast<std::size_t>(column - 4)];
+      const CaseLine& l = *lines_[static_cast<std::size_t>(column - 4)];
       if (!l.hasGrades()) return "NULL";
       return p < 0 ? std::string() : std::to_string(l.grades[pu]);
     }

@@ -1,4 +1,4 @@
-#include "model/nativefile.h"
+#include "model/recordstream.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,12 +12,12 @@
 
 bool headerWordExpected = true;
 
-JNativeFile::JNativeFile() = default;
-JNativeFile::~JNativeFile() = default;
+RecordStream::RecordStream() = default;
+RecordStream::~RecordStream() = default;
 
-void JNativeFile::pastEnd() { throw StreamError("record stream: read past the end of the data"); }
+void RecordStream::pastEnd() { throw StreamError("record stream: read past the end of the data"); }
 
-void JNativeFile::allocate(std::size_t bytes) {
+void RecordStream::allocate(std::size_t bytes) {
   data_ = bytes ? std::make_unique_for_overwrite<char[]>(bytes) : nullptr;
   size_ = 0;
   capacity_ = bytes;
@@ -25,7 +25,7 @@ void JNativeFile::allocate(std::size_t bytes) {
   pos_ = 0;
 }
 
-bool JNativeFile::loadFile() {
+bool RecordStream::loadFile() {
   allocate(0);
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -62,23 +62,23 @@ bool JNativeFile::loadFile() {
   return true;
 }
 
-void JNativeFile::loadBytes(std::string_view bytes) {
+void RecordStream::loadBytes(std::string_view bytes) {
   setBufferBytes(bytes);
   if (headerWordExpected) readInt();
 }
 
-void JNativeFile::setBufferBytes(std::string_view bytes) {
+void RecordStream::setBufferBytes(std::string_view bytes) {
   allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
   size_ = filled_ = bytes.size();
 }
 
-void JNativeFile::requireBytes(int64_t count, int64_t unitSize) const {
+void RecordStream::requireBytes(int64_t count, int64_t unitSize) const {
   if (count < 0) throw StreamError("record stream: negative count");
   if (unitSize > 0 && count > bytesLeft() / unitSize) throw StreamError("record stream: count larger than the data");
 }
 
-std::string JNativeFile::readString() {
+std::string RecordStream::readString() {
   int32_t n = readInt();
   if (n <= 0) return {};
   if (bytesLeft() < n) pastEnd();
@@ -87,7 +87,7 @@ std::string JNativeFile::readString() {
   return text;
 }
 
-std::pair<std::unique_ptr<char[]>, int32_t> JNativeFile::readBlock() {
+std::pair<std::unique_ptr<char[]>, int32_t> RecordStream::readBlock() {
   int32_t n = readInt();
   if (n < 1) return {nullptr, 0};
   if (bytesLeft() < n) pastEnd();
@@ -98,7 +98,7 @@ std::pair<std::unique_ptr<char[]>, int32_t> JNativeFile::readBlock() {
   return {std::move(block), n};
 }
 
-std::string_view JNativeFile::readBlockView() {
+std::string_view RecordStream::readBlockView() {
   int32_t n = readInt();
   if (n < 1) return {};
   if (bytesLeft() < n) pastEnd();
@@ -107,7 +107,7 @@ std::string_view JNativeFile::readBlockView() {
   return block;
 }
 
-void JNativeFile::readInts(int32_t* out, int32_t count) {
+void RecordStream::readInts(int32_t* out, int32_t count) {
   requireBytes(count, 4);
   if (count == 0) return;
   const char* p = data_.get() + pos_;
@@ -119,14 +119,14 @@ void JNativeFile::readInts(int32_t* out, int32_t count) {
   pos_ += static_cast<std::size_t>(count) * 4;
 }
 
-void JNativeFile::readBytes(uint8_t* out, int32_t count) {
+void RecordStream::readBytes(uint8_t* out, int32_t count) {
   requireBytes(count, 1);
   if (count == 0) return;
   std::memcpy(out, data_.get() + pos_, static_cast<std::size_t>(count));
   pos_ += static_cast<std::size_t>(count);
 }
 
-void JNativeFile::put(const void* data, std::size_t length) {
+void RecordStream::put(const void* data, std::size_t length) {
   if (capacity_ - pos_ < length) {
     // The counting pass sized the buffer; growing here only happens when a
     // writer issues more records than it counted.
@@ -141,7 +141,7 @@ void JNativeFile::put(const void* data, std::size_t length) {
   if (pos_ > size_) size_ = pos_;
 }
 
-void JNativeFile::writeString(std::string_view text) {
+void RecordStream::writeString(std::string_view text) {
   int32_t length = static_cast<int32_t>(text.size());
   if (counting) {
     countedSize += length + 4;
@@ -151,7 +151,7 @@ void JNativeFile::writeString(std::string_view text) {
   if (length != 0) put(text.data(), text.size());
 }
 
-void JNativeFile::writeBlock(const char* data, int32_t length) {
+void RecordStream::writeBlock(const char* data, int32_t length) {
   // Only what is written is counted: the bytes go out only when there are
   // some, so an absent or empty block is its length alone.
   bool withBytes = data != nullptr && length > 0;
@@ -165,7 +165,7 @@ void JNativeFile::writeBlock(const char* data, int32_t length) {
   if (withBytes) put(data, static_cast<std::size_t>(length));
 }
 
-void JNativeFile::writeInts(const int32_t* values, int32_t count) {
+void RecordStream::writeInts(const int32_t* values, int32_t count) {
   if (count <= 0) return;
   if (counting) {
     countedSize += count * 4;
@@ -178,7 +178,7 @@ void JNativeFile::writeInts(const int32_t* values, int32_t count) {
   }
 }
 
-void JNativeFile::writeBytes(const uint8_t* values, int32_t count) {
+void RecordStream::writeBytes(const uint8_t* values, int32_t count) {
   if (count <= 0) return;
   if (counting) {
     countedSize += count;
@@ -187,7 +187,7 @@ void JNativeFile::writeBytes(const uint8_t* values, int32_t count) {
   put(values, static_cast<std::size_t>(count));
 }
 
-bool JNativeFile::commit() {
+bool RecordStream::commit() {
   if (counting) {
     allocate(countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0);
     size_ = capacity_;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/eqs.h"
+#include "analysis/caseengine.h"
 #include "fixture.h"
-#include "model/model.h"
+#include "model/repertory.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -16,7 +16,7 @@ using Names = std::vector<std::string>;
 using Row = std::vector<std::string>;
 
 // Every cell of the case table, rows 0 … caseRemedyCount, columns 0 … 3 + lines.
-std::vector<Row> table(const EqS& e) {
+std::vector<Row> table(const CaseEngine& e) {
   std::vector<Row> rows;
   for (int32_t r = 0; r <= e.caseRemedyCount(); ++r) {
     Row row;
@@ -28,9 +28,9 @@ std::vector<Row> table(const EqS& e) {
 
 // Two lines: A has grades 4 and 1, B has 3 and 3.
 struct TwoLineCase : Model {
-  JChapt* c = chapter("Ch");
-  JProperty* first = rubric(c, "one", {{"A", 4}, {"B", 3}});
-  JProperty* second = rubric(c, "two", {{"B", 3}, {"A", 1}});
+  Chapter* c = chapter("Ch");
+  Rubric* first = rubric(c, "one", {{"A", 4}, {"B", 3}});
+  Rubric* second = rubric(c, "two", {{"B", 3}, {"A", 1}});
   TwoLineCase() {
     mark(first, 1);
     mark(second, 1);
@@ -52,7 +52,7 @@ TEST(CaseScoring, TwoLinesInEveryModeSwitchedOnAndOff) {
     SCOPED_TRACE(x.secondOff ? "second line off" : "both lines on");
     TwoLineCase m;
     if (x.secondOff) m.engine().switchLine(1);
-    EqS& e = m.engine();
+    CaseEngine& e = m.engine();
     ASSERT_EQ(m.caseRemedyNames(), (Names{"A", "B"}));
     EXPECT_EQ(e.gradeCounters(), x.counters);
     EXPECT_EQ(e.matchCounts(), x.matches);
@@ -86,11 +86,11 @@ TEST(CaseScoring, TableTextsOfTheTwoLines) {
 
 TEST(CaseScoring, CaseRemediesAreInByteOrderAndFollowSwitching) {
   Model m;
-  JChapt* c = m.chapter("Ch");
+  Chapter* c = m.chapter("Ch");
   // Upper case before lower case, a name before any longer name it begins,
   // and Cyrillic (bytes above 0x7F) after Latin.
-  JProperty* r1 = m.rubric(c, "r1", {{"abc", 1}, {cp1251::fromUtf8("Бел"), 2}, {"Ab", 1}, {"ABC", 1}});
-  JProperty* r2 = m.rubric(c, "r2", {{"Abc", 2}, {"Ab", 3}});
+  Rubric* r1 = m.rubric(c, "r1", {{"abc", 1}, {cp1251::fromUtf8("Бел"), 2}, {"Ab", 1}, {"ABC", 1}});
+  Rubric* r2 = m.rubric(c, "r2", {{"Abc", 2}, {"Ab", 3}});
   m.mark(r1, 1);
   m.mark(r2, 8);
   EXPECT_EQ(m.caseRemedyNames(), (Names{"ABC", "Ab", "Abc", "abc", cp1251::fromUtf8("Бел")}));
@@ -110,11 +110,11 @@ TEST(CaseScoring, CaseRemediesAreInByteOrderAndFollowSwitching) {
 
 TEST(CaseScoring, FirstEntryOfARemedyCountsAndSameSymptomTwiceCountsTwice) {
   Model m;
-  JChapt* c = m.chapter("Ch");
-  JProperty* r = m.rubric(c, "r", {{"A", 2}, {"B", 1}, {"A", 4}});
+  Chapter* c = m.chapter("Ch");
+  Rubric* r = m.rubric(c, "r", {{"A", 2}, {"B", 1}, {"A", 4}});
   m.mark(r, 1);
   m.mark(r, 8);  // the same rubric from the location arm
-  EqS& e = m.engine();
+  CaseEngine& e = m.engine();
   ASSERT_EQ(e.lineCount(), 2);
   EXPECT_EQ(m.caseRemedyNames(), (Names{"A", "B"}));
   EXPECT_EQ(e.matchCounts(), (std::vector<int32_t>{2, 2}));
@@ -125,9 +125,9 @@ TEST(CaseScoring, FirstEntryOfARemedyCountsAndSameSymptomTwiceCountsTwice) {
 
 TEST(CaseScoring, GradesOutsideOneToFourAreSignedBytesInNoCounter) {
   Model m;
-  JChapt* c = m.chapter("Ch");
+  Chapter* c = m.chapter("Ch");
   m.mark(m.rubric(c, "r", {{"A", 0}, {"B", 200}, {"C", 5}}), 1);
-  EqS& e = m.engine();
+  CaseEngine& e = m.engine();
   EXPECT_EQ(e.matchCounts(), (std::vector<int32_t>{0, 0, 1}));
   EXPECT_EQ(e.gradeSums(), (std::vector<int32_t>{0, -56, 5}));
   for (const GradeCounters& g : e.gradeCounters()) EXPECT_EQ(g, GradeCounters{});
@@ -137,8 +137,8 @@ TEST(CaseScoring, GradesOutsideOneToFourAreSignedBytesInNoCounter) {
 
 TEST(CaseScoring, EmptyAndAllSwitchedOffCasesHaveNoArrays) {
   Model m;
-  JChapt* c = m.chapter("Ch");
-  EqS& e = m.engine();
+  Chapter* c = m.chapter("Ch");
+  CaseEngine& e = m.engine();
   EXPECT_EQ(e.caseRemedyCount(), 0);
   EXPECT_TRUE(e.ranking().empty());
   EXPECT_EQ(table(e), (std::vector<Row>{{cp1251::fromUtf8("Препараты"), cp1251::fromUtf8("Количество совпадений"),
@@ -165,7 +165,7 @@ TEST(CaseScoring, EmptyAndAllSwitchedOffCasesHaveNoArrays) {
 
 TEST(CaseScoring, SortModeSurvivesChangesOfTheLines) {
   TwoLineCase m;
-  EqS& e = m.engine();
+  CaseEngine& e = m.engine();
   e.setSortMode(1);
   e.sortRemedies();
   ASSERT_EQ(m.rankedNames(), (Names{"B", "A"}));
@@ -173,7 +173,7 @@ TEST(CaseScoring, SortModeSurvivesChangesOfTheLines) {
   EXPECT_EQ(e.sortMode(), 1);
   EXPECT_EQ(m.rankedNames(), (Names{"A", "B"}));  // 4 against 3
   e.switchLine(1);
-  JProperty* third = m.rubric(m.c, "three", {{"A", 4}});
+  Rubric* third = m.rubric(m.c, "three", {{"A", 4}});
   m.mark(third, 2);
   EXPECT_EQ(e.sortMode(), 1);
   EXPECT_EQ(m.rankedNames(), (Names{"A", "B"}));  // 9 against 6
@@ -183,15 +183,15 @@ TEST(CaseScoring, SortModeSurvivesChangesOfTheLines) {
 
 TEST(CaseLines, SubRubricLinesHaveNoRubricAndTitlesJoinTheTexts) {
   Model m;
-  JChapt* c = m.chapter(cp1251::fromUtf8("Голова"));
-  JProperty* r = m.rubric(c, "<i>pain</i>", {{"A", 1}});
-  JSubProperty* s = m.sub(r, "<I>left", {{"B", 2}});
-  EqS& e = m.engine();
+  Chapter* c = m.chapter(cp1251::fromUtf8("Голова"));
+  Rubric* r = m.rubric(c, "<i>pain</i>", {{"A", 1}});
+  SubRubric* s = m.sub(r, "<I>left", {{"B", 2}});
+  CaseEngine& e = m.engine();
   e.addLine(r, s, 4);  // given both: still a sub-rubric line
   m.mark(r, 1);
   ASSERT_EQ(e.lineCount(), 2);
-  EXPECT_EQ(e.line(0)->property, nullptr);
-  EXPECT_EQ(e.line(0)->subProperty, s);
+  EXPECT_EQ(e.line(0)->lineRubric, nullptr);
+  EXPECT_EQ(e.line(0)->lineSubRubric, s);
   EXPECT_EQ(e.line(0)->remedyList, s->remedies.get());
   EXPECT_EQ(e.line(0)->title, cp1251::fromUtf8("Голова <i>pain</i> <I>left"));
   EXPECT_EQ(e.line(1)->title, cp1251::fromUtf8("Голова <i>pain</i>"));
@@ -207,18 +207,18 @@ TEST(CaseLines, SubRubricLinesHaveNoRubricAndTitlesJoinTheTexts) {
   e.deleteLineOf(nullptr, s, 4);
   ASSERT_EQ(e.lineCount(), 1);
   EXPECT_EQ(s->marks, 0);
-  EXPECT_EQ(e.line(0)->property, r);
+  EXPECT_EQ(e.line(0)->lineRubric, r);
 }
 
 TEST(CaseLines, DeletionClearsOnlyItsOwnBitAndIgnoresUnknownLines) {
   Model m;
-  JChapt* c = m.chapter("Ch");
-  JProperty* r = m.rubric(c, "r", {{"A", 1}});
-  JProperty* other = m.rubric(c, "o", {{"B", 1}});
+  Chapter* c = m.chapter("Ch");
+  Rubric* r = m.rubric(c, "r", {{"A", 1}});
+  Rubric* other = m.rubric(c, "o", {{"B", 1}});
   m.mark(r, 1);
   m.mark(r, 8);
   m.mark(other, 1);
-  EqS& e = m.engine();
+  CaseEngine& e = m.engine();
   ASSERT_EQ(r->marks, 9);
 
   for (int32_t bad : {-1, 3, INT_MIN, INT_MAX}) {
@@ -249,7 +249,7 @@ TEST(CaseLines, DeletionClearsOnlyItsOwnBitAndIgnoresUnknownLines) {
 
 TEST(CaseTable, CellsOutsideTheTableAreEmptyAndMissingNamesAreReported) {
   TwoLineCase m;
-  EqS& e = m.engine();
+  CaseEngine& e = m.engine();
   struct Cell {
     int32_t row, column;
   };
@@ -257,14 +257,14 @@ TEST(CaseTable, CellsOutsideTheTableAreEmptyAndMissingNamesAreReported) {
                  Cell{3, 3}, Cell{3, 5}, Cell{INT_MAX, 4}, Cell{1, 6}, Cell{1, -5}, Cell{2, INT_MIN}})
     EXPECT_EQ(e.cellText(x.row, x.column), "") << x.row << "," << x.column;
 
-  e.Parent = nullptr;
+  e.repertory = nullptr;
   EXPECT_EQ(e.cellText(1, 0), "error no set parent");
   EXPECT_EQ(e.cellText(2, 5), "error no set parent");
   EXPECT_EQ(e.cellText(0, 4), "Ch one");
-  e.Parent = &m.root;
-  auto names = std::move(m.root.AllLek);
+  e.repertory = &m.root;
+  auto names = std::move(m.root.remedyNames);
   EXPECT_EQ(e.cellText(1, 3), "no defined AllLek in Parent");
-  m.root.AllLek = std::move(names);
+  m.root.remedyNames = std::move(names);
   EXPECT_EQ(e.cellText(1, 0), "A");
 }
 
@@ -295,10 +295,10 @@ struct Reference {
   std::vector<std::vector<int8_t>> grades;
 };
 
-Reference reference(const EqS& e, const JNameList& names, int mode) {
+Reference reference(const CaseEngine& e, const RemedyNames& names, int mode) {
   Reference ref;
   for (int32_t i = 0; i < e.lineCount(); ++i) {
-    const OneLine& l = *e.line(i);
+    const CaseLine& l = *e.line(i);
     if (l.switchedOff || !l.remedyList) continue;
     for (int32_t j = 0; j < l.remedyList->entryCount(); ++j) {
       const int32_t k = l.remedyList->entry(j).remedy;
@@ -316,7 +316,7 @@ Reference reference(const EqS& e, const JNameList& names, int mode) {
   ref.sums.assign(n, 0);
   ref.counters.assign(n, {});
   for (int32_t i = 0; i < e.lineCount(); ++i) {
-    const OneLine& l = *e.line(i);
+    const CaseLine& l = *e.line(i);
     std::vector<int8_t> g(n, 0);
     for (std::size_t p = 0; p < n; ++p) {
       for (int32_t j = 0; l.remedyList && j < l.remedyList->entryCount(); ++j)
@@ -356,29 +356,29 @@ TEST(CaseScoring, AgreesWithThePlainAlgorithmOnMixedCases) {
   // Names with equal bytes at different positions, case variants, prefixes.
   const Names pool = {"Ab", "ab", "AB", "Abc", "A", "b", "B", cp1251::fromUtf8("Бел"), cp1251::fromUtf8("бел"), "Ab"};
   std::vector<int32_t> indices;
-  for (const std::string& name : pool) indices.push_back(m.root.AllLek->add(name));
-  for (int i = 0; i < 30; ++i) indices.push_back(m.root.AllLek->add("x" + std::to_string(i % 20)));
+  for (const std::string& name : pool) indices.push_back(m.root.remedyNames->add(name));
+  for (int i = 0; i < 30; ++i) indices.push_back(m.root.remedyNames->add("x" + std::to_string(i % 20)));
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t bound) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % bound;
   };
   const uint8_t grades[] = {1, 2, 3, 4, 4, 3, 1, 0, 7, 250};
-  JChapt* c = m.chapter("Ch");
+  Chapter* c = m.chapter("Ch");
   for (int round = 0; round < 40; ++round) {
-    JProperty* r = c->newRubric();
+    Rubric* r = c->newRubric();
     r->text = "r" + std::to_string(round);
     const uint32_t entries = next(30);
     for (uint32_t j = 0; j < entries; ++j)
       r->remedies->appendEntry(indices[next(static_cast<uint32_t>(indices.size()))], grades[next(10)]);
     m.mark(r, 1 << next(5));
-    EqS& e = m.engine();
+    CaseEngine& e = m.engine();
     if (next(3) == 0) e.switchLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
     if (next(6) == 0) e.deleteLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
     for (int mode = 0; mode < 3; ++mode) {
       e.setSortMode(mode);
       e.sortRemedies();
-      const Reference ref = reference(e, *m.root.AllLek, mode);
+      const Reference ref = reference(e, *m.root.remedyNames, mode);
       SCOPED_TRACE("round " + std::to_string(round) + " mode " + std::to_string(mode));
       ASSERT_EQ(e.caseRemedies(), ref.remedies);
       ASSERT_EQ(e.matchCounts(), ref.matches);

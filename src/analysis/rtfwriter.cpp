@@ -1,4 +1,4 @@
-#include "ui/RtfWriter.h"
+#include "analysis/rtfwriter.h"
 
 namespace rtf {
 
