@@ -1,5 +1,5 @@
-// tarvo-cli report: the analysis of a case written as a CSV, HTML or RTF
-// report, the same file the program saves.
+// tarvo-cli report: the analysis of a case written as a PDF, CSV, HTML or
+// RTF report, the same file the program saves.
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -12,6 +12,7 @@
 #include "analysis/casefile.h"
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
+#include "analysis/pdfreport.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
@@ -101,8 +102,9 @@ int report(const Args& args) {
                cp1251::fromUtf8("\": укажите --format pdf, rtf, html или csv"));
     return 2;
   }
-  if (*a->format == casereport::Format::Pdf) {
-    printError(cp1251::fromUtf8("формат pdf пока не поддерживается в tarvo-cli: выберите rtf, html или csv"));
+  const casereport::PdfReportWriter pdfWriter = casereport::pdfReportWriter();
+  if (*a->format == casereport::Format::Pdf && !pdfWriter) {
+    printError(cp1251::fromUtf8("формат pdf не поддерживается в этой сборке tarvo-cli: выберите rtf, html или csv"));
     return 1;
   }
 
@@ -123,6 +125,14 @@ int report(const Args& args) {
 
   const CaseAnalysis analysis = analyseCase(engine, root, a->top);
   const casereport::Heading heading{cp1251::fromUtf8(baseName(a->caseFile)), casereport::todayText()};
+  if (*a->format == casereport::Format::Pdf) {
+    const std::string failure = pdfWriter(analysis, heading, a->out);
+    if (!failure.empty()) {
+      printError(failure);
+      return 1;
+    }
+    return 0;
+  }
   std::string bytes;
   switch (*a->format) {
     case casereport::Format::Csv: bytes = casereport::csv(analysis); break;

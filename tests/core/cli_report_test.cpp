@@ -107,12 +107,15 @@ TEST(ReportCli, ErrorsWriteNothing) {
   ASSERT_EQ(tarvoCli(dir, "mkcase " + files + " 0:0").status, 0);
   const std::string out = dir.file("out.csv");
 
+#ifndef TARVO_CLI_WRITES_PDF
+  // Built without the program's printing code, tarvo-cli has no PDF writer.
   const CliRun pdf = tarvoCli(dir, "report " + files + " '" + dir.file("r.pdf") + "'");
   EXPECT_EQ(pdf.status, 1);
   EXPECT_EQ(pdf.err.rfind("error: формат pdf ", 0), 0u) << pdf.err;
   const CliRun pdfFormat = tarvoCli(dir, "report " + files + " '" + out + "' --format pdf");
   EXPECT_EQ(pdfFormat.status, 1);
   EXPECT_FALSE(textfile::exists(out));
+#endif
 
   const CliRun unknown = tarvoCli(dir, "report " + files + " '" + dir.file("r.doc") + "'");
   EXPECT_EQ(unknown.status, 2);

@@ -1,0 +1,179 @@
+#include "ui/AnalysisWindow.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+#include "ui/AnalysisChart.h"
+#include "ui/AnalysisPaint.h"
+#include "ui/AnalysisReport.h"
+
+using analysispaint::utf8Text;
+
+AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* parent)
+    : QWidget(parent, Qt::Window), source_(std::move(source)), headingSource_(std::move(heading)) {
+  setWindowTitle(utf8Text("Анализ случая"));
+  setObjectName(QStringLiteral("AnalysisWindow"));
+
+  topBox_ = new QComboBox(this);
+  for (int n : kTopChoices) topBox_->addItem(QString::number(n), n);
+  topBox_->setCurrentIndex(topBox_->findData(top_));
+  topBox_->setToolTip(utf8Text("Сколько препаратов показать"));
+  auto* topLabel = new QLabel(utf8Text("Препаратов:"), this);
+  topLabel->setBuddy(topBox_);
+  summary_ = new QLabel(this);
+  printButton_ = new QPushButton(utf8Text("Печать анализа…"), this);
+  saveButton_ = new QPushButton(utf8Text("Сохранить анализ…"), this);
+  printButton_->setToolTip(utf8Text("Напечатать анализ случая"));
+  saveButton_->setToolTip(utf8Text("Сохранить анализ случая в PDF, RTF, HTML или CSV"));
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(topLabel);
+  bar->addWidget(topBox_);
+  bar->addSpacing(12);
+  bar->addWidget(summary_, 1);
+  bar->addWidget(printButton_);
+  bar->addWidget(saveButton_);
+
+  chart_ = new AnalysisChart(this);
+  chart_->setAnalysis(&analysis_);
+  grid_ = new AnalysisGrid;
+  grid_->setAnalysis(&analysis_);
+  gridArea_ = new QScrollArea(this);
+  gridArea_->setWidget(grid_);
+  gridArea_->setWidgetResizable(true);
+  gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  gridArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  gridArea_->setFrameShape(QFrame::NoFrame);
+  gridArea_->viewport()->installEventFilter(this);
+  chart_->installEventFilter(this);
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(chart_);
+  split->addWidget(gridArea_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  split->setChildrenCollapsible(false);
+  split->setSizes({340, 260});
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addLayout(bar);
+  layout->addWidget(split, 1);
+
+  connect(topBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    const int n = topBox_->itemData(index).toInt();
+    if (n <= 0 || n == top_) return;
+    top_ = n;
+    refresh();
+    emit topChanged(top_);
+  });
+  connect(printButton_, &QPushButton::clicked, this, &AnalysisWindow::printAnalysis);
+  connect(saveButton_, &QPushButton::clicked, this, &AnalysisWindow::saveAnalysis);
+
+  resize(900, 640);
+  refresh();
+}
+
+AnalysisWindow::~AnalysisWindow() = default;
+
+void AnalysisWindow::setTop(int top) {
+  const int index = topBox_->findData(top);
+  if (index >= 0) topBox_->setCurrentIndex(index);
+}
+
+casereport::Heading AnalysisWindow::heading() const {
+  if (headingSource_) return headingSource_();
+  return {std::string(), casereport::todayText()};
+}
+
+void AnalysisWindow::refresh() {
+  if (source_) setAnalysis(source_(top_));
+}
+
+void AnalysisWindow::setAnalysis(CaseAnalysis analysis) {
+  analysis_ = std::move(analysis);
+  QString summary = utf8Text("Ранжирование: ") + analysispaint::text(sortModeTitle(analysis_.sortMode));
+  if (analysis_.caseRemedyCount > 0)
+    summary += utf8Text(" · показаны %1 из %2").arg(analysis_.remedies.size()).arg(analysis_.caseRemedyCount);
+  summary_->setText(summary);
+  const bool any = !analysis_.lines.empty();
+  printButton_->setEnabled(any);
+  saveButton_->setEnabled(any);
+  grid_->setAnalysis(&analysis_);
+  relayout();
+}
+
+void AnalysisWindow::relayout() {
+  // One column span for the chart and the grid, so grades stand under
+  // their bars whatever the scroll bar takes.
+  const double left = std::max(analysispaint::axisWidth(analysis_, chart_->font()) + 4, grid_->titleWidth());
+  const double right = std::min(chart_->width() - 6, gridArea_->viewport()->width() - 6);
+  chart_->setColumnSpan(left, std::max(left + 1, right));
+  grid_->setColumnSpan(left, std::max(left + 1, right));
+  chart_->update();
+  grid_->update();
+}
+
+void AnalysisWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && (watched == chart_ || watched == gridArea_->viewport())) relayout();
+  return QWidget::eventFilter(watched, event);
+}
+
+std::string AnalysisWindow::paintReport(QPagedPaintDevice& device) const {
+  return analysisreport::paint(device, analysis_, heading());
+}
+
+void AnalysisWindow::showFailure(const QString& text) {
+  dialogs::messageBox(this, utf8Text("Тарво"), text, dialogs::MsgIcon::Error);
+}
+
+void AnalysisWindow::printAnalysis() {
+  refresh();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(utf8Text("Анализ случая"));
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(utf8Text("Печать анализа"));
+  if (dialogs::execDialog(dialog) != QDialog::Accepted) return;
+  const std::string failure = paintReport(printer);
+  if (!failure.empty()) showFailure(toQString(failure));
+}
+
+void AnalysisWindow::saveAnalysis() {
+  refresh();
+  dialogs::FileDialogOptions options;
+  options.title = utf8Text("Сохранить анализ");
+  options.filter = analysisreport::saveFilter();
+  options.filterIndex = lastFilter_;
+  options.defaultExt = QStringLiteral("pdf");
+  options.overwritePrompt = true;
+  if (lastSaveName_.isEmpty()) {
+    const QString caseName = toQString(heading().caseName);
+    lastSaveName_ = caseName.isEmpty() ? utf8Text("анализ") : QFileInfo(caseName).completeBaseName();
+  }
+  options.fileName = lastSaveName_;
+  const QString path = dialogs::saveFileDialog(this, options);
+  if (path.isEmpty()) return;
+  lastFilter_ = options.filterIndex;
+  lastSaveName_ = path;
+  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path),
+                                                   analysisreport::formatOfFilter(options.filterIndex));
+  if (!failure.empty()) showFailure(toQString(failure));
+}

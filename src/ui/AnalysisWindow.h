@@ -1,0 +1,88 @@
+// The analysis window ("Анализ случая"): the chart of the top remedies of
+// the case in the current ranking with the grid of their grades, a choice
+// of how many remedies it shows, and the commands that print the analysis
+// and save it as PDF, RTF, HTML or CSV.
+//
+// The window keeps no link to the case: its owner gives it a source that
+// builds the analysis for a number of remedies and calls refresh() after
+// every change of the case.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "analysis/caseanalysis.h"
+#include "analysis/casereport.h"
+
+class AnalysisChart;
+class AnalysisGrid;
+class QComboBox;
+class QLabel;
+class QPagedPaintDevice;
+class QPushButton;
+class QScrollArea;
+
+class AnalysisWindow : public QWidget {
+  Q_OBJECT
+ public:
+  using Source = std::function<CaseAnalysis(int32_t top)>;
+  // What the report's heading says: the case file's name and the date.
+  using HeadingSource = std::function<casereport::Heading()>;
+
+  explicit AnalysisWindow(Source source, HeadingSource heading = {}, QWidget* parent = nullptr);
+  ~AnalysisWindow() override;
+
+  // The numbers of remedies the window offers, the first shown by default.
+  static constexpr int kTopChoices[4] = {10, 20, 30, 50};
+
+  int top() const { return top_; }
+  // Shows the first `top` remedies (one of kTopChoices) and refreshes.
+  void setTop(int top);
+  const CaseAnalysis& analysis() const { return analysis_; }
+  casereport::Heading heading() const;
+
+  AnalysisChart* chart() const { return chart_; }
+  AnalysisGrid* grid() const { return grid_; }
+  QComboBox* topBox() const { return topBox_; }
+
+  // "Печать анализа…": the print dialog, then the report on the printer.
+  void printAnalysis();
+  // "Сохранить анализ…": the save dialog; the chosen filter picks the
+  // format. A failure is reported and replaces nothing.
+  void saveAnalysis();
+  // The report on a paged device (what printing does after the dialog).
+  std::string paintReport(QPagedPaintDevice& device) const;
+
+ public slots:
+  // Builds the analysis again from the source and repaints.
+  void refresh();
+  // Shows an analysis given from outside (the source is not asked).
+  void setAnalysis(CaseAnalysis analysis);
+
+ signals:
+  void topChanged(int top);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void relayout();
+  void showFailure(const QString& text);
+
+  Source source_;
+  HeadingSource headingSource_;
+  CaseAnalysis analysis_;
+  int top_ = kDefaultAnalysisTop;
+  AnalysisChart* chart_ = nullptr;
+  AnalysisGrid* grid_ = nullptr;
+  QScrollArea* gridArea_ = nullptr;
+  QComboBox* topBox_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QPushButton* printButton_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  QString lastSaveName_;
+  int lastFilter_ = 1;
+};
