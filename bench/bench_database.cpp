@@ -6,6 +6,9 @@
 
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -126,22 +129,48 @@ void BM_SaveToBuffer(benchmark::State& state) {
   report(state, seconds(Clock::now() - t0), "read_x", s.readSeconds);
 }
 
-// Heap in use by the loaded model (malloc's own chunk overhead included),
-// against the size of the file it came from.
+// Memory held by the loaded model against the size of the file it came
+// from, two ways: the heap in use, malloc's own chunk overhead included and
+// the large blocks it maps on their own (hblkhd) counted whole, touched or
+// not; and the growth of the resident set, the pages the model really
+// touched (after giving back what the heap held free).
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+std::size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 void BM_ModelMemory(benchmark::State& state) {
   const Setup& s = setup();
-  double used = 0;
+  double heap = 0, resident = 0;
   for (auto _ : state) {
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t heapBefore = heapInUse();
+    const std::size_t residentBefore = residentBytes();
     auto root = std::make_unique<Repertory>();
     root->loadDatabase(s.path);
-    used = static_cast<double>(mallinfo2().uordblks - before);
+    malloc_trim(0);  // the file image the load freed
+    heap = static_cast<double>(heapInUse() - heapBefore);
+    resident = static_cast<double>(residentBytes() - residentBefore);
     benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
   }
-  state.counters["model_MB"] = used / 1e6;
-  state.counters["file_MB"] = static_cast<double>(s.bytes.size()) / 1e6;
-  state.counters["model_x_file"] = used / static_cast<double>(s.bytes.size());
+  const double file = static_cast<double>(s.bytes.size());
+  state.counters["file_MB"] = file / 1e6;
+  state.counters["heap_MB"] = heap / 1e6;
+  state.counters["heap_x_file"] = heap / file;
+  state.counters["rss_MB"] = resident / 1e6;
+  state.counters["rss_x_file"] = resident / file;
 }
 
 // A crafted database of 200,000 small chapters (most of them continuations,

@@ -16,7 +16,12 @@ namespace {
 const std::string kTree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
 const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+// Heap in use, the blocks malloc maps on their own (the model's arena
+// blocks among them) included.
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 // The bundled repertory written once as a database file.
 const std::string& databasePath() {

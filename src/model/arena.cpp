@@ -36,7 +36,12 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
       registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
     }
     blocks_.push_back({block, size});
-    nextBlock_ = size < (std::size_t{64} << 20) ? size * 2 : size;
+    // Later blocks are a quarter of what the arena holds: the count of
+    // blocks still grows with the logarithm of the model, and a load whose
+    // first block was sized from its file does not map twice that again for
+    // the last few nodes.
+    held_ += size;
+    nextBlock_ = held_ / 4 < kMinBlock ? kMinBlock : held_ / 4;
     cursor_ = block;
     end_ = block + size;
     p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
@@ -55,6 +60,7 @@ void ModelArena::release() {
   std::vector<Block>().swap(blocks_);
   cursor_ = end_ = nullptr;
   nextBlock_ = kMinBlock;
+  held_ = 0;
 }
 
 bool ModelArena::owns(const void* p) {

@@ -41,6 +41,7 @@ class ModelArena {
   char* cursor_ = nullptr;
   char* end_ = nullptr;
   std::size_t nextBlock_ = kMinBlock;
+  std::size_t held_ = 0;  // bytes in all blocks
 };
 
 // Routes node allocations of this thread to an arena for its lifetime.

@@ -75,7 +75,10 @@ void RecordStream::setBufferBytes(std::string_view bytes) {
 
 void RecordStream::requireBytes(int64_t count, int64_t unitSize) const {
   if (count < 0) throw StreamError("record stream: negative count");
-  if (unitSize > 0 && count > bytesLeft() / unitSize) throw StreamError("record stream: count larger than the data");
+  // A product that overflows is larger than any data.
+  int64_t needed = 0;
+  if (unitSize > 0 && (__builtin_mul_overflow(count, unitSize, &needed) || needed > bytesLeft()))
+    throw StreamError("record stream: count larger than the data");
 }
 
 std::string RecordStream::readString() {

@@ -188,7 +188,7 @@ Rubric::Rubric(Chapter* ownerChapter) : owner(ownerChapter) {
   remedies = std::make_unique<RemedyList>(this, nullptr);
 }
 
-Rubric::~Rubric() = default;
+Rubric::~Rubric() { invalidateViews(); }
 
 void* Rubric::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
 void Rubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
@@ -251,7 +251,7 @@ void Rubric::absorbSingleSubRubric() {
 
 Chapter::Chapter(ChapterList* ownerList) : owner(ownerList) {}
 
-Chapter::~Chapter() = default;
+Chapter::~Chapter() { freeViews(); }
 
 void* Chapter::operator new(std::size_t bytes) { return modelarena::allocateNode(bytes); }
 void Chapter::operator delete(void* p) noexcept { modelarena::freeNode(p); }
@@ -281,13 +281,9 @@ Rubric* Chapter::addRubric(Rubric* r) {
 }
 
 void Chapter::clearRubrics() {
-  for (RubricView& view : views_) {
-    view.positions.reset();
-    view.count = 0;
-  }
   // A continuation chapter only drops its share; the head's array lives on
   // for as long as another chapter of the group still refers to it.
-  locationGroup_.reset();
+  freeViews();
   std::string().swap(name);
   continuation = 0;
   std::vector<std::unique_ptr<Rubric>>().swap(rubrics_);

@@ -177,15 +177,17 @@ class Rubric {
  private:
   static constexpr int kStoredViews = 6;  // selectors 2, 8, 16, 32, 64, 128
   void invalidateViews();
-  // Position array of one stored view and its length (selectors 1 and 4 are
-  // answered from the list and from selector 2).
+  // Position array of one stored view and its length; a null array for a
+  // view of every sub-rubric (selectors 1 and 4 are answered from the list
+  // and from selector 2).
   std::pair<const int32_t*, int32_t> storedView(int selector);
   std::vector<std::unique_ptr<SubRubric>> subRubrics_;
-  // All stored views in one block: kStoredViews + 1 offsets, then the
-  // positions of each view in turn. Null until built, or when there are no
-  // sub-rubrics.
-  std::unique_ptr<int32_t[]> views_;
+  // All stored views in one block (views.cpp).
+  // Null until built, or when there are no sub-rubrics; from the arena when
+  // built during a load or an import.
+  int32_t* views_ = nullptr;
   bool viewsBuilt_ = false;
+  bool viewsInArena_ = false;
 };
 
 class Chapter {
@@ -216,7 +218,7 @@ class Chapter {
   int32_t groupHeadIndex() const;
   // position + 1 when the chapter there is a continuation, else -1.
   int32_t nextContinuation(int32_t position) const;
-  int32_t locationGroupCount() const { return locationGroup_ ? static_cast<int32_t>(locationGroup_->size()) : 0; }
+  int32_t locationGroupCount() const { return locationCount_; }
 
   void loadFromStream(RecordStream* stream);
   void saveToStream(RecordStream* stream) const;
@@ -224,8 +226,19 @@ class Chapter {
  private:
   std::vector<std::unique_ptr<Rubric>> rubrics_;
   friend class ChapterList;
-  std::array<RubricView, 7> views_;  // selectors 1, 2, 4, 16, 32, 64, 128
-  std::shared_ptr<const std::vector<Rubric*>> locationGroup_;
+  void freeViews();
+  // The views of selectors 1, 2, 4, 16, 32, 64, 128 in one block: 8 offsets
+  // (each view's start, then the end), then the positions of each view in
+  // turn. Null when the chapter has no rubrics.
+  int32_t* views_ = nullptr;
+  bool viewsInArena_ = false;
+  // The group's location list, built by the head chapter and shared by its
+  // continuation chapters. A list built during a load or an import lies in
+  // the arena; one built outside is held by locationOwner_, so that the
+  // continuation chapters keep it after the head lets it go.
+  Rubric* const* locationGroup_ = nullptr;
+  int32_t locationCount_ = 0;
+  std::shared_ptr<Rubric*[]> locationOwner_;
   // Where the list that holds this chapter put it; a hint that indexOfChapter
   // checks before it searches.
   int32_t listPosition_ = -1;

@@ -33,10 +33,15 @@ struct CaseTables {
   }
 };
 
-const CaseTables& caseTables() {
-  static const CaseTables tables;
-  return tables;
-}
+const CaseTables kCase;
+const CaseTables& caseTables() { return kCase; }
+
+// Lower case, then the look-alike letters, with blanks and full stops
+// marked 0 (dropped from an abbreviation): the untagged token's one table.
+struct FoldTable {
+  Bytes fold{};
+  FoldTable();
+};
 
 // Cyrillic letters that look like Latin ones map to those Latin letters, so
 // an abbreviation typed with a Cyrillic "а" or "с" finds the Latin name.
@@ -57,18 +62,36 @@ constexpr Bytes kHomoglyphTable = makeHomoglyphTable();
 // Lines end at LF, CR LF or a lone CR.
 std::vector<std::string_view> lineViews(std::string_view text) { return textfile::lineViews(text); }
 
-// "см." or "сравните" anywhere in the line, in any case.
-bool hasCrossReferenceWord(std::string_view line) {
-  static constexpr unsigned char kCompare[] = {0xF0, 0xE0, 0xE2, 0xED, 0xE8, 0xF2, 0xE5};  // "равните"
+FoldTable::FoldTable() {
   const Bytes& lower = caseTables().lower;
+  for (int i = 0; i < 256; ++i) fold[i] = kHomoglyphTable[lower[i]];
+}
+
+const FoldTable kFold;
+
+// "см." or "сравните" anywhere in the line, in any case.
+bool referenceWordAt(std::string_view line, std::size_t i, const Bytes& lower) {
+  static constexpr unsigned char kCompare[] = {0xF0, 0xE0, 0xE2, 0xED, 0xE8, 0xF2, 0xE5};  // "равните"
   const std::size_t n = line.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if ((uc(line[i]) | 0x20) != 0xF1) continue;  // "с" or "С"
-    if (i + 2 < n && lower[uc(line[i + 1])] == 0xEC && line[i + 2] == '.') return true;  // "м."
-    if (i + 7 < n) {
-      std::size_t k = 0;
-      while (k < 7 && lower[uc(line[i + 1 + k])] == kCompare[k]) ++k;
-      if (k == 7) return true;
+  if (i + 2 < n && lower[uc(line[i + 1])] == 0xEC && line[i + 2] == '.') return true;  // "м."
+  if (i + 7 < n) {
+    std::size_t k = 0;
+    while (k < 7 && lower[uc(line[i + 1 + k])] == kCompare[k]) ++k;
+    if (k == 7) return true;
+  }
+  return false;
+}
+
+bool hasCrossReferenceWord(std::string_view line) {
+  const Bytes& lower = caseTables().lower;
+  for (const char letter : {'\xF1', '\xD1'}) {  // "с", "С"
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end) {
+      const char* hit = static_cast<const char*>(std::memchr(p, letter, static_cast<std::size_t>(end - p)));
+      if (!hit) break;
+      if (referenceWordAt(line, static_cast<std::size_t>(hit - line.data()), lower)) return true;
+      p = hit + 1;
     }
   }
   return false;
@@ -170,65 +193,81 @@ std::size_t firstItalicOpening(std::string_view name) {
   return std::string_view::npos;
 }
 
-// Normalises one token into `t`; returns the grade. An empty `t` rejects it.
-uint8_t normalizeInto(std::string_view token, std::string& t) {
-  const CaseTables& ct = caseTables();
-  uint8_t grade = 1;
+// FNV-1a over the folded bytes of an abbreviation; the name cache finishes
+// it with a last mix.
+constexpr uint64_t kHashSeed = 1469598103934665603ull;
+inline uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511628211ull; }
+
+// Folds the token that starts at `p` and runs to the next comma (or `end`)
+// into an abbreviation at `out` (room for the token's length), reading each
+// byte once; returns where the token stops. *grade is its grade, *length 0
+// for a rejected token, *hash the hash of what was written.
+//
+// The bytes are lower-cased and the look-alike Cyrillic letters mapped to
+// Latin ones; blanks and full stops go. A token of capitals only has grade
+// 4. Tags are cut as they are met: "<b" (either case) and the character
+// after it give grade 3, "<i" and the character after it grade 2, the last
+// such tag deciding. A tag needs two characters, so the last character
+// never starts one. A bold tag that leaves nothing after it, or only a "<"
+// as the last character, spoils the token. Right after a tag an italic one
+// is looked for at the same position; then the character there is kept
+// whatever it is.
+const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade, std::size_t* length,
+                      uint64_t* hash) {
+  const unsigned char* fold = kFold.fold.data();
+  const unsigned char* upper = kCase.upper.data();
+  const unsigned char* lower = kCase.lower.data();
+  char* w = out;
+  uint64_t h = kHashSeed;
   bool capitals = true;
-  bool tagged = false;
-  for (char c : token) {
-    if (ct.upper[uc(c)] != uc(c)) capitals = false;
-    if (c == '<') tagged = true;
-  }
-  if (capitals) grade = 4;
-
-  if (!tagged) {
-    // No tag to look for: lower-case, drop blanks and full stops, and map
-    // the look-alike letters in one pass.
-    t.resize(token.size());
-    char* out = t.data();
-    for (char c : token)
-      if (c != ' ' && c != '.') *out++ = static_cast<char>(kHomoglyphTable[ct.lower[uc(c)]]);
-    t.resize(static_cast<std::size_t>(out - t.data()));
-    return grade;
-  }
-
-  t.assign(token);
-  for (char& c : t) c = static_cast<char>(ct.lower[uc(c)]);
-
-  // Tags, cut in place: t[0, w) is what stays in front of the current
-  // position and t[r, n) what is still to be read, so the text as it stands
-  // is t[0, w) + t[r, n) and each byte moves once. A tag needs two
-  // characters, so the last character never starts one. A bold tag that
-  // leaves nothing at the current position, or only a "<" there as the last
-  // character, spoils the token. After a bold tag an italic one is looked
-  // for at the same position; after that the position moves on.
-  const std::size_t n = t.size();
-  std::size_t w = 0, r = 0;
-  while (r + 1 < n) {
-    if (t[r] == '<' && t[r + 1] == 'b') {
-      grade = 3;
-      r = std::min(r + 3, n);
-      if (r == n || (r + 1 == n && t[r] == '<')) {
-        t.clear();
-        return grade;
+  uint8_t tagGrade = 0;
+  auto in = [end](const char* q) { return q < end && *q != ','; };
+  auto tagAt = [&](const char* q, unsigned char letter) {
+    return *q == '<' && in(q + 1) && lower[uc(q[1])] == letter;
+  };
+  auto skipTag = [&](const char* q) {
+    for (int k = 0; k < 3 && in(q); ++k) ++q;
+    return q;
+  };
+  const char* q = p;
+  while (q < end) {
+    const unsigned char c = uc(*q);
+    if (c == ',') break;
+    if (c == '<' && in(q + 1)) {
+      bool cut = false;
+      if (tagAt(q, 'b')) {
+        tagGrade = 3;
+        q = skipTag(q);
+        if (!in(q) || (*q == '<' && !in(q + 1))) {
+          while (in(q)) ++q;
+          *grade = tagGrade;
+          *length = 0;
+          *hash = kHashSeed;
+          return q;
+        }
+        cut = true;
+      }
+      if (in(q) && tagAt(q, 'i')) {
+        tagGrade = 2;
+        q = skipTag(q);
+        cut = true;
+      }
+      if (cut) {
+        if (!in(q)) break;
       }
     }
-    if (r + 1 < n && t[r] == '<' && t[r + 1] == 'i') {
-      grade = 2;
-      r = std::min(r + 3, n);
+    const unsigned char k = uc(*q++);
+    capitals &= upper[k] == k;
+    if (k != ' ' && k != '.') {
+      const unsigned char f = fold[k];
+      *w++ = static_cast<char>(f);
+      h = hashStep(h, f);
     }
-    if (r < n) t[w++] = t[r++];
   }
-  while (r < n) t[w++] = t[r++];
-  t.resize(w);
-
-  // A final full stop, then every full stop and blank, go.
-  w = 0;
-  for (char c : t)
-    if (c != ' ' && c != '.') t[w++] = static_cast<char>(kHomoglyphTable[uc(c)]);
-  t.resize(w);
-  return grade;
+  *grade = tagGrade ? tagGrade : (capitals ? 4 : 1);
+  *length = static_cast<std::size_t>(w - out);
+  *hash = h;
+  return q;
 }
 
 // Exact abbreviation -> position in the remedy-name table, for the names
@@ -239,8 +278,9 @@ class NameCache {
  public:
   explicit NameCache(RemedyNames* names) : names_(names), slots_(1024, -1) {}
 
-  int32_t intern(std::string_view name) {
-    const uint64_t h = hash(name);
+  // `h` is the FNV-1a hash foldToken gave for the name.
+  int32_t intern(std::string_view name, uint64_t h) {
+    h ^= h >> 29;
     std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(h) & mask;
     while (slots_[at] >= 0) {
@@ -262,11 +302,6 @@ class NameCache {
     std::string name;
     int32_t position;
   };
-  static uint64_t hash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : s) h = (h ^ uc(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
   void grow() {
     std::vector<int32_t> slots(slots_.size() * 2, -1);
     const std::size_t mask = slots.size() - 1;
@@ -341,16 +376,15 @@ class Importer {
   // brackets name no remedy (brackets do not nest, an unclosed one runs to
   // the end). Each abbreviation counts once, with its first grade; a list
   // without a single good token keeps no source text.
+  //
+  // One pass per token: its end is found with memchr, and the same loop
+  // that folds its bytes into the abbreviation decides its grade and hashes
+  // it for the name lookup. Only a token with a tag takes the longer way.
   void fillRemedies(RemedyList* list, std::string_view remedyPart) {
     if (remedyPart.empty()) return;
     std::string_view text = remedyPart;
-    bool brackets = false;
-    for (char c : remedyPart)
-      if (c == '(' || c == ')') {
-        brackets = true;
-        break;
-      }
-    if (brackets) {
+    if (std::memchr(remedyPart.data(), '(', remedyPart.size()) ||
+        std::memchr(remedyPart.data(), ')', remedyPart.size())) {
       unbracketed_.clear();
       bool skipping = false;
       for (char c : remedyPart) {
@@ -366,19 +400,21 @@ class Importer {
 
     nextList();
     entries_.clear();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-      while (i < n && (text[i] == ' ' || text[i] == ',')) ++i;
-      if (i >= n) break;
-      std::size_t end = i;
-      while (end < n && text[end] != ',') ++end;
-      const uint8_t grade = normalizeInto(text.substr(i, end - i), abbreviation_);
-      i = end;
-      if (abbreviation_.empty()) continue;
+    if (abbreviation_.size() < text.size()) abbreviation_.resize(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+      while (p < end && (*p == ' ' || *p == ',')) ++p;
+      if (p == end) break;
+      std::size_t length = 0;
+      uint64_t h = 0;
+      uint8_t grade = 1;
+      p = foldToken(p, end, abbreviation_.data(), &grade, &length, &h);
+      if (length == 0) continue;
+      const std::string_view abbreviation(abbreviation_.data(), length);
       // Equal abbreviations and only those share a table position.
-      const int32_t position = names_.intern(abbreviation_);
-      if (static_cast<std::size_t>(position) >= seen_.size()) seen_.resize(static_cast<std::size_t>(position) + 1, 0);
+      const int32_t position = names_.intern(abbreviation, h);
+      if (static_cast<std::size_t>(position) >= seen_.size()) seen_.resize(static_cast<std::size_t>(position) * 2 + 64, 0);
       if (seen_[static_cast<std::size_t>(position)] == list_) continue;
       seen_[static_cast<std::size_t>(position)] = list_;
       entries_.push_back({position, grade});
@@ -426,8 +462,13 @@ std::size_t findHeading(const std::vector<std::string_view>& lines, LineClasses&
 }  // namespace
 
 NormalizedToken normalizeRemedyToken(std::string_view token) {
+  // A comma would end the token early; the tokenizer never hands one over.
   NormalizedToken result;
-  result.grade = normalizeInto(token, result.abbreviation);
+  result.abbreviation.resize(token.size());
+  std::size_t length = 0;
+  uint64_t hash = 0;
+  foldToken(token.data(), token.data() + token.size(), result.abbreviation.data(), &result.grade, &length, &hash);
+  result.abbreviation.resize(length);
   return result;
 }
 

@@ -1,7 +1,9 @@
 // Filtered views over rubrics and sub-rubrics, chapter groups with their
 // location lists, the general-modality list and the queries over marks.
 #include <array>
+#include <cstring>
 
+#include "model/arena.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
@@ -70,13 +72,15 @@ bool markedRubric(const Rubric* rubric, int32_t bits) {
 // ---- Rubric ----
 
 void Rubric::invalidateViews() {
-  views_.reset();
+  if (!viewsInArena_) delete[] reinterpret_cast<char*>(views_);
+  views_ = nullptr;
+  viewsInArena_ = false;
   viewsBuilt_ = false;
 }
 
 void Rubric::buildViews() {
   static_assert(kRubricSelectors.size() == kStoredViews);
-  views_.reset();
+  invalidateViews();
   viewsBuilt_ = true;
   if (subRubrics_.empty()) return;
   subRubrics_.shrink_to_fit();
@@ -87,32 +91,45 @@ void Rubric::buildViews() {
     for (int v = 0; v < kStoredViews; ++v) counts[v] += (m >> v) & 1;
   }
 
-  // Offsets count from the start of the block, past the offsets themselves.
-  int32_t total = kStoredViews + 1;
-  for (int v = 0; v < kStoredViews; ++v) total += counts[v];
-  auto block = std::make_unique<int32_t[]>(static_cast<std::size_t>(total));
+  // The block: each view's count, then each view's offset from the start
+  // of the block, then the positions. A view that holds every sub-rubric
+  // (most do: the class bits of a loaded repertory put nearly every
+  // sub-rubric in the views 2, 32, 64 and 128) stores no positions and has
+  // the offset -1.
+  const int32_t all = subRubricCount();
+  int32_t total = 2 * kStoredViews;
+  for (int v = 0; v < kStoredViews; ++v)
+    if (counts[v] != all) total += counts[v];
+  bool inArena = false;
+  auto* block = reinterpret_cast<int32_t*>(
+      modelarena::allocateBytes(static_cast<std::size_t>(total) * sizeof(int32_t), alignof(int32_t), inArena));
   std::array<int32_t, kStoredViews> fill{};
-  total = kStoredViews + 1;
+  total = 2 * kStoredViews;
   for (int v = 0; v < kStoredViews; ++v) {
-    block[v] = total;
-    fill[v] = total;
-    total += counts[v];
+    block[v] = counts[v];
+    if (counts[v] == all) {
+      block[kStoredViews + v] = fill[v] = -1;
+    } else {
+      block[kStoredViews + v] = fill[v] = total;
+      total += counts[v];
+    }
   }
-  block[kStoredViews] = total;
 
-  for (int32_t p = 0; p < subRubricCount(); ++p) {
+  for (int32_t p = 0; p < all; ++p) {
     const uint8_t m = kRubricViewMasks.of[subRubrics_[static_cast<std::size_t>(p)]->flags];
     for (int v = 0; v < kStoredViews; ++v)
-      if ((m >> v) & 1) block[fill[v]++] = p;
+      if (fill[v] >= 0 && ((m >> v) & 1)) block[fill[v]++] = p;
   }
-  views_ = std::move(block);
+  views_ = block;
+  viewsInArena_ = inArena;
 }
 
 std::pair<const int32_t*, int32_t> Rubric::storedView(int selector) {
   if (!viewsBuilt_) buildViews();
   const int slot = rubricViewSlot(selector);
   if (slot < 0 || !views_) return {nullptr, 0};
-  return {views_.get() + views_[slot], views_[slot + 1] - views_[slot]};
+  const int32_t offset = views_[kStoredViews + slot];
+  return {offset < 0 ? nullptr : views_ + offset, views_[slot]};
 }
 
 int32_t Rubric::viewCount(int selector) {
@@ -124,7 +141,7 @@ SubRubric* Rubric::viewEntry(int32_t position, int selector) {
   if (selector == 1) return subRubric(position);
   auto [positions, count] = storedView(selector);
   if (position < 0 || position >= count) return nullptr;
-  return subRubric(positions[position]);
+  return subRubric(positions ? positions[position] : position);
 }
 
 int32_t Rubric::markedSubRubricCount(int32_t bits) const {
@@ -143,34 +160,64 @@ SubRubric* Rubric::markedSubRubric(int32_t n, int32_t bits) const {
 
 // ---- Chapter ----
 
+void Chapter::freeViews() {
+  if (!viewsInArena_) delete[] reinterpret_cast<char*>(views_);
+  views_ = nullptr;
+  viewsInArena_ = false;
+  locationGroup_ = nullptr;
+  locationCount_ = 0;
+  locationOwner_.reset();
+}
+
 void Chapter::buildViews() {
-  for (RubricView& view : views_) {
-    view.positions.reset();
-    view.count = 0;
-  }
+  constexpr int kViews = static_cast<int>(kChapterSelectors.size());
+  freeViews();
   const int32_t n = rubricCount();
   if (n > 0) {
-    std::array<int32_t, kChapterSelectors.size()> counts{};
-    for (const auto& r : rubrics_)
-      for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
-        if (inView(kChapterSelectors[v], r->flags)) ++counts[v];
-    for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
-      if (counts[v] > 0) views_[v].positions = std::make_unique<int32_t[]>(static_cast<std::size_t>(counts[v]));
-    for (int32_t p = 0; p < n; ++p) {
-      const uint8_t f = rubrics_[static_cast<std::size_t>(p)]->flags;
-      for (std::size_t v = 0; v < kChapterSelectors.size(); ++v)
-        if (inView(kChapterSelectors[v], f)) views_[v].positions[views_[v].count++] = p;
+    // For every class byte, one bit per chapter view it belongs to.
+    static const std::array<uint8_t, 256> masks = [] {
+      std::array<uint8_t, 256> m{};
+      for (int f = 0; f < 256; ++f)
+        for (int v = 0; v < kViews; ++v)
+          if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
+      return m;
+    }();
+    std::array<int32_t, kViews> counts{};
+    for (const auto& r : rubrics_) {
+      const uint8_t m = masks[r->flags];
+      for (int v = 0; v < kViews; ++v) counts[v] += (m >> v) & 1;
     }
+    int32_t total = kViews + 1;
+    for (int v = 0; v < kViews; ++v) total += counts[v];
+    bool inArena = false;
+    auto* block = reinterpret_cast<int32_t*>(
+        modelarena::allocateBytes(static_cast<std::size_t>(total) * sizeof(int32_t), alignof(int32_t), inArena));
+    std::array<int32_t, kViews> fill{};
+    total = kViews + 1;
+    for (int v = 0; v < kViews; ++v) {
+      block[v] = fill[v] = total;
+      total += counts[v];
+    }
+    block[kViews] = total;
+    for (int32_t p = 0; p < n; ++p) {
+      const uint8_t m = masks[rubrics_[static_cast<std::size_t>(p)]->flags];
+      for (int v = 0; v < kViews; ++v)
+        if ((m >> v) & 1) block[fill[v]++] = p;
+    }
+    views_ = block;
+    viewsInArena_ = inArena;
   }
 
   // The location list of the chapter group. A head chapter builds it over
   // itself and its continuation chapters; a continuation chapter shares the
   // head's finished list.
-  locationGroup_.reset();
   const int32_t self = owner ? owner->indexOfChapter(this) : -1;
   const int32_t head = groupHeadIndex();
   if (head >= 0 && head != self) {
-    locationGroup_ = owner->chapter(head)->locationGroup_;
+    const Chapter* h = owner->chapter(head);
+    locationGroup_ = h->locationGroup_;
+    locationCount_ = h->locationCount_;
+    locationOwner_ = h->locationOwner_;
     return;
   }
   // Only a chapter with the continuation flag clear builds a location list; a
@@ -178,39 +225,54 @@ void Chapter::buildViews() {
   // the chapters that continue it.
   if (continuation != 0) return;
 
-  std::vector<const Chapter*> members{this};
-  if (self >= 0)
-    for (int32_t p = nextContinuation(self); p >= 0; p = nextContinuation(p)) members.push_back(owner->chapter(p));
   std::size_t total = 0;
-  for (const Chapter* c : members)
+  int32_t last = self;
+  for (const Chapter* c = this;;) {
     for (const auto& r : c->rubrics_)
       if (r->flags & kFlagLocation) ++total;
+    const int32_t next = self >= 0 ? nextContinuation(last) : -1;
+    if (next < 0) break;
+    last = next;
+    c = owner->chapter(next);
+  }
   if (total == 0) return;
-  auto group = std::make_shared<std::vector<Rubric*>>();
-  group->reserve(total);
-  for (const Chapter* c : members)
+  Rubric** group = nullptr;
+  if (ModelArena* arena = ArenaScope::current()) {
+    group = static_cast<Rubric**>(arena->allocate(total * sizeof(Rubric*), alignof(Rubric*)));
+  } else {
+    locationOwner_ = std::make_shared<Rubric*[]>(total);
+    group = locationOwner_.get();
+  }
+  std::size_t at = 0;
+  for (int32_t p = self;;) {
+    const Chapter* c = p == self ? this : owner->chapter(p);
     for (const auto& r : c->rubrics_)
-      if (r->flags & kFlagLocation) group->push_back(r.get());
-  locationGroup_ = std::move(group);
+      if (r->flags & kFlagLocation) group[at++] = r.get();
+    const int32_t next = self >= 0 ? nextContinuation(p) : -1;
+    if (next < 0) break;
+    p = next;
+  }
+  locationGroup_ = group;
+  locationCount_ = static_cast<int32_t>(total);
 }
 
 int32_t Chapter::viewCount(int selector) const {
   if (selector == kFlagLocation) return locationGroupCount();
   const int slot = chapterViewSlot(selector);
-  return slot < 0 ? 0 : views_[static_cast<std::size_t>(slot)].count;
+  if (slot < 0 || !views_) return 0;
+  return views_[slot + 1] - views_[slot];
 }
 
 Rubric* Chapter::viewEntry(int32_t position, int selector) const {
   if (position < 0) return nullptr;
   if (selector == kFlagLocation) {
-    if (position >= locationGroupCount()) return nullptr;
-    return (*locationGroup_)[static_cast<std::size_t>(position)];
+    if (position >= locationCount_) return nullptr;
+    return locationGroup_[position];
   }
   const int slot = chapterViewSlot(selector);
-  if (slot < 0) return nullptr;
-  const RubricView& view = views_[static_cast<std::size_t>(slot)];
-  if (position >= view.count) return nullptr;
-  return rubric(view.positions[position]);
+  if (slot < 0 || !views_) return nullptr;
+  if (position >= views_[slot + 1] - views_[slot]) return nullptr;
+  return rubric(views_[views_[slot] + position]);
 }
 
 int32_t Chapter::markedViewCount(int selector) const {
