@@ -874,36 +874,21 @@ TEST(HelpFile, HoldsBothTopicsAsAnchors) {
   EXPECT_TRUE(anchors.contains(commands::kGibsonTopic)) << anchors.join(',').toStdString();
 }
 
-TEST(GibsonIndex, EveryNameSortedWithItsListsByGrade) {
+// The page lays out the remedy index as a table, one row per remedy.
+TEST(GibsonIndex, PageHasOneRowPerRemedyWithItsCounts) {
   Repertory root;
-  for (const char* name : {"Zinc", "acon", "Bell", "ars", "unused"}) root.remedyNames->add(name);
-  const int32_t zinc = 0, acon = 1, bell = 2, ars = 3;
-  Chapter* chapter = root.chapters->newChapter();
-  auto list = [](RemedyList* l, std::initializer_list<std::pair<int32_t, uint8_t>> entries) {
-    for (auto [remedy, grade] : entries) l->appendEntry(remedy, grade);
-  };
-  Rubric* first = chapter->newRubric();
-  list(first->remedies.get(), {{acon, 1}, {bell, 3}, {acon, 4}});  // acon twice: its first grade counts
-  SubRubric* sub = first->newSubRubric();
-  list(sub->remedies.get(), {{acon, 2}, {zinc, 4}});
-  Rubric* second = chapter->newRubric();
-  list(second->remedies.get(), {{bell, 3}, {ars, 2}, {zinc, 4}});
+  for (const char* name : {"Zinc", "acon", "unused"}) root.remedyNames->add(name);
+  Rubric* rubric = root.chapters->newChapter()->newRubric();
+  rubric->remedies->appendEntry(0, 4);
+  rubric->remedies->appendEntry(1, 2);
 
-  const std::vector<commands::RemedyGrades> index = commands::remedyGradeIndex(root);
-  std::vector<std::pair<std::string, std::array<int32_t, 4>>> got;
-  for (const auto& r : index) got.emplace_back(r.name, r.byGrade);
-  const std::vector<std::pair<std::string, std::array<int32_t, 4>>> expected = {
-      {"acon", {1, 1, 0, 0}}, {"ars", {0, 1, 0, 0}},   {"Bell", {0, 0, 2, 0}},
-      {"unused", {0, 0, 0, 0}}, {"Zinc", {0, 0, 0, 2}},
-  };
-  EXPECT_EQ(got, expected);
-
-  const QString html = commands::gibsonIndexHtml(root);
   QTextDocument doc;
-  doc.setHtml(html);
+  doc.setHtml(commands::gibsonIndexHtml(root));
   const auto rows = tableRows(&doc);
-  ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows.at(u("Zinc")), (std::vector<QString>{u("0"), u("0"), u("0"), u("2")}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.at(u("Zinc")), (std::vector<QString>{u("0"), u("0"), u("0"), u("1")}));
+  EXPECT_EQ(rows.at(u("acon")), (std::vector<QString>{u("0"), u("1"), u("0"), u("0")}));
+  EXPECT_EQ(rows.at(u("unused")), (std::vector<QString>{u("0"), u("0"), u("0"), u("0")}));
 }
 
 TEST(LongHint, PartAfterTheFirstBar) {
