@@ -283,6 +283,11 @@ void CaseTable::buildControls() {
   caseLines->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
   caseLines->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
   caseLines->onTopLeftChanged = [this] { caseLinesScrolled(); };
+  // A line title cut at the grid's edge shows whole in a tooltip.
+  caseLines->onCellHint = [this](int c, int r) {
+    const CaseEngine* e = engine();
+    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
+  };
 
   for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})
     connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });

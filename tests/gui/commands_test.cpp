@@ -47,6 +47,7 @@
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
 #include "ui/FontSizesDialog.h"
+#include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -322,6 +323,47 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
     EXPECT_EQ(largeButtons[i]->toolTip(), u(large[i].hint));
     EXPECT_EQ(largeButtons[i]->size(), QSize(60, 56));
   }
+}
+
+// Every menu item and tool button shows its own picture file, at the size
+// it is drawn in (16 pixels in the menus and the small bar, 24 in the large).
+TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
+  MainWindow& f = open();
+  const struct {
+    const char* action;
+    const char* buttons;  // the tool buttons' name before "SmallButton" and "LargeButton"
+    const char* picture;
+  } pictures[] = {
+      {"newCaseAction", nullptr, "new"},        {"openCaseAction", "open", "open"},
+      {"saveCaseAction", "save", "save"},       {"saveReportAction", "report", "report"},
+      {"printAction", "print", "print"},        {"exitAction", "exit", "exit"},
+      {"copyAction", nullptr, "copy"},          {"selectAllAction", nullptr, "select-all"},
+      {"clearAction", "clear", "clear"},        {"crossAction", "cross", "cross"},
+      {"gibsonAction", "gibson", "gibson"},     {"remediesAction", "remedies", "list"},
+      {"helpAction", "help", "help"},           {"webPageAction", nullptr, "web"},
+      {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
+  };
+  auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
+  QStringList checked;
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.action);
+    const QIcon expected = icons::named(QString::fromLatin1(p.picture));
+    ASSERT_FALSE(expected.isNull()) << p.picture;
+    auto* action = f.findChild<QAction*>(QString::fromLatin1(p.action));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(image(action->icon(), 16), image(expected, 16));
+    if (!p.buttons) continue;
+    for (auto [bar, size] : {std::pair{"SmallButton", 16}, std::pair{"LargeButton", 24}}) {
+      auto* button = f.findChild<QToolButton*>(QString::fromLatin1(p.buttons) + QString::fromLatin1(bar));
+      ASSERT_NE(button, nullptr) << bar;
+      EXPECT_EQ(button->iconSize(), QSize(size, size)) << bar;
+      EXPECT_EQ(image(button->icon(), size), image(expected, size)) << bar;
+      checked << button->objectName();
+    }
+  }
+  for (QWidget* bar : {f.smallToolBar, f.largeToolBar})
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+      EXPECT_TRUE(checked.contains(button->objectName())) << "not in the table: " << button->objectName().toStdString();
 }
 
 // Every way to a command (shortcut, small and large tool button) reaches it.
