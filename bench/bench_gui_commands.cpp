@@ -8,6 +8,7 @@
 
 #include "model/repertory.h"
 #include "model/textimport.h"
+#include "analysis/remedyindex.h"
 #include "ui/Commands.h"
 
 namespace {
@@ -23,7 +24,7 @@ Repertory& repertory() {
 
 void BM_RemedyGradeIndex(benchmark::State& state) {
   Repertory& root = repertory();
-  for (auto _ : state) benchmark::DoNotOptimize(commands::remedyGradeIndex(root));
+  for (auto _ : state) benchmark::DoNotOptimize(remedyGradeIndex(root));
   state.counters["remedies"] = static_cast<double>(root.remedyNames->count());
 }
 BENCHMARK(BM_RemedyGradeIndex)->Unit(benchmark::kMillisecond);

@@ -12,12 +12,23 @@ report() {  # rule, then grep -n output lines
     status=1
   done <<< "$2"
 }
-inc='^\s*#\s*include\s*[<"]'
+# An include line, then the path it names (a "../" in front counts as well).
+inc='^\s*#\s*include\s*[<"](\.\./)*'
+qt='(Q[A-Za-z]|qt[a-z]*/|Qt[A-Za-z]*/)'
 core="src/text src/model src/analysis"
-report "core includes Qt" "$(grep -rnE "$inc"'(Q[A-Za-z]|qt[a-z]*/|Qt[A-Za-z]*/)' $core 2>/dev/null)"
+report "core includes Qt" "$(grep -rnE "$inc$qt" $core 2>/dev/null)"
 report "core includes platform or ui" "$(grep -rnE "$inc"'(platform|ui|app|cli)/' $core 2>/dev/null)"
 report "model includes analysis" "$(grep -rnE "$inc"'analysis/' src/model 2>/dev/null)"
 report "platform includes ui" "$(grep -rnE "$inc"'(ui|app)/' src/platform 2>/dev/null)"
-report "cli includes outside the core" "$(grep -rnE "$inc"'(Q[A-Za-z]|platform/|ui/|app/)' src/cli 2>/dev/null)"
+# The command-line tool is the core and its own files: a header of the
+# project is named from src ("model/repertory.h", "cli/cli.h") without
+# climbing out with "..", and of the system headers none is Qt's.
+report "cli includes outside the core" "$(
+  grep -rnE '^\s*#\s*include\s*"' src/cli 2>/dev/null |
+    grep -vE '^[^:]+:[0-9]+:\s*#\s*include\s*"(text|model|analysis|cli)/[^"]+"'
+  grep -rnE '^\s*#\s*include\s*[<"][^>"]*\.\./' src/cli 2>/dev/null
+  grep -rnE "$inc$qt" src/cli 2>/dev/null
+  grep -rnE '^\s*#\s*include\s*<(\.\./)*(platform|ui|app)/' src/cli 2>/dev/null
+)"
 [ $status = 0 ] && echo "layout: every include keeps to its layer"
 exit $status

@@ -11,7 +11,7 @@
 namespace {
 
 struct FamilyMap {
-  const char* designed;
+  const char* asked;  // lower case
   const char* drawn;
 };
 
@@ -28,11 +28,11 @@ constexpr FamilyMap kFamilies[] = {
 }  // namespace
 
 QString mapFontFamily(std::string_view name) {
-  const QString designed = toQString(name).trimmed();
-  const QString lower = designed.toLower();
+  const QString asked = toQString(name).trimmed();
+  const QString lower = asked.toLower();
   for (const FamilyMap& f : kFamilies)
-    if (lower == QLatin1String(f.designed)) return QString::fromLatin1(f.drawn);
-  return designed;
+    if (lower == QLatin1String(f.asked)) return QString::fromLatin1(f.drawn);
+  return asked;
 }
 
 int pointsToPixels(int points) { return (points * 96 + 36) / 72; }

@@ -16,7 +16,7 @@
 
 class QPainter;
 
-// A font as the window designs give it: a family name, a size in points, a
+// A font as the program's windows name it: a family name, a size in points, a
 // style and a colour. The families Arial, MS Sans Serif and Times New Roman
 // (also with the suffix " Cyr") and Courier New are drawn with the installed
 // metric-compatible Liberation families.
@@ -42,7 +42,7 @@ struct Font {
 // The Qt font of a font (the colour is not part of it).
 QFont toQFont(const Font& font);
 
-// The family that is drawn for a designed family name.
+// The family that is drawn for a family name the windows ask for.
 QString mapFontFamily(std::string_view name);
 
 // Pixels of a point size at 96 pixels per inch, rounded.

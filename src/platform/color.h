@@ -1,5 +1,5 @@
-// Colours in the 0x00BBGGRR encoding of the stored files and the window
-// designs. A value with the top bit set names a system colour by its index in
+// Colours in the 0x00BBGGRR encoding of the stored files and of the
+// program's windows. A value with the top bit set names a system colour by its index in
 // the low byte (the current palette decides its look).
 #pragma once
 

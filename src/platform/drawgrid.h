@@ -28,7 +28,7 @@ enum GridOption : GridOptions {
   goVertLine = 4,
   goHorzLine = 8,
   goRangeSelect = 16,        // Shift+keys, Shift+click and dragging select a range
-  goDrawFocusSelected = 32,  // kept for the designs; the focused cell is always drawn selected
+  goDrawFocusSelected = 32,  // accepted for the windows that set it; the focused cell is always drawn selected
   goRowSizing = 64,          // the user drags a row's lower border to size the row
   goColSizing = 128,         // the user drags a column's right border to size the column
   goRowSelect = 256,      // the selection spans whole rows; Left and Right scroll

@@ -8,15 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QToolButton>
 
 #include "analysis/caseengine.h"
 #include "model/repertory.h"
 #include "platform/qtext.h"
+#include "ui/Icons.h"
 #include "ui/RubricText.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
@@ -99,79 +97,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* l = new QLabel(caption, parent);
   l->setObjectName(QString::fromLatin1(name));
   return l;
-}
-
-// ---- Button pictures, 16 x 16, drawn here ----
-
-QPixmap blankPicture() {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  return p;
-}
-
-// A box with a tick: the line counts.
-QPixmap countedPicture() {
-  QPixmap p = blankPicture();
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(64, 64, 64), 1));
-  g.setBrush(Qt::white);
-  g.drawRect(QRectF(1.5, 1.5, 12, 12));
-  g.setPen(QPen(QColor(200, 0, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  QPainterPath tick;
-  tick.moveTo(4, 8);
-  tick.lineTo(7, 11);
-  tick.lineTo(13, 3);
-  g.drawPath(tick);
-  return p;
-}
-
-// A red cross: delete the line.
-QPixmap deletePicture() {
-  QPixmap p = blankPicture();
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(200, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
-  g.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-  g.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-  return p;
-}
-
-// A sigma: the totals.
-QPixmap totalsPicture() {
-  QPixmap p = blankPicture();
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(0, 0, 128), 1.8, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  QPainterPath sigma;
-  sigma.moveTo(12.5, 4);
-  sigma.lineTo(12.5, 2.5);
-  sigma.lineTo(3.5, 2.5);
-  sigma.lineTo(8.5, 8);
-  sigma.lineTo(3.5, 13.5);
-  sigma.lineTo(12.5, 13.5);
-  sigma.lineTo(12.5, 12);
-  g.drawPath(sigma);
-  return p;
-}
-
-// Bars falling from left to right, in one colour per sort key.
-QPixmap sortPicture(int mode) {
-  QPixmap p = blankPicture();
-  QPainter g(&p);
-  const QColor colors[3][3] = {
-      {QColor(0, 128, 0), QColor(0, 128, 0), QColor(0, 128, 0)},
-      {QColor(0, 0, 160), QColor(0, 0, 160), QColor(0, 0, 160)},
-      {QColor(255, 17, 85), QColor(0, 200, 200), QColor(230, 200, 0)},
-  };
-  const int heights[3] = {12, 8, 4};
-  for (int i = 0; i < 3; ++i) {
-    const QRect bar(1 + i * 5, 14 - heights[i], 4, heights[i]);
-    g.fillRect(bar, colors[mode][i]);
-    g.setPen(QColor(40, 40, 40));
-    g.drawRect(bar.adjusted(0, 0, -1, -1));
-  }
-  return p;
 }
 
 }  // namespace
@@ -358,6 +283,11 @@ void CaseTable::buildControls() {
   caseLines->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
   caseLines->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
   caseLines->onTopLeftChanged = [this] { caseLinesScrolled(); };
+  // A line title cut at the grid's edge shows whole in a tooltip.
+  caseLines->onCellHint = [this](int c, int r) {
+    const CaseEngine* e = engine();
+    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
+  };
 
   for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})
     connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });
@@ -367,12 +297,12 @@ void CaseTable::buildControls() {
 }
 
 void CaseTable::buildPictures() {
-  lineOffButton->setIcon(QIcon(countedPicture()));
-  deleteLineButton->setIcon(QIcon(deletePicture()));
-  totalsButton->setIcon(QIcon(totalsPicture()));
-  sortByMatchesButton->setIcon(QIcon(sortPicture(0)));
-  sortByGradeSumButton->setIcon(QIcon(sortPicture(1)));
-  sortByGradientButton->setIcon(QIcon(sortPicture(2)));
+  lineOffButton->setIcon(icons::named(QStringLiteral("case-counted")));
+  deleteLineButton->setIcon(icons::named(QStringLiteral("case-delete")));
+  totalsButton->setIcon(icons::named(QStringLiteral("case-totals")));
+  sortByMatchesButton->setIcon(icons::named(QStringLiteral("case-sort-matches")));
+  sortByGradeSumButton->setIcon(icons::named(QStringLiteral("case-sort-grade-sum")));
+  sortByGradientButton->setIcon(icons::named(QStringLiteral("case-sort-gradient")));
 }
 
 // "Выделить" goes into the edit menu before "Очистить"; without a menu the

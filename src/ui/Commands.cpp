@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -19,18 +17,17 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
-#include <cmath>
-#include <numbers>
-#include <numeric>
 
 #include "analysis/casefile.h"
 #include "analysis/caseengine.h"
+#include "analysis/remedyindex.h"
 #include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/CaseTable.h"
+#include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -65,50 +62,6 @@ QString longHint(const QString& hint) {
   return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-std::vector<RemedyGrades> remedyGradeIndex(const Repertory& root) {
-  const RemedyNames* names = root.remedyNames.get();
-  if (!names) return {};
-  const int32_t count = names->count();
-  std::vector<std::array<int32_t, 4>> counts(static_cast<std::size_t>(count));
-  // Position of the list that last counted a remedy, so a remedy named twice
-  // in one list is counted once, with its first grade.
-  std::vector<int64_t> lastList(static_cast<std::size_t>(count), -1);
-  int64_t listNumber = 0;
-  auto countList = [&](const RemedyList* list) {
-    if (!list) return;
-    const int64_t number = listNumber++;
-    for (int32_t i = 0; i < list->entryCount(); ++i) {
-      const RemedyEntry e = list->entry(i);
-      if (e.remedy < 0 || e.remedy >= count) continue;
-      const auto r = static_cast<std::size_t>(e.remedy);
-      if (lastList[r] == number) continue;
-      lastList[r] = number;
-      if (e.grade >= 1 && e.grade <= 4) ++counts[r][e.grade - 1];
-    }
-  };
-  if (const ChapterList* chapters = root.chapters.get()) {
-    for (int32_t c = 0; c < chapters->chapterCount(); ++c) {
-      const Chapter* chapter = chapters->chapter(c);
-      for (int32_t p = 0; p < chapter->rubricCount(); ++p) {
-        const Rubric* rubric = chapter->rubric(p);
-        countList(rubric->remedies.get());
-        for (int32_t s = 0; s < rubric->subRubricCount(); ++s) countList(rubric->subRubric(s)->remedies.get());
-      }
-    }
-  }
-
-  std::vector<int32_t> order(static_cast<std::size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [names](int32_t a, int32_t b) {
-    return cp1251::compareIgnoreCase(names->at(a), names->at(b)) < 0;
-  });
-  std::vector<RemedyGrades> index;
-  index.reserve(order.size());
-  for (int32_t position : order)
-    index.push_back(RemedyGrades{names->at(position), counts[static_cast<std::size_t>(position)]});
-  return index;
-}
-
 QString gibsonIndexHtml(const Repertory& root) {
   const std::vector<RemedyGrades> index = remedyGradeIndex(root);
   QString html;
@@ -137,299 +90,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Тарво");
 
-// ---------------------------------------------------------------------------
-// Pictures, drawn on a 16 × 16 grid and scaled to the size asked for.
-
-enum Picture {
-  kPicNew,
-  kPicOpen,
-  kPicSave,
-  kPicReport,
-  kPicPrint,
-  kPicExit,
-  kPicCopy,
-  kPicSelectAll,
-  kPicClear,
-  kPicCross,
-  kPicGibson,
-  kPicList,
-  kPicHelp,
-  kPicWeb,
-  kPicAbout,
-  kPicFonts,
-  kPictureCount
-};
-
-const QColor kOutline(40, 40, 40);
-const QColor kPaper(255, 255, 255);
-const QColor kNavy(24, 56, 140);
-
-void drawPage(QPainter& p, qreal x, qreal y, qreal w, qreal h) {
-  const qreal fold = w * 0.35;
-  QPainterPath page;
-  page.moveTo(x, y);
-  page.lineTo(x + w - fold, y);
-  page.lineTo(x + w, y + fold);
-  page.lineTo(x + w, y + h);
-  page.lineTo(x, y + h);
-  page.closeSubpath();
-  p.setPen(QPen(kOutline, 0.8));
-  p.setBrush(kPaper);
-  p.drawPath(page);
-  QPainterPath corner;
-  corner.moveTo(x + w - fold, y);
-  corner.lineTo(x + w - fold, y + fold);
-  corner.lineTo(x + w, y + fold);
-  p.setBrush(QColor(220, 220, 220));
-  p.drawPath(corner);
-}
-
-void drawTextLines(QPainter& p, qreal x, qreal y, qreal w, int lines, qreal pitch, const QColor& color) {
-  p.setPen(QPen(color, 0.9));
-  for (int i = 0; i < lines; ++i) p.drawLine(QPointF(x, y + i * pitch), QPointF(x + w, y + i * pitch));
-}
-
-void drawArrowDown(QPainter& p, qreal cx, qreal top, qreal bottom, const QColor& color) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  QPainterPath arrow;
-  arrow.moveTo(cx - 1.2, top);
-  arrow.lineTo(cx + 1.2, top);
-  arrow.lineTo(cx + 1.2, bottom - 3);
-  arrow.lineTo(cx + 3.2, bottom - 3);
-  arrow.lineTo(cx, bottom);
-  arrow.lineTo(cx - 3.2, bottom - 3);
-  arrow.lineTo(cx - 1.2, bottom - 3);
-  arrow.closeSubpath();
-  p.drawPath(arrow);
-}
-
-void drawLetter(QPainter& p, const QRectF& box, const QString& letter, const QColor& color, qreal pixelSize) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(std::max(1, qRound(pixelSize)));  // in the painter's 16-unit grid
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(color);
-  p.drawText(box, Qt::AlignCenter, letter);
-}
-
-QPixmap drawPicture(Picture picture, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.scale(size / 16.0, size / 16.0);
-  switch (picture) {
-    case kPicNew: {
-      drawPage(p, 3, 1, 10, 14);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(250, 200, 20));
-      QPainterPath star;
-      for (int i = 0; i < 10; ++i) {
-        const qreal r = (i % 2 == 0) ? 3.2 : 1.3;
-        const qreal a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
-        const QPointF pt(4.5 + r * std::cos(a), 4.5 + r * std::sin(a));
-        if (i == 0)
-          star.moveTo(pt);
-        else
-          star.lineTo(pt);
-      }
-      star.closeSubpath();
-      p.drawPath(star);
-      break;
-    }
-    case kPicOpen: {
-      p.setPen(QPen(QColor(120, 90, 10), 0.8));
-      p.setBrush(QColor(210, 160, 30));
-      QPainterPath back;
-      back.moveTo(1, 3.5);
-      back.lineTo(5.5, 3.5);
-      back.lineTo(7, 5);
-      back.lineTo(13.5, 5);
-      back.lineTo(13.5, 13.5);
-      back.lineTo(1, 13.5);
-      back.closeSubpath();
-      p.drawPath(back);
-      p.setBrush(QColor(250, 210, 70));
-      QPainterPath front;
-      front.moveTo(3.5, 7.5);
-      front.lineTo(15.5, 7.5);
-      front.lineTo(13.5, 13.5);
-      front.lineTo(1, 13.5);
-      front.closeSubpath();
-      p.drawPath(front);
-      break;
-    }
-    case kPicSave: {
-      p.setPen(QPen(QColor(10, 30, 80), 0.8));
-      p.setBrush(QColor(40, 90, 180));
-      p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.2, 1.2);
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4, 2, 8, 5));
-      drawTextLines(p, 5, 3.8, 6, 2, 1.6, QColor(120, 120, 120));
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(190, 195, 205));
-      p.drawRect(QRectF(4.5, 9.5, 7, 5));
-      p.setBrush(QColor(40, 90, 180));
-      p.drawRect(QRectF(9, 10.5, 1.6, 3));
-      break;
-    }
-    case kPicReport: {
-      drawPage(p, 1.5, 1, 10, 13);
-      drawTextLines(p, 3.5, 5, 6, 4, 2, kNavy);
-      drawArrowDown(p, 12.5, 7, 15.5, QColor(20, 140, 40));
-      break;
-    }
-    case kPicPrint: {
-      p.setPen(QPen(kOutline, 0.8));
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4, 1, 8, 6));
-      p.setBrush(QColor(160, 165, 175));
-      p.drawRoundedRect(QRectF(1, 6, 14, 6.5), 1.2, 1.2);
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(4, 10, 8, 5));
-      drawTextLines(p, 5, 12, 6, 2, 1.6, QColor(90, 90, 90));
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(40, 200, 60));
-      p.drawEllipse(QPointF(12.7, 8), 0.8, 0.8);
-      break;
-    }
-    case kPicExit: {
-      p.setPen(QPen(QColor(70, 40, 10), 0.8));
-      p.setBrush(QColor(60, 60, 60));
-      p.drawRect(QRectF(2, 1.5, 7, 13));
-      p.setBrush(QColor(170, 110, 50));
-      QPainterPath door;
-      door.moveTo(2, 1.5);
-      door.lineTo(6.5, 3);
-      door.lineTo(6.5, 16);
-      door.lineTo(2, 14.5);
-      door.closeSubpath();
-      p.drawPath(door);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(210, 30, 30));
-      QPainterPath arrow;
-      arrow.moveTo(8, 7);
-      arrow.lineTo(11.5, 7);
-      arrow.lineTo(11.5, 4.5);
-      arrow.lineTo(15.5, 8);
-      arrow.lineTo(11.5, 11.5);
-      arrow.lineTo(11.5, 9);
-      arrow.lineTo(8, 9);
-      arrow.closeSubpath();
-      p.drawPath(arrow);
-      break;
-    }
-    case kPicCopy: {
-      drawPage(p, 1, 1, 8.5, 10.5);
-      drawTextLines(p, 2.5, 5, 5, 3, 1.8, kNavy);
-      drawPage(p, 6, 4.5, 8.5, 10.5);
-      drawTextLines(p, 7.5, 8.5, 5, 3, 1.8, kNavy);
-      break;
-    }
-    case kPicSelectAll: {
-      QPen dashed(kNavy, 0.9, Qt::DashLine);
-      p.setPen(dashed);
-      p.setBrush(QColor(200, 215, 250));
-      p.drawRect(QRectF(1.5, 1.5, 13, 13));
-      drawTextLines(p, 4, 5, 8, 4, 2.2, QColor(20, 20, 20));
-      break;
-    }
-    case kPicClear: {
-      p.save();
-      p.translate(8, 8.5);
-      p.rotate(-40);
-      p.setPen(QPen(kOutline, 0.8));
-      p.setBrush(QColor(240, 120, 150));
-      p.drawRoundedRect(QRectF(-6, -3, 7, 6), 1, 1);
-      p.setBrush(kPaper);
-      p.drawRoundedRect(QRectF(1, -3, 5, 6), 1, 1);
-      p.restore();
-      p.setPen(QPen(QColor(90, 90, 90), 0.9));
-      p.drawLine(QPointF(1, 15), QPointF(15, 15));
-      break;
-    }
-    case kPicCross: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(kNavy);
-      p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 2, 2);
-      QPen saltire(kPaper, 3);
-      saltire.setCapStyle(Qt::FlatCap);
-      p.setPen(saltire);
-      p.setClipRect(QRectF(0.5, 0.5, 15, 15));
-      p.drawLine(QPointF(0.5, 0.5), QPointF(15.5, 15.5));
-      p.drawLine(QPointF(15.5, 0.5), QPointF(0.5, 15.5));
-      break;
-    }
-    case kPicGibson: {
-      p.save();
-      p.translate(6.5, 6.5);
-      p.rotate(-45);
-      p.setPen(QPen(kOutline, 0.8));
-      p.setBrush(QColor(220, 40, 40));
-      QPainterPath left;
-      left.addRoundedRect(QRectF(-6, -2.5, 12, 5), 2.5, 2.5);
-      p.drawPath(left);
-      p.setClipRect(QRectF(0, -3, 7, 6));
-      p.setBrush(kPaper);
-      p.drawPath(left);
-      p.restore();
-      p.setPen(QPen(kOutline, 0.8));
-      p.setBrush(QColor(250, 230, 120));
-      p.drawEllipse(QPointF(12, 11.5), 3, 3);
-      p.drawLine(QPointF(9.8, 13.7), QPointF(14.2, 9.3));
-      break;
-    }
-    case kPicList: {
-      p.setPen(QPen(kOutline, 0.8));
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(1, 1.5, 14, 13));
-      p.setPen(Qt::NoPen);
-      p.setBrush(kNavy);
-      p.drawRect(QRectF(1.4, 1.9, 13.2, 2.6));
-      for (int i = 0; i < 4; ++i) {
-        const qreal y = 6.5 + i * 2.2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(200, 30, 30));
-        p.drawEllipse(QPointF(3.5, y), 0.8, 0.8);
-        p.setPen(QPen(QColor(20, 20, 20), 0.9));
-        p.drawLine(QPointF(5.5, y), QPointF(13, y));
-      }
-      break;
-    }
-    case kPicHelp:
-    case kPicAbout: {
-      p.setPen(QPen(QColor(10, 40, 120), 0.8));
-      p.setBrush(QColor(40, 100, 210));
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      drawLetter(p, QRectF(1, 0.5, 14, 15), picture == kPicHelp ? QStringLiteral("?") : QStringLiteral("i"),
-                 kPaper, 12);
-      break;
-    }
-    case kPicWeb: {
-      p.setPen(QPen(QColor(10, 60, 120), 0.8));
-      p.setBrush(QColor(90, 160, 230));
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QRectF(4.5, 1, 7, 14));
-      p.drawLine(QPointF(8, 1), QPointF(8, 15));
-      p.drawLine(QPointF(1, 8), QPointF(15, 8));
-      p.drawLine(QPointF(2.2, 4.5), QPointF(13.8, 4.5));
-      p.drawLine(QPointF(2.2, 11.5), QPointF(13.8, 11.5));
-      break;
-    }
-    case kPicFonts: {
-      drawLetter(p, QRectF(0, 0, 11, 16), QStringLiteral("A"), kNavy, 14);
-      drawLetter(p, QRectF(8, 5, 8, 11), QStringLiteral("a"), QColor(160, 30, 30), 9);
-      break;
-    }
-    case kPictureCount:
-      break;
-  }
-  return pixmap;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -437,7 +97,6 @@ QPixmap drawPicture(Picture picture, int size) {
 
 Commands::Commands(MainWindow* form) : QObject(form), form_(form) {
   setObjectName(QStringLiteral("Commands"));
-  buildPictures();
   buildMenuItems();
   buildToolBars();
   SaveReportDialog.filter = toQString(RemedyTextWindow::kReportFilter);
@@ -470,13 +129,9 @@ Commands* Commands::of(const MainWindow* form) {
   return form ? form->findChild<Commands*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void Commands::buildPictures() {
-  for (int i = 0; i < kPictureCount; ++i) menuPictures.add(drawPicture(static_cast<Picture>(i), 16));
-}
-
 void Commands::buildMenuItems() {
   auto make = [this](const char* name, const QString& caption, const QString& shortcut, const QString& hint,
-                     int picture) {
+                     const char* picture) {
     auto* action = new QAction(caption, form_);
     action->setObjectName(QString::fromLatin1(name));
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
@@ -484,7 +139,7 @@ void Commands::buildMenuItems() {
       action->setToolTip(hint);
       action->setStatusTip(hint);
     }
-    if (picture >= 0) action->setIcon(QIcon(menuPictures.at(picture)));
+    if (picture) action->setIcon(icons::named(QString::fromLatin1(picture)));
     return action;
   };
   auto separator = [this](const char* name) {
@@ -503,41 +158,41 @@ void Commands::buildMenuItems() {
 
   // "Файл"
   QMenu* file = form_->fileMenu;
-  newCaseAction = make("newCaseAction", QStringLiteral("Новый"), QStringLiteral("Ctrl+N"), QString(), kPicNew);
+  newCaseAction = make("newCaseAction", QStringLiteral("Новый"), QStringLiteral("Ctrl+N"), QString(), "new");
   openCaseAction = make("openCaseAction", QStringLiteral("Открыть"), QStringLiteral("Ctrl+O"),
-                  QStringLiteral("Открыть ранее сохраненный случай"), kPicOpen);
+                  QStringLiteral("Открыть ранее сохраненный случай"), "open");
   saveReportAction = make("saveReportAction", QStringLiteral("Сохранить отчет"), QStringLiteral("Ctrl+F2"),
-                        QStringLiteral("Сохранить в файл результат реперторизации в виде отчета"), kPicReport);
+                        QStringLiteral("Сохранить в файл результат реперторизации в виде отчета"), "report");
   reportSeparator = separator("reportSeparator");
   printAction = make("printAction", QStringLiteral("Печать"), QStringLiteral("Ctrl+P"),
-                     QStringLiteral("Печать текущего случая"), kPicPrint);
+                     QStringLiteral("Печать текущего случая"), "print");
   insert(file, form_->saveCaseAction, newCaseAction);
   insert(file, form_->saveCaseAction, openCaseAction);
   insert(file, form_->exitAction, saveReportAction);
   insert(file, form_->exitAction, reportSeparator);
   insert(file, form_->exitAction, printAction);
-  if (form_->saveCaseAction) form_->saveCaseAction->setIcon(QIcon(menuPictures.at(kPicSave)));
-  if (form_->exitAction) form_->exitAction->setIcon(QIcon(menuPictures.at(kPicExit)));
+  if (form_->saveCaseAction) form_->saveCaseAction->setIcon(icons::named(QStringLiteral("save")));
+  if (form_->exitAction) form_->exitAction->setIcon(icons::named(QStringLiteral("exit")));
 
   // "Правка"
   QMenu* edit = form_->editMenu;
   copyAction = make("copyAction", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"),
-                             QStringLiteral("Скопировать выделенный текст в буфер обмена"), kPicCopy);
+                             QStringLiteral("Скопировать выделенный текст в буфер обмена"), "copy");
   selectAllAction = make("selectAllAction", QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"),
-                       QStringLiteral("Выделить весь текст"), kPicSelectAll);
+                       QStringLiteral("Выделить весь текст"), "select-all");
   QAction* firstEdit = edit->actions().isEmpty() ? nullptr : edit->actions().front();
   insert(edit, firstEdit, copyAction);
   insert(edit, firstEdit, selectAllAction);
-  if (form_->clearAction) form_->clearAction->setIcon(QIcon(menuPictures.at(kPicClear)));
+  if (form_->clearAction) form_->clearAction->setIcon(icons::named(QStringLiteral("clear")));
 
   // "Просмотр": the cross item stands with the methods but is no radio item.
   QMenu* view = form_->viewMenu;
   crossAction = make("crossAction", QStringLiteral("Реперторизация по кресту"), QStringLiteral("Ctrl+Alt+K"), QString(),
-                   kPicCross);
+                   "cross");
   crossSeparator = separator("crossSeparator");
   gibsonAction = make("gibsonAction", QStringLiteral("Соответствие по Гибсону"), QStringLiteral("Ctrl+Alt+G"), QString(),
-                    kPicGibson);
-  browserHiddenAction = make("browserHiddenAction", QStringLiteral("Просмотр результата"), QString(), QString(), -1);
+                    "gibson");
+  browserHiddenAction = make("browserHiddenAction", QStringLiteral("Просмотр результата"), QString(), QString(), nullptr);
   browserHiddenAction->setCheckable(true);
   browserHiddenAction->setVisible(false);
   view->addAction(crossAction);
@@ -548,21 +203,21 @@ void Commands::buildMenuItems() {
   // "Вид"
   QMenu* show = form_->showMenu;
   largeToolBarAction = make("largeToolBarAction", QStringLiteral("Большие кнопки"), QStringLiteral("Alt+B"), QString(),
-                            -1);
+                            nullptr);
   largeToolBarAction->setCheckable(true);
   // The key text is only shown: Ctrl+Alt+T reaches the method item first.
   hintsAction = make("hintsAction",
                               QStringLiteral("Показывать подсказки\t") +
                                   QKeySequence(QStringLiteral("Ctrl+Alt+T")).toString(QKeySequence::NativeText),
-                              QString(), QString(), -1);
+                              QString(), QString(), nullptr);
   hintsAction->setCheckable(true);
   hintsAction->setChecked(true);
   // A hidden menu item would answer no key here, so the layout switch lives
   // on the window itself, out of the menu.
-  layoutSwitchAction = make("layoutSwitchAction", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), -1);
+  layoutSwitchAction = make("layoutSwitchAction", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), nullptr);
   form_->addAction(layoutSwitchAction);
-  remediesAction = make("remediesAction", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), kPicList);
-  fontSizesAction = make("fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), kPicFonts);
+  remediesAction = make("remediesAction", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), "list");
+  fontSizesAction = make("fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), "fonts");
   insert(show, form_->treeModeAction, largeToolBarAction);
   insert(show, form_->treeModeAction, hintsAction);
   insert(show, form_->treeModeAction, remediesAction);
@@ -570,9 +225,9 @@ void Commands::buildMenuItems() {
 
   // "?"
   QMenu* help = form_->helpTopMenu;
-  helpAction = make("helpAction", QStringLiteral("Помощь"), QStringLiteral("F1"), QString(), kPicHelp);
-  webPageAction = make("webPageAction", QStringLiteral("WWW-страница"), QString(), QString(), kPicWeb);
-  aboutAction = make("aboutAction", QStringLiteral("О программе"), QStringLiteral("Ctrl+Shift+F1"), QString(), kPicAbout);
+  helpAction = make("helpAction", QStringLiteral("Помощь"), QStringLiteral("F1"), QString(), "help");
+  webPageAction = make("webPageAction", QStringLiteral("WWW-страница"), QString(), QString(), "web");
+  aboutAction = make("aboutAction", QStringLiteral("О программе"), QStringLiteral("Ctrl+Shift+F1"), QString(), "about");
   help->addAction(helpAction);
   help->addAction(webPageAction);
   help->addAction(aboutAction);
@@ -599,7 +254,7 @@ void Commands::buildToolBars() {
   struct Button {
     QToolButton** field;
     const char* name;
-    int picture;
+    const char* picture;
     QString caption;  // large bar only
     QString hint;
     std::function<void()> command;
@@ -616,38 +271,38 @@ void Commands::buildToolBars() {
   auto exit = [this] { form_->exitProgram(); };
 
   const Button small[] = {
-      {&crossSmallButton, "crossSmallButton", kPicCross, {}, QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
-      {&printSmallButton, "printSmallButton", kPicPrint, {}, QStringLiteral("Печатать список препаратов"), print},
-      {&clearSmallButton, "clearSmallButton", kPicClear, {}, QStringLiteral("Отменить выбор всех симптомов"),
+      {&crossSmallButton, "crossSmallButton", "cross", {}, QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
+      {&printSmallButton, "printSmallButton", "print", {}, QStringLiteral("Печатать список препаратов"), print},
+      {&clearSmallButton, "clearSmallButton", "clear", {}, QStringLiteral("Отменить выбор всех симптомов"),
        clear},
-      {&gibsonSmallButton, "gibsonSmallButton", kPicGibson, {}, QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
-      {&openSmallButton, "openSmallButton", kPicOpen, {}, QStringLiteral("Открыть случай"), open},
-      {&saveSmallButton, "saveSmallButton", kPicSave, {}, QStringLiteral("Сохранить случай"), save},
-      {&reportSmallButton, "reportSmallButton", kPicReport, {}, QStringLiteral("Сохранить список препаратов"), report},
-      {&remediesSmallButton, "remediesSmallButton", kPicList, {}, QStringLiteral("Показать список препаратов"),
+      {&gibsonSmallButton, "gibsonSmallButton", "gibson", {}, QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
+      {&openSmallButton, "openSmallButton", "open", {}, QStringLiteral("Открыть случай"), open},
+      {&saveSmallButton, "saveSmallButton", "save", {}, QStringLiteral("Сохранить случай"), save},
+      {&reportSmallButton, "reportSmallButton", "report", {}, QStringLiteral("Сохранить список препаратов"), report},
+      {&remediesSmallButton, "remediesSmallButton", "list", {}, QStringLiteral("Показать список препаратов"),
        remedies},
-      {&helpSmallButton, "helpSmallButton", kPicHelp, {}, QStringLiteral("Помощь"), help},
-      {&exitSmallButton, "exitSmallButton", kPicExit, {}, QStringLiteral("Выход из программы"), exit},
+      {&helpSmallButton, "helpSmallButton", "help", {}, QStringLiteral("Помощь"), help},
+      {&exitSmallButton, "exitSmallButton", "exit", {}, QStringLiteral("Выход из программы"), exit},
   };
   const Button large[] = {
-      {&crossLargeButton, "crossLargeButton", kPicCross, QStringLiteral("Крест\nСв.Андрея"),
+      {&crossLargeButton, "crossLargeButton", "cross", QStringLiteral("Крест\nСв.Андрея"),
        QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
-      {&printLargeButton, "printLargeButton", kPicPrint, QStringLiteral("Печать"), QStringLiteral("Печать списка препаратов"),
+      {&printLargeButton, "printLargeButton", "print", QStringLiteral("Печать"), QStringLiteral("Печать списка препаратов"),
        print},
-      {&clearLargeButton, "clearLargeButton", kPicClear, QStringLiteral("Очистить"),
+      {&clearLargeButton, "clearLargeButton", "clear", QStringLiteral("Очистить"),
        QStringLiteral("Сброс всех выделенных объектов"), clear},
-      {&gibsonLargeButton, "gibsonLargeButton", kPicGibson, QStringLiteral("Препараты"),
+      {&gibsonLargeButton, "gibsonLargeButton", "gibson", QStringLiteral("Препараты"),
        QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
-      {&openLargeButton, "openLargeButton", kPicOpen, QStringLiteral("Открыть"), QStringLiteral("Открыть случай"), open},
-      {&saveLargeButton, "saveLargeButton", kPicSave, QStringLiteral("Сохранить"), QStringLiteral("Сохранить случай в файл"),
+      {&openLargeButton, "openLargeButton", "open", QStringLiteral("Открыть"), QStringLiteral("Открыть случай"), open},
+      {&saveLargeButton, "saveLargeButton", "save", QStringLiteral("Сохранить"), QStringLiteral("Сохранить случай в файл"),
        save},
-      {&reportLargeButton, "reportLargeButton", kPicReport, QStringLiteral("Отчет"),
+      {&reportLargeButton, "reportLargeButton", "report", QStringLiteral("Отчет"),
        QStringLiteral("Сохранить список препаратов в файл"), report},
-      {&remediesLargeButton, "remediesLargeButton", kPicList, QStringLiteral("Список"), QStringLiteral("Показать список препаратов"),
+      {&remediesLargeButton, "remediesLargeButton", "list", QStringLiteral("Список"), QStringLiteral("Показать список препаратов"),
        remedies},
-      {&helpLargeButton, "helpLargeButton", kPicHelp, QStringLiteral("Помощь"),
+      {&helpLargeButton, "helpLargeButton", "help", QStringLiteral("Помощь"),
        QStringLiteral("Помощь по программе и справочные данные"), help},
-      {&exitLargeButton, "exitLargeButton", kPicExit, QStringLiteral("Выход"), QStringLiteral("Выход из программы"), exit},
+      {&exitLargeButton, "exitLargeButton", "exit", QStringLiteral("Выход"), QStringLiteral("Выход из программы"), exit},
   };
 
   auto fill = [this](QWidget* panel, const Button* buttons, std::size_t n, bool big) {
@@ -666,12 +321,12 @@ void Commands::buildToolBars() {
         button->setFixedSize(60, 56);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
-        button->setIcon(QIcon(drawPicture(static_cast<Picture>(b.picture), 24)));
+        button->setIcon(icons::named(QString::fromLatin1(b.picture)));
         button->setText(b.caption);
       } else {
         button->setFixedSize(22, 22);
         button->setIconSize(QSize(16, 16));
-        button->setIcon(QIcon(menuPictures.at(b.picture)));
+        button->setIcon(icons::named(QString::fromLatin1(b.picture)));
       }
       connect(button, &QToolButton::clicked, this, b.command);
       *b.field = button;

@@ -10,7 +10,6 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,18 +41,8 @@ inline constexpr const char* kAboutSound = "Utopia Default.wav";
 // The long part of a hint: what follows its first "|", else the whole hint.
 QString longHint(const QString& hint);
 
-// One remedy of the repertory with the number of rubrics and sub-rubrics
-// in whose lists it stands with grade 1, 2, 3 and 4.
-struct RemedyGrades {
-  std::string name;  // cp1251
-  std::array<int32_t, 4> byGrade{};
-};
-
-// Every name of the remedy-name table, sorted case-insensitively, with its
-// counts. A list that names a remedy twice counts its first entry only.
-std::vector<RemedyGrades> remedyGradeIndex(const Repertory& root);
-
-// The index above as an HTML page (the generated Gibson topic).
+// The remedy index (analysis/remedyindex.h) as an HTML page (the generated
+// Gibson topic).
 QString gibsonIndexHtml(const Repertory& root);
 
 // Chooses the printer for a report; false when the user cancelled. By
@@ -124,9 +113,6 @@ class Commands : public QObject {
   QToolButton* helpLargeButton = nullptr;
   QToolButton* exitLargeButton = nullptr;
 
-  // Pictures of the menu items and tool buttons.
-  ImageList menuPictures;
-
   // The report's save dialog; it remembers the last report's name and type,
   // apart from the case dialog, so neither offers the other's file.
   dialogs::FileDialogOptions SaveReportDialog;
@@ -192,7 +178,6 @@ class Commands : public QObject {
  private:
   void buildMenuItems();
   void buildToolBars();
-  void buildPictures();
   // The application's hint changed.
   void hintChanged(const QString& hint);
   // Runs Save case; true when the case was written.

@@ -32,24 +32,33 @@ FontSizesDialog::FontSizesDialog(const FontSizes& initial, QWidget* parent)
       QStringLiteral("Размер шрифта для окна  выбора симптомов"),
       QStringLiteral("Размер шрифта для окна выбора случая"),
   };
-  QLabel** labels[3] = {&chapterSizeLabel, &rubricSizeLabel, &caseSizeLabel};
-  QComboBox** boxes[3] = {&chapterSizeBox, &rubricSizeBox, &caseSizeBox};
+  // One row per window: its caption, then the size box.
+  const struct {
+    QLabel** label;
+    const char* labelName;
+    QComboBox** box;
+    const char* boxName;
+  } rows[3] = {
+      {&chapterSizeLabel, "chapterSizeLabel", &chapterSizeBox, "chapterSizeBox"},
+      {&rubricSizeLabel, "rubricSizeLabel", &rubricSizeBox, "rubricSizeBox"},
+      {&caseSizeLabel, "caseSizeLabel", &caseSizeBox, "caseSizeBox"},
+  };
   for (int i = 0; i < 3; ++i) {
     const int top = 8 + i * 28;
     QLabel* label = new QLabel(captions[i], this);
-    label->setObjectName(QString::fromLatin1(i == 0 ? "chapterSizeLabel" : i == 1 ? "rubricSizeLabel" : "caseSizeLabel"));
+    label->setObjectName(QString::fromLatin1(rows[i].labelName));
     label->setGeometry(8, top, 312, 22);
-    *labels[i] = label;
+    *rows[i].label = label;
 
     QComboBox* box = new QComboBox(this);
-    box->setObjectName(QString::fromLatin1(i == 0 ? "chapterSizeBox" : i == 1 ? "rubricSizeBox" : "caseSizeBox"));
+    box->setObjectName(QString::fromLatin1(rows[i].boxName));
     box->setEditable(false);
     box->setMaxVisibleItems(9);
     for (int size = kMinSize; size <= kMaxSize; ++size) box->addItem(QString::number(size));
     box->setGeometry(326, top, 59, 22);
     // User choices only: the boxes are also set from code when shown.
     connect(box, &QComboBox::activated, this, [this, box] { sizeChosen(box); });
-    *boxes[i] = box;
+    *rows[i].box = box;
   }
 
   okButton = new QPushButton(QStringLiteral("OK"), this);

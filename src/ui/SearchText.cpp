@@ -1,7 +1,5 @@
 #include "ui/SearchText.h"
 
-#include <QPainter>
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +8,7 @@
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "ui/Icons.h"
 
 std::string normalizeForSearch(std::string_view text) {
   std::string out;
@@ -90,26 +89,4 @@ void passCharToSearchBox(QLineEdit& box, char key) {
   QCoreApplication::sendEvent(&box, &press);
 }
 
-QPixmap findNextGlyph() {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  // The lens and its handle.
-  p.setPen(QPen(QColor(0, 0, 128), 1.6));
-  p.setBrush(QColor(224, 240, 255));
-  p.drawEllipse(QRectF(1.5, 1.5, 7.5, 7.5));
-  QPen handle(QColor(96, 64, 0), 2.4);
-  handle.setCapStyle(Qt::RoundCap);
-  p.setPen(handle);
-  p.drawLine(QPointF(8.2, 8.2), QPointF(10.5, 10.5));
-  // The arrow to the next match.
-  QPen arrow(QColor(0, 128, 0), 1.8);
-  arrow.setCapStyle(Qt::RoundCap);
-  arrow.setJoinStyle(Qt::RoundJoin);
-  p.setPen(arrow);
-  p.drawLine(QPointF(8.5, 13), QPointF(14.5, 13));
-  p.drawLine(QPointF(12, 10.5), QPointF(14.5, 13));
-  p.drawLine(QPointF(12, 15.5), QPointF(14.5, 13));
-  return pixmap;
-}
+QIcon findNextGlyph() { return icons::named(QStringLiteral("find-next")); }

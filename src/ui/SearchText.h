@@ -3,7 +3,7 @@
 // box with its "next" button runs over the grid below it.
 #pragma once
 
-#include <QPixmap>
+#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,5 +60,5 @@ void searchTextChanged(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow,
 void passCharToSearchBox(QLineEdit& box, char key);
 
 // The picture of the "next match" buttons: a magnifying glass with an arrow
-// pointing on, 16 × 16 pixels.
-QPixmap findNextGlyph();
+// pointing on.
+QIcon findNextGlyph();

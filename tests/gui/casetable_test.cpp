@@ -7,12 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/CaseTable.h"
+#include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/forms.h"
 
@@ -615,3 +618,48 @@ TEST_F(CaseTableTest, FontSizeSetsTheThreeGridsAndTheirRowsAndColumns) {
 }
 
 }  // namespace
+
+// A line title cut at the grid's edge shows whole in a tooltip, its tags
+// left out; a title that shows whole leaves the grid's own hint.
+TEST_F(CaseTableTest, CutLineTitlesShowWholeInATooltip) {
+  const std::string longText(150, 'x');
+  Rubric* itch = rubric("Зуд");
+  itch->text = cp(("Зуд " + longText + " <B>конец").c_str());
+  setRemedies(rubric("Боль"), {{"acon", 2}});
+  setRemedies(itch, {{"acon", 3}});
+  mark(rubric("Боль"), 1);
+  mark(itch, 1);
+  ASSERT_EQ(engine().lineCount(), 2);
+  auto tooltipAt = [&](int row) {
+    QToolTip::showText(QPoint(), QString());  // hides at once
+    const Rect r = table->caseLines->visibleCellRect(2, row);
+    const QPoint at(r.left + 5, r.top + 3);
+    QHelpEvent help(QEvent::ToolTip, at, table->caseLines->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->caseLines->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  const int itchRow = utf8(engine().cellText(0, 4)).find("Зуд") != std::string::npos ? 0 : 1;
+  const QString shortTip = tooltipAt(1 - itchRow);
+  EXPECT_FALSE(shortTip.contains(QStringLiteral("Боль"))) << shortTip.toStdString();
+  EXPECT_EQ(shortTip, QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
+  const QString longTip = tooltipAt(itchRow);
+  EXPECT_TRUE(longTip.contains(QString::fromStdString(longText + " конец"))) << longTip.toStdString();
+  EXPECT_FALSE(longTip.contains(QStringLiteral("<B>")));
+}
+
+// The tool buttons show their picture files.
+TEST_F(CaseTableTest, ButtonsShowTheirPictureFiles) {
+  const std::pair<QToolButton*, const char*> pictures[] = {
+      {table->lineOffButton, "case-counted"},
+      {table->deleteLineButton, "case-delete"},
+      {table->totalsButton, "case-totals"},
+      {table->sortByMatchesButton, "case-sort-matches"},
+      {table->sortByGradeSumButton, "case-sort-grade-sum"},
+      {table->sortByGradientButton, "case-sort-gradient"},
+  };
+  for (auto [button, picture] : pictures) {
+    const QIcon expected = icons::named(QString::fromLatin1(picture));
+    ASSERT_FALSE(expected.isNull()) << picture;
+    EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage()) << picture;
+  }
+}

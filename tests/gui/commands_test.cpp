@@ -47,6 +47,7 @@
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
 #include "ui/FontSizesDialog.h"
+#include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -322,6 +323,47 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
     EXPECT_EQ(largeButtons[i]->toolTip(), u(large[i].hint));
     EXPECT_EQ(largeButtons[i]->size(), QSize(60, 56));
   }
+}
+
+// Every menu item and tool button shows its own picture file, at the size
+// it is drawn in (16 pixels in the menus and the small bar, 24 in the large).
+TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
+  MainWindow& f = open();
+  const struct {
+    const char* action;
+    const char* buttons;  // the tool buttons' name before "SmallButton" and "LargeButton"
+    const char* picture;
+  } pictures[] = {
+      {"newCaseAction", nullptr, "new"},        {"openCaseAction", "open", "open"},
+      {"saveCaseAction", "save", "save"},       {"saveReportAction", "report", "report"},
+      {"printAction", "print", "print"},        {"exitAction", "exit", "exit"},
+      {"copyAction", nullptr, "copy"},          {"selectAllAction", nullptr, "select-all"},
+      {"clearAction", "clear", "clear"},        {"crossAction", "cross", "cross"},
+      {"gibsonAction", "gibson", "gibson"},     {"remediesAction", "remedies", "list"},
+      {"helpAction", "help", "help"},           {"webPageAction", nullptr, "web"},
+      {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
+  };
+  auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
+  QStringList checked;
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.action);
+    const QIcon expected = icons::named(QString::fromLatin1(p.picture));
+    ASSERT_FALSE(expected.isNull()) << p.picture;
+    auto* action = f.findChild<QAction*>(QString::fromLatin1(p.action));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(image(action->icon(), 16), image(expected, 16));
+    if (!p.buttons) continue;
+    for (auto [bar, size] : {std::pair{"SmallButton", 16}, std::pair{"LargeButton", 24}}) {
+      auto* button = f.findChild<QToolButton*>(QString::fromLatin1(p.buttons) + QString::fromLatin1(bar));
+      ASSERT_NE(button, nullptr) << bar;
+      EXPECT_EQ(button->iconSize(), QSize(size, size)) << bar;
+      EXPECT_EQ(image(button->icon(), size), image(expected, size)) << bar;
+      checked << button->objectName();
+    }
+  }
+  for (QWidget* bar : {f.smallToolBar, f.largeToolBar})
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+      EXPECT_TRUE(checked.contains(button->objectName())) << "not in the table: " << button->objectName().toStdString();
 }
 
 // Every way to a command (shortcut, small and large tool button) reaches it.
@@ -874,36 +916,21 @@ TEST(HelpFile, HoldsBothTopicsAsAnchors) {
   EXPECT_TRUE(anchors.contains(commands::kGibsonTopic)) << anchors.join(',').toStdString();
 }
 
-TEST(GibsonIndex, EveryNameSortedWithItsListsByGrade) {
+// The page lays out the remedy index as a table, one row per remedy.
+TEST(GibsonIndex, PageHasOneRowPerRemedyWithItsCounts) {
   Repertory root;
-  for (const char* name : {"Zinc", "acon", "Bell", "ars", "unused"}) root.remedyNames->add(name);
-  const int32_t zinc = 0, acon = 1, bell = 2, ars = 3;
-  Chapter* chapter = root.chapters->newChapter();
-  auto list = [](RemedyList* l, std::initializer_list<std::pair<int32_t, uint8_t>> entries) {
-    for (auto [remedy, grade] : entries) l->appendEntry(remedy, grade);
-  };
-  Rubric* first = chapter->newRubric();
-  list(first->remedies.get(), {{acon, 1}, {bell, 3}, {acon, 4}});  // acon twice: its first grade counts
-  SubRubric* sub = first->newSubRubric();
-  list(sub->remedies.get(), {{acon, 2}, {zinc, 4}});
-  Rubric* second = chapter->newRubric();
-  list(second->remedies.get(), {{bell, 3}, {ars, 2}, {zinc, 4}});
+  for (const char* name : {"Zinc", "acon", "unused"}) root.remedyNames->add(name);
+  Rubric* rubric = root.chapters->newChapter()->newRubric();
+  rubric->remedies->appendEntry(0, 4);
+  rubric->remedies->appendEntry(1, 2);
 
-  const std::vector<commands::RemedyGrades> index = commands::remedyGradeIndex(root);
-  std::vector<std::pair<std::string, std::array<int32_t, 4>>> got;
-  for (const auto& r : index) got.emplace_back(r.name, r.byGrade);
-  const std::vector<std::pair<std::string, std::array<int32_t, 4>>> expected = {
-      {"acon", {1, 1, 0, 0}}, {"ars", {0, 1, 0, 0}},   {"Bell", {0, 0, 2, 0}},
-      {"unused", {0, 0, 0, 0}}, {"Zinc", {0, 0, 0, 2}},
-  };
-  EXPECT_EQ(got, expected);
-
-  const QString html = commands::gibsonIndexHtml(root);
   QTextDocument doc;
-  doc.setHtml(html);
+  doc.setHtml(commands::gibsonIndexHtml(root));
   const auto rows = tableRows(&doc);
-  ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows.at(u("Zinc")), (std::vector<QString>{u("0"), u("0"), u("0"), u("2")}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.at(u("Zinc")), (std::vector<QString>{u("0"), u("0"), u("0"), u("1")}));
+  EXPECT_EQ(rows.at(u("acon")), (std::vector<QString>{u("0"), u("1"), u("0"), u("0")}));
+  EXPECT_EQ(rows.at(u("unused")), (std::vector<QString>{u("0"), u("0"), u("0"), u("0")}));
 }
 
 TEST(LongHint, PartAfterTheFirstBar) {

@@ -27,6 +27,7 @@
 #include "platform/helpviewer.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
+#include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossResultWindow.h"
@@ -1030,8 +1031,27 @@ TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture
   workspace->setShowHint(true);
   for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, theMainWindow->rubricSearchNext, theMainWindow->subRubricSearchNext}) {
     EXPECT_EQ(next->arrowType(), Qt::NoArrow);
-    EXPECT_FALSE(next->icon().isNull());
+    EXPECT_EQ(next->icon().pixmap(16, 16).toImage(), icons::named(QStringLiteral("find-next")).pixmap(16, 16).toImage());
   }
+}
+
+TEST_F(CrossTest, ToolButtonsShowTheirPictureFiles) {
+  const std::pair<QToolButton*, const char*> pictures[] = {
+      {workspace->chaptersButton, "cross-chapters"},   {workspace->arrangeButton, "cross-arrange"},
+      {workspace->markToggleButton, "cross-mark"},     {workspace->clearButton, "cross-clear"},
+      {workspace->showMarkedButton, "cross-filter"},   {workspace->remediesButton, "cross-remedies"},
+      {workspace->resultButton, "cross-result"},       {workspace->singleListButton, "cross-one-list"},
+      {workspace->twoListsButton, "cross-two-lists"},  {workspace->helpButton, "cross-help"},
+      {workspace->exitButton, "cross-exit"},
+  };
+  for (auto [button, picture] : pictures) {
+    const QIcon expected = icons::named(QString::fromLatin1(picture));
+    ASSERT_FALSE(expected.isNull()) << picture;
+    EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage()) << picture;
+  }
+  // The modality switch shows its letter instead.
+  EXPECT_TRUE(workspace->generalModalityButton->icon().isNull());
+  EXPECT_EQ(workspace->generalModalityButton->text(), QStringLiteral("M"));
 }
 
 TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShowing) {

@@ -12,7 +12,9 @@ TEST(Icons, EveryPictureLoadsAndPaints) {
   for (const char* name : {"new", "open", "save", "report", "print", "exit", "copy", "select-all", "clear", "cross",
                            "gibson", "list", "help", "web", "about", "fonts", "cross-chapters", "cross-arrange",
                            "cross-mark", "cross-clear", "cross-filter", "cross-remedies", "cross-result",
-                           "cross-one-list", "cross-two-lists", "cross-help", "cross-exit"}) {
+                           "cross-one-list", "cross-two-lists", "cross-help", "cross-exit", "case-counted", "case-delete",
+                           "case-totals", "case-sort-matches", "case-sort-grade-sum", "case-sort-gradient",
+                           "find-next"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.contains(QString::fromLatin1(name)));
     const QIcon icon = icons::named(QString::fromLatin1(name));

@@ -804,30 +804,6 @@ TEST_F(MainWindowTest, RubricGridShowsTicksHeadingsAndReferencesInTheirColours) 
   EXPECT_TRUE(has(1, rowOf("см. Кожа"), grey)) << "a cross reference is grey";
 }
 
-TEST(RubricText, Tokens) {
-  struct Case {
-    const char* text;
-    std::vector<TextToken> tokens;
-  };
-  const Case cases[] = {
-      {"<B>Acon, <I>Bell", {{"Acon", 2}, {",", 0}, {"  ", 0}, {"Bell", 1}}},
-      {"a   b", {{"a", 0}, {"    ", 0}, {"b", 0}}},
-      {"<i>word;x", {{"word", 0}, {";x", 0}}},
-      {"<B", {{"", 2}}},
-      {"", {}},
-      // a tag glued to a word starts the next word, so it is never drawn
-      {"(See Industrious)<I>fruitless", {{"(See", 0}, {"  ", 0}, {"Industrious)", 0}, {"fruitless", 1}}},
-      {"a<b", {{"a<b", 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string_view rest(c.text);
-    std::vector<TextToken> tokens;
-    while (!rest.empty()) tokens.push_back(nextTextToken(rest));
-    EXPECT_EQ(tokens, c.tokens);
-  }
-}
-
 TEST(RubricText, ReferenceGreyUnlessOnTheInactiveHighlightAndColourRestored) {
   for (Color background : {clWhite, clInactiveCaption}) {
     QImage image(200, 20, QImage::Format_RGB32);

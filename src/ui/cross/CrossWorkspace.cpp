@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QMdiArea>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -17,6 +15,7 @@
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "ui/Commands.h"
+#include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossResultWindow.h"
@@ -29,165 +28,6 @@ constexpr int kPanelHeight = 32;
 constexpr int kButtonTop = 5;
 constexpr int kButtonWidth = 23;
 constexpr int kButtonHeight = 22;
-
-// ---- Tool-button pictures, drawn on 16 × 16 pixmaps ----
-
-QPixmap glyph(const std::function<void(QPainter&)>& draw) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  draw(painter);
-  return pixmap;
-}
-
-// An open book: the chapter list of the main window.
-QPixmap chaptersGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(0, 0, 128), 1));
-    p.setBrush(QColor(255, 255, 224));
-    p.drawRect(QRectF(1.5, 3.5, 6, 10));
-    p.drawRect(QRectF(8.5, 3.5, 6, 10));
-    p.setPen(QPen(QColor(128, 128, 128), 1));
-    for (double y = 6.5; y < 12; y += 2) {
-      p.drawLine(QPointF(3, y), QPointF(6.5, y));
-      p.drawLine(QPointF(10, y), QPointF(13.5, y));
-    }
-  });
-}
-
-// Four windows side by side.
-QPixmap arrangeGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(0, 0, 128), 1));
-    for (int i = 0; i < 4; ++i) {
-      const QRectF r(1.5 + (i % 2) * 7, 1.5 + (i / 2) * 7, 6, 6);
-      p.setBrush(Qt::white);
-      p.drawRect(r);
-      p.fillRect(QRectF(r.left() + 0.5, r.top() + 0.5, 5.5, 1.5), QColor(0, 0, 128));
-    }
-  });
-}
-
-// The red tick of a marked symptom.
-QPixmap markGlyph() {
-  return glyph([](QPainter& p) {
-    QPen pen(QColor(255, 0, 0), 2.2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    QPainterPath path;
-    path.moveTo(3.5, 8.5);
-    path.lineTo(6.5, 12);
-    path.lineTo(12.5, 3.5);
-    p.drawPath(path);
-  });
-}
-
-// A crossed-out tick: every mark removed.
-QPixmap clearGlyph() {
-  return glyph([](QPainter& p) {
-    QPen pen(QColor(192, 0, 0), 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-    p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-  });
-}
-
-// A funnel: only the marked symptoms.
-QPixmap filterGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(0, 0, 128), 1));
-    p.setBrush(QColor(255, 255, 0));
-    QPolygonF funnel;
-    funnel << QPointF(1.5, 2.5) << QPointF(14.5, 2.5) << QPointF(9.5, 8.5) << QPointF(9.5, 14.5)
-           << QPointF(6.5, 12.5) << QPointF(6.5, 8.5);
-    p.drawPolygon(funnel);
-  });
-}
-
-// A page of text: the remedies of the symptom.
-QPixmap remediesGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(64, 64, 64), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(3.5, 1.5, 10, 13));
-    for (double y = 4.5; y < 13; y += 2) {
-      p.setPen(QPen(y < 7 ? QColor(0, 128, 0) : QColor(0, 0, 128), 1));
-      p.drawLine(QPointF(5.5, y), QPointF(11.5, y));
-    }
-  });
-}
-
-// The St Andrew's cross with a sum sign below: the result.
-QPixmap resultGlyph() {
-  return glyph([](QPainter& p) {
-    QPen pen(QColor(0, 0, 160), 2.5);
-    pen.setCapStyle(Qt::FlatCap);
-    p.setPen(pen);
-    p.drawLine(QPointF(2, 2), QPointF(14, 14));
-    p.drawLine(QPointF(14, 2), QPointF(2, 14));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255));
-    p.drawEllipse(QPointF(8, 8), 3, 3);
-    p.setBrush(QColor(255, 0, 0));
-    p.drawEllipse(QPointF(8, 8), 2, 2);
-  });
-}
-
-// One list with indented entries.
-QPixmap oneListGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(0, 0, 128), 1.5));
-    p.drawLine(QPointF(2, 3), QPointF(13, 3));
-    p.drawLine(QPointF(5, 6.5), QPointF(14, 6.5));
-    p.drawLine(QPointF(5, 10), QPointF(14, 10));
-    p.drawLine(QPointF(2, 13.5), QPointF(13, 13.5));
-  });
-}
-
-// Two lists side by side.
-QPixmap twoListGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(0, 0, 128), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(1.5, 1.5, 6, 13));
-    p.drawRect(QRectF(8.5, 1.5, 6, 13));
-    for (double y = 4.5; y < 13; y += 3) {
-      p.drawLine(QPointF(3, y), QPointF(6, y));
-      p.drawLine(QPointF(10, y), QPointF(13, y));
-    }
-  });
-}
-
-QPixmap helpGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 160));
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    QFont font = toQFont(Font("Arial", 9));
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
-  });
-}
-
-// An open door with an arrow leaving it.
-QPixmap exitGlyph() {
-  return glyph([](QPainter& p) {
-    p.setPen(QPen(QColor(96, 64, 0), 1));
-    p.setBrush(QColor(192, 128, 64));
-    p.drawRect(QRectF(1.5, 1.5, 7, 13));
-    QPen arrow(QColor(192, 0, 0), 2);
-    arrow.setCapStyle(Qt::RoundCap);
-    p.setPen(arrow);
-    p.drawLine(QPointF(6, 8), QPointF(14, 8));
-    p.drawLine(QPointF(11, 5), QPointF(14, 8));
-    p.drawLine(QPointF(11, 11), QPointF(14, 8));
-  });
-}
 
 // The frame of the arm windows; it tells the workspace when its size changed.
 class CrossArea : public QMdiArea {
@@ -237,15 +77,15 @@ void CrossWorkspace::buildWindow() {
   armArea = area;
   column->addWidget(armArea, 1);
 
-  chaptersButton = toolButton("chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав"), chaptersGlyph());
-  arrangeButton = toolButton("arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия"), arrangeGlyph());
-  markToggleButton = toolButton("markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома"), markGlyph());
+  chaptersButton = toolButton("chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав"), QStringLiteral("cross-chapters"));
+  arrangeButton = toolButton("arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия"), QStringLiteral("cross-arrange"));
+  markToggleButton = toolButton("markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома"), QStringLiteral("cross-mark"));
   markToggleButton->setCheckable(true);
-  clearButton = toolButton("clearButton", 84, QStringLiteral("Отменить выбор всех симптомов"), clearGlyph());
-  showMarkedButton = toolButton("showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы"), filterGlyph());
-  remediesButton = toolButton("remediesButton", 130, QStringLiteral("Показать список препаратов"), remediesGlyph());
-  resultButton = toolButton("resultButton", 165, QStringLiteral("Результат реперторизации"), resultGlyph());
-  generalModalityButton = toolButton("generalModalityButton", 188, QStringLiteral("Показать модальность в общем"), QPixmap());
+  clearButton = toolButton("clearButton", 84, QStringLiteral("Отменить выбор всех симптомов"), QStringLiteral("cross-clear"));
+  showMarkedButton = toolButton("showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы"), QStringLiteral("cross-filter"));
+  remediesButton = toolButton("remediesButton", 130, QStringLiteral("Показать список препаратов"), QStringLiteral("cross-remedies"));
+  resultButton = toolButton("resultButton", 165, QStringLiteral("Результат реперторизации"), QStringLiteral("cross-result"));
+  generalModalityButton = toolButton("generalModalityButton", 188, QStringLiteral("Показать модальность в общем"), QString());
   generalModalityButton->setText(QStringLiteral("M"));
   QFont bold(mapFontFamily("MS Sans Serif"));
   bold.setPixelSize(16);
@@ -253,12 +93,12 @@ void CrossWorkspace::buildWindow() {
   generalModalityButton->setFont(bold);
   generalModalityButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
   generalModalityButton->setCheckable(true);
-  singleListButton = toolButton("singleListButton", 216, QStringLiteral("Показать в виде списка"), oneListGlyph());
-  twoListsButton = toolButton("twoListsButton", 216, QStringLiteral("Показать в виде дерева"), twoListGlyph());
+  singleListButton = toolButton("singleListButton", 216, QStringLiteral("Показать в виде списка"), QStringLiteral("cross-one-list"));
+  twoListsButton = toolButton("twoListsButton", 216, QStringLiteral("Показать в виде дерева"), QStringLiteral("cross-two-lists"));
   twoListsButton->hide();
-  helpButton = toolButton("helpButton", 253, QStringLiteral("Помощь"), helpGlyph());
-  exitButton = toolButton("exitButton", 276, QStringLiteral("Выход из программы"), exitGlyph());
-  generalModalityPartner = toolButton("generalModalityPartner", 612, QString(), QPixmap());
+  helpButton = toolButton("helpButton", 253, QStringLiteral("Помощь"), QStringLiteral("cross-help"));
+  exitButton = toolButton("exitButton", 276, QStringLiteral("Выход из программы"), QStringLiteral("cross-exit"));
+  generalModalityPartner = toolButton("generalModalityPartner", 612, QString(), QString());
   generalModalityPartner->setCheckable(true);
   generalModalityPartner->setChecked(true);
   generalModalityPartner->hide();
@@ -317,14 +157,14 @@ void CrossWorkspace::buildWindow() {
   }
 }
 
-QToolButton* CrossWorkspace::toolButton(const char* name, int left, const QString& hint, const QPixmap& picture) {
+QToolButton* CrossWorkspace::toolButton(const char* name, int left, const QString& hint, const QString& picture) {
   auto* button = new QToolButton(toolStrip);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setGeometry(left, kButtonTop, kButtonWidth, kButtonHeight);
-  if (!picture.isNull()) {
-    button->setIcon(QIcon(picture));
+  if (!picture.isEmpty()) {
+    button->setIcon(icons::named(picture));
     button->setIconSize(QSize(16, 16));
   }
   if (!hint.isEmpty()) {

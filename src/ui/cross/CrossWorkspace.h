@@ -128,7 +128,9 @@ class CrossWorkspace : public QWidget {
 
  private:
   void buildWindow();
-  QToolButton* toolButton(const char* name, int left, const QString& hint, const QPixmap& glyph);
+  // A button of the tool strip at `left`, with the picture of that name (none
+  // when empty).
+  QToolButton* toolButton(const char* name, int left, const QString& hint, const QString& picture);
 
   bool showHint_ = true;
   HelpViewer* help_ = nullptr;
