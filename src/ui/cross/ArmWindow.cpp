@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/caseengine.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
-#include "ui/MainWindow.h"
+#include "text/searchmatch.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/cross/CrossWorkspace.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr int kStripHeight = 25;
 constexpr int kMarkColWidth = 16;
 constexpr int kTextColWidth = 1600;
 constexpr int kGap = 3;
-constexpr int kSubRubricIndent = 5;
-constexpr int kHeadingIndent = 3;
 
 }  // namespace
 
@@ -138,7 +137,7 @@ void ArmWindow::buildWindow() {
   // A text cut at the view's edge shows whole in the tooltip, in place of
   // the grid's hint.
   rubricGrid->onCellHint = [this](int c, int r) {
-    const RowItem item = currentChapter ? rubricRowAt(r) : RowItem{};
+    const RowEntry item = currentChapter ? rubricRows().at(r) : RowEntry{};
     return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid, c, r, rowText(item)) : QString();
   };
   subRubricGrid->onCellHint = [this](int c, int r) {
@@ -199,57 +198,11 @@ SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
 }
 
-// Walks the rows of rubricGrid from `start` on, calling visit(row, item)
-// until it returns true; the row it stopped at, or -1. One pass over R.
-template <class Visit>
-int32_t ArmWindow::walkRows(int32_t start, Visit visit) const {
-  if (start < 0 || !currentChapter) return -1;
-  const int32_t rubrics = rubricListCount();
-  if (!singleList) {
-    for (int32_t row = start; row < rubrics; ++row)
-      if (visit(row, RowItem{rubricListAt(row), nullptr})) return row;
-    return -1;
-  }
-  int32_t row = 0;
-  for (int32_t i = 0; i < rubrics; ++i) {
-    Rubric* rubric = rubricListAt(i);
-    const int32_t subs = subListCount(rubric);
-    if (row + subs >= start) {
-      if (row >= start && visit(row, RowItem{rubric, nullptr})) return row;
-      for (int32_t j = std::max(0, start - row - 1); j < subs; ++j)
-        if (visit(row + 1 + j, RowItem{nullptr, subListAt(rubric, j)})) return row + 1 + j;
-    }
-    row += subs + 1;
-  }
-  return -1;
-}
-
-int32_t ArmWindow::rubricRowCount() const {
-  const int32_t rubrics = rubricListCount();
-  if (!singleList) return rubrics;
-  int32_t rows = rubrics;
-  for (int32_t i = 0; i < rubrics; ++i) rows += subListCount(rubricListAt(i));
-  return rows;
-}
-
-RowItem ArmWindow::rubricRowAt(int32_t row) const {
-  RowItem found;
-  walkRows(row, [&](int32_t, const RowItem& item) {
-    found = item;
-    return true;
-  });
-  return found;
-}
-
 int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric); }
 
 SubRubric* ArmWindow::subRubricRowAt(int32_t row) const { return subListAt(currentRubric, row); }
 
-CaseEngine* ArmWindow::caseEngine() const {
-  Repertory* root = currentChapter && currentChapter->owner ? currentChapter->owner->owner : nullptr;
-  if (!root && theMainWindow) root = theMainWindow->dataRoot.get();
-  return root ? root->caseEngine.get() : nullptr;
-}
+CaseEvents* ArmWindow::caseEvents() const { return workspace_->caseLinks().events; }
 
 // ---------------------------------------------------------------------------
 // Operations of the workspace and the main window
@@ -267,9 +220,9 @@ void ArmWindow::loadChapter(Chapter* chapter) {
   rubricSearchNext->setEnabled(false);
   subRubricSearchNext->setEnabled(false);
   if (chapter) {
-    const int32_t rows = rubricRowCount();
+    const int32_t rows = rubricRows().count();
     if (rows > 0) {
-      currentRubric = rubricRowAt(0).rubric;
+      currentRubric = rubricRows().at(0).rubric;
       rubricSearchBox->setEnabled(true);
       rubricSearchNext->setEnabled(true);
     }
@@ -300,15 +253,15 @@ void ArmWindow::loadChapter(Chapter* chapter) {
 
 void ArmWindow::listChanged() {
   if (!currentChapter) return;
-  const int32_t rows = rubricRowCount();
+  const int32_t rows = rubricRows().count();
   rubricGrid->setRowCount(std::max(1, rows));
   // The current symptom keeps the highlight where the new list holds it.
   int32_t row = -1;
-  if (singleList && currentSubRubric) row = walkRows(0, [&](int32_t, const RowItem& item) {
+  if (singleList && currentSubRubric) row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) {
     return item.subRubric == currentSubRubric;
   });
   if (row < 0 && currentRubric)
-    row = walkRows(0, [&](int32_t, const RowItem& item) { return item.rubric == currentRubric; });
+    row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) { return item.rubric == currentRubric; });
   if (row >= 0) {
     rubricGrid->placeCurrent(1, row);
     int32_t sub = -1;
@@ -323,7 +276,7 @@ void ArmWindow::listChanged() {
     }
   } else {
     // Gone from the list: its first row becomes current.
-    const RowItem first = rubricRowAt(0);
+    const RowEntry first = rubricRows().at(0);
     currentRubric = first.rubric;
     currentSubRubric = nullptr;
     rubricGrid->setTopRow(0);
@@ -340,11 +293,7 @@ void ArmWindow::listChanged() {
   repaintGrids();
 }
 
-std::string ArmWindow::rowText(const RowItem& item) const {
-  if (item.subRubric) return std::string(kSubRubricIndent, ' ') + item.subRubric->text;
-  if (!item.rubric) return {};
-  return isHeadingRubric(item.rubric) ? std::string(kHeadingIndent, ' ') + item.rubric->text : item.rubric->text;
-}
+std::string ArmWindow::rowText(const RowEntry& entry) const { return Browser::rubricRowText(entry); }
 
 void ArmWindow::setFontSize(int points) {
   for (DrawGrid* grid : {rubricGrid, subRubricGrid}) {
@@ -356,8 +305,7 @@ void ArmWindow::setFontSize(int points) {
 }
 
 void ArmWindow::clearArm() {
-  if (CaseEngine* engine = caseEngine()) engine->deleteLinesMarked(armBit);
-  repaintGrids();
+  if (CaseEvents* events = caseEvents()) events->clearLines(armBit);
 }
 
 void ArmWindow::resetScroll() {
@@ -366,7 +314,7 @@ void ArmWindow::resetScroll() {
 }
 
 void ArmWindow::rubricListChanged() {
-  const bool rows = currentChapter && rubricRowCount() > 0;
+  const bool rows = currentChapter && rubricRows().count() > 0;
   rubricSearchBox->setEnabled(rows);
   rubricSearchNext->setEnabled(rows);
   listChanged();
@@ -385,7 +333,7 @@ bool ArmWindow::gridShowsFocus(const DrawGrid* grid) const {
 }
 
 void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
-  const int32_t rows = currentChapter ? rubricRowCount() : 0;
+  const int32_t rows = currentChapter ? rubricRows().count() : 0;
   if (rows > 0) {
     if (rubricGrid->rowCount() != rows) rubricGrid->setRowCount(rows);
   } else if (rubricGrid->rowCount() != 1) {
@@ -393,7 +341,7 @@ void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState sta
   }
   Canvas& canvas = rubricGrid->canvas();
   canvas.brush.style = BrushStyle::Solid;
-  const RowItem item = currentChapter ? rubricRowAt(row) : RowItem{};
+  const RowEntry item = currentChapter ? rubricRows().at(row) : RowEntry{};
   if (col == 1) {
     if (item.empty()) state.selected = false;
     canvas.brush.color = state.selected ? (gridShowsFocus(rubricGrid) ? clBlue : clInactiveCaption) : clWhite;
@@ -410,7 +358,8 @@ void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState sta
   } else {
     canvas.brush.color = clBtnFace;
     canvas.fillRect(rect);
-    if (!item.empty() && (item.marks() & armBit) && theMainWindow) canvas.draw(rect.left, rect.top, theMainWindow->markImages, 1);
+    if (!item.empty() && (item.marks() & armBit) && workspace_->caseLinks().markImages)
+      canvas.draw(rect.left, rect.top, *workspace_->caseLinks().markImages, 1);
   }
 }
 
@@ -435,7 +384,8 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
   } else {
     canvas.brush.color = clBtnFace;
     canvas.fillRect(rect);
-    if (sub && (sub->marks & armBit) && theMainWindow) canvas.draw(rect.left, rect.top, theMainWindow->markImages, 1);
+    if (sub && (sub->marks & armBit) && workspace_->caseLinks().markImages)
+      canvas.draw(rect.left, rect.top, *workspace_->caseLinks().markImages, 1);
   }
 }
 
@@ -445,18 +395,7 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
 void ArmWindow::setMarkButton(bool down) { workspace_->markToggleButton->setChecked(down); }
 
 void ArmWindow::toggleMark(Rubric* rubric, SubRubric* subRubric) {
-  CaseEngine* engine = caseEngine();
-  if (!engine) return;
-  int32_t& marks = rubric ? rubric->marks : subRubric->marks;
-  const bool reference = rubric ? rubric->reference != 0 : subRubric->reference != 0;
-  const RemedyList* remedies = rubric ? rubric->remedies.get() : subRubric->remedies.get();
-  if (theMainWindow) theMainWindow->caseSaved = 0;
-  if (marks & armBit) {
-    engine->deleteLineOf(rubric, subRubric, armBit);
-  } else if (!reference && remedies && remedies->entryCount() > 0) {
-    marks |= armBit;
-    engine->addLine(rubric, subRubric, armBit);
-  }
+  if (CaseEvents* events = caseEvents()) events->toggle(subRubric ? nullptr : rubric, subRubric, armBit);
 }
 
 void ArmWindow::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -472,8 +411,8 @@ void ArmWindow::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
 void ArmWindow::pressRubricCell(int col, int row) {
   setMarkButton(false);
   if (!currentChapter) return;
-  if (row < 0 || row >= rubricRowCount()) return;
-  const RowItem item = rubricRowAt(row);
+  if (row < 0 || row >= rubricRows().count()) return;
+  const RowEntry item = rubricRows().at(row);
   workspace_->activeArmBit = armBit;
   currentRubric = item.rubric;
   currentSubRubric = item.subRubric;
@@ -503,10 +442,6 @@ void ArmWindow::pressRubricCell(int col, int row) {
   }
   setMarkButton((item.marks() & armBit) != 0);
   repaintGrids();
-  if (theMainWindow) {
-    theMainWindow->repaintBrowser();
-    theMainWindow->repaintCaseTable();
-  }
   workspace_->refreshRemedyText();
 }
 
@@ -529,10 +464,6 @@ void ArmWindow::pressSubRubricCell(int col, int row) {
   setMarkButton((sub->marks & armBit) != 0);
   workspace_->refreshRemedyText();
   subRubricGrid->invalidate();
-  if (theMainWindow) {
-    theMainWindow->repaintBrowser();
-    theMainWindow->repaintCaseTable();
-  }
 }
 
 void ArmWindow::pressCurrentRow(DrawGrid* grid, int col, ShiftState shift, int inset) {
@@ -599,20 +530,16 @@ bool ArmWindow::eventFilter(QObject* watched, QEvent* event) {
 // Search
 
 int32_t ArmWindow::findRubricRow(int32_t start, std::string_view searchText) const {
-  if (start < 0 || start >= rubricRowCount()) return -1;
-  const std::string lowered = cp1251::toLower(searchText);
-  return walkRows(start, [&](int32_t, const RowItem& item) {
-    return !item.empty() && searchTextMatchesLowered(item.text(), lowered);
-  });
+  return rubricRows().find(start, searchText);
 }
 
 int32_t ArmWindow::findSubRubricRow(int32_t start, std::string_view searchText) const {
-  const int32_t rows = subRubricRowCount();
-  if (start < 0 || start >= rows) return -1;
+  const int32_t count = subRubricRowCount();
+  if (start < 0 || start >= count) return -1;
   const std::string lowered = cp1251::toLower(searchText);
-  for (int32_t row = start; row < rows; ++row) {
+  for (int32_t row = start; row < count; ++row) {
     const SubRubric* sub = subRubricRowAt(row);
-    if (sub && searchTextMatchesLowered(sub->text, lowered)) return row;
+    if (sub && search::matchesLowered(sub->text, lowered)) return row;
   }
   return -1;
 }
@@ -620,7 +547,7 @@ int32_t ArmWindow::findSubRubricRow(int32_t start, std::string_view searchText) 
 // The search boxes over their grids: rubricSearchBox over the rubric rows, subRubricSearchBox
 // over the sub-rubric rows.
 void ArmWindow::findNextRubric() {
-  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
+  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRows().count(); });
 }
 
 void ArmWindow::findNextSubRubric() {
@@ -628,7 +555,7 @@ void ArmWindow::findNextSubRubric() {
 }
 
 void ArmWindow::rubricSearchChanged() {
-  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
+  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRows().count(); });
 }
 
 void ArmWindow::subRubricSearchChanged() {
