@@ -38,8 +38,12 @@ Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& mark
       followers_(followers) {
   buildWidgets();
   chapterList->setRowCount(std::max(1, repertory_.chapters->chapterCount()));
-  // The marks show at once in the grids, whichever window changed them.
-  connect(&events_, &CaseEvents::caseChanged, this, &Browser::repaintBrowser);
+  // The marks show at once in the grids, whichever window changed them (the
+  // chapter list shows none).
+  connect(&events_, &CaseEvents::caseChanged, this, [this] {
+    rubricGrid->invalidate();
+    subRubricGrid->invalidate();
+  });
 }
 
 // ---------------------------------------------------------------------------
