@@ -11,6 +11,7 @@
 #include "text/searchmatch.h"
 #include "ui/CaseEvents.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/RowPainting.h"
 #include "ui/RubricText.h"
 #include "ui/cross/CrossWorkspace.h"
 
@@ -19,8 +20,6 @@ namespace {
 // Bit of the main window in the mark masks and in its case lines.
 constexpr int32_t kMainMark = CaseSession::kMainWindowBit;
 
-constexpr int kMarkColWidth = 16;
-constexpr int kTextColWidth = 1600;
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
   std::size_t n = text.find_first_not_of(' ');
@@ -98,17 +97,7 @@ void Browser::buildWidgets() {
     button->setGeometry(105, 1, 23, 22);
     strip->installEventFilter(this);
     box->installEventFilter(this);
-    grid = new DrawGrid(panel);
-    grid->setObjectName(QString::fromLatin1(gridName));
-    grid->setColCount(2);
-    grid->setRowCount(1);
-    grid->setFixedCols(1);
-    grid->setFixedRows(0);
-    grid->setDefaultRowHeight(18);
-    grid->setColWidth(0, kMarkColWidth);
-    grid->setColWidth(1, kTextColWidth);
-    grid->setOptions(goFixedVertLine | goVertLine | goThumbTracking | goPixelHorzScroll);
-    grid->setDefaultDrawing(false);
+    grid = newRubricGrid(panel, gridName, goFixedVertLine | goVertLine | goThumbTracking | goPixelHorzScroll);
     grid->setGridFont(Font("Arial", 8));
     layout->addWidget(strip);
     layout->addWidget(grid, 1);
@@ -148,10 +137,7 @@ void Browser::buildWidgets() {
     return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
   };
 
-  connect(rubricSearchNext, &QToolButton::clicked, this, [this] { findNextRubric(); });
-  connect(subRubricSearchNext, &QToolButton::clicked, this, [this] { findNextSubRubric(); });
-  connect(rubricSearchBox, &QLineEdit::textChanged, this, [this] { rubricSearchChanged(); });
-  connect(subRubricSearchBox, &QLineEdit::textChanged, this, [this] { subRubricSearchChanged(); });
+  connectSearch(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,25 +288,8 @@ void Browser::drawRubricCell(int col, int row, const Rect& rect, CellState state
   const int32_t n = std::max(1, rows().count());
   if (rubricGrid->rowCount() != n) rubricGrid->setRowCount(n);
   const RowEntry entry = rows().at(row);
-  if (col == 1) {
-    // An empty row (a chapter without rubrics) shows no highlight.
-    if (entry.empty()) state.selected = false;
-    canvas.brush.color = state.selected ? (rubricGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (entry.empty()) return;
-    const bool heading = entry.rubric && isHeadingRubric(entry.rubric);
-    const std::string text = rubricRowText(entry);
-    Color color = (entry.marks() & kMainMark) ? clGreen : clWindowText;
-    if (heading) color = clRed;
-    if (state.selected) color = heading ? clRed : clWhite;
-    canvas.font.color = color;
-    drawRubricText(canvas, rect, entry.reference(), text);
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (!entry.empty() && (entry.marks() & kMainMark)) canvas.draw(rect.left, rect.top, markImages_, 1);
-  }
+  paintRowCell(canvas, rect, col, state, entry, rubricRowText(entry),
+               {kMainMark, rubricGrid->hasFocus(), clWindowText, &markImages_});
 }
 
 void Browser::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -385,22 +354,10 @@ void Browser::drawSubRubricCell(int col, int row, const Rect& rect, CellState st
   // before would show nothing.
   const int32_t n = std::max(1, subRubricRows());
   if (subRubricGrid->rowCount() != n) subRubricGrid->setRowCount(n);
-  Canvas& canvas = subRubricGrid->canvas();
-  canvas.brush.style = BrushStyle::Solid;
   SubRubric* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
-  if (col == 1) {
-    if (!sub) state.selected = false;
-    canvas.brush.color = state.selected ? (subRubricGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (!sub) return;
-    canvas.font.color = state.selected ? clWhite : ((sub->marks & kMainMark) ? clGreen : clWindowText);
-    drawRubricText(canvas, rect, sub->reference != 0, withoutLeadingBlanks(sub->text));
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (sub && (sub->marks & kMainMark)) canvas.draw(rect.left, rect.top, markImages_, 1);
-  }
+  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub},
+               sub ? withoutLeadingBlanks(sub->text) : std::string_view(),
+               {kMainMark, subRubricGrid->hasFocus(), clWindowText, &markImages_});
 }
 
 void Browser::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -421,16 +378,7 @@ void Browser::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
 // Keys of the chapter list and both grids
 
 void Browser::pressSelectedCell(DrawGrid* grid, int col, ShiftState shift) {
-  const int row = grid->row();
-  Rect rect = grid->cellRect(col, row);
-  if (rect.isEmpty()) {
-    // The selected row was scrolled away; bring it back so the press lands
-    // on it and not on whatever cell is at the top of the view.
-    grid->setTopRow(row);
-    rect = grid->cellRect(col, row);
-    if (rect.isEmpty()) return;
-  }
-  grid->press(MouseButton::Left, shift | kLeftButton, rect.left + 1, rect.top + 1);
+  pressCurrentRow(*grid, col, shift | kLeftButton, 1);
 }
 
 void Browser::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
@@ -521,37 +469,9 @@ int32_t Browser::findRubricRow(int32_t start, std::string_view searchText) const
 }
 
 int32_t Browser::findSubRubricRow(int32_t start, std::string_view searchText) const {
-  if (!currentRubric || start < 0) return -1;
-  const std::string lowered = cp1251::toLower(searchText);
-  for (int32_t row = start; row < currentRubric->subRubricCount(); ++row)
-    if (search::matchesLowered(currentRubric->subRubric(row)->text, lowered)) return row;
-  return -1;
-}
-
-void Browser::findNextRubric() {
-  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rows().count(); });
-}
-
-void Browser::findNextSubRubric() {
-  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(),
-                  [this] { return subRubricRows(); });
-}
-
-void Browser::rubricSearchChanged() {
-  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rows().count(); });
-}
-
-void Browser::subRubricSearchChanged() {
-  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(),
-                    [this] { return subRubricRows(); });
-}
-
-SearchRowFinder Browser::rubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
-}
-
-SearchRowFinder Browser::subRubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
+  if (!currentRubric) return -1;
+  return search::findFrom(start, currentRubric->subRubricCount(), searchText,
+                          [this](int32_t i) { return &currentRubric->subRubric(i)->text; });
 }
 
 int32_t Browser::subRubricRows() const { return currentRubric ? currentRubric->subRubricCount() : 0; }
@@ -568,15 +488,8 @@ bool Browser::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rubricSearchStrip) layoutSearchStrip(rubricSearchStrip, rubricSearchBox, rubricSearchNext);
     if (watched == subRubricSearchStrip)
       layoutSearchStrip(subRubricSearchStrip, subRubricSearchBox, subRubricSearchNext);
-  } else if (event->type() == QEvent::KeyPress && (watched == rubricSearchBox || watched == subRubricSearchBox)) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-      if (watched == rubricSearchBox)
-        findNextRubric();
-      else
-        findNextSubRubric();
-      return true;
-    }
+  } else if (searchKey(watched, *event)) {
+    return true;
   }
   return QSplitter::eventFilter(watched, event);
 }

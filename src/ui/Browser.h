@@ -18,7 +18,7 @@
 #include "platform/canvas.h"
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
-#include "ui/SearchText.h"
+#include "ui/RubricGrids.h"
 
 class CaseEvents;
 class CrossWorkspace;
@@ -26,7 +26,7 @@ class QLineEdit;
 class QToolButton;
 class RemedyTextWindow;
 
-class Browser : public QSplitter {
+class Browser : public QSplitter, public RubricGrids {
   Q_OBJECT
 
  public:
@@ -44,8 +44,6 @@ class Browser : public QSplitter {
   Chapter* currentChapter = nullptr;
   Rubric* currentRubric = nullptr;
   SubRubric* currentSubRubric = nullptr;
-  int32_t rubricSearchRow = -1;
-  int32_t subRubricSearchRow = -1;
   uint8_t treeMode = 0;
 
   // ---- controls, by what they are ----
@@ -55,12 +53,7 @@ class Browser : public QSplitter {
   QWidget* subRubricPanel = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
   QWidget* rubricSearchStrip = nullptr;
   QWidget* subRubricSearchStrip = nullptr;
-  QLineEdit* rubricSearchBox = nullptr;
-  QToolButton* rubricSearchNext = nullptr;
-  QLineEdit* subRubricSearchBox = nullptr;
-  QToolButton* subRubricSearchNext = nullptr;
-  DrawGrid* rubricGrid = nullptr;  // rubrics
-  DrawGrid* subRubricGrid = nullptr;  // sub-rubrics of currentRubric
+  // (rubricGrid lists the rubrics, subRubricGrid the sub-rubrics of currentRubric)
 
   // The rows of the rubric grid: the method's view of the current chapter,
   // in tree mode each rubric followed by its own view's sub-rubrics.
@@ -99,13 +92,8 @@ class Browser : public QSplitter {
   // When the remedy text window is shown, refills it as showRemedies does.
   void refreshRemedyWindow();
 
-  // ---- search ----
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
-  void findNextRubric();
-  void findNextSubRubric();
-  void rubricSearchChanged();
-  void subRubricSearchChanged();
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
 
   // ---- event handlers of the grids (public for the keyboard and for tests) ----
   void chapterListPressed(MouseButton button, ShiftState shift, int x, int y);
@@ -118,6 +106,8 @@ class Browser : public QSplitter {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  int32_t rubricRowsNow() const override { return rows().count(); }
+  int32_t subRubricRowsNow() const override { return subRubricRows(); }
 
  private:
   void buildWidgets();
@@ -137,8 +127,6 @@ class Browser : public QSplitter {
   int32_t rowOfEntry(const RowEntry& entry) const;
   void enableBrowserGrids();
   void scrollBrowserToTop();
-  SearchRowFinder rubricFinder() const;
-  SearchRowFinder subRubricFinder() const;
   int32_t subRubricRows() const;
   void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
   // Calls into the cross workspace and its arms.

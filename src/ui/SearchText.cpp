@@ -78,3 +78,9 @@ QPixmap findNextGlyph() {
   p.drawLine(QPointF(12, 15.5), QPointF(14.5, 13));
   return pixmap;
 }
+
+bool isFindNextKey(const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && (key.modifiers() & Qt::ControlModifier);
+}

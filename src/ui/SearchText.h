@@ -10,6 +10,7 @@
 #include <string_view>
 
 class DrawGrid;
+class QEvent;
 class QLineEdit;
 
 // ---- a search box over a grid ----
@@ -41,6 +42,10 @@ void searchNextMatch(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, c
 // nothing.
 void searchTextChanged(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, const SearchRowFinder& findRow,
                        const SearchRowCounter& rows);
+
+// True for the key press of the next-match step in a search box: Ctrl+Enter
+// (either Enter key).
+bool isFindNextKey(const QEvent& event);
 
 // A character typed while a grid has the focus goes to the grid's search box
 // as if typed there (Backspace included); Enter, Esc and the other control

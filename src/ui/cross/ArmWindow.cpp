@@ -11,6 +11,7 @@
 
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "ui/RowPainting.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
 #include "text/searchmatch.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int kMinSize = 100;
 constexpr int kStripHeight = 25;
-constexpr int kMarkColWidth = 16;
-constexpr int kTextColWidth = 1600;
 constexpr int kGap = 3;
 
 }  // namespace
@@ -93,17 +92,7 @@ void ArmWindow::buildWindow() {
   subRubricSearchNext->move(subRubricSearchBox->x() + subRubricSearchBox->width() + kGap, 1);
 
   auto makeGrid = [this](const char* name, GridOptions options, const char* fontName) {
-    auto* grid = new DrawGrid(client_);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setColCount(2);
-    grid->setRowCount(1);
-    grid->setFixedCols(1);
-    grid->setFixedRows(0);
-    grid->setDefaultRowHeight(18);
-    grid->setColWidth(0, kMarkColWidth);
-    grid->setColWidth(1, kTextColWidth);
-    grid->setOptions(options);
-    grid->setDefaultDrawing(false);
+    DrawGrid* grid = newRubricGrid(client_, name, options);
     grid->setGridFont(Font(fontName, 8, clBlack));
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     return grid;
@@ -145,10 +134,7 @@ void ArmWindow::buildWindow() {
     return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, sub->text) : QString();
   };
 
-  connect(rubricSearchNext, &QToolButton::clicked, this, [this] { findNextRubric(); });
-  connect(subRubricSearchNext, &QToolButton::clicked, this, [this] { findNextSubRubric(); });
-  connect(rubricSearchBox, &QLineEdit::textChanged, this, [this] { rubricSearchChanged(); });
-  connect(subRubricSearchBox, &QLineEdit::textChanged, this, [this] { subRubricSearchChanged(); });
+  connectSearch(this);
 
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
@@ -339,28 +325,9 @@ void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState sta
   } else if (rubricGrid->rowCount() != 1) {
     rubricGrid->setRowCount(1);
   }
-  Canvas& canvas = rubricGrid->canvas();
-  canvas.brush.style = BrushStyle::Solid;
-  const RowEntry item = currentChapter ? rubricRows().at(row) : RowEntry{};
-  if (col == 1) {
-    if (item.empty()) state.selected = false;
-    canvas.brush.color = state.selected ? (gridShowsFocus(rubricGrid) ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (item.empty()) return;
-    const bool heading = item.rubric && isHeadingRubric(item.rubric);
-    const std::string text = rowText(item);
-    Color color = (item.marks() & armBit) ? clGreen : clBlack;
-    if (heading) color = clRed;
-    if (state.selected) color = heading ? clRed : clWhite;
-    canvas.font.color = color;
-    drawRubricText(canvas, rect, item.reference(), text);
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (!item.empty() && (item.marks() & armBit) && workspace_->caseLinks().markImages)
-      canvas.draw(rect.left, rect.top, *workspace_->caseLinks().markImages, 1);
-  }
+  const RowEntry entry = currentChapter ? rubricRows().at(row) : RowEntry{};
+  paintRowCell(rubricGrid->canvas(), rect, col, state, entry, rowText(entry),
+               {armBit, gridShowsFocus(rubricGrid), clBlack, workspace_->caseLinks().markImages});
 }
 
 void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
@@ -370,23 +337,9 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
   } else if (subRubricGrid->rowCount() != 1) {
     subRubricGrid->setRowCount(1);
   }
-  Canvas& canvas = subRubricGrid->canvas();
-  canvas.brush.style = BrushStyle::Solid;
   SubRubric* sub = subRubricRowAt(row);
-  if (col == 1) {
-    if (!sub) state.selected = false;
-    canvas.brush.color = state.selected ? (gridShowsFocus(subRubricGrid) ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (!sub) return;
-    canvas.font.color = state.selected ? clWhite : ((sub->marks & armBit) ? clGreen : clBlack);
-    drawRubricText(canvas, rect, sub->reference != 0, sub->text);
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (sub && (sub->marks & armBit) && workspace_->caseLinks().markImages)
-      canvas.draw(rect.left, rect.top, *workspace_->caseLinks().markImages, 1);
-  }
+  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text : std::string(),
+               {armBit, gridShowsFocus(subRubricGrid), clBlack, workspace_->caseLinks().markImages});
 }
 
 // ---------------------------------------------------------------------------
@@ -467,16 +420,7 @@ void ArmWindow::pressSubRubricCell(int col, int row) {
 }
 
 void ArmWindow::pressCurrentRow(DrawGrid* grid, int col, ShiftState shift, int inset) {
-  const int row = grid->row();
-  Rect rect = grid->cellRect(col, row);
-  if (rect.isEmpty()) {
-    // The current row was scrolled away; bring it back so that the press
-    // lands on it and not on whatever row is at the top of the view.
-    grid->setTopRow(row);
-    rect = grid->cellRect(col, row);
-    if (rect.isEmpty()) return;
-  }
-  grid->press(MouseButton::Left, shift, rect.left + inset, rect.top + inset);
+  ::pressCurrentRow(*grid, col, shift, inset);
 }
 
 // ---------------------------------------------------------------------------
@@ -513,16 +457,7 @@ void ArmWindow::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
 
 bool ArmWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !showHint_) return true;
-  if (event->type() == QEvent::KeyPress && (watched == rubricSearchBox || watched == subRubricSearchBox)) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-      if (watched == rubricSearchBox)
-        findNextRubric();
-      else
-        findNextSubRubric();
-      return true;
-    }
-  }
+  if (searchKey(watched, *event)) return true;
   return QMdiSubWindow::eventFilter(watched, event);
 }
 
@@ -534,40 +469,10 @@ int32_t ArmWindow::findRubricRow(int32_t start, std::string_view searchText) con
 }
 
 int32_t ArmWindow::findSubRubricRow(int32_t start, std::string_view searchText) const {
-  const int32_t count = subRubricRowCount();
-  if (start < 0 || start >= count) return -1;
-  const std::string lowered = cp1251::toLower(searchText);
-  for (int32_t row = start; row < count; ++row) {
-    const SubRubric* sub = subRubricRowAt(row);
-    if (sub && search::matchesLowered(sub->text, lowered)) return row;
-  }
-  return -1;
-}
-
-// The search boxes over their grids: rubricSearchBox over the rubric rows, subRubricSearchBox
-// over the sub-rubric rows.
-void ArmWindow::findNextRubric() {
-  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRows().count(); });
-}
-
-void ArmWindow::findNextSubRubric() {
-  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
-}
-
-void ArmWindow::rubricSearchChanged() {
-  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRows().count(); });
-}
-
-void ArmWindow::subRubricSearchChanged() {
-  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
-}
-
-SearchRowFinder ArmWindow::rubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
-}
-
-SearchRowFinder ArmWindow::subRubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
+  return search::findFrom(start, subRubricRowCount(), searchText, [this](int32_t i) {
+    const SubRubric* sub = subRubricRowAt(i);
+    return sub ? &sub->text : nullptr;
+  });
 }
 
 // ---------------------------------------------------------------------------

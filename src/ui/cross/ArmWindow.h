@@ -22,7 +22,7 @@
 #include "model/rubricrows.h"
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
-#include "ui/SearchText.h"
+#include "ui/RubricGrids.h"
 
 class QLineEdit;
 class QToolButton;
@@ -30,7 +30,7 @@ class CaseEvents;
 class CrossWorkspace;
 
 // The arm is the row source of its own rubric grid: its lists R and S(r).
-class ArmWindow : public QMdiSubWindow, public RowSource {
+class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   Q_OBJECT
 
  public:
@@ -48,18 +48,12 @@ class ArmWindow : public QMdiSubWindow, public RowSource {
   Rubric* currentRubric = nullptr;  // whose sub-rubrics subRubricGrid lists
   SubRubric* currentSubRubric = nullptr;
   bool generalModality = false;  // modality arm only
-  int32_t rubricSearchRow = -1;
-  int32_t subRubricSearchRow = -1;
   bool singleList = false;  // one combined list in rubricGrid, subRubricGrid hidden
 
   // ---- controls, by what they are ----
   QWidget* searchStrip = nullptr;
-  QLineEdit* rubricSearchBox = nullptr;
-  QToolButton* rubricSearchNext = nullptr;
-  QLineEdit* subRubricSearchBox = nullptr;
-  QToolButton* subRubricSearchNext = nullptr;
-  DrawGrid* rubricGrid = nullptr;  // rubrics (or the combined list)
-  DrawGrid* subRubricGrid = nullptr;  // sub-rubrics of currentRubric
+  // (rubricGrid lists the rubrics or the combined list, subRubricGrid the
+  // sub-rubrics of currentRubric)
 
   CrossWorkspace* workspace() const { return workspace_; }
 
@@ -100,13 +94,8 @@ class ArmWindow : public QMdiSubWindow, public RowSource {
   int32_t subRubricRowCount() const;
   SubRubric* subRubricRowAt(int32_t row) const;
 
-  // ---- search ----
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
-  void findNextRubric();
-  void findNextSubRubric();
-  void rubricSearchChanged();
-  void subRubricSearchChanged();
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
 
   // ---- presses (the grids' handlers; public for the workspace and tests) ----
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
@@ -124,6 +113,8 @@ class ArmWindow : public QMdiSubWindow, public RowSource {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  int32_t rubricRowsNow() const override { return rubricRows().count(); }
+  int32_t subRubricRowsNow() const override { return subRubricRowCount(); }
 
  private:
   class Client;
@@ -139,8 +130,6 @@ class ArmWindow : public QMdiSubWindow, public RowSource {
   void drawRubricCell(int col, int row, const Rect& rect, CellState state);
   void drawSubRubricCell(int col, int row, const Rect& rect, CellState state);
   void gridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
-  SearchRowFinder rubricFinder() const;
-  SearchRowFinder subRubricFinder() const;
   void setMarkButton(bool down);
 
   CrossWorkspace* workspace_;
