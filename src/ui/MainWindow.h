@@ -127,7 +127,7 @@ class MainWindow : public QMainWindow {
 
   // ---- case file and end of the run ----
   // Save case: asks for a file name with the save dialog and writes the case;
-  // true when it was written (caseSaved becomes 1). A write failure is shown.
+  // true when it was written (the case counts as saved). A write failure is shown.
   bool saveCaseAs();
   // The exit command; the close box runs the same check with its own question.
   void exitProgram();

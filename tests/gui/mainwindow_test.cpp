@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,8 @@
 #include "ui/RemedyTextWindow.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/MainWindow.h"
 #include "ui/appvalues.h"
 
@@ -850,6 +853,119 @@ TEST_F(MainWindowTest, RemedyWindowFollowsTheBrowserOnlyWhileShown) {
   click(f.browser->subRubricGrid, 1, 1);  // the current sub-rubric comes before its rubric
   EXPECT_NE(window.plainText().find("Puls"), std::string::npos);
   EXPECT_EQ(window.plainText().find("Acon"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWithTheRemedyWindow) {
+  RemedyTextWindow window;
+  writeSources(kTree, kRubrics);
+  MainWindow& f = openMainWindow({nullptr, nullptr, &window, nullptr});
+  window.show();
+  f.setMethod(0);
+  Browser& b = *f.browser;
+  struct Case {
+    const char* what;
+    int chapter, rubric, sub;
+    bool tree;
+    const char* rubricText;  // the current rubric, or null: the call is refused
+    const char* subText;     // the current sub-rubric, or null
+    const char* remedy;      // in the remedy window
+  };
+  const Case cases[] = {
+      {"a rubric of another chapter", 1, 1, -1, false, "Зуд", nullptr, "Mez"},
+      {"a sub-rubric", 0, 0, 1, false, "Боль", "<i>вечером", "Puls"},
+      {"a sub-rubric in tree mode", 0, 0, 2, true, nullptr, "<i>от холода", "Rhus-t"},
+      {"no such chapter", 7, 0, -1, false, nullptr, nullptr, nullptr},
+      {"no such rubric", 0, 99, -1, false, nullptr, nullptr, nullptr},
+      {"no such sub-rubric", 0, 0, 5, false, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if ((b.treeMode != 0) != c.tree) f.toggleTreeMode();
+    b.selectChapter(2);
+    settle();
+    const bool shown = b.showSymptom(c.chapter, c.rubric, c.sub);
+    settle();
+    if (!c.rubricText && !c.subText) {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(b.currentChapter, chapter(2)) << "a refused call changes nothing";
+      continue;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(b.currentChapter, chapter(c.chapter));
+    const RowEntry current = b.rows().at(b.rubricGrid->row());
+    if (c.rubricText) {
+      EXPECT_EQ(b.currentRubric, rubric(c.rubricText, c.chapter));
+      EXPECT_EQ(current.rubric, b.currentRubric) << "the rubric's row is highlighted";
+    }
+    if (c.subText) {
+      ASSERT_NE(b.currentSubRubric, nullptr);
+      EXPECT_EQ(b.currentSubRubric->text, cp(c.subText));
+      if (c.tree)
+        EXPECT_EQ(current.subRubric, b.currentSubRubric) << "the sub-rubric's tree row is highlighted";
+      else
+        EXPECT_EQ(b.currentRubric->subRubric(b.subRubricGrid->row()), b.currentSubRubric);
+    }
+    const Rect cell = b.rubricGrid->cellRect(1, b.rubricGrid->row());
+    EXPECT_FALSE(cell.isEmpty()) << "the row is in view";
+    EXPECT_NE(window.plainText().find(c.remedy), std::string::npos);
+  }
+}
+
+TEST_F(MainWindowTest, ShowSymptomRefusesARubricTheMethodLeavesOut) {
+  MainWindow& f = openWithSources();
+  Browser& b = *f.browser;
+  Chapter* head = chapter(0);
+  int left = -1;
+  for (int i = 0; i < head->rubricCount() && left < 0; ++i) {
+    bool listed = false;
+    for (int r = 0; r < b.rows().count(); ++r) listed = listed || b.rows().at(r).rubric == head->rubric(i);
+    if (!listed) left = i;
+  }
+  ASSERT_GE(left, 0) << "the method lists every rubric of the chapter";
+  b.selectChapter(1);
+  EXPECT_FALSE(b.showSymptom(0, left));
+  EXPECT_EQ(b.currentChapter, chapter(1));
+  f.setMethod(0);
+  EXPECT_TRUE(b.showSymptom(0, left));
+  EXPECT_EQ(b.currentRubric, head->rubric(left));
+}
+
+// Every change of the case is announced once; a press that changes nothing is not.
+TEST_F(MainWindowTest, CaseEventsAnnounceEveryChangeOfTheCase) {
+  MainWindow& f = openWithSources();
+  CaseEvents& events = *f.caseEvents;
+  QSignalSpy changed(&events, &CaseEvents::caseChanged);
+  QSignalSpy sorted(&events, &CaseEvents::sortModeChanged);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int changes;
+    int sorts;
+  };
+  const Step steps[] = {
+      {"main marks", [&] { events.toggle(rubric("Боль"), nullptr, 1); }, 1, 0},
+      {"main refuses a reference", [&] { events.toggle(rubric("см. Кожа"), nullptr, 1); }, 0, 0},
+      {"arm refuses a reference: the saved flag drops",
+       [&] {
+         events.setSaved(true);
+         changed.clear();
+         events.toggle(rubric("см. Кожа"), nullptr, 2);
+       },
+       1, 0},
+      {"switch a line", [&] { events.switchLine(0); }, 1, 0},
+      {"switch outside the lines", [&] { events.switchLine(5); }, 0, 0},
+      {"sort mode", [&] { events.setSortMode(1); }, 0, 1},
+      {"delete a line", [&] { events.deleteLine(0); }, 1, 0},
+      {"clear", [&] { events.clearLines(1); }, 1, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    changed.clear();
+    sorted.clear();
+    step.run();
+    EXPECT_EQ(changed.count(), step.changes);
+    EXPECT_EQ(sorted.count(), step.sorts);
+  }
 }
 
 // ---------------------------------------------------------------------------
