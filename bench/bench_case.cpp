@@ -16,6 +16,7 @@
 #include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "model/repertory.h"
 #include "model/textimport.h"
 
@@ -26,6 +27,7 @@ const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
 
 struct BenchRepertory {
   Repertory root;
+  CaseSession session{root};
   std::vector<Rubric*> largest;  // rubrics, most remedies first
 };
 
@@ -47,7 +49,7 @@ BenchRepertory& repertory() {
 }
 
 void unmarkAll(BenchRepertory& rep) {
-  rep.root.caseEngine->clearLines();
+  rep.session.engine().clearLines();
   for (Rubric* r : rep.largest) r->marks = 0;
 }
 
@@ -56,7 +58,7 @@ void markLargest(BenchRepertory& rep, int lines) {
   unmarkAll(rep);
   for (int i = 0; i < lines; ++i) {
     rep.largest[static_cast<std::size_t>(i)]->marks |= 1;
-    rep.root.caseEngine->addLine(rep.largest[static_cast<std::size_t>(i)], nullptr, 1);
+    rep.session.engine().addLine(rep.largest[static_cast<std::size_t>(i)], nullptr, 1);
   }
 }
 
@@ -65,7 +67,7 @@ void BM_AddLine(benchmark::State& state) {
   BenchRepertory& rep = repertory();
   const int lines = static_cast<int>(state.range(0));
   markLargest(rep, lines - 1);
-  CaseEngine& engine = *rep.root.caseEngine;
+  CaseEngine& engine = rep.session.engine();
   Rubric* last = rep.largest[static_cast<std::size_t>(lines - 1)];
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -88,7 +90,7 @@ void BM_LoadCase(benchmark::State& state) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("tarvo_bench_case_" + std::to_string(getpid()) + ".trv")).string();
   markLargest(rep, lines);
-  CaseEngine& engine = *rep.root.caseEngine;
+  CaseEngine& engine = rep.session.engine();
   if (!saveCase(&engine, path, &rep.root).empty()) {
     state.SkipWithError("cannot write the case file");
     return;
@@ -110,7 +112,7 @@ BENCHMARK(BM_LoadCase)->Arg(40)->Arg(100)->Arg(200)->Arg(400)->UseManualTime()->
 void BM_CaseAnalysis(benchmark::State& state) {
   BenchRepertory& rep = repertory();
   markLargest(rep, static_cast<int>(state.range(0)));
-  CaseEngine& engine = *rep.root.caseEngine;
+  CaseEngine& engine = rep.session.engine();
   for (auto _ : state) {
     CaseAnalysis a = analyseCase(engine, rep.root);
     benchmark::DoNotOptimize(a);

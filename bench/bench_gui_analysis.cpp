@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/caseanalysis.h"
+#include "analysis/casesession.h"
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
 #include "model/repertory.h"
@@ -25,8 +26,10 @@ namespace {
 
 struct Setup {
   Repertory root;
+  std::unique_ptr<CaseSession> session;
   Setup() {
     importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+    session = std::make_unique<CaseSession>(root);
     std::vector<Rubric*> rubrics;
     const ChapterList& chapters = *root.chapters;
     for (int32_t c = 0; c < chapters.chapterCount(); ++c)
@@ -39,7 +42,7 @@ struct Setup {
     });
     for (std::size_t i = 0; i < 40; ++i) {
       rubrics[i]->marks |= 1;
-      root.caseEngine->addLine(rubrics[i], nullptr, 1);
+      session->engine().addLine(rubrics[i], nullptr, 1);
     }
   }
 };
@@ -51,7 +54,7 @@ Setup& setup() {
 
 void bench_gui_analysis_repaint(benchmark::State& state) {
   Setup& s = setup();
-  AnalysisWindow window([&s](int32_t top) { return analyseCase(*s.root.caseEngine, s.root, top); });
+  AnalysisWindow window([&s](int32_t top) { return analyseCase(s.session->engine(), s.root, top); });
   window.resize(1280, 900);
   window.show();
   window.setTop(static_cast<int>(state.range(0)));
@@ -69,7 +72,7 @@ BENCHMARK(bench_gui_analysis_repaint)->Arg(20)->Arg(50)->Unit(benchmark::kMillis
 // the window repainted.
 void bench_gui_analysis_refresh(benchmark::State& state) {
   Setup& s = setup();
-  AnalysisWindow window([&s](int32_t top) { return analyseCase(*s.root.caseEngine, s.root, top); });
+  AnalysisWindow window([&s](int32_t top) { return analyseCase(s.session->engine(), s.root, top); });
   window.resize(1280, 900);
   window.show();
   QApplication::processEvents();
@@ -85,7 +88,7 @@ void bench_gui_analysis_pdf(benchmark::State& state) {
   Setup& s = setup();
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/report.pdf";
-  const CaseAnalysis analysis = analyseCase(*s.root.caseEngine, s.root, static_cast<int32_t>(state.range(0)));
+  const CaseAnalysis analysis = analyseCase(s.session->engine(), s.root, static_cast<int32_t>(state.range(0)));
   const casereport::Heading heading{"case.trv", casereport::todayText()};
   for (auto _ : state) {
     const std::string failure = analysisreport::writePdf(analysis, heading, path);

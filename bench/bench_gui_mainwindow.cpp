@@ -19,8 +19,10 @@
 #include "model/textimport.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/MainWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace fs = std::filesystem;
 
@@ -48,9 +50,9 @@ Setup& setup() {
 }
 
 void paintAll(MainWindow& form) {
-  form.chapterList->repaintNow();
-  form.rubricGrid->repaintNow();
-  form.subRubricGrid->repaintNow();
+  form.browser->chapterList->repaintNow();
+  form.browser->rubricGrid->repaintNow();
+  form.browser->subRubricGrid->repaintNow();
   form.casePanel->repaint();
 }
 
@@ -88,22 +90,22 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     return a.second->remedies->entryCount() > b.second->remedies->entryCount();
   });
   // Forty lines of the next largest rubrics, then the largest one is toggled.
-  CaseEngine& engine = *form->dataRoot->caseEngine;
+  CaseEngine& engine = form->caseEvents->session().engine();
   for (std::size_t i = 1; i <= 40; ++i) {
     rubrics[i].second->marks |= 1;
     engine.addLine(rubrics[i].second, nullptr, 1);
   }
   form->setMethod(0);
-  form->selectChapter(rubrics[0].first);
+  form->browser->selectChapter(rubrics[0].first);
   paintAll(*form);
   int row = -1;
-  for (int r = 0; r < form->rowCount(); ++r)
-    if (form->rowItem(r).rubric == rubrics[0].second) row = r;
-  form->rubricGrid->setTopRow(row);
-  const Rect cell = form->rubricGrid->cellRect(0, row);
+  for (int r = 0; r < form->browser->rows().count(); ++r)
+    if (form->browser->rows().at(r).rubric == rubrics[0].second) row = r;
+  form->browser->rubricGrid->setTopRow(row);
+  const Rect cell = form->browser->rubricGrid->cellRect(0, row);
   for (auto _ : state) {
     // The press repaints what it changed; the event loop paints the rest.
-    form->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
+    form->browser->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
@@ -118,23 +120,23 @@ void bench_gui_search_keystroke(benchmark::State& state) {
   form->toggleTreeMode();
   int32_t best = 0, bestRows = -1;
   for (int32_t c = 0; c < form->dataRoot->chapters->chapterCount(); ++c) {
-    form->selectChapter(c);
-    if (form->rowCount() > bestRows) {
-      bestRows = form->rowCount();
+    form->browser->selectChapter(c);
+    if (form->browser->rows().count() > bestRows) {
+      bestRows = form->browser->rows().count();
       best = c;
     }
   }
-  form->selectChapter(best);
+  form->browser->selectChapter(best);
   paintAll(*form);
   // A letter no row begins with: the search walks every row twice (below the
   // last match, then from the top).
   const QString letter = QStringLiteral("ъ");
   for (auto _ : state) {
     state.PauseTiming();
-    form->rubricSearchBox->clear();
+    form->browser->rubricSearchBox->clear();
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
-    QApplication::sendEvent(form->rubricGrid, &press);
+    QApplication::sendEvent(form->browser->rubricGrid, &press);
     QApplication::processEvents();
   }
   state.counters["rows"] = bestRows;

@@ -10,6 +10,7 @@
 
 #include "analysis/casefile.h"
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "model/repertory.h"
 #include "text/textfile.h"
 
@@ -51,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   textfile::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(data), size));
   Repertory root;
   buildRepertory(root);
-  loadCase(root.caseEngine.get(), path, &root);
-  const CaseEngine& engine = *root.caseEngine;
+  CaseSession session(root);
+  loadCase(&session.engine(), path, &root);
+  const CaseEngine& engine = session.engine();
   for (int32_t i = 0; i < engine.lineCount(); ++i) {
     const CaseLine* line = engine.line(i);
     if (!line || (line->lineRubric != nullptr) == (line->lineSubRubric != nullptr)) std::abort();

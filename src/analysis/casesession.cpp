@@ -61,9 +61,17 @@ ToggleResult CaseSession::toggle(Rubric* rubric, SubRubric* subRubric, int32_t b
   return ToggleResult::Marked;
 }
 
-void CaseSession::deleteLine(int32_t index) { engine_->deleteLine(index); }
+void CaseSession::deleteLine(int32_t index) {
+  if (!engine_->line(index)) return;
+  engine_->deleteLine(index);
+  saved_ = false;
+}
 
-void CaseSession::switchLine(int32_t index) { engine_->switchLine(index); }
+void CaseSession::switchLine(int32_t index) {
+  if (!engine_->line(index)) return;
+  engine_->switchLine(index);
+  saved_ = false;
+}
 
 void CaseSession::clearLines(int32_t bits) {
   for (int32_t i = 0; i < engine_->lineCount();) {
@@ -75,6 +83,9 @@ void CaseSession::clearLines(int32_t bits) {
 }
 
 std::string CaseSession::open(const std::string& path) {
+  // The whole file is read through before anything is cleared: a file this
+  // repertory cannot read leaves the case and its marks alone.
+  if (std::string error = checkCase(path, &repertory_); !error.empty()) return error;
   std::vector<SavedLine> before;
   for (int32_t i = 0; i < engine_->lineCount(); ++i) {
     const CaseLine* l = engine_->line(i);

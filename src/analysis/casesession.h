@@ -34,6 +34,9 @@ class CaseSession {
 
   // False once the case changed since the last save (or the start).
   bool saved() const { return saved_; }
+  // Sets the flag without a write: a case restored from elsewhere (a
+  // recovery file) that the user has not saved yet.
+  void setSaved(bool saved) { saved_ = saved; }
   const std::string& fileName() const { return fileName_; }
   void setFileName(std::string name) { fileName_ = std::move(name); }
 
@@ -41,15 +44,16 @@ class CaseSession {
   // under one window's bit. Both null, or a bit that is not a single window
   // bit, is refused and changes nothing.
   ToggleResult toggle(Rubric* rubric, SubRubric* subRubric, int32_t bit);
-  // The case table's line commands; an index outside the lines does nothing.
+  // The case table's line commands: like a mark they change the case (the
+  // saved flag drops); an index outside the lines does nothing.
   void deleteLine(int32_t index);
   void switchLine(int32_t index);
-  // Deletes every line whose mark is one of `bits`.
+  // Deletes every line whose mark is one of `bits`; the saved flag stays.
   void clearLines(int32_t bits);
 
-  // Reads a case file into the place of the current case. On failure the
-  // current case stays as it was (lines, their order, switched-off lines and
-  // marks) and the message is returned; "" on success.
+  // Reads a case file into the place of the current case; the saved flag
+  // stays. On failure the current case stays as it was (lines, their order,
+  // switched-off lines and marks) and the message is returned; "" on success.
   std::string open(const std::string& path);
   // Writes the case; on success the case counts as saved and takes the name.
   std::string save(const std::string& path);

@@ -21,7 +21,7 @@
 #include "ui/startargs.h"
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/CrossWorkspace.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -60,31 +60,43 @@ std::string executableDirectory() {
 // The command line, read before the windows are made.
 StartArguments startArguments;
 
+// The windows of the run, in the order of their creation. Each is made once
+// and lives until the process ends; the main window comes at the first idle
+// tick, after the others.
+struct RunWindows {
+  CrossWorkspace* workspace = nullptr;
+  CrossResultWindow* crossResult = nullptr;
+  RemedyTextWindow* remedyText = nullptr;
+  SplashWindow* splash = nullptr;
+  MainWindow* main = nullptr;
+};
+
 // Longest wait at start-up for the window system to put the splash on screen.
 constexpr qint64 kSplashExposeWaitMs = 2000;
 
 // The first idle tick: the repertory is loaded or compiled while the splash
 // window shows its progress, then the main window replaces the splash.
-void firstIdleTick() {
-  if (!theSplash || !theSplash->firstIdle) return;
+void firstIdleTick(RunWindows& run) {
+  SplashWindow* splash = run.splash;
+  if (!splash || !splash->firstIdle) return;
   // The load below blocks the event loop, so the splash has to be on screen
   // before it starts. A window system may map the window only a few round
   // trips after show(); until then a paint goes nowhere and the user would
   // look at an empty frame for the whole load.
   static QElapsedTimer sinceStart;
   if (!sinceStart.isValid()) sinceStart.start();
-  QWindow* splash = theSplash->windowHandle();
-  if (splash && !splash->isExposed() && sinceStart.elapsed() < kSplashExposeWaitMs) {
-    QTimer::singleShot(10, QCoreApplication::instance(), firstIdleTick);
+  QWindow* splashWindow = splash->windowHandle();
+  if (splashWindow && !splashWindow->isExposed() && sinceStart.elapsed() < kSplashExposeWaitMs) {
+    QTimer::singleShot(10, QCoreApplication::instance(), [&run] { firstIdleTick(run); });
     return;
   }
   QApplication::setApplicationDisplayName(toQString(appTitle));
-  theSplash->setCaption(appTitle);
-  theSplash->firstIdle = 0;
-  theSplash->repaint();
+  splash->setCaption(appTitle);
+  splash->firstIdle = 0;
+  splash->repaint();
 
   try {
-    theMainWindow = new MainWindow(theSplash->progressBar());
+    run.main = new MainWindow(splash->progressBar(), {run.workspace, run.crossResult, run.remedyText, splash});
   } catch (const StartDeclined&) {
     // The user chose not to rebuild a damaged database; the question said why.
     QCoreApplication::exit(1);
@@ -97,42 +109,38 @@ void firstIdleTick() {
   }
 
   // The cross workspace, tiled, goes on screen behind the main window.
-  theCrossWorkspace->show();
-  theCrossWorkspace->arrangeArms();
+  run.workspace->show();
+  run.workspace->arrangeArms();
 
-  theMainWindow->show();
-  theSplash->endSplash();
-  openStartCase(theMainWindow, startArguments);
+  run.main->show();
+  splash->endSplash();
+  openStartCase(run.main, startArguments);
 }
 
 int run(QApplication& app) {
   helpFileName = "Tarvo.hlp";
 
-  theCrossWorkspace = new CrossWorkspace();
-  theCrossWorkspace->createArms();
-  theCrossResult = new CrossResultWindow();
+  RunWindows windows;
+  windows.workspace = new CrossWorkspace();
+  windows.workspace->createArms();
+  windows.crossResult = new CrossResultWindow();
 
-  theRemedyText = new RemedyTextWindow();
+  windows.remedyText = new RemedyTextWindow();
 
   exeDir = executableDirectory();
-  theSplash = new SplashWindow(exeDir);
+  windows.splash = new SplashWindow(exeDir);
 
-  QTimer::singleShot(0, &app, firstIdleTick);
+  QTimer::singleShot(0, &app, [&windows] { firstIdleTick(windows); });
   const int status = app.exec();
   Repertory::skipTeardownFromNowOn();  // the process ends below
 
   // The main window first (it writes dat.dat and frees the repertory), then
   // the others in the reverse order of their creation.
-  delete theMainWindow;
-  theMainWindow = nullptr;
-  delete theSplash;
-  theSplash = nullptr;
-  delete theRemedyText;
-  theRemedyText = nullptr;
-  delete theCrossResult;
-  theCrossResult = nullptr;
-  delete theCrossWorkspace;
-  theCrossWorkspace = nullptr;
+  delete windows.main;
+  delete windows.splash;
+  delete windows.remedyText;
+  delete windows.crossResult;
+  delete windows.workspace;
   return status;
 }
 

@@ -11,6 +11,7 @@
 #include "analysis/casefile.h"
 #include "analysis/crossresult.h"
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
@@ -69,9 +70,8 @@ std::optional<CaseArgs> parseCaseArgs(const Args& args, bool allowSort) {
 
 // Loads the database and the case and switches off the lines asked for.
 // Returns the case file's message ("" when it read cleanly).
-std::string openCase(Repertory& root, const CaseArgs& a) {
+std::string openCase(Repertory& root, CaseEngine& engine, const CaseArgs& a) {
   root.loadDatabase(a.database);
-  CaseEngine& engine = *root.caseEngine;
   std::string message = loadCase(&engine, a.caseFile, &root);
   engine.switchLines(a.switchedOff);
   return message;
@@ -90,8 +90,9 @@ int table(const Args& args) {
   auto a = parseCaseArgs(args, true);
   if (!a) return usage();
   Repertory root;
-  const std::string message = openCase(root, *a);
-  CaseEngine& engine = *root.caseEngine;
+  CaseSession session(root);
+  CaseEngine& engine = session.engine();
+  const std::string message = openCase(root, engine, *a);
   if (a->sortMode) {
     engine.setSortMode(*a->sortMode);
     engine.sortRemedies();
@@ -113,9 +114,10 @@ int cross(const Args& args) {
   auto a = parseCaseArgs(args, false);
   if (!a) return usage();
   Repertory root;
-  const std::string message = openCase(root, *a);
+  CaseSession session(root);
+  const std::string message = openCase(root, session.engine(), *a);
   CrossResult result;
-  if (result.compute(*root.caseEngine, root)) {
+  if (result.compute(session.engine(), root)) {
     std::string out;
     for (int32_t i = 0; i < result.count(); ++i) {
       const CrossEntry e = result.resultAt(i);
@@ -172,7 +174,8 @@ int mkcase(const Args& args) {
   }
   Repertory root;
   root.loadDatabase(args[0]);
-  CaseEngine& engine = *root.caseEngine;
+  CaseSession session(root);
+  CaseEngine& engine = session.engine();
   for (std::size_t i = 0; i < symptoms.size(); ++i) {
     const Symptom& s = symptoms[i];
     Chapter* chapter = root.chapters->chapter(s.chapter);

@@ -13,6 +13,7 @@
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
+#include "analysis/casesession.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
@@ -110,7 +111,8 @@ int report(const Args& args) {
 
   Repertory root;
   root.loadDatabase(a->database);
-  CaseEngine& engine = *root.caseEngine;
+  CaseSession session(root);
+  CaseEngine& engine = session.engine();
   const std::string message = loadCase(&engine, a->caseFile, &root);
   if (!message.empty()) {
     // A report of a case read only in part would misstate it: write none.

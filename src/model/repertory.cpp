@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/caseengine.h"
 #include "model/arena.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
@@ -340,8 +339,6 @@ int32_t ChapterList::findChapter(std::string_view chapterName) const {
 Repertory::Repertory() : arena_(std::make_unique<ModelArena>()) {
   chapters = std::make_unique<ChapterList>(this);
   remedyNames = std::make_unique<RemedyNames>();
-  caseEngine = std::make_unique<CaseEngine>();
-  caseEngine->repertory = this;
 }
 
 namespace {
@@ -366,11 +363,9 @@ void Repertory::skipTeardownFromNowOn() { skipTeardown = !kSanitized; }
 
 Repertory::~Repertory() {
   if (skipTeardown) {
-    (void)caseEngine.release();
     (void)chapters.release();
     (void)arena_.release();
   }
-  caseEngine.reset();
   chapters.reset();
   try {
     if (textfile::exists("MakeLek")) {

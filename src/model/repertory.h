@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class CaseEngine;
 class RecordStream;
 class ModelArena;
 class Repertory;
@@ -282,7 +281,6 @@ class Repertory {
   ProgressBar* progressBar = nullptr;
   std::unique_ptr<RemedyNames> remedyNames;
   std::unique_ptr<ChapterList> chapters;
-  std::unique_ptr<CaseEngine> caseEngine;
 
   void clearModel();
   void clearMark(Rubric* rubric, SubRubric* sub, int32_t bits);

@@ -34,8 +34,10 @@ bool matchesLowered(std::string_view rowText, std::string_view lowered) {
   return q == lowered.size();
 }
 
+std::string lowered(std::string_view searchText) { return cp1251::toLower(searchText); }
+
 bool matches(std::string_view rowText, std::string_view searchText) {
-  return matchesLowered(rowText, cp1251::toLower(searchText));
+  return matchesLowered(rowText, lowered(searchText));
 }
 
 }  // namespace search

@@ -17,8 +17,8 @@
 #include "ui/Icons.h"
 #include "ui/RubricText.h"
 #include "ui/MainWindow.h"
-#include "ui/cross/CrossWorkspace.h"
-#include "ui/forms.h"
+#include "ui/CaseEvents.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -140,7 +140,8 @@ class CaseTable::TableGrid : public DrawGrid {
   }
 };
 
-CaseTable::CaseTable(MainWindow* form, QWidget* parent) : QWidget(parent), form_(form) {
+CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
+    : QWidget(parent), form_(form), events_(events) {
   setObjectName(QStringLiteral("CaseTable"));
   buildControls();
   buildPictures();
@@ -160,6 +161,9 @@ CaseTable::CaseTable(MainWindow* form, QWidget* parent) : QWidget(parent), form_
   toggleTotals();
   sortByGradeSumButton->setEnabled(false);
   sortByGradientButton->setEnabled(false);
+
+  connect(&events_, &CaseEvents::caseChanged, this, &CaseTable::repaintCaseTable);
+  connect(&events_, &CaseEvents::sortModeChanged, this, &CaseTable::repaintCaseTable);
 }
 
 CaseTable::~CaseTable() = default;
@@ -168,10 +172,7 @@ CaseTable* CaseTable::of(const MainWindow* form) {
   return form ? form->findChild<CaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;
 }
 
-CaseEngine* CaseTable::engine() const {
-  if (!form_ || !form_->dataRoot) return nullptr;
-  return form_->dataRoot->caseEngine.get();
-}
+const CaseEngine* CaseTable::engine() const { return &events_.engine(); }
 
 void CaseTable::buildControls() {
   caseToolStrip = new QWidget(this);
@@ -514,22 +515,12 @@ void CaseTable::caseLineSelected(int, int row, bool&) {
   lineOffButton->setChecked(line && !line->switchedOff);
 }
 
-void CaseTable::switchCaseLine(int line) {
-  engine()->switchLine(line);
-  // Like a mark, this changes the case: it has to be saved again.
-  if (form_) form_->caseSaved = 0;
-  repaintCaseTable();
-}
+// Like a mark, switching or deleting a line changes the case: it has to be
+// saved again. The symptom of a deleted line shows unmarked at once in the
+// window that had marked it, which repaints on the change.
+void CaseTable::switchCaseLine(int line) { events_.switchLine(line); }
 
-void CaseTable::deleteCaseLine(int line) {
-  engine()->deleteLine(line);
-  if (form_) form_->caseSaved = 0;
-  // The symptom shows unmarked at once in the window that had marked it: the
-  // browser or an arm of the cross.
-  if (form_) form_->repaintBrowser();
-  if (theCrossWorkspace) theCrossWorkspace->repaintArms();
-  repaintCaseTable();
-}
+void CaseTable::deleteCaseLine(int line) { events_.deleteLine(line); }
 
 void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
   const GridCoord cell = caseLines->mouseCoord(x, y);
@@ -577,16 +568,13 @@ void CaseTable::setLabelColor(QLabel* label, bool current) {
 }
 
 void CaseTable::chooseSortMode(int mode) {
-  CaseEngine* e = engine();
-  if (e) e->setSortMode(mode);
   QLabel* labels[3] = {matchCountLabel, gradeSumLabel, gradientSumLabel};
   QToolButton* buttons[3] = {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton};
   for (int i = 0; i < 3; ++i) {
     setLabelColor(labels[i], i == mode);
     buttons[i]->setChecked(i == mode);
   }
-  if (e) e->sortRemedies();
-  repaintCaseTable();
+  events_.setSortMode(mode);
 }
 
 void CaseTable::sortLabelClicked(QObject* sender) {

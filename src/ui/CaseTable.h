@@ -17,6 +17,7 @@
 #include "platform/drawgrid.h"
 
 class CaseEngine;
+class CaseEvents;
 class QAction;
 class QLabel;
 class QToolButton;
@@ -29,7 +30,8 @@ class CaseTable : public QWidget {
   // Builds the panel inside `parent` (the main window's casePanel), sets
   // the window's caseNameLabel to the panel's case-name label, adds the menu item
   // lineOffAction to the window's edit menu, and lays the panel out in compact mode.
-  CaseTable(MainWindow* form, QWidget* parent);
+  // The table repaints itself on every change of the case and of its order.
+  CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent);
   ~CaseTable() override;
 
   // The case table of a main window; null before it is built.
@@ -112,7 +114,7 @@ class CaseTable : public QWidget {
   // that scroll together can reach the same last column and row.
   void matchViews();
 
-  CaseEngine* engine() const;
+  const CaseEngine* engine() const;
   // Row and column counts that follow the case.
   void fitCounts();
   // Places the controls for the panel's size and the path grid's width.
@@ -131,6 +133,7 @@ class CaseTable : public QWidget {
   void addMenuItem();
 
   MainWindow* form_;
+  CaseEvents& events_;
   bool compact_ = true;
   int pathWidth_ = 300;
   bool syncing_ = false;  // one grid is passing its scroll position to the others

@@ -26,13 +26,15 @@
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/CaseTable.h"
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace commands {
 
@@ -116,7 +118,8 @@ void Commands::shareShortcuts() {
   };
   collect(form_->menuBar()->actions());
   collect(form_->actions());
-  for (QWidget* window : {static_cast<QWidget*>(theRemedyText), static_cast<QWidget*>(theCrossWorkspace)}) {
+  for (QWidget* window : {static_cast<QWidget*>(form_->windows().remedyText),
+                          static_cast<QWidget*>(form_->windows().workspace)}) {
     if (!window) continue;
     for (QAction* action : keyed)
       if (!window->actions().contains(action)) window->addAction(action);
@@ -243,7 +246,7 @@ void Commands::buildMenuItems() {
   connect(largeToolBarAction, &QAction::triggered, this, [this](bool checked) { applyToolBars(checked); });
   connect(hintsAction, &QAction::triggered, this, [this](bool checked) { applyHints(checked); });
   connect(layoutSwitchAction, &QAction::triggered, this, [this] { toggleBrowser(); });
-  connect(remediesAction, &QAction::triggered, this, [this] { form_->showRemedies(); });
+  connect(remediesAction, &QAction::triggered, this, [this] { form_->browser->showRemedies(); });
   connect(fontSizesAction, &QAction::triggered, this, [this] { chooseFontSizes(); });
   connect(helpAction, &QAction::triggered, this, [this] { showHelpContents(); });
   connect(webPageAction, &QAction::triggered, this, [this] { openWebPage(); });
@@ -266,7 +269,7 @@ void Commands::buildToolBars() {
   auto open = [this] { openCase(); };
   auto save = [this] { saveCase(); };
   auto report = [this] { saveReport(); };
-  auto remedies = [this] { form_->showRemedies(); };
+  auto remedies = [this] { form_->browser->showRemedies(); };
   auto help = [this] { showHelpContents(); };
   auto exit = [this] { form_->exitProgram(); };
 
@@ -347,28 +350,18 @@ bool Commands::saveCase() { return form_->saveCaseAs(); }
 void Commands::newCase() {
   // An unsaved case is saved without a question; when that save does not
   // happen the case stays as it is, since going on would lose it.
-  if (form_->caseSaved == 0 && !saveCase()) return;
+  if (!form_->caseSaved() && !saveCase()) return;
   QString& name = form_->saveDialog.fileName;
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   name = (slash >= 0 ? name.left(slash + 1) : QString()) + toQString(defaultCaseName);
   if (form_->caseNameLabel) form_->caseNameLabel->setText(toQString(defaultCaseName));
   form_->setWindowTitle(form_->caseNameLabel ? form_->caseNameLabel->text() : toQString(defaultCaseName));
+  form_->caseEvents->setFileName({});
   form_->clearMainLines();
 }
 
-void Commands::clearCrossMarks() {
-  if (theCrossWorkspace) {
-    theCrossWorkspace->clearArmLines();
-    return;
-  }
-  // Without the workspace no arm can show its lines; they still go.
-  CaseEngine* engine = form_->dataRoot->caseEngine.get();
-  engine->deleteLinesMarked(~1);
-}
-
 void Commands::openCase() {
-  CaseEngine* engine = form_->dataRoot->caseEngine.get();
-  if (form_->caseSaved == 0 && engine->lineCount() > 0) {
+  if (!form_->caseSaved() && form_->caseEvents->engine().lineCount() > 0) {
     const dialogs::MsgAnswer answer = dialogs::messageBox(
         form_, kCaption, QStringLiteral("Текущий случай не сохранен. Сохранить в файл?"), dialogs::MsgIcon::Error,
         dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::No);
@@ -381,15 +374,9 @@ void Commands::openCase() {
 }
 
 void Commands::openCaseFile(const QString& name) {
-  CaseEngine* engine = form_->dataRoot->caseEngine.get();
-  // The file is read through once before anything is cleared: a file this
-  // repertory cannot read leaves the case, its marks and the cross alone.
-  std::string error = checkCase(toNativePath(name), form_->dataRoot.get());
-  if (error.empty()) {
-    form_->clearMainLines();
-    clearCrossMarks();
-    error = loadCase(engine, toNativePath(name), form_->dataRoot.get());
-  }
+  // A file this repertory cannot read leaves the case, its marks and the
+  // cross alone; a good one replaces the lines of every window.
+  const std::string error = form_->caseEvents->open(toNativePath(name));
   if (!error.empty()) {
     dialogs::messageBox(form_, QStringLiteral("Ошибка"),
                         toQString(error) + QLatin1Char('\n') + QDir::toNativeSeparators(name),
@@ -401,17 +388,14 @@ void Commands::openCaseFile(const QString& name) {
     // Save offers this file from now on.
     form_->saveDialog.fileName = fullName;
   }
-  if (theCrossWorkspace) theCrossWorkspace->repaintArms();
-  form_->repaintCaseTable();
-  form_->rubricGrid->invalidate();
-  form_->subRubricGrid->invalidate();
 }
 
 // ---------------------------------------------------------------------------
 // Report commands
 
 void Commands::saveReport() {
-  if (!theRemedyText || !theRemedyText->isVisible()) return;
+  RemedyTextWindow* remedyText = form_->windows().remedyText;
+  if (!remedyText || !remedyText->isVisible()) return;
   dialogs::FileDialogOptions& dialog = SaveReportDialog;
   if (dialog.filterIndex != RemedyTextWindow::kRtfReport) dialog.filterIndex = RemedyTextWindow::kTextReport;
   // The offered name: the last report's (at first "Отчет") with the
@@ -434,35 +418,37 @@ void Commands::saveReport() {
   if (name.isEmpty()) return;
   const int type = dialog.filterIndex == RemedyTextWindow::kRtfReport ? RemedyTextWindow::kRtfReport : RemedyTextWindow::kTextReport;
   try {
-    theRemedyText->saveReport(RemedyTextWindow::reportFileName(toNativePath(name), type), type == RemedyTextWindow::kRtfReport);
+    remedyText->saveReport(RemedyTextWindow::reportFileName(toNativePath(name), type), type == RemedyTextWindow::kRtfReport);
   } catch (const std::exception& error) {
     dialogs::messageBox(form_, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);
   }
 }
 
 void Commands::printReport() {
-  if (!theRemedyText || !theRemedyText->isVisible()) return;
+  RemedyTextWindow* remedyText = form_->windows().remedyText;
+  if (!remedyText || !remedyText->isVisible()) return;
   QPrinter printer(QPrinter::HighResolution);
   if (!commands::choosePrinter(printer, form_)) return;
-  theRemedyText->printReport(printer);
+  remedyText->printReport(printer);
 }
 
 void Commands::copyReport() {
-  if (theRemedyText) theRemedyText->copyToClipboard();
+  if (RemedyTextWindow* remedyText = form_->windows().remedyText) remedyText->copyToClipboard();
 }
 
 void Commands::selectReportText() {
-  if (theRemedyText) theRemedyText->selectAll();
+  if (RemedyTextWindow* remedyText = form_->windows().remedyText) remedyText->selectAll();
 }
 
 // ---------------------------------------------------------------------------
 // Windows, help and the About box
 
 void Commands::showCrossWorkspace() {
-  if (!theCrossWorkspace) return;
-  theCrossWorkspace->show();
-  theCrossWorkspace->raise();
-  theCrossWorkspace->activateWindow();
+  CrossWorkspace* workspace = form_->windows().workspace;
+  if (!workspace) return;
+  workspace->show();
+  workspace->raise();
+  workspace->activateWindow();
 }
 
 HelpViewer* Commands::helpViewer() {
@@ -494,7 +480,7 @@ void Commands::openWebPage() {
 void Commands::showAbout() {
   // Silent when the sound file is not beside the executable.
   dialogs::playSound(fromNativePath(exeDir + "/" + commands::kAboutSound));
-  if (theSplash) theSplash->showAbout();
+  if (SplashWindow* splash = form_->windows().splash) splash->showAbout();
 }
 
 // ---------------------------------------------------------------------------
@@ -513,7 +499,7 @@ bool Commands::hintsOn() const { return hintsAction->isChecked(); }
 
 void Commands::applyHints(bool on) {
   if (!on) QToolTip::hideText();
-  if (theCrossWorkspace) theCrossWorkspace->setShowHint(on);
+  if (CrossWorkspace* workspace = form_->windows().workspace) workspace->setShowHint(on);
 }
 
 void Commands::hintChanged(const QString& hint) {
@@ -553,23 +539,23 @@ void Commands::toggleBrowser() {
 
 void Commands::applyLayout(bool browserShown) {
   QSplitter* splitter = form_->browserCaseSplitter;
-  QWidget* browser = form_->chapterSplitter;
+  QWidget* browser = form_->browser;
   if (!browserShown) {
-    if (browser->isVisible()) browserHeight_ = form_->chapterList->height();
-    form_->chapterList->hide();
-    form_->rubricGrid->hide();
-    form_->subRubricGrid->hide();
+    if (browser->isVisible()) browserHeight_ = form_->browser->chapterList->height();
+    form_->browser->chapterList->hide();
+    form_->browser->rubricGrid->hide();
+    form_->browser->subRubricGrid->hide();
     browser->hide();  // the case panel takes the free area
     return;
   }
   const bool wasHidden = browser->isHidden();
-  form_->chapterList->show();
-  form_->rubricGrid->show();
-  form_->subRubricGrid->show();
+  form_->browser->chapterList->show();
+  form_->browser->rubricGrid->show();
+  form_->browser->subRubricGrid->show();
   browser->show();
   // The case panel sits below the browser, which keeps the chapter list's
   // height; the case panel has the rest.
-  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : form_->chapterList->height();
+  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : form_->browser->chapterList->height();
   const int space = std::max(0, splitter->height() - splitter->handleWidth());
   const int top = std::clamp(browserHeight, 0, space);
   splitter->setSizes({top, space - top});
@@ -580,8 +566,8 @@ void Commands::applyLayout(bool browserShown) {
 
 FontSizes Commands::currentFontSizes() const {
   FontSizes sizes = FontSizes::current;
-  sizes.chapterListSize = form_->chapterList->gridFont().size;
-  sizes.rubricListSize = form_->rubricGrid->gridFont().size;
+  sizes.chapterListSize = form_->browser->chapterList->gridFont().size;
+  sizes.rubricListSize = form_->browser->rubricGrid->gridFont().size;
   if (const CaseTable* table = CaseTable::of(form_)) sizes.caseTableSize = table->caseTableFontSize();
   return sizes;
 }
@@ -590,19 +576,19 @@ void Commands::chooseFontSizes() {
   FontSizes sizes = currentFontSizes();
   if (FontSizesDialog::choose(sizes, form_)) applyFontSizes(sizes);
   form_->update();
-  if (theCrossWorkspace && theCrossWorkspace->isVisible()) theCrossWorkspace->update();
+  if (CrossWorkspace* workspace = form_->windows().workspace; workspace && workspace->isVisible()) workspace->update();
 }
 
 void Commands::applyChapterListSize(int size) {
-  DrawGrid* list = form_->chapterList;
+  DrawGrid* list = form_->browser->chapterList;
   list->setFontSize(size);
   list->setDefaultRowHeight(rowHeightFor(toQFont(list->gridFont())));
   list->invalidate();
 }
 
 void Commands::applyRubricListSize(int size) {
-  DrawGrid* rubrics = form_->rubricGrid;
-  DrawGrid* subRubrics = form_->subRubricGrid;
+  DrawGrid* rubrics = form_->browser->rubricGrid;
+  DrawGrid* subRubrics = form_->browser->subRubricGrid;
   rubrics->setFontSize(size);
   subRubrics->setFontSize(size);
   const int height = rowHeightFor(toQFont(rubrics->gridFont()));
@@ -610,14 +596,14 @@ void Commands::applyRubricListSize(int size) {
   subRubrics->setDefaultRowHeight(height);
   rubrics->invalidate();
   subRubrics->invalidate();
-  if (theRemedyText) theRemedyText->setTextFontSize(size);
-  form_->refreshRemedyWindow();
+  if (RemedyTextWindow* remedyText = form_->windows().remedyText) remedyText->setTextFontSize(size);
+  form_->browser->refreshRemedyWindow();
 }
 
 void Commands::applyFontSizes(const FontSizes& sizes) {
   applyChapterListSize(sizes.chapterListSize);
   applyRubricListSize(sizes.rubricListSize);
   if (CaseTable* table = CaseTable::of(form_)) table->setCaseTableFontSize(sizes.caseTableSize);
-  if (theCrossWorkspace) theCrossWorkspace->setArmFontSize(sizes.rubricListSize);
+  if (CrossWorkspace* workspace = form_->windows().workspace) workspace->setArmFontSize(sizes.rubricListSize);
   FontSizes::current = sizes;
 }

@@ -182,7 +182,6 @@ class Commands : public QObject {
   void hintChanged(const QString& hint);
   // Runs Save case; true when the case was written.
   bool saveCase();
-  void clearCrossMarks();
   void applyChapterListSize(int size);
   void applyRubricListSize(int size);
   void applyHints(bool on);

@@ -1,6 +1,6 @@
-// Prefix search over rubric and sub-rubric texts, shared by the browser's
-// and the cross arms' search boxes: the match rule, and the steps a search
-// box with its "next" button runs over the grid below it.
+// The search boxes of the browser and the cross arms: the steps a search box
+// with its "next" button runs over the grid below it (the match rule itself
+// is search::matches, text/searchmatch.h).
 #pragma once
 
 #include <QIcon>
@@ -10,19 +10,8 @@
 #include <string_view>
 
 class DrawGrid;
+class QEvent;
 class QLineEdit;
-
-// The text with every "<" and the two characters after it removed (fewer at
-// the end of the text), then lower-cased in cp1251.
-std::string normalizeForSearch(std::string_view text);
-
-// True when normalizeForSearch(rowText) begins with searchText lower-cased.
-// The search text's own tags stay; an empty search text matches nothing.
-bool searchTextMatches(std::string_view rowText, std::string_view searchText);
-
-// The same with a search text already lower-cased (a loop over many rows
-// lower-cases it once).
-bool searchTextMatchesLowered(std::string_view rowText, std::string_view loweredSearchText);
 
 // ---- a search box over a grid ----
 
@@ -53,6 +42,10 @@ void searchNextMatch(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, c
 // nothing.
 void searchTextChanged(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, const SearchRowFinder& findRow,
                        const SearchRowCounter& rows);
+
+// True for the key press of the next-match step in a search box: Ctrl+Enter
+// (either Enter key).
+bool isFindNextKey(const QEvent& event);
 
 // A character typed while a grid has the focus goes to the grid's search box
 // as if typed there (Backspace included); Enter, Esc and the other control

@@ -14,7 +14,7 @@
 #include "platform/color.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 

@@ -109,3 +109,45 @@ TEST(CaseSession, SaveMarksSavedAndAFailedOpenKeepsTheCase) {
   EXPECT_EQ(s.subPlain->marks, 0) << "the lines it replaced are gone with their marks";
   EXPECT_EQ(s.plain->marks, 1);
 }
+
+TEST(CaseSession, SavedFlagOfTheLineCommandsClearAndOpen) {
+  struct Row {
+    const char* what;
+    void (*run)(CaseSession&, const std::string& file);
+    bool savedAfter;
+    int32_t linesAfter;
+  };
+  const Row rows[] = {
+      {"delete a line", [](CaseSession& s, const std::string&) { s.deleteLine(0); }, false, 0},
+      {"switch a line off", [](CaseSession& s, const std::string&) { s.switchLine(0); }, false, 1},
+      {"delete outside the lines", [](CaseSession& s, const std::string&) { s.deleteLine(1); }, true, 1},
+      {"switch outside the lines", [](CaseSession& s, const std::string&) { s.switchLine(-1); }, true, 1},
+      {"clear the window's lines", [](CaseSession& s, const std::string&) { s.clearLines(1); }, true, 0},
+      {"open a case", [](CaseSession& s, const std::string& file) { EXPECT_EQ(s.open(file), ""); }, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    SessionCase s;
+    s.session.toggle(s.plain, nullptr, 1);
+    const std::string file = dir.file("case.trv");
+    ASSERT_EQ(s.session.save(file), "");
+    row.run(s.session, file);
+    EXPECT_EQ(s.session.saved(), row.savedAfter);
+    EXPECT_EQ(s.session.engine().lineCount(), row.linesAfter);
+  }
+}
+
+TEST(CaseSession, OpenOfAFileThatCannotBeReadChangesNothing) {
+  TempDir dir;
+  SessionCase s;
+  s.session.toggle(s.plain, nullptr, 1);
+  const std::string bad = dir.file("bad.trv");
+  fixture::writeBytes(bad, "not a case");
+  EXPECT_NE(s.session.open(bad), "");
+  ASSERT_EQ(s.session.engine().lineCount(), 1);
+  EXPECT_EQ(s.session.engine().line(0)->lineRubric, s.plain);
+  EXPECT_EQ(s.plain->marks, 1);
+  EXPECT_EQ(s.session.fileName(), "");
+  EXPECT_FALSE(s.session.saved());
+}

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "model/repertory.h"
 
 namespace fixture {
@@ -29,7 +30,9 @@ class Model {
  public:
   Repertory root;
 
-  CaseEngine& engine() { return *root.caseEngine; }
+  CaseSession session{root};
+
+  CaseEngine& engine() { return session.engine(); }
 
   int32_t remedy(const std::string& name) {
     auto it = remedies_.find(name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
@@ -399,8 +400,8 @@ TEST(RootLifecycle, ClearMarkPrefersTheSubRubric) {
 
 TEST(RootLifecycle, CaseEngineKnowsItsRoot) {
   Repertory root;
-  ASSERT_NE(root.caseEngine, nullptr);
-  EXPECT_EQ(root.caseEngine->repertory, &root);
+  CaseSession session(root);
+  EXPECT_EQ(session.engine().repertory, &root);
   EXPECT_EQ(root.chapters->owner, &root);
   EXPECT_EQ(root.progressBar, nullptr);
   EXPECT_EQ(root.remedyNames->count(), 0);

@@ -65,3 +65,20 @@ TEST(SearchMatch, TagsAreLeftOutAndCaseIsIgnored) {
   EXPECT_FALSE(search::matches("ab", ""));
   EXPECT_TRUE(search::matches("a<", "a")) << "a tag cut short at the end is no read past the text";
 }
+
+TEST(SearchMatch, FindFromAStartBelowACount) {
+  const std::string texts[] = {"Alpha", "<b>beta", "Beta two"};
+  auto at = [&](int32_t i) { return i == 1 ? nullptr : &texts[i]; };  // position 1 has no text
+  struct Case {
+    int32_t start;
+    int32_t count;
+    const char* query;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {0, 3, "BET", 2}, {0, 3, "al", 0}, {1, 3, "al", -1}, {0, 2, "beta", -1},
+      {-1, 3, "al", -1}, {3, 3, "al", -1}, {0, 3, "", -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(search::findFrom(c.start, c.count, c.query, at), c.found) << c.start << " " << c.query;
+}

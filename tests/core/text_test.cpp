@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
+#include "text/searchmatch.h"
 #include "text/textfile.h"
 
 namespace {
@@ -148,3 +149,33 @@ TEST(TextFile, ErrorsNameTheFileAndSayWhyInRussian) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The search boxes' match rule
+
+namespace {
+std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
+}  // namespace
+
+TEST(SearchMatch, MatchRule) {
+  struct Case {
+    const char* row;
+    const char* query;
+    bool match;
+  };
+  const Case cases[] = {
+      {"<I>Боль", "бол", true},          // the tag goes, the case does not count
+      {"Головная боль", "бол", false},   // only a prefix matches
+      {"болезненность", "БОЛ", true},    // upper-case Cyrillic search text
+      {"Боль", "", false},               // an empty search text matches nothing
+      {"<i>утром", "<i>у", false},       // the search text keeps its own tags
+      {"Бол", "боль", false},            // longer than the text
+      {"<B", "а", false},                // a tag cut short by the end
+      {"Acon<", "acon", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(search::matches(cp(c.row), cp(c.query)), c.match);
+  }
+  EXPECT_EQ(search::normalize(cp("<B>Боль, <I>ЖАР")), cp("боль, жар"));
+}

@@ -25,6 +25,7 @@
 #include "analysis/caseanalysis.h"
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
+#include "analysis/casesession.h"
 #include "analysis/pdfreport.h"
 #include "model/repertory.h"
 #include "model/textimport.h"
@@ -100,6 +101,7 @@ class AnalysisTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new Repertory;
     importTextSources(root_, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+    session_ = new CaseSession(*root_);
     // Rubrics with many remedies, the largest first.
     for (int32_t c = 0; c < root_->chapters->chapterCount(); ++c)
       for (int32_t i = 0; i < root_->chapters->chapter(c)->rubricCount(); ++i) {
@@ -111,6 +113,8 @@ class AnalysisTest : public ::testing::Test {
     });
   }
   static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
     delete root_;
     root_ = nullptr;
     big_->clear();
@@ -130,7 +134,7 @@ class AnalysisTest : public ::testing::Test {
     dialogs::testing::reset();
   }
 
-  CaseEngine& engine() { return *root_->caseEngine; }
+  CaseEngine& engine() { return session_->engine(); }
 
   // Marks the rubrics big[from], big[from + step], … as the main window does.
   void mark(std::size_t count, std::size_t from = 0, std::size_t step = 7) {
@@ -195,6 +199,7 @@ class AnalysisTest : public ::testing::Test {
   }
 
   static Repertory* root_;
+  static CaseSession* session_;
   static std::vector<Rubric*>* big_;
   QTemporaryDir temp;
   std::unique_ptr<AnalysisWindow> window;
@@ -203,6 +208,7 @@ class AnalysisTest : public ::testing::Test {
 };
 
 Repertory* AnalysisTest::root_ = nullptr;
+CaseSession* AnalysisTest::session_ = nullptr;
 std::vector<Rubric*>* AnalysisTest::big_ = new std::vector<Rubric*>;
 
 TEST_F(AnalysisTest, BarsFollowTheRankingAndAMark) {

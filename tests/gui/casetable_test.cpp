@@ -32,7 +32,7 @@
 #include "ui/CaseTable.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 #include "gui_fixture.h"
 
@@ -262,7 +262,7 @@ TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
   ASSERT_TRUE(table->caseLines->hasFocus());
   EXPECT_EQ(image(table->caseLines).pixelColor(away), QColor(Qt::blue));
   EXPECT_EQ(image(table->caseLines).pixelColor(away.x(), table->caseLines->cellRect(2, 1).top + 2), QColor(Qt::white));
-  form->rubricSearchBox->setFocus();
+  form->browser->rubricSearchBox->setFocus();
   settle();
   EXPECT_EQ(image(table->caseLines).pixelColor(away), toQColor(clInactiveCaption));
   EXPECT_TRUE(table->lineOffButton->isChecked());
@@ -304,9 +304,9 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     settle();
     ASSERT_TRUE(table->lineOffButton->isChecked());
 
-    form->caseSaved = 1;
+    form->caseEvents->setSaved(1);
     way.act(*this);
-    EXPECT_EQ(form->caseSaved, 0) << "switching a line off is an edit of the case";
+    EXPECT_EQ(form->caseSaved(), false) << "switching a line off is an edit of the case";
     ASSERT_EQ(engine().lineCount(), 2);
     EXPECT_TRUE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(0));
@@ -320,9 +320,9 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     EXPECT_EQ(engine().cellText(1, 1), "1") << "acon matches only the counted line";
     EXPECT_EQ(fill(table->caseGrades, 0, 1), QColor(Qt::yellow));
 
-    form->caseSaved = 1;
+    form->caseEvents->setSaved(1);
     way.act(*this);
-    EXPECT_EQ(form->caseSaved, 0);
+    EXPECT_EQ(form->caseSaved(), false);
     EXPECT_FALSE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(1));
     EXPECT_TRUE(table->lineOffButton->isChecked());
@@ -330,14 +330,14 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
   }
 
   // Selecting another line moves the button with it.
-  form->caseSaved = 1;
+  form->caseEvents->setSaved(1);
   engine().switchLine(0);
   form->repaintCaseTable();
   ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
   EXPECT_FALSE(table->lineOffButton->isChecked());
   ASSERT_TRUE(table->caseLines->setCurrent(2, 1));
   EXPECT_TRUE(table->lineOffButton->isChecked());
-  EXPECT_EQ(form->caseSaved, 1);
+  EXPECT_EQ(form->caseSaved(), true);
 }
 
 TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
@@ -391,9 +391,9 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
     table->caseLines->setFocus();
     settle();
 
-    form->caseSaved = 1;
+    form->caseEvents->setSaved(1);
     way.act(*this);
-    EXPECT_EQ(form->caseSaved, 0) << "a deleted line is an edit of the case";
+    EXPECT_EQ(form->caseSaved(), false) << "a deleted line is an edit of the case";
     ASSERT_EQ(engine().lineCount(), 1);
     EXPECT_EQ(utf8(engine().line(0)->title), "Голова Жар");
     EXPECT_EQ(rubric("Боль")->marks & 1, 0) << "unmarked in the browser";

@@ -53,7 +53,7 @@
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/cross/ArmWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 #include "gui_fixture.h"
 
@@ -117,15 +117,15 @@ class CommandsTest : public guitest::MainWindowFixture {
   }
 
   // The main window with the remedy window and the cross workspace beside it.
-  MainWindow& open() {
+  // A splash window given here serves as the About box.
+  MainWindow& open(std::unique_ptr<SplashWindow> aboutBox = nullptr) {
     close();
+    splash = std::move(aboutBox);
+    if (splash) splash->endSplash();
     richOut = std::make_unique<RemedyTextWindow>();
-    theRemedyText = richOut.get();
     cross = std::make_unique<CrossWorkspace>();
-    theCrossWorkspace = cross.get();
     cross->createArms();
-    form = std::make_unique<MainWindow>();
-    theMainWindow = form.get();
+    form = std::make_unique<MainWindow>(nullptr, MainWindow::Windows{cross.get(), nullptr, richOut.get(), splash.get()});
     commands = Commands::of(form.get());
     EXPECT_NE(commands, nullptr);
     form->show();
@@ -137,13 +137,9 @@ class CommandsTest : public guitest::MainWindowFixture {
 
   void close() {
     form.reset();
-    theMainWindow = nullptr;
     cross.reset();
-    theCrossWorkspace = nullptr;
     richOut.reset();
-    theRemedyText = nullptr;
     splash.reset();
-    theSplash = nullptr;
     commands = nullptr;
   }
 
@@ -152,7 +148,7 @@ class CommandsTest : public guitest::MainWindowFixture {
     form->activateWindow();
     form->raise();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->rubricGrid->setFocus();
+    form->browser->rubricGrid->setFocus();
   }
 
   // A shortcut typed into the window, or a click of the named tool button.
@@ -161,20 +157,20 @@ class CommandsTest : public guitest::MainWindowFixture {
       button->click();
     } else {
       activate();
-      QTest::keySequence(form->rubricGrid, QKeySequence(how));
+      QTest::keySequence(form->browser->rubricGrid, QKeySequence(how));
     }
     settle();
   }
 
   void showRemedies(const char* rubricText) {
-    form->currentRubric = rubric(rubricText);
-    form->currentSubRubric = nullptr;
-    form->showRemedies();
+    form->browser->currentRubric = rubric(rubricText);
+    form->browser->currentSubRubric = nullptr;
+    form->browser->showRemedies();
     QApplication::processEvents();
   }
 
   // A line of the main window, marked as the browser does.
-  void markMain(const char* text) { ASSERT_TRUE(form->markToggle(rubric(text), nullptr)); }
+  void markMain(const char* text) { ASSERT_TRUE(form->browser->markToggle(rubric(text), nullptr)); }
   // A line of the location arm.
   void markArm(const char* text) {
     Rubric* r = rubric(text);
@@ -384,7 +380,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
       {"new", {"Ctrl+N"},
        [](CommandsTest& t) {
          t.markMain("Боль");
-         t.form->caseSaved = 1;
+         t.form->caseEvents->setSaved(1);
          t.form->setWindowTitle(u("x"));
        },
        [](CommandsTest& t) {
@@ -464,7 +460,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
       {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.commands->browserHiddenAction->isChecked()); }},
       {"remedies", {"Alt+P", "remediesSmallButton", "remediesLargeButton"}, nothing,
        [](CommandsTest& t) { EXPECT_TRUE(t.richOut->isVisible()); }},
-      {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->treeMode, 1); }},
+      {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->browser->treeMode, 1); }},
       {"help", {"F1", "helpSmallButton", "helpLargeButton"}, nothing,
        [](CommandsTest& t) {
          ASSERT_TRUE(t.commands->helpViewer()->isVisible());
@@ -472,9 +468,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
        }},
       {"about", {"Ctrl+Shift+F1"},
        [](CommandsTest& t) {
-         t.splash = std::make_unique<SplashWindow>(exeDir);
-         theSplash = t.splash.get();
-         theSplash->endSplash();
+         t.open(std::make_unique<SplashWindow>(exeDir));
          QTimer::singleShot(0, [] {
            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
          });
@@ -537,7 +531,7 @@ TEST_F(CommandsTest, NewSavesAnUnsavedCaseFirstAndStopsWhenThatSaveDoesNotHappen
     open();
     markMain("Боль");
     markArm("Головокружение");
-    form->caseSaved = c.unsaved ? 0 : 1;
+    form->caseEvents->setSaved(c.unsaved ? 0 : 1);
     form->setWindowTitle(u("Прежний"));
     form->caseNameLabel->setText(u("Прежний"));
     seam::reset();
@@ -593,7 +587,7 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     open();
     markMain("Боль");
     markArm("Головокружение");
-    form->caseSaved = c.unsaved ? 0 : 1;
+    form->caseEvents->setSaved(c.unsaved ? 0 : 1);
     const QString title = form->windowTitle();
     seam::reset();
     seam::setNextAnswer(c.answer);
@@ -624,7 +618,7 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
       EXPECT_EQ(rubric("Головокружение")->marks, 1) << "the old arm mark went";
       EXPECT_EQ(caseName(), path("in.trv"));
       EXPECT_EQ(form->windowTitle(), path("in.trv"));
-      EXPECT_EQ(form->caseSaved, c.unsaved && c.saveAs != good ? 0 : 1) << "opening leaves the flag";
+      EXPECT_EQ(form->caseSaved(), c.unsaved && c.saveAs != good ? 0 : 1) << "opening leaves the flag";
     } else {
       EXPECT_EQ(linesWithMark(1), 1);
       EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1);
@@ -639,7 +633,7 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
   writeFile(dir / "bad.trv", "\x02\x00");
   open();
   markMain("Боль");
-  form->caseSaved = 1;
+  form->caseEvents->setSaved(1);
   const QString title = form->windowTitle();
 
   seam::setNextFileName(QString());  // the dialog is cancelled
@@ -675,7 +669,7 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   EXPECT_EQ(d.defaultExt, u("trv"));
   EXPECT_EQ(d.filterIndex, 1) << "the case filter is offered first, not the report's choice";
   EXPECT_TRUE(fs::exists(dir / "case.trv"));
-  EXPECT_EQ(form->caseSaved, 1);
+  EXPECT_EQ(form->caseSaved(), true);
   EXPECT_EQ(caseName(), path("case.trv")) << "as after Open: the full path";
   EXPECT_EQ(form->windowTitle(), path("case.trv"));
 
@@ -757,27 +751,27 @@ TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackO
   MainWindow& f = open();
   f.resize(757, 547);
   settle();
-  const int browser = f.chapterSplitter->height();
+  const int browser = f.browser->height();
   const int space = f.browserCaseSplitter->height() - f.browserCaseSplitter->handleWidth();
 
   invoke(u("Ctrl+R"));  // starts unchecked while the browser shows
   EXPECT_TRUE(commands->browserHiddenAction->isChecked());
-  EXPECT_TRUE(f.chapterList->isVisible());
-  EXPECT_NEAR(f.chapterSplitter->height(), browser, 1);
+  EXPECT_TRUE(f.browser->chapterList->isVisible());
+  EXPECT_NEAR(f.browser->height(), browser, 1);
 
   invoke(u("Ctrl+R"));
   EXPECT_FALSE(commands->browserHiddenAction->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.chapterList), static_cast<QWidget*>(f.rubricGrid),
-                     static_cast<QWidget*>(f.subRubricGrid)})
+  for (QWidget* w : {static_cast<QWidget*>(f.browser->chapterList), static_cast<QWidget*>(f.browser->rubricGrid),
+                     static_cast<QWidget*>(f.browser->subRubricGrid)})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_EQ(f.casePanel->height(), f.browserCaseSplitter->height()) << "the case panel fills the window";
 
   invoke(u("Ctrl+R"));
   EXPECT_TRUE(commands->browserHiddenAction->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.chapterList), static_cast<QWidget*>(f.rubricGrid),
-                     static_cast<QWidget*>(f.subRubricGrid)})
+  for (QWidget* w : {static_cast<QWidget*>(f.browser->chapterList), static_cast<QWidget*>(f.browser->rubricGrid),
+                     static_cast<QWidget*>(f.browser->subRubricGrid)})
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  EXPECT_NEAR(f.chapterSplitter->height(), browser, 1);
+  EXPECT_NEAR(f.browser->height(), browser, 1);
   EXPECT_NEAR(f.casePanel->height(), space - browser, 1);
 }
 
@@ -829,7 +823,7 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
   EXPECT_EQ(f.statusLine->currentMessage(), u("Без черты"));
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(f.chapterList->viewport(), &enter);
+  QApplication::sendEvent(f.browser->chapterList->viewport(), &enter);
   EXPECT_EQ(f.statusLine->currentMessage(), u("Выберете раздел"));
 
   commands->toggleHints();
@@ -972,14 +966,14 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   answer(8, 8, 8, "okButton");
   commands->fontSizesAction->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the default fonts";
-  EXPECT_EQ(f.chapterList->defaultRowHeight(), rowHeightFor("Arial", 8));
-  EXPECT_EQ(f.rubricGrid->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser->chapterList->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser->rubricGrid->defaultRowHeight(), rowHeightFor("Arial", 8));
 
   answer(12, 16, 10, "okButton");
   commands->fontSizesAction->trigger();
-  EXPECT_EQ(f.chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.chapterList->defaultRowHeight(), rowHeightFor("Arial", 12));
-  for (DrawGrid* grid : {f.rubricGrid, f.subRubricGrid}) {
+  EXPECT_EQ(f.browser->chapterList->gridFont().size, 12);
+  EXPECT_EQ(f.browser->chapterList->defaultRowHeight(), rowHeightFor("Arial", 12));
+  for (DrawGrid* grid : {f.browser->rubricGrid, f.browser->subRubricGrid}) {
     EXPECT_EQ(grid->gridFont().size, 16);
     EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
   }
@@ -995,8 +989,8 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   answer(9, 9, 9, "cancelButton");
   commands->fontSizesAction->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{12, 16, 10}));
-  EXPECT_EQ(f.chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.rubricGrid->gridFont().size, 16);
+  EXPECT_EQ(f.browser->chapterList->gridFont().size, 12);
+  EXPECT_EQ(f.browser->rubricGrid->gridFont().size, 16);
   EXPECT_EQ(table->caseTableFontSize(), 10);
   EXPECT_EQ(cross->arms().front()->rubricGrid->gridFont().size, 16);
 }
@@ -1061,12 +1055,12 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     open();
     markMain("Боль");
     markMain("Головокружение");
-    form->caseSaved = 1;  // as after a save
+    form->caseEvents->setSaved(1);  // as after a save
     CaseTable* table = CaseTable::of(form.get());
     ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
     table->caseLines->setFocus();
     key(table->caseLines, edit.key);
-    ASSERT_EQ(form->caseSaved, 0);
+    ASSERT_EQ(form->caseSaved(), false);
 
     seam::reset();
     seam::setNextAnswer(MsgAnswer::Cancel);
@@ -1095,7 +1089,7 @@ TEST_F(CommandsTest, OpenOfAFileThisRepertoryCannotReadLeavesTheCaseAndTheCrossA
     open();
     markMain("Боль");
     markArm("Головокружение");
-    form->caseSaved = 1;
+    form->caseEvents->setSaved(1);
     const QString title = form->windowTitle();
     const int32_t painMarks = rubric("Боль")->marks;
     const int32_t dizzyMarks = rubric("Головокружение")->marks;

@@ -33,7 +33,7 @@
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/cross/ArmWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ RowLook lookOf(DrawGrid* grid, int row) {
   return look;
 }
 
-std::string itemText(const RowItem& item) { return item.empty() ? std::string("-") : item.text(); }
+std::string itemText(const RowEntry& item) { return item.empty() ? std::string("-") : item.text(); }
 
 class CrossTest : public guitest::MainWindowFixture {
  protected:
@@ -154,28 +154,24 @@ class CrossTest : public guitest::MainWindowFixture {
 
     // The order of the start-up: the workspace with its arms first.
     workspace = new CrossWorkspace();
-    theCrossWorkspace = workspace;
     workspace->createArms();
     result = new CrossResultWindow();
-    theCrossResult = result;
-    theMainWindow = &openMainWindow();
+    mainWindow = &openMainWindow({workspace, result, nullptr, nullptr});
     workspace->resize(900, 640);
     workspace->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace));
     workspace->arrangeArms();
     settle();
-    root = theMainWindow->dataRoot.get();
-    engine = root->caseEngine.get();
+    root = mainWindow->dataRoot.get();
+    engine = &mainWindow->caseEvents->session().engine();
     head = root->chapters->chapter(0);
   }
 
   void TearDown() override {
     MainWindowFixture::TearDown();  // the main window goes first
-    theMainWindow = nullptr;
+    mainWindow = nullptr;
     delete result;
-    theCrossResult = nullptr;
     delete workspace;
-    theCrossWorkspace = nullptr;
   }
 
   // Besides the main window's grids, the arms' grids paint, which brings
@@ -195,7 +191,7 @@ class CrossTest : public guitest::MainWindowFixture {
   // The texts an arm lists in its rubric grid, in row order.
   std::vector<std::string> rubricRows(ArmWindow* a) {
     std::vector<std::string> out;
-    for (int32_t row = 0; row < a->rubricRowCount(); ++row) out.push_back(itemText(a->rubricRowAt(row)));
+    for (int32_t row = 0; row < a->rubricRows().count(); ++row) out.push_back(itemText(a->rubricRows().at(row)));
     return out;
   }
   std::vector<std::string> subRubricRows(ArmWindow* a) {
@@ -221,6 +217,7 @@ class CrossTest : public guitest::MainWindowFixture {
     return out;
   }
 
+  MainWindow* mainWindow = nullptr;
   CrossWorkspace* workspace = nullptr;
   CrossResultWindow* result = nullptr;
   Repertory* root = nullptr;
@@ -349,11 +346,11 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
 }
 
 TEST_F(CrossTest, CloseRequestsAreRefused) {
-  theMainWindow->hide();
+  mainWindow->hide();
   workspace->close();
   settle();
   EXPECT_TRUE(workspace->isVisible());
-  EXPECT_TRUE(theMainWindow->isVisible()) << "a close request brings the main window forward";
+  EXPECT_TRUE(mainWindow->isVisible()) << "a close request brings the main window forward";
   for (ArmWindow* a : workspace->arms()) {
     EXPECT_FALSE(a->close());
     EXPECT_TRUE(a->isVisible());
@@ -362,7 +359,7 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
 }
 
 TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
-  Commands* commands = Commands::of(theMainWindow);
+  Commands* commands = Commands::of(mainWindow);
   ASSERT_NE(commands, nullptr);
   workspace->helpButton->click();
   settle();
@@ -415,7 +412,7 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
   EXPECT_GE(heading.inkLeft - plain.inkLeft, 3 * blank - 1);
 
   // The location list is the group's in the continuation chapter too.
-  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
   EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}));
 }
@@ -434,7 +431,7 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
   EXPECT_EQ(rubricRows(main).size(), 5u) << "only the modality arm follows M";
   // Whatever chapter is chosen.
-  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
 
   workspace->generalModalityButton->click();
@@ -443,7 +440,7 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   mod->rubricGrid->repaintNow();
   EXPECT_EQ(mod->rubricGrid->rowCount(), 1) << "an empty list shows one blank row";
   // Loaded with an empty list, the arm's search box is off.
-  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
   EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
   EXPECT_EQ(mod->currentRubric, nullptr);
 }
@@ -466,7 +463,7 @@ TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
 TEST_F(CrossTest, MTurnsTheModalitySearchOnOverTheGeneralModalitiesAndOffAgain) {
   ArmWindow* mod = arm(kMod);
   // The continuation chapter has no modality rubric: the search is off.
-  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
   ASSERT_FALSE(mod->rubricSearchBox->isEnabled());
 
   workspace->generalModalityButton->click();
@@ -501,8 +498,8 @@ TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
             (std::vector<std::string>{cp("БОЛЬ"), cp("утром"), cp("<Iвечером"), cp("см. ЖАР"), cp("ЛОБ"),
                                       cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру"), cp("днём"), cp("ЖАР"),
                                       cp("ПУСТО")}));
-  EXPECT_EQ(main->rubricRowAt(1).subRubric, head->rubric(0)->subRubric(0));
-  EXPECT_TRUE(main->rubricRowAt(10).empty());
+  EXPECT_EQ(main->rubricRows().at(1).subRubric, head->rubric(0)->subRubric(0));
+  EXPECT_TRUE(main->rubricRows().at(10).empty());
   // The modality arm's list carries only the modality sub-rubrics.
   EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру")}));
 
@@ -542,14 +539,14 @@ TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
   ArmWindow* loc = arm(kLoc);
   ArmWindow* main = arm(kMain);
   Rubric* forehead = head->rubric(1);
-  theMainWindow->caseSaved = 1;
+  mainWindow->caseEvents->setSaved(1);
 
   // Marked first in the main window, then in the location arm: two lines.
-  ASSERT_TRUE(theMainWindow->markToggle(forehead, nullptr));
+  ASSERT_TRUE(mainWindow->browser->markToggle(forehead, nullptr));
   click(loc->rubricGrid, 0, 0);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kLoc, cp("ЛОБ")}}));
   EXPECT_EQ(forehead->marks, 1 | kLoc);
-  EXPECT_EQ(theMainWindow->caseSaved, 0);
+  EXPECT_EQ(mainWindow->caseSaved(), false);
   EXPECT_EQ(workspace->activeArmBit, kLoc);
   EXPECT_EQ(loc->currentRubric, forehead);
   EXPECT_TRUE(workspace->markToggleButton->isChecked());
@@ -577,7 +574,7 @@ TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
 
 TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
   ArmWindow* main = arm(kMain);
-  theMainWindow->caseSaved = 1;
+  mainWindow->caseEvents->setSaved(1);
   // A cross reference and a rubric without remedies: selected, not marked.
   for (int row : {3, 4}) {
     click(main->rubricGrid, 0, row);
@@ -586,7 +583,7 @@ TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
     EXPECT_EQ(head->rubric(row)->marks, 0);
   }
   EXPECT_EQ(engine->lineCount(), 0);
-  EXPECT_EQ(theMainWindow->caseSaved, 0);
+  EXPECT_EQ(mainWindow->caseSaved(), false);
 
   // In the sub-rubric grid the mark column of a cross reference does nothing.
   click(main->rubricGrid, 1, 0);
@@ -632,7 +629,7 @@ TEST_F(CrossTest, ShowOnlyMarkedNarrowsTheListsAtTheNextPaint) {
   EXPECT_EQ(main->rubricGrid->rowCount(), 1);
 
   // A marked rubric stays while its own mark lasts.
-  ASSERT_TRUE(theMainWindow->markToggle(pain, nullptr));  // bit 1 is not this arm's
+  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));  // bit 1 is not this arm's
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
 
   workspace->showMarkedCommand->click();
@@ -647,7 +644,7 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   workspace->clearArmLines();
   EXPECT_EQ(engine->lineCount(), 0) << "nothing to clear";
 
-  ASSERT_TRUE(theMainWindow->markToggle(pain, nullptr));
+  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));
   click(arm(kMain)->rubricGrid, 0, 0);
   click(arm(kLoc)->rubricGrid, 0, 0);
   click(arm(kConc)->rubricGrid, 0, 0);
@@ -676,7 +673,7 @@ TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
   } counter;
   loc->rubricGrid->viewport()->installEventFilter(&counter);
 
-  CaseTable* table = CaseTable::of(theMainWindow);
+  CaseTable* table = CaseTable::of(mainWindow);
   ASSERT_NE(table, nullptr);
   table->caseLines->repaintNow();
   const Rect line = table->caseLines->cellRect(0, 0);
@@ -793,7 +790,7 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
   workspace->toggleShowOnlyMarked();
   ASSERT_FALSE(workspace->showAll);
 
-  theMainWindow->chapterListPressed(MouseButton::Left, 0, 5, theMainWindow->chapterList->cellRect(0, 0).top + 2);
+  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 0).top + 2);
   EXPECT_TRUE(workspace->showAll);
   EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
   EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
@@ -804,7 +801,7 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
   EXPECT_EQ(head->rubric(0)->marks, kMain) << "marks stay";
 
   workspace->toggleShowOnlyMarked();
-  theMainWindow->setMethod(64);
+  mainWindow->setMethod(64);
   EXPECT_TRUE(workspace->showAll);
   EXPECT_EQ(rubricRows(main).size(), 5u) << "the arms do not follow the method";
 }
@@ -813,7 +810,9 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
 
 TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
   auto* window = new RemedyTextWindow();
-  theRemedyText = window;
+  CrossWorkspace::CaseLinks links = workspace->caseLinks();
+  links.remedyText = window;
+  workspace->attachCase(links);
   workspace->remediesButton->click();
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->plainText().empty()) << "no arm pressed yet";
@@ -824,7 +823,8 @@ TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
   EXPECT_NE(window->plainText().find(cp("утром")), std::string::npos);
   workspace->remediesButton->click();
   EXPECT_FALSE(window->isVisible());
-  theRemedyText = nullptr;
+  links.remedyText = nullptr;
+  workspace->attachCase(links);
   delete window;
 }
 
@@ -994,11 +994,11 @@ TEST_F(CrossTest, ArmHighlightIsTheCurrentRubricAfterResetsAndShowOnlyMarked) {
   // A chapter press in the main window: the first rubric, from the top.
   click(main->rubricGrid, 1, 2);
   click(main->subRubricGrid, 1, 1);
-  click(theMainWindow->chapterList, 0, 0);
+  click(mainWindow->browser->chapterList, 0, 0);
   for (ArmWindow* a : workspace->arms()) {
     SCOPED_TRACE(a->windowTitle().toStdString());
     EXPECT_EQ(a->rubricGrid->row(), 0);
-    EXPECT_EQ(a->currentRubric, a->rubricRowAt(0).rubric);
+    EXPECT_EQ(a->currentRubric, a->rubricRows().at(0).rubric);
     EXPECT_EQ(a->subRubricGrid->row(), 0);
   }
 }
@@ -1016,8 +1016,8 @@ TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
   EXPECT_TRUE(rowIsPureBlue(loc->rubricGrid, 0));
   EXPECT_FALSE(rowIsPureBlue(main->rubricGrid, 0)) << "the arm left behind";
   // The workspace left for the main window: no arm has the keyboard.
-  theMainWindow->activateWindow();
-  QApplication::setActiveWindow(theMainWindow);
+  mainWindow->activateWindow();
+  QApplication::setActiveWindow(mainWindow);
   settle();
   EXPECT_FALSE(rowIsPureBlue(loc->rubricGrid, 0)) << "the workspace left behind";
 }
@@ -1029,7 +1029,7 @@ TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture
   EXPECT_TRUE(main->rubricGrid->toolTip().isEmpty());
   EXPECT_TRUE(main->rubricGrid->viewport()->toolTip().isEmpty());
   workspace->setShowHint(true);
-  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, theMainWindow->rubricSearchNext, theMainWindow->subRubricSearchNext}) {
+  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, mainWindow->browser->rubricSearchNext, mainWindow->browser->subRubricSearchNext}) {
     EXPECT_EQ(next->arrowType(), Qt::NoArrow);
     EXPECT_EQ(next->icon().pixmap(16, 16).toImage(), icons::named(QStringLiteral("find-next")).pixmap(16, 16).toImage());
   }
@@ -1056,6 +1056,6 @@ TEST_F(CrossTest, ToolButtonsShowTheirPictureFiles) {
 
 TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShowing) {
   const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->toolStrip->geometry().bottom()));
-  EXPECT_LT(toolBarFoot.y(), theMainWindow->geometry().top());
-  EXPECT_LT(workspace->geometry().left(), theMainWindow->geometry().left());
+  EXPECT_LT(toolBarFoot.y(), mainWindow->geometry().top());
+  EXPECT_LT(workspace->geometry().left(), mainWindow->geometry().left());
 }

@@ -28,8 +28,10 @@
 #include "platform/drawgrid.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/MainWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace guitest {
 
@@ -70,9 +72,10 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   // Builds the main window on what the directory holds and shows it.
-  MainWindow& openMainWindow() {
+  // `windows`: the other windows of the run it works with.
+  MainWindow& openMainWindow(MainWindow::Windows windows = MainWindow::Windows()) {
     form.reset();
-    form = std::make_unique<MainWindow>();
+    form = std::make_unique<MainWindow>(nullptr, windows);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     settle();
@@ -84,9 +87,9 @@ class MainWindowFixture : public ::testing::Test {
   virtual void settle() {
     QApplication::processEvents();
     if (!form) return;
-    form->chapterList->repaintNow();
-    form->rubricGrid->repaintNow();
-    form->subRubricGrid->repaintNow();
+    form->browser->chapterList->repaintNow();
+    form->browser->rubricGrid->repaintNow();
+    form->browser->subRubricGrid->repaintNow();
   }
 
   // A click on a cell as the user makes it; the row is scrolled to the top
@@ -129,7 +132,7 @@ class MainWindowFixture : public ::testing::Test {
     return nullptr;
   }
 
-  CaseEngine& engine() const { return *form->dataRoot->caseEngine; }
+  CaseEngine& engine() const { return form->caseEvents->session().engine(); }
 
   QTemporaryDir temp;
   fs::path dir;

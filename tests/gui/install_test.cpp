@@ -18,7 +18,7 @@
 #include "ui/appicon.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/cross/ArmWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 #include "ui/startargs.h"
 
 #include "gui_fixture.h"
@@ -113,7 +113,7 @@ TEST_F(InstallTest, CaseFileOnTheCommandLineOpensAsOpenDoes) {
   EXPECT_TRUE(seam::messages().empty());
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_EQ(engine().line(0)->title, cp("Голова Боль"));
-  EXPECT_EQ(f.caseSaved, 1);
+  EXPECT_EQ(f.caseSaved(), true);
   EXPECT_EQ(f.caseNameLabel->text(), QString::fromStdString(path));
   EXPECT_EQ(f.windowTitle(), QString::fromStdString(path));
 }
@@ -157,12 +157,10 @@ TEST(AppIconTest, WindowsAndArmWindowsShowTheProgramsIcon) {
   EXPECT_FALSE(icon.pixmap(32, 32).isNull()) << "the resource or the SVG icon engine is missing";
   {
     CrossWorkspace workspace;
-    theCrossWorkspace = &workspace;
     workspace.createArms();
     EXPECT_EQ(workspace.windowIcon().cacheKey(), icon.cacheKey());
     ASSERT_FALSE(workspace.arms().empty());
     for (ArmWindow* arm : workspace.arms()) EXPECT_EQ(arm->windowIcon().cacheKey(), icon.cacheKey());
-    theCrossWorkspace = nullptr;
   }
   QApplication::setWindowIcon(QIcon());
 }

@@ -21,7 +21,7 @@
 #include "platform/dialogs.h"
 #include "text/cp1251.h"
 #include "ui/SplashWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 using namespace std::string_literals;
 

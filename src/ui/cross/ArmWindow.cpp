@@ -9,24 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "analysis/caseengine.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "ui/RowPainting.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
-#include "ui/MainWindow.h"
+#include "text/searchmatch.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
 #include "ui/cross/CrossWorkspace.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
 constexpr int kMinSize = 100;
 constexpr int kStripHeight = 25;
-constexpr int kMarkColWidth = 16;
-constexpr int kTextColWidth = 1600;
 constexpr int kGap = 3;
-constexpr int kSubRubricIndent = 5;
-constexpr int kHeadingIndent = 3;
 
 }  // namespace
 
@@ -94,17 +92,7 @@ void ArmWindow::buildWindow() {
   subRubricSearchNext->move(subRubricSearchBox->x() + subRubricSearchBox->width() + kGap, 1);
 
   auto makeGrid = [this](const char* name, GridOptions options, const char* fontName) {
-    auto* grid = new DrawGrid(client_);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setColCount(2);
-    grid->setRowCount(1);
-    grid->setFixedCols(1);
-    grid->setFixedRows(0);
-    grid->setDefaultRowHeight(18);
-    grid->setColWidth(0, kMarkColWidth);
-    grid->setColWidth(1, kTextColWidth);
-    grid->setOptions(options);
-    grid->setDefaultDrawing(false);
+    DrawGrid* grid = newRubricGrid(client_, name, options);
     grid->setGridFont(Font(fontName, 8, clBlack));
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     return grid;
@@ -138,7 +126,7 @@ void ArmWindow::buildWindow() {
   // A text cut at the view's edge shows whole in the tooltip, in place of
   // the grid's hint.
   rubricGrid->onCellHint = [this](int c, int r) {
-    const RowItem item = currentChapter ? rubricRowAt(r) : RowItem{};
+    const RowEntry item = currentChapter ? rubricRows().at(r) : RowEntry{};
     return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid, c, r, rowText(item)) : QString();
   };
   subRubricGrid->onCellHint = [this](int c, int r) {
@@ -146,10 +134,7 @@ void ArmWindow::buildWindow() {
     return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, sub->text) : QString();
   };
 
-  connect(rubricSearchNext, &QToolButton::clicked, this, [this] { findNextRubric(); });
-  connect(subRubricSearchNext, &QToolButton::clicked, this, [this] { findNextSubRubric(); });
-  connect(rubricSearchBox, &QLineEdit::textChanged, this, [this] { rubricSearchChanged(); });
-  connect(subRubricSearchBox, &QLineEdit::textChanged, this, [this] { subRubricSearchChanged(); });
+  connectSearch(this);
 
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
@@ -199,57 +184,11 @@ SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
 }
 
-// Walks the rows of rubricGrid from `start` on, calling visit(row, item)
-// until it returns true; the row it stopped at, or -1. One pass over R.
-template <class Visit>
-int32_t ArmWindow::walkRows(int32_t start, Visit visit) const {
-  if (start < 0 || !currentChapter) return -1;
-  const int32_t rubrics = rubricListCount();
-  if (!singleList) {
-    for (int32_t row = start; row < rubrics; ++row)
-      if (visit(row, RowItem{rubricListAt(row), nullptr})) return row;
-    return -1;
-  }
-  int32_t row = 0;
-  for (int32_t i = 0; i < rubrics; ++i) {
-    Rubric* rubric = rubricListAt(i);
-    const int32_t subs = subListCount(rubric);
-    if (row + subs >= start) {
-      if (row >= start && visit(row, RowItem{rubric, nullptr})) return row;
-      for (int32_t j = std::max(0, start - row - 1); j < subs; ++j)
-        if (visit(row + 1 + j, RowItem{nullptr, subListAt(rubric, j)})) return row + 1 + j;
-    }
-    row += subs + 1;
-  }
-  return -1;
-}
-
-int32_t ArmWindow::rubricRowCount() const {
-  const int32_t rubrics = rubricListCount();
-  if (!singleList) return rubrics;
-  int32_t rows = rubrics;
-  for (int32_t i = 0; i < rubrics; ++i) rows += subListCount(rubricListAt(i));
-  return rows;
-}
-
-RowItem ArmWindow::rubricRowAt(int32_t row) const {
-  RowItem found;
-  walkRows(row, [&](int32_t, const RowItem& item) {
-    found = item;
-    return true;
-  });
-  return found;
-}
-
 int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric); }
 
 SubRubric* ArmWindow::subRubricRowAt(int32_t row) const { return subListAt(currentRubric, row); }
 
-CaseEngine* ArmWindow::caseEngine() const {
-  Repertory* root = currentChapter && currentChapter->owner ? currentChapter->owner->owner : nullptr;
-  if (!root && theMainWindow) root = theMainWindow->dataRoot.get();
-  return root ? root->caseEngine.get() : nullptr;
-}
+CaseEvents* ArmWindow::caseEvents() const { return workspace_->caseLinks().events; }
 
 // ---------------------------------------------------------------------------
 // Operations of the workspace and the main window
@@ -267,9 +206,9 @@ void ArmWindow::loadChapter(Chapter* chapter) {
   rubricSearchNext->setEnabled(false);
   subRubricSearchNext->setEnabled(false);
   if (chapter) {
-    const int32_t rows = rubricRowCount();
+    const int32_t rows = rubricRows().count();
     if (rows > 0) {
-      currentRubric = rubricRowAt(0).rubric;
+      currentRubric = rubricRows().at(0).rubric;
       rubricSearchBox->setEnabled(true);
       rubricSearchNext->setEnabled(true);
     }
@@ -300,15 +239,15 @@ void ArmWindow::loadChapter(Chapter* chapter) {
 
 void ArmWindow::listChanged() {
   if (!currentChapter) return;
-  const int32_t rows = rubricRowCount();
+  const int32_t rows = rubricRows().count();
   rubricGrid->setRowCount(std::max(1, rows));
   // The current symptom keeps the highlight where the new list holds it.
   int32_t row = -1;
-  if (singleList && currentSubRubric) row = walkRows(0, [&](int32_t, const RowItem& item) {
+  if (singleList && currentSubRubric) row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) {
     return item.subRubric == currentSubRubric;
   });
   if (row < 0 && currentRubric)
-    row = walkRows(0, [&](int32_t, const RowItem& item) { return item.rubric == currentRubric; });
+    row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) { return item.rubric == currentRubric; });
   if (row >= 0) {
     rubricGrid->placeCurrent(1, row);
     int32_t sub = -1;
@@ -323,7 +262,7 @@ void ArmWindow::listChanged() {
     }
   } else {
     // Gone from the list: its first row becomes current.
-    const RowItem first = rubricRowAt(0);
+    const RowEntry first = rubricRows().at(0);
     currentRubric = first.rubric;
     currentSubRubric = nullptr;
     rubricGrid->setTopRow(0);
@@ -340,11 +279,7 @@ void ArmWindow::listChanged() {
   repaintGrids();
 }
 
-std::string ArmWindow::rowText(const RowItem& item) const {
-  if (item.subRubric) return std::string(kSubRubricIndent, ' ') + item.subRubric->text;
-  if (!item.rubric) return {};
-  return isHeadingRubric(item.rubric) ? std::string(kHeadingIndent, ' ') + item.rubric->text : item.rubric->text;
-}
+std::string ArmWindow::rowText(const RowEntry& entry) const { return Browser::rubricRowText(entry); }
 
 void ArmWindow::setFontSize(int points) {
   for (DrawGrid* grid : {rubricGrid, subRubricGrid}) {
@@ -356,8 +291,7 @@ void ArmWindow::setFontSize(int points) {
 }
 
 void ArmWindow::clearArm() {
-  if (CaseEngine* engine = caseEngine()) engine->deleteLinesMarked(armBit);
-  repaintGrids();
+  if (CaseEvents* events = caseEvents()) events->clearLines(armBit);
 }
 
 void ArmWindow::resetScroll() {
@@ -366,7 +300,7 @@ void ArmWindow::resetScroll() {
 }
 
 void ArmWindow::rubricListChanged() {
-  const bool rows = currentChapter && rubricRowCount() > 0;
+  const bool rows = currentChapter && rubricRows().count() > 0;
   rubricSearchBox->setEnabled(rows);
   rubricSearchNext->setEnabled(rows);
   listChanged();
@@ -385,33 +319,15 @@ bool ArmWindow::gridShowsFocus(const DrawGrid* grid) const {
 }
 
 void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
-  const int32_t rows = currentChapter ? rubricRowCount() : 0;
+  const int32_t rows = currentChapter ? rubricRows().count() : 0;
   if (rows > 0) {
     if (rubricGrid->rowCount() != rows) rubricGrid->setRowCount(rows);
   } else if (rubricGrid->rowCount() != 1) {
     rubricGrid->setRowCount(1);
   }
-  Canvas& canvas = rubricGrid->canvas();
-  canvas.brush.style = BrushStyle::Solid;
-  const RowItem item = currentChapter ? rubricRowAt(row) : RowItem{};
-  if (col == 1) {
-    if (item.empty()) state.selected = false;
-    canvas.brush.color = state.selected ? (gridShowsFocus(rubricGrid) ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (item.empty()) return;
-    const bool heading = item.rubric && isHeadingRubric(item.rubric);
-    const std::string text = rowText(item);
-    Color color = (item.marks() & armBit) ? clGreen : clBlack;
-    if (heading) color = clRed;
-    if (state.selected) color = heading ? clRed : clWhite;
-    canvas.font.color = color;
-    drawRubricText(canvas, rect, item.reference(), text);
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (!item.empty() && (item.marks() & armBit) && theMainWindow) canvas.draw(rect.left, rect.top, theMainWindow->markImages, 1);
-  }
+  const RowEntry entry = currentChapter ? rubricRows().at(row) : RowEntry{};
+  paintRowCell(rubricGrid->canvas(), rect, col, state, entry, rowText(entry),
+               {armBit, gridShowsFocus(rubricGrid), clBlack, workspace_->caseLinks().markImages});
 }
 
 void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
@@ -421,22 +337,9 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
   } else if (subRubricGrid->rowCount() != 1) {
     subRubricGrid->setRowCount(1);
   }
-  Canvas& canvas = subRubricGrid->canvas();
-  canvas.brush.style = BrushStyle::Solid;
   SubRubric* sub = subRubricRowAt(row);
-  if (col == 1) {
-    if (!sub) state.selected = false;
-    canvas.brush.color = state.selected ? (gridShowsFocus(subRubricGrid) ? clBlue : clInactiveCaption) : clWhite;
-    canvas.fillRect(rect);
-    if (!sub) return;
-    canvas.font.color = state.selected ? clWhite : ((sub->marks & armBit) ? clGreen : clBlack);
-    drawRubricText(canvas, rect, sub->reference != 0, sub->text);
-    if (state.selected) canvas.drawFocusRect(rect);
-  } else {
-    canvas.brush.color = clBtnFace;
-    canvas.fillRect(rect);
-    if (sub && (sub->marks & armBit) && theMainWindow) canvas.draw(rect.left, rect.top, theMainWindow->markImages, 1);
-  }
+  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text : std::string(),
+               {armBit, gridShowsFocus(subRubricGrid), clBlack, workspace_->caseLinks().markImages});
 }
 
 // ---------------------------------------------------------------------------
@@ -445,18 +348,7 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
 void ArmWindow::setMarkButton(bool down) { workspace_->markToggleButton->setChecked(down); }
 
 void ArmWindow::toggleMark(Rubric* rubric, SubRubric* subRubric) {
-  CaseEngine* engine = caseEngine();
-  if (!engine) return;
-  int32_t& marks = rubric ? rubric->marks : subRubric->marks;
-  const bool reference = rubric ? rubric->reference != 0 : subRubric->reference != 0;
-  const RemedyList* remedies = rubric ? rubric->remedies.get() : subRubric->remedies.get();
-  if (theMainWindow) theMainWindow->caseSaved = 0;
-  if (marks & armBit) {
-    engine->deleteLineOf(rubric, subRubric, armBit);
-  } else if (!reference && remedies && remedies->entryCount() > 0) {
-    marks |= armBit;
-    engine->addLine(rubric, subRubric, armBit);
-  }
+  if (CaseEvents* events = caseEvents()) events->toggle(subRubric ? nullptr : rubric, subRubric, armBit);
 }
 
 void ArmWindow::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -472,8 +364,8 @@ void ArmWindow::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
 void ArmWindow::pressRubricCell(int col, int row) {
   setMarkButton(false);
   if (!currentChapter) return;
-  if (row < 0 || row >= rubricRowCount()) return;
-  const RowItem item = rubricRowAt(row);
+  if (row < 0 || row >= rubricRows().count()) return;
+  const RowEntry item = rubricRows().at(row);
   workspace_->activeArmBit = armBit;
   currentRubric = item.rubric;
   currentSubRubric = item.subRubric;
@@ -503,10 +395,6 @@ void ArmWindow::pressRubricCell(int col, int row) {
   }
   setMarkButton((item.marks() & armBit) != 0);
   repaintGrids();
-  if (theMainWindow) {
-    theMainWindow->repaintBrowser();
-    theMainWindow->repaintCaseTable();
-  }
   workspace_->refreshRemedyText();
 }
 
@@ -529,23 +417,10 @@ void ArmWindow::pressSubRubricCell(int col, int row) {
   setMarkButton((sub->marks & armBit) != 0);
   workspace_->refreshRemedyText();
   subRubricGrid->invalidate();
-  if (theMainWindow) {
-    theMainWindow->repaintBrowser();
-    theMainWindow->repaintCaseTable();
-  }
 }
 
 void ArmWindow::pressCurrentRow(DrawGrid* grid, int col, ShiftState shift, int inset) {
-  const int row = grid->row();
-  Rect rect = grid->cellRect(col, row);
-  if (rect.isEmpty()) {
-    // The current row was scrolled away; bring it back so that the press
-    // lands on it and not on whatever row is at the top of the view.
-    grid->setTopRow(row);
-    rect = grid->cellRect(col, row);
-    if (rect.isEmpty()) return;
-  }
-  grid->press(MouseButton::Left, shift, rect.left + inset, rect.top + inset);
+  ::pressCurrentRow(*grid, col, shift, inset);
 }
 
 // ---------------------------------------------------------------------------
@@ -582,16 +457,7 @@ void ArmWindow::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
 
 bool ArmWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !showHint_) return true;
-  if (event->type() == QEvent::KeyPress && (watched == rubricSearchBox || watched == subRubricSearchBox)) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-      if (watched == rubricSearchBox)
-        findNextRubric();
-      else
-        findNextSubRubric();
-      return true;
-    }
-  }
+  if (searchKey(watched, *event)) return true;
   return QMdiSubWindow::eventFilter(watched, event);
 }
 
@@ -599,48 +465,14 @@ bool ArmWindow::eventFilter(QObject* watched, QEvent* event) {
 // Search
 
 int32_t ArmWindow::findRubricRow(int32_t start, std::string_view searchText) const {
-  if (start < 0 || start >= rubricRowCount()) return -1;
-  const std::string lowered = cp1251::toLower(searchText);
-  return walkRows(start, [&](int32_t, const RowItem& item) {
-    return !item.empty() && searchTextMatchesLowered(item.text(), lowered);
-  });
+  return rubricRows().find(start, searchText);
 }
 
 int32_t ArmWindow::findSubRubricRow(int32_t start, std::string_view searchText) const {
-  const int32_t rows = subRubricRowCount();
-  if (start < 0 || start >= rows) return -1;
-  const std::string lowered = cp1251::toLower(searchText);
-  for (int32_t row = start; row < rows; ++row) {
-    const SubRubric* sub = subRubricRowAt(row);
-    if (sub && searchTextMatchesLowered(sub->text, lowered)) return row;
-  }
-  return -1;
-}
-
-// The search boxes over their grids: rubricSearchBox over the rubric rows, subRubricSearchBox
-// over the sub-rubric rows.
-void ArmWindow::findNextRubric() {
-  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
-}
-
-void ArmWindow::findNextSubRubric() {
-  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
-}
-
-void ArmWindow::rubricSearchChanged() {
-  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow, rubricFinder(), [this] { return rubricRowCount(); });
-}
-
-void ArmWindow::subRubricSearchChanged() {
-  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow, subRubricFinder(), [this] { return subRubricRowCount(); });
-}
-
-SearchRowFinder ArmWindow::rubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findRubricRow(start, q); };
-}
-
-SearchRowFinder ArmWindow::subRubricFinder() const {
-  return [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); };
+  return search::findFrom(start, subRubricRowCount(), searchText, [this](int32_t i) {
+    const SubRubric* sub = subRubricRowAt(i);
+    return sub ? &sub->text : nullptr;
+  });
 }
 
 // ---------------------------------------------------------------------------

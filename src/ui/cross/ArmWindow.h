@@ -18,17 +18,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/repertory.h"
+#include "model/rubricrows.h"
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
-#include "ui/SearchText.h"
-#include "ui/MainWindow.h"
+#include "ui/RubricGrids.h"
 
 class QLineEdit;
 class QToolButton;
-class CaseEngine;
+class CaseEvents;
 class CrossWorkspace;
 
-class ArmWindow : public QMdiSubWindow {
+// The arm is the row source of its own rubric grid: its lists R and S(r).
+class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   Q_OBJECT
 
  public:
@@ -46,18 +48,12 @@ class ArmWindow : public QMdiSubWindow {
   Rubric* currentRubric = nullptr;  // whose sub-rubrics subRubricGrid lists
   SubRubric* currentSubRubric = nullptr;
   bool generalModality = false;  // modality arm only
-  int32_t rubricSearchRow = -1;
-  int32_t subRubricSearchRow = -1;
   bool singleList = false;  // one combined list in rubricGrid, subRubricGrid hidden
 
   // ---- controls, by what they are ----
   QWidget* searchStrip = nullptr;
-  QLineEdit* rubricSearchBox = nullptr;
-  QToolButton* rubricSearchNext = nullptr;
-  QLineEdit* subRubricSearchBox = nullptr;
-  QToolButton* subRubricSearchNext = nullptr;
-  DrawGrid* rubricGrid = nullptr;  // rubrics (or the combined list)
-  DrawGrid* subRubricGrid = nullptr;  // sub-rubrics of currentRubric
+  // (rubricGrid lists the rubrics or the combined list, subRubricGrid the
+  // sub-rubrics of currentRubric)
 
   CrossWorkspace* workspace() const { return workspace_; }
 
@@ -66,7 +62,8 @@ class ArmWindow : public QMdiSubWindow {
   void loadChapter(Chapter* chapter);
   // Font size of both grids; the rows follow the font's height.
   void setFontSize(int points);
-  // Deletes every case line carrying the arm's bit.
+  // Deletes every case line carrying the arm's bit (the grids repaint on the
+  // change of the case).
   void clearArm();
   // Both grids scrolled to their first row.
   void resetScroll();
@@ -85,21 +82,20 @@ class ArmWindow : public QMdiSubWindow {
   Rubric* rubricListAt(int32_t position) const;
   int32_t subListCount(Rubric* rubric) const;
   SubRubric* subListAt(Rubric* rubric, int32_t position) const;
+  // The lists as the rows' source.
+  int32_t rubricCount() const override { return rubricListCount(); }
+  Rubric* rubricAt(int32_t position) const override { return rubricListAt(position); }
+  int32_t subRubricCount(Rubric* rubric) const override { return subListCount(rubric); }
+  SubRubric* subRubricAt(Rubric* rubric, int32_t position) const override { return subListAt(rubric, position); }
   // Rows of rubricGrid: R, or in single-list mode each rubric of R followed
-  // by its S(r). An empty item outside the rows.
-  int32_t rubricRowCount() const;
-  RowItem rubricRowAt(int32_t row) const;
+  // by its S(r). An empty entry outside the rows.
+  RubricRows rubricRows() const { return RubricRows(*this, singleList); }
   // Rows of subRubricGrid: S(currentRubric); none without a current rubric.
   int32_t subRubricRowCount() const;
   SubRubric* subRubricRowAt(int32_t row) const;
 
-  // ---- search ----
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
-  void findNextRubric();
-  void findNextSubRubric();
-  void rubricSearchChanged();
-  void subRubricSearchChanged();
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
 
   // ---- presses (the grids' handlers; public for the workspace and tests) ----
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
@@ -117,25 +113,23 @@ class ArmWindow : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  int32_t rubricRowsNow() const override { return rubricRows().count(); }
+  int32_t subRubricRowsNow() const override { return subRubricRowCount(); }
 
  private:
   class Client;
 
   void buildWindow();
-  template <class Visit>
-  int32_t walkRows(int32_t start, Visit visit) const;
   void pressRubricCell(int col, int row);
   void pressSubRubricCell(int col, int row);
   // The mark toggle of the arm for a rubric or (rubric null) a sub-rubric.
   void toggleMark(Rubric* rubric, SubRubric* subRubric);
-  CaseEngine* caseEngine() const;
+  CaseEvents* caseEvents() const;
   bool gridShowsFocus(const DrawGrid* grid) const;
-  std::string rowText(const RowItem& item) const;
+  std::string rowText(const RowEntry& entry) const;
   void drawRubricCell(int col, int row, const Rect& rect, CellState state);
   void drawSubRubricCell(int col, int row, const Rect& rect, CellState state);
   void gridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
-  SearchRowFinder rubricFinder() const;
-  SearchRowFinder subRubricFinder() const;
   void setMarkButton(bool down);
 
   CrossWorkspace* workspace_;

@@ -9,7 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -58,12 +58,9 @@ CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
   resultGrid->setColWidth(0, resultGrid->width() - kWeightWidth);
   resultGrid->setColWidth(1, kWeightWidth);
   layoutControls();
-  if (!theCrossResult) theCrossResult = this;
 }
 
-CrossResultWindow::~CrossResultWindow() {
-  if (theCrossResult == this) theCrossResult = nullptr;
-}
+CrossResultWindow::~CrossResultWindow() = default;
 
 void CrossResultWindow::syncRows() {
   resultGrid->setRowCount(results.count() > 0 ? results.count() + 1 : 2);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QMdiArea>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "analysis/caseengine.h"
+#include "ui/CaseEvents.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
@@ -17,10 +19,9 @@
 #include "ui/Commands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
-#include "ui/MainWindow.h"
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/ArmWindow.h"
-#include "ui/forms.h"
+#include "ui/appvalues.h"
 
 namespace {
 
@@ -44,13 +45,23 @@ class CrossArea : public QMdiArea {
 
 }  // namespace
 
-CrossWorkspace::CrossWorkspace(QWidget* parent) : QWidget(parent) {
-  buildWindow();
-  if (!theCrossWorkspace) theCrossWorkspace = this;
-}
+CrossWorkspace::CrossWorkspace(QWidget* parent) : QWidget(parent) { buildWindow(); }
 
-CrossWorkspace::~CrossWorkspace() {
-  if (theCrossWorkspace == this) theCrossWorkspace = nullptr;
+CrossWorkspace::~CrossWorkspace() = default;
+
+void CrossWorkspace::attachCase(const CaseLinks& links) {
+  disconnect(repaintOnChange_);
+  disconnect(resultOnChange_);
+  links_ = links;
+  if (!links_.events) return;
+  repaintOnChange_ = connect(links_.events, &CaseEvents::caseChanged, this, &CrossWorkspace::repaintArms);
+  if (CrossResultWindow* result = links_.crossResult) {
+    // A result on screen follows the case it was computed from.
+    CaseEvents* events = links_.events;
+    resultOnChange_ = connect(events, &CaseEvents::caseChanged, result, [result, events] {
+      if (result->isVisible() && events->engine().repertory) result->fill(events->engine(), *events->engine().repertory);
+    });
+  }
 }
 
 void CrossWorkspace::buildWindow() {
@@ -290,29 +301,18 @@ void CrossWorkspace::layoutControls() {
   arranging = false;
 }
 
-void CrossWorkspace::showChapters() {
-  if (!theMainWindow) return;
-  if (theMainWindow->isMinimized())
-    theMainWindow->showNormal();
-  else
-    theMainWindow->show();
-  theMainWindow->raise();
-  theMainWindow->activateWindow();
-}
+void CrossWorkspace::showChapters() { emit chaptersRequested(); }
 
 void CrossWorkspace::clearArmLines() {
-  for (ArmWindow* arm : arms()) arm->clearArm();
-  if (theMainWindow) theMainWindow->repaintCaseTable();
-  repaintArms();
+  if (links_.events) links_.events->clearLines(ArmWindow::kMainSymptom | ArmWindow::kConcomitant | ArmWindow::kLocation | ArmWindow::kModality);
 }
 
 void CrossWorkspace::showCrossResult() {
-  if (!theCrossResult || !theMainWindow || !theMainWindow->dataRoot) return;
-  const Repertory& root = *theMainWindow->dataRoot;
-  if (!root.caseEngine) return;
+  CrossResultWindow* result = links_.crossResult;
+  if (!result || !links_.events || !links_.events->engine().repertory) return;
   // An empty result, or a case without lines, shows too: the window says why.
-  theCrossResult->fill(*root.caseEngine, root);
-  dialogs::execDialog(*theCrossResult);
+  result->fill(links_.events->engine(), *links_.events->engine().repertory);
+  dialogs::execDialog(*result);
 }
 
 void CrossWorkspace::toggleShowOnlyMarked() {
@@ -323,17 +323,15 @@ void CrossWorkspace::toggleShowOnlyMarked() {
 
 void CrossWorkspace::showCrossHelp() {
   // The main window's help window, the one its own help commands open.
-  if (Commands* commands = Commands::of(theMainWindow)) {
-    commands->showHelpTopic(commands::kContentsTopic);
+  if (isSignalConnected(QMetaMethod::fromSignal(&CrossWorkspace::helpRequested))) {
+    emit helpRequested();
     return;
   }
   if (!help_) help_ = new HelpViewer(this);
   help_->showTopic(fromNativePath(exeDir + "/" + commands::kHelpFile), commands::kContentsTopic);
 }
 
-void CrossWorkspace::exitFromCross() {
-  if (theMainWindow) theMainWindow->exitProgram();
-}
+void CrossWorkspace::exitFromCross() { emit exitRequested(); }
 
 void CrossWorkspace::toggleCurrentMark() {
   ArmWindow* arm = activeArm();
@@ -344,7 +342,7 @@ void CrossWorkspace::toggleCurrentMark() {
 }
 
 void CrossWorkspace::toggleRemedyText() {
-  if (theRemedyText) theRemedyText->setVisible(!theRemedyText->isVisible());
+  if (RemedyTextWindow* window = links_.remedyText) window->setVisible(!window->isVisible());
   refreshRemedyText();
 }
 
@@ -401,6 +399,8 @@ void CrossWorkspace::closeForShutdown() {
     arm->close();
   }
   activeArmBit = 0;
+  // The case goes with the repertory: nothing of it may be reached from here.
+  attachCase({});
 }
 
 void CrossWorkspace::repaintArms() {
@@ -408,7 +408,8 @@ void CrossWorkspace::repaintArms() {
 }
 
 void CrossWorkspace::refreshRemedyText() {
-  if (!theRemedyText || !theRemedyText->isVisible()) return;
+  RemedyTextWindow* window = links_.remedyText;
+  if (!window || !window->isVisible()) return;
   const ArmWindow* arm = armByBit(activeArmBit);
   if (!arm) return;
   const RemedyList* list = nullptr;
@@ -417,7 +418,7 @@ void CrossWorkspace::refreshRemedyText() {
   else if (arm->currentRubric)
     list = arm->currentRubric->remedies.get();
   if (!list) return;
-  theRemedyText->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 // ---------------------------------------------------------------------------

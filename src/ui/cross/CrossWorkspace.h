@@ -12,7 +12,11 @@
 #include <cstdint>
 
 class HelpViewer;
+class CaseEvents;
 class Chapter;
+class CrossResultWindow;
+class ImageList;
+class RemedyTextWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
@@ -56,6 +60,18 @@ class CrossWorkspace : public QWidget {
   QPushButton* resultCommand = nullptr;
   QPushButton* showMarkedCommand = nullptr;
 
+  // The case the arms mark into and the windows the workspace opens; the
+  // main window hands them over once the repertory is loaded. Until then
+  // (and after closeForShutdown) the arms mark nothing.
+  struct CaseLinks {
+    CaseEvents* events = nullptr;
+    const ImageList* markImages = nullptr;  // image 1: the red tick of the mark columns
+    CrossResultWindow* crossResult = nullptr;
+    RemedyTextWindow* remedyText = nullptr;
+  };
+  void attachCase(const CaseLinks& links);
+  const CaseLinks& caseLinks() const { return links_; }
+
   // Creates the four arms: concomitant symptom (4), location (8), modality
   // (16) and main symptom (2), the last one active.
   void createArms();
@@ -73,7 +89,7 @@ class CrossWorkspace : public QWidget {
   // main symptom top left, location top right, modality bottom left,
   // concomitant symptom bottom right.
   void arrangeArms();
-  // Brings the main window to the front.
+  // Brings the main window to the front (chaptersRequested).
   void showChapters();
   // Deletes every case line of the arms; the main window's marks stay.
   void clearArmLines();
@@ -81,8 +97,10 @@ class CrossWorkspace : public QWidget {
   void showCrossResult();
   // Flips showAll and the caption of showMarkedCommand, and repaints the arms.
   void toggleShowOnlyMarked();
-  void showCrossHelp();  // help at the contents topic
-  void exitFromCross();  // the main window's exit command
+  // Help at the contents topic: the main window's help (helpRequested),
+  // or a help window of the workspace's own when nobody answers.
+  void showCrossHelp();
+  void exitFromCross();  // the main window's exit command (exitRequested)
   // Toggles the mark of the current row of the focused grid of the active arm.
   void toggleCurrentMark();
   // Shows or hides the remedy text window and refills it.
@@ -109,7 +127,7 @@ class CrossWorkspace : public QWidget {
   // lets go of the arms' chapters and asks every arm to close (they refuse).
   void closeForShutdown();
 
-  // Repaints both grids of every arm.
+  // Repaints both grids of every arm (on every change of the case).
   void repaintArms();
   // When the remedy text window is shown: the remedies of the current
   // symptom of the arm pressed last.
@@ -121,6 +139,11 @@ class CrossWorkspace : public QWidget {
 
   // Rearranges on every resize of the frame while it holds the four arms.
   void layoutControls();
+
+ signals:
+  void chaptersRequested();
+  void exitRequested();
+  void helpRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -134,4 +157,7 @@ class CrossWorkspace : public QWidget {
 
   bool showHint_ = true;
   HelpViewer* help_ = nullptr;
+  CaseLinks links_;
+  QMetaObject::Connection repaintOnChange_;
+  QMetaObject::Connection resultOnChange_;
 };

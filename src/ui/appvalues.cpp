@@ -1,10 +1,4 @@
-#include "ui/forms.h"
-
-MainWindow* theMainWindow = nullptr;
-CrossWorkspace* theCrossWorkspace = nullptr;
-CrossResultWindow* theCrossResult = nullptr;
-RemedyTextWindow* theRemedyText = nullptr;
-SplashWindow* theSplash = nullptr;
+#include "ui/appvalues.h"
 
 std::string exeDir;
 std::string appTitle = "\xd2\xe0\xf0\xe2\xee";                                        // Тарво

@@ -1,0 +1,532 @@
+#include "ui/Browser.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/qtext.h"
+#include "text/cp1251.h"
+#include "text/searchmatch.h"
+#include "ui/CaseEvents.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/RowPainting.h"
+#include "ui/RubricText.h"
+#include "ui/cross/CrossWorkspace.h"
+
+namespace {
+
+// Bit of the main window in the mark masks and in its case lines.
+constexpr int32_t kMainMark = CaseSession::kMainWindowBit;
+
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  std::size_t n = text.find_first_not_of(' ');
+  return n == std::string_view::npos ? std::string_view() : text.substr(n);
+}
+
+}  // namespace
+
+Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+                 QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent),
+      repertory_(repertory),
+      events_(events),
+      markImages_(markImages),
+      followers_(followers) {
+  buildWidgets();
+  chapterList->setRowCount(std::max(1, repertory_.chapters->chapterCount()));
+  // The marks show at once in the grids, whichever window changed them (the
+  // chapter list shows none).
+  connect(&events_, &CaseEvents::caseChanged, this, [this] {
+    rubricGrid->invalidate();
+    subRubricGrid->invalidate();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Widgets
+
+void Browser::buildWidgets() {
+  setObjectName(QStringLiteral("chapterSplitter"));
+  setHandleWidth(3);
+  setChildrenCollapsible(false);
+
+  chapterList = new DrawGrid(this);
+  chapterList->setObjectName(QStringLiteral("chapterList"));
+  chapterList->setColCount(1);
+  chapterList->setRowCount(1);
+  chapterList->setFixedCols(0);
+  chapterList->setFixedRows(0);
+  chapterList->setDefaultColWidth(600);
+  chapterList->setDefaultRowHeight(15);
+  chapterList->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
+  chapterList->setDefaultDrawing(false);
+  chapterList->setGridFont(Font("Arial", 8));
+  chapterList->setHint(QStringLiteral("Выберете раздел"));
+  chapterList->viewport()->setCursor(Qt::PointingHandCursor);
+
+  rubricSplitter = new QSplitter(Qt::Horizontal, this);
+  rubricSplitter->setObjectName(QStringLiteral("rubricSplitter"));
+  rubricSplitter->setHandleWidth(3);
+  rubricSplitter->setChildrenCollapsible(false);
+
+  auto makeBrowserPanel = [this](QWidget* parent, const char* panelName, const char* stripName, const char* boxName,
+                                 const char* buttonName, const char* gridName, QWidget*& panel, QWidget*& strip,
+                                 QLineEdit*& box, QToolButton*& button, DrawGrid*& grid) {
+    panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(panelName));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    strip = new QWidget(panel);
+    strip->setObjectName(QString::fromLatin1(stripName));
+    strip->setFixedHeight(24);
+    box = new QLineEdit(strip);
+    box->setObjectName(QString::fromLatin1(boxName));
+    box->setFont(toQFont(Font("Arial", 8)));
+    box->setGeometry(2, 2, 100, 20);
+    button = new QToolButton(strip);
+    button->setObjectName(QString::fromLatin1(buttonName));
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(findNextGlyph()));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(QStringLiteral("Поиск следующего совпадения"));
+    button->setStatusTip(QStringLiteral("Поиск следующего совпадения"));
+    button->setGeometry(105, 1, 23, 22);
+    strip->installEventFilter(this);
+    box->installEventFilter(this);
+    grid = newRubricGrid(panel, gridName, goFixedVertLine | goVertLine | goThumbTracking | goPixelHorzScroll);
+    grid->setGridFont(Font("Arial", 8));
+    layout->addWidget(strip);
+    layout->addWidget(grid, 1);
+  };
+  makeBrowserPanel(rubricSplitter, "rubricPanel", "rubricSearchStrip", "rubricSearchBox", "rubricSearchNext",
+                   "rubricGrid", rubricPanel, rubricSearchStrip, rubricSearchBox, rubricSearchNext, rubricGrid);
+  makeBrowserPanel(rubricSplitter, "subRubricPanel", "subRubricSearchStrip", "subRubricSearchBox",
+                   "subRubricSearchNext", "subRubricGrid", subRubricPanel, subRubricSearchStrip, subRubricSearchBox,
+                   subRubricSearchNext, subRubricGrid);
+  setStretchFactor(0, 0);
+  setStretchFactor(1, 1);
+  rubricSplitter->setStretchFactor(0, 1);
+  rubricSplitter->setStretchFactor(1, 0);
+  setSizes({257, 497});
+  rubricSplitter->setSizes({257, 237});
+
+  chapterList->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawChapterCell(c, r, rect, s); };
+  chapterList->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { chapterListPressed(b, s, x, y); };
+  chapterList->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(chapterList, key, s); };
+
+  rubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
+  rubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
+  rubricGrid->onSelectCell = [this](int c, int r, bool&) { rubricCellSelected(c, r); };
+  rubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(rubricGrid, key, s); };
+  rubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox, key); };
+  rubricGrid->onCellHint = [this](int c, int r) {
+    const RowEntry entry = rows().at(r);
+    return c == 1 && !entry.empty() ? rubricCellHint(*rubricGrid, c, r, rubricRowText(entry)) : QString();
+  };
+
+  subRubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
+  subRubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
+  subRubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(subRubricGrid, key, s); };
+  subRubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox, key); };
+  subRubricGrid->onCellHint = [this](int c, int r) {
+    const SubRubric* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
+    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
+  };
+
+  connectSearch(this);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+const RubricRows& Browser::rows() const {
+  source_.set(currentChapter, method_);
+  rows_.setTree(treeMode != 0);
+  return rows_;
+}
+
+std::string Browser::rubricRowText(const RowEntry& entry) {
+  if (entry.subRubric) return "     " + entry.subRubric->text;
+  if (!entry.rubric) return {};
+  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text;
+}
+
+int32_t Browser::rowOfEntry(const RowEntry& entry) const {
+  if (entry.empty()) return -1;
+  return rows().walk(0, [&](int32_t, const RowEntry& row) { return row == entry; });
+}
+
+// ---------------------------------------------------------------------------
+// Chapter list
+
+void Browser::selectChapter(int32_t p) {
+  Chapter* chapter = repertory_.chapters->chapter(p);
+  if (!chapter) return;
+  currentRubric = nullptr;
+  currentSubRubric = nullptr;
+  currentChapter = chapter;
+  showFirstRubric();
+  loadChapterIntoArms();
+}
+
+// The first row of the method's list, not the chapter's first rubric (which
+// the method may leave out): what is highlighted is what Space and Enter act
+// on, and what the sub-rubric grid lists.
+void Browser::showFirstRubric() {
+  currentSubRubric = nullptr;
+  currentRubric = rows().at(0).rubric;
+  rubricGrid->setRowCount(std::max(1, rows().count()));
+  rubricGrid->setTopRow(0);
+  rubricGrid->placeCurrent(1, 0);
+  loadSubRubricGrid(nullptr);
+  subRubricGrid->setTopRow(0);
+  subRubricGrid->placeCurrent(1, 0);
+}
+
+void Browser::drawChapterCell(int /*col*/, int row, const Rect& rect, CellState state) {
+  Canvas& canvas = chapterList->canvas();
+  canvas.brush.style = BrushStyle::Solid;
+  canvas.brush.color = state.selected ? (chapterList->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+  canvas.fillRect(rect);
+  Chapter* chapter = repertory_.chapters->chapter(row);
+  if (!chapter) return;
+  std::string text = chapter->name;
+  if (chapter->continuation) {
+    text.insert(0, 5, ' ');
+    canvas.font.setStyle(false, true);
+  } else {
+    canvas.font.setStyle(true, false);
+  }
+  canvas.font.color = state.selected ? clWhite : (chapter == currentChapter ? clRed : clBlack);
+  canvas.textRect(rect, rect.left + 3, rect.top, text);
+  if (state.selected) canvas.drawFocusRect(rect);
+}
+
+void Browser::chapterListPressed(MouseButton button, ShiftState, int x, int y) {
+  if (button != MouseButton::Left) return;
+  const GridCoord cell = chapterList->mouseCoord(x, y);
+  if (cell.row < 0 || cell.row >= chapterList->rowCount()) return;
+  chooseChapter(cell.row);
+}
+
+void Browser::chooseChapter(int32_t p) {
+  resetCross();
+  selectChapter(p);
+  rubricSearchRow = -1;
+  subRubricSearchRow = -1;
+  rubricSearchBox->clear();
+  subRubricSearchBox->clear();
+  enableBrowserGrids();
+  scrollBrowserToTop();
+  resetArmScroll();
+  chapterList->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+}
+
+bool Browser::showSymptom(int chapter, int rubric, int sub) {
+  Chapter* c = repertory_.chapters->chapter(chapter);
+  Rubric* r = c ? c->rubric(rubric) : nullptr;
+  SubRubric* s = r && sub >= 0 ? r->subRubric(sub) : nullptr;
+  if (!r || (sub >= 0 && !s)) return false;
+  // The method's list of that chapter must hold the rubric.
+  MethodRows view(c, method_);
+  RubricRows listed(view, treeMode != 0);
+  const int32_t rubricRow = listed.walk(0, [&](int32_t, const RowEntry& e) { return e.rubric == r; });
+  if (rubricRow < 0) return false;
+
+  chooseChapter(chapter);
+  int32_t row = rubricRow;
+  if (treeMode && s) {
+    const int32_t subRow = rowOfEntry(RowEntry{nullptr, s});
+    if (subRow >= 0) row = subRow;
+  }
+  showSearchRow(*rubricGrid, rows().count(), row);  // selects the row: current rubric, sub-rubric grid
+  if (s && !treeMode) {
+    for (int32_t i = 0; i < r->subRubricCount(); ++i)
+      if (r->subRubric(i) == s) showSearchRow(*subRubricGrid, subRubricRows(), i);
+    currentSubRubric = s;
+  }
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+  refreshRemedyWindow();
+  return true;
+}
+
+// Each grid takes its new state at once: turned off and on again, the grid
+// that has the keyboard focus would lose it.
+void Browser::enableBrowserGrids() {
+  const bool rubrics = currentChapter && currentChapter->rubricCount() > 0;
+  rubricGrid->setEnabled(rubrics);
+  rubricGrid->setTabStop(rubrics);
+  const bool subs = currentRubric && currentRubric->subRubricCount() > 0;
+  subRubricGrid->setEnabled(subs);
+  subRubricGrid->setTabStop(subs);
+}
+
+void Browser::scrollBrowserToTop() {
+  rubricGrid->setTopRow(0);
+  subRubricGrid->setTopRow(0);
+}
+
+// ---------------------------------------------------------------------------
+// Rubric grid
+
+void Browser::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
+  Canvas& canvas = rubricGrid->canvas();
+  canvas.brush.style = BrushStyle::Solid;
+  if (!currentChapter) {
+    if (rubricGrid->rowCount() != 1) rubricGrid->setRowCount(1);
+    canvas.brush.color = clWhite;
+    canvas.fillRect(rect);
+    return;
+  }
+  const int32_t n = std::max(1, rows().count());
+  if (rubricGrid->rowCount() != n) rubricGrid->setRowCount(n);
+  const RowEntry entry = rows().at(row);
+  paintRowCell(canvas, rect, col, state, entry, rubricRowText(entry),
+               {kMainMark, rubricGrid->hasFocus(), clWindowText, &markImages_});
+}
+
+void Browser::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
+  if (!currentChapter) return;
+  const GridCoord cell = rubricGrid->mouseCoord(x, y);
+  if (cell.row < 0 || cell.row >= rows().count()) return;
+  const RowEntry entry = rows().at(cell.row);
+  if (entry.empty()) return;
+  currentSubRubric = entry.subRubric;
+  subRubricSearchBox->clear();
+  subRubricSearchRow = -1;
+  const Rubric* previous = currentRubric;
+  currentRubric = entry.rubric;
+  if (cell.col == 0) {
+    if (!markToggle(entry.rubric, entry.subRubric)) return;
+    rubricGrid->setCurrent(1, cell.row);
+  }
+  loadSubRubricGrid(previous);
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+  refreshRemedyWindow();
+}
+
+void Browser::rubricCellSelected(int, int row) {
+  const RowEntry entry = rows().at(row);
+  if (entry.empty()) return;
+  currentSubRubric = entry.subRubric;
+  subRubricSearchBox->clear();
+  subRubricSearchRow = -1;
+  const Rubric* previous = currentRubric;
+  currentRubric = entry.rubric;
+  loadSubRubricGrid(previous);
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+  refreshRemedyWindow();
+}
+
+void Browser::loadSubRubricGrid(const Rubric* previous) {
+  if (currentRubric && currentRubric->subRubricCount() > 0) {
+    subRubricGrid->setRowCount(currentRubric->subRubricCount());
+    subRubricGrid->setEnabled(true);
+    subRubricGrid->setTabStop(true);
+  } else {
+    subRubricGrid->setRowCount(1);
+    subRubricGrid->setEnabled(false);
+    subRubricGrid->setTabStop(false);
+  }
+  if (currentRubric != previous) {
+    // The list of another rubric starts at its top: the scroll position and
+    // highlight left by the previous list would hide its first sub-rubrics.
+    // The sub-rubric grid has no selection step, so this moves nothing else.
+    subRubricGrid->setTopRow(0);
+    subRubricGrid->setCurrent(1, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sub-rubric grid
+
+void Browser::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
+  // The row count follows the current rubric: rows of a rubric shown
+  // before would show nothing.
+  const int32_t n = std::max(1, subRubricRows());
+  if (subRubricGrid->rowCount() != n) subRubricGrid->setRowCount(n);
+  SubRubric* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
+  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub},
+               sub ? withoutLeadingBlanks(sub->text) : std::string_view(),
+               {kMainMark, subRubricGrid->hasFocus(), clWindowText, &markImages_});
+}
+
+void Browser::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
+  if (!currentRubric) return;
+  const GridCoord cell = subRubricGrid->mouseCoord(x, y);
+  SubRubric* sub = currentRubric->subRubric(cell.row);
+  if (!sub) return;
+  currentSubRubric = sub;
+  if (cell.col == 0) {
+    if (!markToggle(nullptr, sub)) return;
+    subRubricGrid->setCurrent(1, cell.row);
+  }
+  refreshRemedyWindow();
+  subRubricGrid->invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Keys of the chapter list and both grids
+
+void Browser::pressSelectedCell(DrawGrid* grid, int col, ShiftState shift) {
+  pressCurrentRow(*grid, col, shift | kLeftButton, 1);
+}
+
+void Browser::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
+  switch (key) {
+    case kKeyReturn:
+      if (shift & kCtrl) {
+        if (grid == rubricGrid)
+          findNextRubric();
+        else
+          findNextSubRubric();
+      } else {
+        pressSelectedCell(grid, grid->col(), shift);
+      }
+      key = 0;
+      break;
+    case kKeySpace:
+      pressSelectedCell(grid, 0, shift);
+      key = 0;
+      break;
+    case kKeyEscape:
+      (grid == rubricGrid ? rubricSearchBox : subRubricSearchBox)->clear();
+      key = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tree mode and the method
+
+void Browser::setTreeMode(bool on) {
+  subRubricPanel->setVisible(!on);
+  treeMode = on ? 1 : 0;
+  RowEntry current{currentRubric, nullptr};
+  if (!currentRubric && currentSubRubric) {
+    if (on) {
+      current = RowEntry{nullptr, currentSubRubric};
+    } else {
+      // A sub-rubric row was current: its rubric lists it in the sub-rubric grid.
+      currentRubric = currentSubRubric->owner;
+      current = RowEntry{currentRubric, nullptr};
+      loadSubRubricGrid(nullptr);
+      for (int32_t i = 0; currentRubric && i < currentRubric->subRubricCount(); ++i)
+        if (currentRubric->subRubric(i) == currentSubRubric) subRubricGrid->placeCurrent(1, i);
+    }
+  }
+  rubricGrid->setRowCount(std::max(1, rows().count()));
+  const int32_t row = rowOfEntry(current);
+  if (row >= 0) rubricGrid->placeCurrent(1, row);
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+}
+
+void Browser::applyMethod(int method) {
+  method_ = method;
+  // The grid the user typed in keeps the keyboard.
+  QWidget* focus = QApplication::focusWidget();
+  resetCross();
+  showFirstRubric();
+  loadChapterIntoArms();
+  rubricSearchBox->clear();
+  subRubricSearchBox->clear();
+  rubricSearchRow = -1;
+  subRubricSearchRow = -1;
+  enableBrowserGrids();
+  scrollBrowserToTop();
+  resetArmScroll();
+  if ((focus == subRubricGrid || focus == rubricGrid) && !focus->isEnabled()) focus = rubricGrid;
+  if (focus && focus->window() == window() && focus->isEnabled() && !focus->hasFocus()) focus->setFocus();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Marks
+
+bool Browser::markToggle(Rubric* rubric, SubRubric* subRubric) {
+  return events_.toggle(subRubric ? nullptr : rubric, subRubric, kMainMark) != ToggleResult::Refused;
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+int32_t Browser::findRubricRow(int32_t start, std::string_view searchText) const {
+  if (!currentChapter || start < 0) return -1;
+  return rows().find(start, searchText);
+}
+
+int32_t Browser::findSubRubricRow(int32_t start, std::string_view searchText) const {
+  if (!currentRubric) return -1;
+  return search::findFrom(start, currentRubric->subRubricCount(), searchText,
+                          [this](int32_t i) { return &currentRubric->subRubric(i)->text; });
+}
+
+int32_t Browser::subRubricRows() const { return currentRubric ? currentRubric->subRubricCount() : 0; }
+
+void Browser::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button) {
+  int width = strip->contentsRect().width() - button->width() - 10;
+  if (width <= 0) width = 10;
+  box->setGeometry(box->x(), box->y(), width, box->height());
+  button->move(box->x() + width + 3, button->y());
+}
+
+bool Browser::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == rubricSearchStrip) layoutSearchStrip(rubricSearchStrip, rubricSearchBox, rubricSearchNext);
+    if (watched == subRubricSearchStrip)
+      layoutSearchStrip(subRubricSearchStrip, subRubricSearchBox, subRubricSearchNext);
+  } else if (searchKey(watched, *event)) {
+    return true;
+  }
+  return QSplitter::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Repaints and the windows that follow the browser
+
+void Browser::repaintBrowser() {
+  chapterList->invalidate();
+  rubricGrid->invalidate();
+  subRubricGrid->invalidate();
+}
+
+void Browser::showRemedies() {
+  RemedyTextWindow* window = followers_.remedyText;
+  if (!window) return;
+  window->show();
+  RemedyList* list = nullptr;
+  if (currentSubRubric)
+    list = currentSubRubric->remedies.get();
+  else if (currentRubric)
+    list = currentRubric->remedies.get();
+  if (list) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+}
+
+void Browser::refreshRemedyWindow() {
+  if (followers_.remedyText && followers_.remedyText->isVisible()) showRemedies();
+}
+
+void Browser::resetCross() {
+  if (followers_.workspace) followers_.workspace->showEverything();
+}
+
+void Browser::loadChapterIntoArms() {
+  if (followers_.workspace) followers_.workspace->loadChapter(currentChapter);
+}
+
+void Browser::resetArmScroll() {
+  if (followers_.workspace) followers_.workspace->resetArmScroll();
+}

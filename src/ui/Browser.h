@@ -1,0 +1,144 @@
+// The repertory browser, the upper part of the main window: the chapter
+// list, the rubric grid and the sub-rubric grid with their search strips,
+// the current chapter, rubric and sub-rubric, tree mode, and the presses and
+// keys that move through the repertory and mark symptoms with the main
+// window's bit.
+//
+// The browser keeps no copy of the case: the grids ask the marks when they
+// paint, and repaint on every change of the case.
+#pragma once
+
+#include <QSplitter>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/repertory.h"
+#include "model/rubricrows.h"
+#include "platform/canvas.h"
+#include "platform/drawgrid.h"
+#include "platform/keys.h"
+#include "ui/RubricGrids.h"
+
+class CaseEvents;
+class CrossWorkspace;
+class QLineEdit;
+class QToolButton;
+class RemedyTextWindow;
+
+class Browser : public QSplitter, public RubricGrids {
+  Q_OBJECT
+
+ public:
+  // The windows the browser moves along with it: the arms follow its chapter
+  // and method, the remedy text window its current symptom. Either may be null.
+  struct Followers {
+    CrossWorkspace* workspace = nullptr;
+    RemedyTextWindow* remedyText = nullptr;
+  };
+
+  Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+          QWidget* parent = nullptr);
+
+  // ---- state ----
+  Chapter* currentChapter = nullptr;
+  Rubric* currentRubric = nullptr;
+  SubRubric* currentSubRubric = nullptr;
+  uint8_t treeMode = 0;
+
+  // ---- controls, by what they are ----
+  DrawGrid* chapterList = nullptr;
+  QSplitter* rubricSplitter = nullptr;  // rubricPanel | subRubricPanel
+  QWidget* rubricPanel = nullptr;  // rubric search strip and rubric grid
+  QWidget* subRubricPanel = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
+  QWidget* rubricSearchStrip = nullptr;
+  QWidget* subRubricSearchStrip = nullptr;
+  // (rubricGrid lists the rubrics, subRubricGrid the sub-rubrics of currentRubric)
+
+  // The rows of the rubric grid: the method's view of the current chapter,
+  // in tree mode each rubric followed by its own view's sub-rubrics.
+  const RubricRows& rows() const;
+  // The repertorization method the rubric grid lists (0, 32, 64 or 128).
+  int method() const { return method_; }
+
+  // Makes chapter p current and loads it into the grids and the cross arms;
+  // a position outside the chapter list does nothing.
+  void selectChapter(int32_t p);
+  // Shows one symptom (positions in the repertory: chapter, rubric of the
+  // chapter, sub-rubric of the rubric or -1): its chapter chosen as a press
+  // on the chapter list would choose it, then the rubric and the sub-rubric
+  // current, highlighted and scrolled into view, the remedy text window
+  // following. False, with nothing changed, when the positions name no
+  // symptom or the method's list leaves the rubric out (the caller may
+  // switch to the whole lists, method 0, and ask again).
+  bool showSymptom(int chapter, int rubric, int sub = -1);
+  // After a method switch: the list starts afresh at its first row, the
+  // search boxes empty, the arms follow.
+  void applyMethod(int method);
+  // Tree mode on or off: rows are numbered anew, the highlight stays on the
+  // current rubric (or the sub-rubric whose tree row was current).
+  void setTreeMode(bool on);
+
+  // Marks or unmarks a rubric (sub-rubric null) or a sub-rubric (rubric
+  // null) with the main window's bit. False when refused: a cross
+  // reference or a symptom without remedies.
+  bool markToggle(Rubric* rubric, SubRubric* subRubric);
+
+  // Repaints the chapter list, the rubric grid and the sub-rubric grid.
+  void repaintBrowser();
+  // Shows the remedy text window with the remedies of currentSubRubric, or
+  // of currentRubric without one.
+  void showRemedies();
+  // When the remedy text window is shown, refills it as showRemedies does.
+  void refreshRemedyWindow();
+
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
+
+  // ---- event handlers of the grids (public for the keyboard and for tests) ----
+  void chapterListPressed(MouseButton button, ShiftState shift, int x, int y);
+  void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
+  void subRubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
+  void rubricCellSelected(int col, int row);
+
+  // The text a row of the rubric grid draws (headings and sub-rubrics set in).
+  static std::string rubricRowText(const RowEntry& entry);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  int32_t rubricRowsNow() const override { return rows().count(); }
+  int32_t subRubricRowsNow() const override { return subRubricRows(); }
+
+ private:
+  void buildWidgets();
+  void drawChapterCell(int col, int row, const Rect& rect, CellState state);
+  void drawRubricCell(int col, int row, const Rect& rect, CellState state);
+  void drawSubRubricCell(int col, int row, const Rect& rect, CellState state);
+  void browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
+  void pressSelectedCell(DrawGrid* grid, int col, ShiftState shift);
+  // Fits the sub-rubric grid to the current rubric; a rubric other than
+  // `previous` is shown from its first sub-rubric.
+  void loadSubRubricGrid(const Rubric* previous);
+  // After the rubric list was replaced (chapter, method): its first row is
+  // highlighted and current, its sub-rubrics listed from the top.
+  void showFirstRubric();
+  // The chapter chosen as a press on the chapter list chooses it.
+  void chooseChapter(int32_t p);
+  int32_t rowOfEntry(const RowEntry& entry) const;
+  void enableBrowserGrids();
+  void scrollBrowserToTop();
+  int32_t subRubricRows() const;
+  void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
+  // Calls into the cross workspace and its arms.
+  void resetCross();
+  void loadChapterIntoArms();
+  void resetArmScroll();
+
+  Repertory& repertory_;
+  CaseEvents& events_;
+  const ImageList& markImages_;
+  Followers followers_;
+  int method_ = 32;
+  mutable MethodRows source_{nullptr, 32};
+  mutable RubricRows rows_{source_};
+};

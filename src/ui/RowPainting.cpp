@@ -1,0 +1,37 @@
+#include "ui/RowPainting.h"
+
+#include "ui/RubricText.h"
+
+void paintRowCell(Canvas& canvas, const Rect& rect, int col, CellState state, const RowEntry& entry,
+                  std::string_view text, const RowLook& look) {
+  canvas.brush.style = BrushStyle::Solid;
+  const bool marked = !entry.empty() && (entry.marks() & look.markBit);
+  if (col != 1) {
+    canvas.brush.color = clBtnFace;
+    canvas.fillRect(rect);
+    if (marked && look.markImages) canvas.draw(rect.left, rect.top, *look.markImages, 1);
+    return;
+  }
+  if (entry.empty()) state.selected = false;
+  canvas.brush.color = state.selected ? (look.focused ? clBlue : clInactiveCaption) : clWhite;
+  canvas.fillRect(rect);
+  if (entry.empty()) return;
+  const bool heading = entry.rubric && isHeadingRubric(entry.rubric);
+  Color color = marked ? clGreen : look.plainText;
+  if (heading) color = clRed;
+  if (state.selected) color = heading ? clRed : clWhite;
+  canvas.font.color = color;
+  drawRubricText(canvas, rect, entry.reference(), text);
+  if (state.selected) canvas.drawFocusRect(rect);
+}
+
+void pressCurrentRow(DrawGrid& grid, int col, ShiftState shift, int inset) {
+  const int row = grid.row();
+  Rect rect = grid.cellRect(col, row);
+  if (rect.isEmpty()) {
+    grid.setTopRow(row);
+    rect = grid.cellRect(col, row);
+    if (rect.isEmpty()) return;
+  }
+  grid.press(MouseButton::Left, shift, rect.left + inset, rect.top + inset);
+}

@@ -1,0 +1,61 @@
+#include "ui/RubricGrids.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+constexpr int kMarkColWidth = 16;
+constexpr int kTextColWidth = 1600;
+}  // namespace
+
+DrawGrid* newRubricGrid(QWidget* parent, const char* name, GridOptions options) {
+  auto* grid = new DrawGrid(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setColCount(2);
+  grid->setRowCount(1);
+  grid->setFixedCols(1);
+  grid->setFixedRows(0);
+  grid->setDefaultRowHeight(18);
+  grid->setColWidth(0, kMarkColWidth);
+  grid->setColWidth(1, kTextColWidth);
+  grid->setOptions(options);
+  grid->setDefaultDrawing(false);
+  return grid;
+}
+
+void RubricGrids::findNextRubric() {
+  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow,
+                  [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
+                  [this] { return rubricRowsNow(); });
+}
+
+void RubricGrids::findNextSubRubric() {
+  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
+                  [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
+                  [this] { return subRubricRowsNow(); });
+}
+
+void RubricGrids::rubricSearchChanged() {
+  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow,
+                    [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
+                    [this] { return rubricRowsNow(); });
+}
+
+void RubricGrids::subRubricSearchChanged() {
+  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
+                    [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
+                    [this] { return subRubricRowsNow(); });
+}
+
+void RubricGrids::connectSearch(QObject* context) {
+  QObject::connect(rubricSearchNext, &QToolButton::clicked, context, [this] { findNextRubric(); });
+  QObject::connect(subRubricSearchNext, &QToolButton::clicked, context, [this] { findNextSubRubric(); });
+  QObject::connect(rubricSearchBox, &QLineEdit::textChanged, context, [this] { rubricSearchChanged(); });
+  QObject::connect(subRubricSearchBox, &QLineEdit::textChanged, context, [this] { subRubricSearchChanged(); });
+}
+
+bool RubricGrids::searchKey(const QObject* watched, const QEvent& event) {
+  if ((watched != rubricSearchBox && watched != subRubricSearchBox) || !isFindNextKey(event)) return false;
+  watched == rubricSearchBox ? findNextRubric() : findNextSubRubric();
+  return true;
+}

@@ -1,0 +1,53 @@
+// The two grids every rubric list of the program has (the main window's
+// browser, each cross arm): a rubric grid and a sub-rubric grid, each under a
+// search box with its "next" button, and the search steps over them. The
+// window that holds them says which rows match and how many there are.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/drawgrid.h"
+#include "ui/SearchText.h"
+
+class QEvent;
+class QLineEdit;
+class QObject;
+class QToolButton;
+
+// A grid of rubric rows: a fixed mark column 16 pixels wide, then the text.
+DrawGrid* newRubricGrid(QWidget* parent, const char* name, GridOptions options);
+
+class RubricGrids {
+ public:
+  virtual ~RubricGrids() = default;
+
+  int32_t rubricSearchRow = -1;  // the row the rubric search found last, or -1
+  int32_t subRubricSearchRow = -1;
+  QLineEdit* rubricSearchBox = nullptr;
+  QToolButton* rubricSearchNext = nullptr;
+  QLineEdit* subRubricSearchBox = nullptr;
+  QToolButton* subRubricSearchNext = nullptr;
+  DrawGrid* rubricGrid = nullptr;
+  DrawGrid* subRubricGrid = nullptr;
+
+  // The first row from `start` on whose text matches, or -1.
+  virtual int32_t findRubricRow(int32_t start, std::string_view searchText) const = 0;
+  virtual int32_t findSubRubricRow(int32_t start, std::string_view searchText) const = 0;
+  // The next-match step (the "next" button, Ctrl+Enter) and the text-change
+  // step of each box.
+  void findNextRubric();
+  void findNextSubRubric();
+  void rubricSearchChanged();
+  void subRubricSearchChanged();
+
+ protected:
+  // The rows each grid's list has now.
+  virtual int32_t rubricRowsNow() const = 0;
+  virtual int32_t subRubricRowsNow() const = 0;
+  // Wires the boxes and buttons to the steps; `context` owns the connections.
+  void connectSearch(QObject* context);
+  // Ctrl+Enter in either box runs that box's next-match step; true when the
+  // event was that key.
+  bool searchKey(const QObject* watched, const QEvent& event);
+};
