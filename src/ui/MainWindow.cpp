@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -385,6 +386,15 @@ void MainWindow::showSearchWindow() {
     searchWindow->setFontSize(browser->rubricGrid->gridFont().size);
     // The menu's keys work from the search window too.
     if (Commands* commands = Commands::of(this)) commands->shareShortcutsWith(searchWindow);
+    // Over the case panel, so that the browser stays in sight when a result
+    // is shown there.
+    QPoint at = casePanel->mapToGlobal(QPoint(0, 0));
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - searchWindow->width())));
+      at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - searchWindow->height())));
+    }
+    searchWindow->move(at);
   }
   if (searchWindow->isMinimized()) searchWindow->showNormal();
   searchWindow->show();

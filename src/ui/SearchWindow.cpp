@@ -42,7 +42,7 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   setObjectName(QStringLiteral("SearchWindow"));
   setWindowTitle(QStringLiteral("Поиск по словам"));
   setFont(toQFont(Font("Arial", 8)));
-  resize(860, 460);
+  resize(900, 460);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
@@ -85,6 +85,8 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   resultGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { resultGridPressed(b, s, x, y); };
   resultGrid->onDblClick = [this](MouseButton b, ShiftState s, int x, int y) { resultGridDoubleClicked(b, s, x, y); };
   resultGrid->onKeyDown = [this](int& key, ShiftState s) { resultGridKeyDown(key, s); };
+  // A text cut at the cell's edge shows whole under the pointer.
+  resultGrid->onCellHint = [this](int c, int r) { return cellHint(c, r); };
 
   typingTimer_ = new QTimer(this);
   typingTimer_->setSingleShot(true);
@@ -139,6 +141,22 @@ const WordHit* SearchWindow::hitAt(int row) const {
   return &result_.hits[static_cast<std::size_t>(row - 1)];
 }
 
+SearchWindow::Symptom SearchWindow::symptomOf(const WordHit* hit) const {
+  Chapter* chapter = hit && repertory_.chapters ? repertory_.chapters->chapter(hit->chapter) : nullptr;
+  Rubric* rubric = chapter ? chapter->rubric(hit->rubric) : nullptr;
+  SubRubric* sub = rubric && hit->sub >= 0 ? rubric->subRubric(hit->sub) : nullptr;
+  if (!rubric || (hit->sub >= 0 && !sub)) return {};
+  return {chapter, rubric, sub};
+}
+
+QString SearchWindow::cellHint(int col, int row) const {
+  const Symptom symptom = symptomOf(hitAt(row));
+  if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid, col, row, symptom.rubric->text);
+  if (col == kSubCol && symptom.sub)
+    return rubricCellHint(*resultGrid, col, row, withoutLeadingBlanks(symptom.sub->text));
+  return {};
+}
+
 const WordHit* SearchWindow::currentHit() const { return hitAt(resultGrid->row()); }
 
 void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState state) {
@@ -157,10 +175,11 @@ void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState 
     return;
   }
   const WordHit* hit = hitAt(row);
-  const Chapter* chapter = hit && repertory_.chapters ? repertory_.chapters->chapter(hit->chapter) : nullptr;
-  const Rubric* rubric = chapter ? chapter->rubric(hit->rubric) : nullptr;
-  const SubRubric* sub = rubric && hit->sub >= 0 ? rubric->subRubric(hit->sub) : nullptr;
-  const bool found = rubric && (hit->sub < 0 || sub);
+  const Symptom symptom = symptomOf(hit);
+  const Chapter* chapter = symptom.chapter;
+  const Rubric* rubric = symptom.rubric;
+  const SubRubric* sub = symptom.sub;
+  const bool found = rubric != nullptr;
   const int32_t marks = !found ? 0 : (sub ? sub->marks : rubric->marks);
   const bool marked = (marks & CaseSession::kMainWindowBit) != 0;
 
@@ -246,11 +265,10 @@ void SearchWindow::showHit(int row) {
 
 void SearchWindow::toggleHit(int row) {
   const WordHit* hit = hitAt(row);
-  if (!hit) return;
-  Chapter* chapter = repertory_.chapters ? repertory_.chapters->chapter(hit->chapter) : nullptr;
-  Rubric* rubric = chapter ? chapter->rubric(hit->rubric) : nullptr;
-  SubRubric* sub = rubric && hit->sub >= 0 ? rubric->subRubric(hit->sub) : nullptr;
-  if (!rubric || (hit->sub >= 0 && !sub)) return;
+  const Symptom symptom = symptomOf(hit);
+  Rubric* rubric = symptom.rubric;
+  SubRubric* sub = symptom.sub;
+  if (!rubric) return;
   // The case announces the change; the grid repaints on that.
   const bool changed =
       events_.toggle(sub ? nullptr : rubric, sub, CaseSession::kMainWindowBit) != ToggleResult::Refused;

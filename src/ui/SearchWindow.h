@@ -20,6 +20,9 @@
 #include "platform/drawgrid.h"
 
 class Browser;
+class Chapter;
+class Rubric;
+class SubRubric;
 class CaseEvents;
 class Repertory;
 class QLabel;
@@ -67,6 +70,15 @@ class SearchWindow : public QWidget {
   void showHit(int row);
   void toggleHit(int row);
   void showCount();
+  // The symptom a hit names, looked up in the repertory; all null when the
+  // repertory does not hold it.
+  struct Symptom {
+    Chapter* chapter = nullptr;
+    Rubric* rubric = nullptr;
+    SubRubric* sub = nullptr;
+  };
+  Symptom symptomOf(const WordHit* hit) const;
+  QString cellHint(int col, int row) const;
   // The hit of a grid row (row 0 is the header), or null.
   const WordHit* hitAt(int row) const;
 

@@ -270,6 +270,21 @@ TEST_F(SearchWindowTest, FontSizesReachTheResults) {
   EXPECT_EQ(window->resultGrid->defaultRowHeight(), form->browser->rubricGrid->defaultRowHeight());
 }
 
+TEST_F(SearchWindowTest, TextsCutAtTheCellEdgeShowWholeInTheTooltip) {
+  search("холода");
+  ASSERT_EQ(count(), QStringLiteral("Найдено: 1"));
+  DrawGrid* grid = window->resultGrid;
+  ASSERT_TRUE(grid->onCellHint);
+  EXPECT_TRUE(grid->onCellHint(SearchWindow::kSubCol, 1).isEmpty()) << "the whole text shows";
+  grid->setColWidth(SearchWindow::kSubCol, 20);
+  grid->setColWidth(SearchWindow::kRubricCol, 12);
+  settle();
+  // The hint is rich text, so that a long one wraps.
+  EXPECT_TRUE(grid->onCellHint(SearchWindow::kSubCol, 1).contains(QStringLiteral("от холода")));
+  EXPECT_TRUE(grid->onCellHint(SearchWindow::kRubricCol, 1).contains(QStringLiteral("Боль")));
+  EXPECT_TRUE(grid->onCellHint(SearchWindow::kRemediesCol, 1).isEmpty());
+}
+
 // The menu's keys work while the search window is active, as from the other
 // windows; keys the query box has a meaning for stay the box's.
 TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
