@@ -240,6 +240,8 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
   if (rubricRow < 0) return false;
 
   chooseChapter(chapter);
+  // The chapter list highlights the chapter, as after a press on it.
+  chapterList->setCurrent(0, chapter);
   int32_t row = rubricRow;
   if (treeMode && s) {
     const int32_t subRow = rowOfEntry(RowEntry{nullptr, s});

@@ -32,6 +32,7 @@
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
@@ -109,6 +110,12 @@ Commands::Commands(MainWindow* form) : QObject(form), form_(form) {
 }
 
 void Commands::shareShortcuts() {
+  shareShortcutsWith(form_->windows().remedyText);
+  shareShortcutsWith(form_->windows().workspace);
+}
+
+void Commands::shareShortcutsWith(QWidget* window) {
+  if (!window) return;
   QList<QAction*> keyed;
   std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
     for (QAction* action : actions) {
@@ -118,12 +125,8 @@ void Commands::shareShortcuts() {
   };
   collect(form_->menuBar()->actions());
   collect(form_->actions());
-  for (QWidget* window : {static_cast<QWidget*>(form_->windows().remedyText),
-                          static_cast<QWidget*>(form_->windows().workspace)}) {
-    if (!window) continue;
-    for (QAction* action : keyed)
-      if (!window->actions().contains(action)) window->addAction(action);
-  }
+  for (QAction* action : keyed)
+    if (!window->actions().contains(action)) window->addAction(action);
 }
 
 Commands::~Commands() = default;
@@ -187,6 +190,9 @@ void Commands::buildMenuItems() {
   insert(edit, firstEdit, copyAction);
   insert(edit, firstEdit, selectAllAction);
   if (form_->clearAction) form_->clearAction->setIcon(icons::named(QStringLiteral("clear")));
+  searchAction = make("searchAction", QStringLiteral("Поиск по словам…"), QStringLiteral("Ctrl+F"),
+                      QStringLiteral("Поиск симптомов по словам во всем репертории"), "search");
+  edit->addAction(searchAction);
 
   // "Просмотр": the cross item stands with the methods but is no radio item.
   QMenu* view = form_->viewMenu;
@@ -241,6 +247,7 @@ void Commands::buildMenuItems() {
   connect(printAction, &QAction::triggered, this, [this] { printReport(); });
   connect(copyAction, &QAction::triggered, this, [this] { copyReport(); });
   connect(selectAllAction, &QAction::triggered, this, [this] { selectReportText(); });
+  connect(searchAction, &QAction::triggered, this, [this] { form_->showSearchWindow(); });
   connect(crossAction, &QAction::triggered, this, [this] { showCrossWorkspace(); });
   connect(gibsonAction, &QAction::triggered, this, [this] { showGibsonIndex(); });
   connect(largeToolBarAction, &QAction::triggered, this, [this](bool checked) { applyToolBars(checked); });
@@ -272,12 +279,14 @@ void Commands::buildToolBars() {
   auto remedies = [this] { form_->browser->showRemedies(); };
   auto help = [this] { showHelpContents(); };
   auto exit = [this] { form_->exitProgram(); };
+  auto search = [this] { form_->showSearchWindow(); };
 
   const Button small[] = {
       {&crossSmallButton, "crossSmallButton", "cross", {}, QStringLiteral("Реперторизация по Кресту Святого Андрея"), cross},
       {&printSmallButton, "printSmallButton", "print", {}, QStringLiteral("Печатать список препаратов"), print},
       {&clearSmallButton, "clearSmallButton", "clear", {}, QStringLiteral("Отменить выбор всех симптомов"),
        clear},
+      {&searchSmallButton, "searchSmallButton", "search", {}, QStringLiteral("Поиск по словам"), search},
       {&gibsonSmallButton, "gibsonSmallButton", "gibson", {}, QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
       {&openSmallButton, "openSmallButton", "open", {}, QStringLiteral("Открыть случай"), open},
       {&saveSmallButton, "saveSmallButton", "save", {}, QStringLiteral("Сохранить случай"), save},
@@ -294,6 +303,8 @@ void Commands::buildToolBars() {
        print},
       {&clearLargeButton, "clearLargeButton", "clear", QStringLiteral("Очистить"),
        QStringLiteral("Сброс всех выделенных объектов"), clear},
+      {&searchLargeButton, "searchLargeButton", "search", QStringLiteral("Поиск"),
+       QStringLiteral("Поиск симптомов по словам во всем репертории"), search},
       {&gibsonLargeButton, "gibsonLargeButton", "gibson", QStringLiteral("Препараты"),
        QStringLiteral("Соответствие препаратов по Гибсону"), gibson},
       {&openLargeButton, "openLargeButton", "open", QStringLiteral("Открыть"), QStringLiteral("Открыть случай"), open},
@@ -598,6 +609,7 @@ void Commands::applyRubricListSize(int size) {
   subRubrics->invalidate();
   if (RemedyTextWindow* remedyText = form_->windows().remedyText) remedyText->setTextFontSize(size);
   form_->browser->refreshRemedyWindow();
+  if (SearchWindow* search = form_->searchWindow) search->setFontSize(size);
 }
 
 void Commands::applyFontSizes(const FontSizes& sizes) {

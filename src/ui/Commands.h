@@ -73,6 +73,7 @@ class Commands : public QObject {
   QAction* printAction = nullptr;          // "Печать", Ctrl+P
   QAction* copyAction = nullptr;  // "Копировать", Ctrl+C
   QAction* selectAllAction = nullptr;        // "Выделить все", Ctrl+A
+  QAction* searchAction = nullptr;           // "Поиск по словам…", Ctrl+F
   QAction* crossAction = nullptr;            // "Реперторизация по кресту", Ctrl+Alt+K
   QAction* crossSeparator = nullptr;                  // separator
   QAction* gibsonAction = nullptr;           // "Соответствие по Гибсону", Ctrl+Alt+G
@@ -93,6 +94,7 @@ class Commands : public QObject {
   QToolButton* crossSmallButton = nullptr;
   QToolButton* printSmallButton = nullptr;
   QToolButton* clearSmallButton = nullptr;
+  QToolButton* searchSmallButton = nullptr;
   QToolButton* gibsonSmallButton = nullptr;
   QToolButton* openSmallButton = nullptr;
   QToolButton* saveSmallButton = nullptr;
@@ -105,6 +107,7 @@ class Commands : public QObject {
   QToolButton* crossLargeButton = nullptr;
   QToolButton* printLargeButton = nullptr;
   QToolButton* clearLargeButton = nullptr;
+  QToolButton* searchLargeButton = nullptr;
   QToolButton* gibsonLargeButton = nullptr;
   QToolButton* openLargeButton = nullptr;
   QToolButton* saveLargeButton = nullptr;
@@ -123,6 +126,8 @@ class Commands : public QObject {
   // workspace is the active window; keys a focused control uses itself
   // (copy in a text box) stay that control's.
   void shareShortcuts();
+  // The same for one more window of the main window's (the search window).
+  void shareShortcutsWith(QWidget* window);
 
   // ---- commands ----
   // New case: an unsaved case is saved first, then the case takes the

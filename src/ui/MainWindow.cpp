@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +33,7 @@
 #include "ui/CaseEvents.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
+#include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
 
@@ -164,7 +166,10 @@ void MainWindow::rebuildDatabase(const std::string& database, const std::string&
   if (failed)
     throw textfile::FileError(cp1251::fromUtf8("Не удалось переименовать файл \"") + textfile::displayPath(database) +
                               "\"");
-  // The failed load may have left part of a repertory behind.
+  // The failed load may have left part of a repertory behind. Nothing may
+  // go on pointing into the repertory that is replaced.
+  wordIndex.clear();
+  delete searchWindow;
   ProgressBar* progress = dataRoot->progressBar;
   dataRoot = std::make_unique<Repertory>();
   dataRoot->progressBar = progress;
@@ -204,6 +209,8 @@ MainWindow::~MainWindow() {
     }
   }
   // The windows that show the case go before it, the case before the repertory.
+  delete searchWindow;
+  wordIndex.clear();
   delete browser;
   browser = nullptr;
   delete CaseTable::of(this);
@@ -368,6 +375,33 @@ void MainWindow::methodChosen(QAction* item) {
 
 void MainWindow::repaintCaseTable() {
   if (CaseTable* table = CaseTable::of(this)) table->repaintCaseTable();
+}
+
+// ---------------------------------------------------------------------------
+// Word search
+
+void MainWindow::showSearchWindow() {
+  if (!searchWindow) {
+    searchWindow = new SearchWindow(*dataRoot, wordIndex, *caseEvents, *browser, markImages, this);
+    searchWindow->setFontSize(browser->rubricGrid->gridFont().size);
+    // The menu's keys work from the search window too.
+    if (Commands* commands = Commands::of(this)) commands->shareShortcutsWith(searchWindow);
+    // Over the case panel, so that the browser stays in sight when a result
+    // is shown there.
+    QPoint at = casePanel->mapToGlobal(QPoint(0, 0));
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - searchWindow->width())));
+      at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - searchWindow->height())));
+    }
+    searchWindow->move(at);
+  }
+  if (searchWindow->isMinimized()) searchWindow->showNormal();
+  searchWindow->show();
+  searchWindow->raise();
+  searchWindow->activateWindow();
+  searchWindow->queryEdit->setFocus();
+  searchWindow->queryEdit->selectAll();
 }
 
 // ---------------------------------------------------------------------------

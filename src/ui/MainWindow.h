@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/wordsearch.h"
 #include "model/repertory.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
@@ -35,6 +36,7 @@ class CaseEvents;
 class CrossResultWindow;
 class CrossWorkspace;
 class RemedyTextWindow;
+class SearchWindow;
 class SplashWindow;
 
 // Thrown out of the main window's construction when the user chose not to
@@ -124,6 +126,16 @@ class MainWindow : public QMainWindow {
   void setMethod(uint8_t tag);
   // The tree mode item ("Дерево") toggled.
   void toggleTreeMode();
+
+  // ---- word search ----
+  // The words of the repertory: built on the first search, dropped when the
+  // repertory is replaced.
+  WordIndex wordIndex;
+  // The window "Поиск по словам"; made when first shown, it keeps its query
+  // and results while the program runs.
+  QPointer<SearchWindow> searchWindow;
+  // Shows the search window in front with its query box selected.
+  void showSearchWindow();
 
   // ---- case file and end of the run ----
   // Save case: asks for a file name with the save dialog and writes the case;

@@ -50,6 +50,7 @@
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/cross/ArmWindow.h"
@@ -215,7 +216,8 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
        {{"copyAction", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
         {"selectAllAction", "Выделить все", "Ctrl+A", "Выделить весь текст"},
         {"lineOffAction", "Выделить", "Ins", ""},
-        {"clearAction", "Очистить", "Ctrl+W", "Снять выделение всех симптомов"}}},
+        {"clearAction", "Очистить", "Ctrl+W", "Снять выделение всех симптомов"},
+        {"searchAction", "Поиск по словам…", "Ctrl+F", "Поиск симптомов по словам во всем репертории"}}},
       {"Просмотр",
        {{"unfilteredMethodAction", "Метод двойной реперторизации", "Ctrl+Alt+L", ""},
         {"universalMethodAction", " Простой усеченный метод", "Ctrl+Alt+U", ""},
@@ -269,6 +271,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"crossSmallButton", "Реперторизация по Кресту Святого Андрея"},
       {"printSmallButton", "Печатать список препаратов"},
       {"clearSmallButton", "Отменить выбор всех симптомов"},
+      {"searchSmallButton", "Поиск по словам"},
       {"gibsonSmallButton", "Соответствие препаратов по Гибсону"},
       {"openSmallButton", "Открыть случай"},
       {"saveSmallButton", "Сохранить случай"},
@@ -286,6 +289,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"crossLargeButton", "Крест\nСв.Андрея", "Реперторизация по Кресту Святого Андрея"},
       {"printLargeButton", "Печать", "Печать списка препаратов"},
       {"clearLargeButton", "Очистить", "Сброс всех выделенных объектов"},
+      {"searchLargeButton", "Поиск", "Поиск симптомов по словам во всем репертории"},
       {"gibsonLargeButton", "Препараты", "Соответствие препаратов по Гибсону"},
       {"openLargeButton", "Открыть", "Открыть случай"},
       {"saveLargeButton", "Сохранить", "Сохранить случай в файл"},
@@ -338,6 +342,7 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       {"gibsonAction", "gibson", "gibson"},     {"remediesAction", "remedies", "list"},
       {"helpAction", "help", "help"},           {"webPageAction", nullptr, "web"},
       {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
+      {"searchAction", "search", "search"},
   };
   auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
   QStringList checked;
@@ -447,6 +452,11 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
       {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 128); }},
       {"cross", {"Ctrl+Alt+K", "crossSmallButton", "crossLargeButton"}, [](CommandsTest& t) { t.cross->hide(); },
        [](CommandsTest& t) { EXPECT_TRUE(t.cross->isVisible()); }},
+      {"search", {"Ctrl+F", "searchSmallButton", "searchLargeButton"}, nothing,
+       [](CommandsTest& t) {
+         ASSERT_NE(t.form->searchWindow, nullptr);
+         EXPECT_TRUE(t.form->searchWindow->isVisible());
+       }},
       {"gibson", {"Ctrl+Alt+G", "gibsonSmallButton", "gibsonLargeButton"}, nothing,
        [](CommandsTest& t) {
          ASSERT_TRUE(t.commands->helpViewer()->isVisible());

@@ -14,7 +14,7 @@ TEST(Icons, EveryPictureLoadsAndPaints) {
                            "cross-mark", "cross-clear", "cross-filter", "cross-remedies", "cross-result",
                            "cross-one-list", "cross-two-lists", "cross-help", "cross-exit", "case-counted", "case-delete",
                            "case-totals", "case-sort-matches", "case-sort-grade-sum", "case-sort-gradient",
-                           "find-next"}) {
+                           "find-next", "search"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.contains(QString::fromLatin1(name)));
     const QIcon icon = icons::named(QString::fromLatin1(name));
@@ -26,6 +26,9 @@ TEST(Icons, EveryPictureLoadsAndPaints) {
       for (int x = 0; x < image.width() && !painted; ++x) painted = qAlpha(image.pixel(x, y)) > 0;
     EXPECT_TRUE(painted);
   }
+  // The search's magnifier is its own picture, not the find-next one.
+  EXPECT_NE(icons::named(QStringLiteral("search")).pixmap(16, 16).toImage(),
+            icons::named(QStringLiteral("find-next")).pixmap(16, 16).toImage());
   EXPECT_TRUE(icons::named(QStringLiteral("no-such-picture")).isNull());
   EXPECT_TRUE(icons::named(QString()).isNull());
 }

@@ -1,0 +1,96 @@
+// The word-search window on the bundled repertory with the query "pain"
+// (about 25,000 results): one paint of a screenful of the result grid at the
+// top and near the end, with every tenth result marked, and a query run with
+// the grid fitted to its results.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <memory>
+
+#include "analysis/wordsearch.h"
+#include "model/repertory.h"
+#include "model/textimport.h"
+#include "platform/drawgrid.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
+#include "ui/SearchWindow.h"
+
+namespace {
+
+struct Setup {
+  Repertory root;
+  WordIndex index;
+  ImageList marks;
+  std::unique_ptr<CaseEvents> events;
+  std::unique_ptr<Browser> browser;
+  std::unique_ptr<SearchWindow> window;
+  Setup() {
+    importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+    index.build(root);
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    QPixmap tick(16, 16);
+    tick.fill(Qt::transparent);
+    QPainter(&tick).fillRect(4, 4, 8, 8, Qt::red);
+    marks.add(blank);
+    marks.add(tick);
+    events = std::make_unique<CaseEvents>(root);
+    browser = std::make_unique<Browser>(root, *events, marks, Browser::Followers());
+    window = std::make_unique<SearchWindow>(root, index, *events, *browser, marks);
+    window->resize(1280, 900);
+    window->show();
+    window->queryEdit->setText(QStringLiteral("pain"));
+    window->runQuery();
+    const auto& hits = window->result().hits;
+    for (std::size_t i = 0; i < hits.size(); i += 10) {
+      Rubric* rubric = root.chapters->chapter(hits[i].chapter)->rubric(hits[i].rubric);
+      if (hits[i].sub < 0)
+        rubric->marks |= 1;
+      else
+        rubric->subRubric(hits[i].sub)->marks |= 1;
+    }
+    QApplication::processEvents();
+  }
+};
+
+// Left to the end of the process: the window must not outlive the application.
+Setup& setup() {
+  static Setup* s = new Setup;
+  return *s;
+}
+
+void bench_gui_search_paint(benchmark::State& state) {
+  Setup& s = setup();
+  DrawGrid* grid = s.window->resultGrid;
+  const int rows = grid->rowCount();
+  grid->setTopRow(state.range(0) == 0 ? 1 : rows - 60);
+  for (auto _ : state) grid->repaintNow();
+  state.counters["results"] = static_cast<double>(s.window->result().hits.size());
+  state.counters["visible_rows"] = grid->visibleRowCount();
+}
+BENCHMARK(bench_gui_search_paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A query as the typing pause ends: the search, the grid fitted to the
+// results and its repaint.
+void bench_gui_search_query(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    s.window->runQuery();
+    s.window->resultGrid->repaintNow();
+  }
+}
+BENCHMARK(bench_gui_search_query)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

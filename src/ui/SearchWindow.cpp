@@ -1,0 +1,299 @@
+#include "ui/SearchWindow.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <string_view>
+
+#include "model/repertory.h"
+#include "model/rubrictext.h"
+#include "platform/qtext.h"
+#include "ui/Browser.h"
+#include "ui/CaseEvents.h"
+#include "ui/FontSizesDialog.h"
+#include "ui/RubricText.h"
+
+namespace {
+
+constexpr int kMarkWidth = 16;
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  const std::size_t n = text.find_first_not_of(' ');
+  return n == std::string_view::npos ? std::string_view() : text.substr(n);
+}
+
+const QString kRefusedNote = QStringLiteral("симптом не отмечен: это ссылка или у него нет препаратов");
+const QString kHiddenNote = QStringLiteral("симптом не показан в списке при текущем методе реперторизации");
+
+}  // namespace
+
+SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+                           const ImageList& markImages, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      repertory_(repertory),
+      index_(index),
+      events_(events),
+      browser_(browser),
+      markImages_(markImages) {
+  setObjectName(QStringLiteral("SearchWindow"));
+  setWindowTitle(QStringLiteral("Поиск по словам"));
+  setFont(toQFont(Font("Arial", 8)));
+  resize(900, 460);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(3);
+  auto* strip = new QHBoxLayout;
+  strip->setSpacing(6);
+  queryEdit = new QLineEdit(this);
+  queryEdit->setObjectName(QStringLiteral("queryEdit"));
+  queryEdit->setPlaceholderText(QStringLiteral("слова, wor*, \"фраза\", -слово, @препарат:2"));
+  queryEdit->setToolTip(QStringLiteral("Слова для поиска по всему реперторию"));
+  queryEdit->setClearButtonEnabled(true);
+  queryEdit->installEventFilter(this);
+  countLabel = new QLabel(this);
+  countLabel->setObjectName(QStringLiteral("countLabel"));
+  countLabel->setMinimumWidth(120);
+  strip->addWidget(queryEdit, 1);
+  strip->addWidget(countLabel, 0);
+  column->addLayout(strip);
+
+  resultGrid = new DrawGrid(this);
+  resultGrid->setObjectName(QStringLiteral("resultGrid"));
+  resultGrid->setColCount(kColumnCount);
+  resultGrid->setRowCount(2);
+  resultGrid->setFixedCols(1);
+  resultGrid->setFixedRows(1);
+  resultGrid->setDefaultRowHeight(18);
+  resultGrid->setColWidth(kMarkCol, kMarkWidth);
+  resultGrid->setColWidth(kChapterCol, 150);
+  resultGrid->setColWidth(kRubricCol, 300);
+  resultGrid->setColWidth(kSubCol, 300);
+  resultGrid->setColWidth(kRemediesCol, 72);
+  resultGrid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goRowSelect | goThumbTracking |
+                         goColSizing);
+  resultGrid->setDefaultDrawing(false);
+  resultGrid->setGridFont(Font("Arial", 8));
+  resultGrid->setHint(QStringLiteral("Enter - показать в списке рубрик, пробел - отметить"));
+  column->addWidget(resultGrid, 1);
+
+  resultGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  resultGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { resultGridPressed(b, s, x, y); };
+  resultGrid->onDblClick = [this](MouseButton b, ShiftState s, int x, int y) { resultGridDoubleClicked(b, s, x, y); };
+  resultGrid->onKeyDown = [this](int& key, ShiftState s) { resultGridKeyDown(key, s); };
+  // A text cut at the cell's edge shows whole under the pointer.
+  resultGrid->onCellHint = [this](int c, int r) { return cellHint(c, r); };
+
+  typingTimer_ = new QTimer(this);
+  typingTimer_->setSingleShot(true);
+  typingTimer_->setInterval(kTypingPauseMs);
+  connect(typingTimer_, &QTimer::timeout, this, [this] { runQuery(); });
+  connect(queryEdit, &QLineEdit::textChanged, this, [this] { typingTimer_->start(); });
+
+  // The ticks and green texts follow the case, whichever window changed it.
+  connect(&events_, &CaseEvents::caseChanged, this, [this] { resultGrid->invalidate(); });
+  showCount();
+}
+
+SearchWindow::~SearchWindow() = default;
+
+void SearchWindow::setFontSize(int points) {
+  resultGrid->setFontSize(points);
+  resultGrid->setDefaultRowHeight(rowHeightFor(toQFont(resultGrid->gridFont())));
+  resultGrid->invalidate();
+}
+
+void SearchWindow::runQuery() {
+  typingTimer_->stop();
+  std::string query = fromQString(queryEdit->text());
+  note_.clear();
+  if (query.find_first_not_of(' ') == std::string::npos) {
+    // Nothing typed yet is no error: the window is simply empty.
+    result_ = {};
+  } else {
+    if (!index_.isBuilt()) index_.build(repertory_);
+    result_ = index_.search(query);
+  }
+  query_ = std::move(query);
+  resultGrid->setRowCount(static_cast<int>(result_.hits.size()) + 1);
+  resultGrid->setTopRow(1);
+  resultGrid->setCurrent(kRubricCol, 1);
+  resultGrid->invalidate();
+  showCount();
+}
+
+void SearchWindow::showCount() {
+  QString text;
+  if (!result_.error.empty())
+    text = toQString(result_.error);
+  else if (query_.find_first_not_of(' ') != std::string::npos)
+    text = QStringLiteral("Найдено: %1").arg(result_.hits.size());
+  if (!note_.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(" — ")) + note_;
+  countLabel->setText(text);
+}
+
+const WordHit* SearchWindow::hitAt(int row) const {
+  if (row < 1 || row > static_cast<int>(result_.hits.size())) return nullptr;
+  return &result_.hits[static_cast<std::size_t>(row - 1)];
+}
+
+SearchWindow::Symptom SearchWindow::symptomOf(const WordHit* hit) const {
+  Chapter* chapter = hit && repertory_.chapters ? repertory_.chapters->chapter(hit->chapter) : nullptr;
+  Rubric* rubric = chapter ? chapter->rubric(hit->rubric) : nullptr;
+  SubRubric* sub = rubric && hit->sub >= 0 ? rubric->subRubric(hit->sub) : nullptr;
+  if (!rubric || (hit->sub >= 0 && !sub)) return {};
+  return {chapter, rubric, sub};
+}
+
+QString SearchWindow::cellHint(int col, int row) const {
+  const Symptom symptom = symptomOf(hitAt(row));
+  if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid, col, row, symptom.rubric->text);
+  if (col == kSubCol && symptom.sub)
+    return rubricCellHint(*resultGrid, col, row, withoutLeadingBlanks(symptom.sub->text));
+  return {};
+}
+
+const WordHit* SearchWindow::currentHit() const { return hitAt(resultGrid->row()); }
+
+void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState state) {
+  Canvas& canvas = resultGrid->canvas();
+  canvas.brush.style = BrushStyle::Solid;
+  canvas.font.setStyle(false, false);
+  if (row == 0) {
+    static const char* const captions[kColumnCount] = {
+        "", "\xc3\xeb\xe0\xe2\xe0", "\xd0\xf3\xe1\xf0\xe8\xea\xe0",
+        "\xcf\xee\xe4\xf0\xf3\xe1\xf0\xe8\xea\xe0", "\xcf\xf0\xe5\xef\xe0\xf0\xe0\xf2\xee\xe2"};
+    // "", "Глава", "Рубрика", "Подрубрика", "Препаратов"
+    canvas.brush.color = clBtnFace;
+    canvas.fillRect(rect);
+    canvas.font.color = clBtnText;
+    canvas.textRect(rect, rect.left + 3, rect.top, captions[col]);
+    return;
+  }
+  const WordHit* hit = hitAt(row);
+  const Symptom symptom = symptomOf(hit);
+  const Chapter* chapter = symptom.chapter;
+  const Rubric* rubric = symptom.rubric;
+  const SubRubric* sub = symptom.sub;
+  const bool found = rubric != nullptr;
+  const int32_t marks = !found ? 0 : (sub ? sub->marks : rubric->marks);
+  const bool marked = (marks & CaseSession::kMainWindowBit) != 0;
+
+  if (col == kMarkCol) {
+    canvas.brush.color = clBtnFace;
+    canvas.fillRect(rect);
+    if (marked) canvas.draw(rect.left, rect.top, markImages_, 1);
+    return;
+  }
+  canvas.brush.color = state.selected ? (resultGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+  canvas.fillRect(rect);
+  if (!found) return;
+  // The found symptom's own column stands out: the rubric for a rubric, the
+  // sub-rubric for a sub-rubric; its rubric beside it is context.
+  const bool own = sub ? col == kSubCol : col == kRubricCol;
+  Color color = marked && own ? clGreen : clWindowText;
+  if (col == kRubricCol && isHeadingRubric(rubric)) color = clRed;
+  if (state.selected) color = clWhite;
+  canvas.font.color = color;
+  switch (col) {
+    case kChapterCol:
+      canvas.textRect(rect, rect.left + 3, rect.top, chapter->name);
+      break;
+    case kRubricCol:
+      drawRubricText(canvas, rect, rubric->reference != 0, rubric->text);
+      break;
+    case kSubCol:
+      if (sub) drawRubricText(canvas, rect, sub->reference != 0, withoutLeadingBlanks(sub->text));
+      break;
+    case kRemediesCol: {
+      const std::string count = std::to_string(hit->remedies);
+      canvas.textRect(rect, rect.right - 4 - canvas.textWidth(count), rect.top, count);
+      break;
+    }
+    default:
+      break;
+  }
+  if (state.selected && col == kRubricCol) canvas.drawFocusRect(rect);
+}
+
+void SearchWindow::resultGridPressed(MouseButton button, ShiftState, int x, int y) {
+  if (button != MouseButton::Left) return;
+  const GridCoord cell = resultGrid->mouseCoord(x, y);
+  if (cell.col != kMarkCol || !hitAt(cell.row)) return;
+  resultGrid->setCurrent(kRubricCol, cell.row);
+  toggleHit(cell.row);
+}
+
+// The first press of a double click was a press; on the mark column the
+// second leaves the first one's mark as it is.
+void SearchWindow::resultGridDoubleClicked(MouseButton button, ShiftState, int x, int y) {
+  if (button != MouseButton::Left) return;
+  const GridCoord cell = resultGrid->mouseCoord(x, y);
+  if (cell.col != kMarkCol && hitAt(cell.row)) showHit(cell.row);
+}
+
+void SearchWindow::resultGridKeyDown(int& key, ShiftState) {
+  switch (key) {
+    case kKeyReturn:
+      showHit(resultGrid->row());
+      key = 0;
+      break;
+    case kKeySpace:
+      toggleHit(resultGrid->row());
+      key = 0;
+      break;
+    case kKeyEscape:
+      queryEdit->setFocus();
+      key = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void SearchWindow::showHit(int row) {
+  const WordHit* hit = hitAt(row);
+  if (!hit) return;
+  const bool shown = browser_.showSymptom(hit->chapter, hit->rubric, hit->sub);
+  note_ = shown ? QString() : kHiddenNote;
+  showCount();
+}
+
+void SearchWindow::toggleHit(int row) {
+  const WordHit* hit = hitAt(row);
+  const Symptom symptom = symptomOf(hit);
+  Rubric* rubric = symptom.rubric;
+  SubRubric* sub = symptom.sub;
+  if (!rubric) return;
+  // The case announces the change; the grid repaints on that.
+  const bool changed =
+      events_.toggle(sub ? nullptr : rubric, sub, CaseSession::kMainWindowBit) != ToggleResult::Refused;
+  note_ = changed ? QString() : kRefusedNote;
+  showCount();
+}
+
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == queryEdit && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        // Enter runs the query at once and goes to the results.
+        runQuery();
+        if (!result_.hits.empty()) resultGrid->setFocus();
+        return true;
+      case Qt::Key_Down:
+      case Qt::Key_PageDown:
+        if (typingTimer_->isActive()) runQuery();
+        if (!result_.hits.empty()) resultGrid->setFocus();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,96 @@
+// The word-search window "Поиск по словам": a query box, a count line and a
+// grid of the symptoms found across the whole repertory, updated as the user
+// types. From the grid the user shows a symptom in the browser (Enter, a
+// double-click) or marks and unmarks it under the main window's bit (Space,
+// a press on the mark column), with the browser's refusal rules.
+//
+// The window borrows the repertory, the word index, the case and the
+// browser. Its results are positions in the repertory, looked up again at
+// every paint; the grid keeps no copy of any text. It repaints itself on
+// every change of the case.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "analysis/wordsearch.h"
+#include "platform/canvas.h"
+#include "platform/drawgrid.h"
+
+class Browser;
+class Chapter;
+class Rubric;
+class SubRubric;
+class CaseEvents;
+class Repertory;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+class SearchWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `markImages`: image 1 is the tick of the mark column. The index is built
+  // on the first search when it is not built yet.
+  SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+               const ImageList& markImages, QWidget* parent = nullptr);
+  ~SearchWindow() override;
+
+  // Font size of the result grid (points); the row height follows.
+  void setFontSize(int points);
+
+  // Runs the query in the box now instead of after the typing pause.
+  void runQuery();
+  // The results of the last query run.
+  const WordSearchResult& result() const { return result_; }
+  // The symptom of the grid's current row, or null when there is none.
+  const WordHit* currentHit() const;
+
+  QLineEdit* queryEdit = nullptr;
+  QLabel* countLabel = nullptr;
+  DrawGrid* resultGrid = nullptr;
+
+  // Columns of the result grid.
+  enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kColumnCount };
+
+  // Pause after the last keystroke before the query runs.
+  static constexpr int kTypingPauseMs = 150;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void drawResultCell(int col, int row, const Rect& rect, CellState state);
+  void resultGridPressed(MouseButton button, ShiftState shift, int x, int y);
+  void resultGridDoubleClicked(MouseButton button, ShiftState shift, int x, int y);
+  void resultGridKeyDown(int& key, ShiftState shift);
+  void showHit(int row);
+  void toggleHit(int row);
+  void showCount();
+  // The symptom a hit names, looked up in the repertory; all null when the
+  // repertory does not hold it.
+  struct Symptom {
+    Chapter* chapter = nullptr;
+    Rubric* rubric = nullptr;
+    SubRubric* sub = nullptr;
+  };
+  Symptom symptomOf(const WordHit* hit) const;
+  QString cellHint(int col, int row) const;
+  // The hit of a grid row (row 0 is the header), or null.
+  const WordHit* hitAt(int row) const;
+
+  Repertory& repertory_;
+  WordIndex& index_;
+  CaseEvents& events_;
+  Browser& browser_;
+  const ImageList& markImages_;
+  QTimer* typingTimer_ = nullptr;
+  WordSearchResult result_;
+  std::string query_;  // cp1251; the query result_ answers
+  // A short note for the count line after a refused mark or a symptom the
+  // browser cannot show; cleared by the next query.
+  QString note_;
+};
