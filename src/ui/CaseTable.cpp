@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "analysis/caseanalysis.h"
 #include "analysis/caseengine.h"
 #include "model/repertory.h"
 #include "platform/qtext.h"
@@ -39,18 +40,6 @@ Color gradeColor(const std::string& grade) {
   if (grade == "3") return clAqua;
   if (grade == "4") return rgbColor(255, 17, 85);
   return clWhite;
-}
-
-// The letter of the window that put a line into the case; the main window's
-// own lines have none.
-std::string markLetter(int32_t mark) {
-  switch (mark) {
-    case 2: return "\xCE";   // О
-    case 4: return "\xD1";   // С
-    case 8: return "\xCB";   // Л
-    case 16: return "\xCC";  // М
-    default: return {};
-  }
 }
 
 void textCentred(Canvas& canvas, const Rect& rect, const std::string& text) {
@@ -487,7 +476,7 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
     canvas.fillRect(rect);
     if (line) {
       canvas.font.color = clRed;
-      rubricTextInCell(canvas, rect, markLetter(line->mark));
+      rubricTextInCell(canvas, rect, windowLetter(line->mark));
     }
   } else {
     if (state.selected) {
