@@ -9,19 +9,10 @@
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
+using fixture::CliRun;
+using fixture::tarvoCli;
+
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun tarvoCli(const fixture::TempDir& dir, const std::string& args) {
-  const std::string out = dir.file("stdout"), err = dir.file("stderr");
-  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fixture::readBytes(out), fixture::readBytes(err)};
-}
 
 // Голова: r0 (A4 B3, sub-rubric s0: B3 A1), r1 (C2 A2).
 std::string saveSmallDatabase(const fixture::TempDir& dir) {

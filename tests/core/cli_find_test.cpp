@@ -10,19 +10,10 @@
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
+using fixture::CliRun;
+using fixture::tarvoCli;
+
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun tarvoCli(const fixture::TempDir& dir, const std::string& args) {
-  const std::string out = dir.file("stdout"), err = dir.file("stderr");
-  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fixture::readBytes(out), fixture::readBytes(err)};
-}
 
 // Голова: "<B>Боль, утром" (A4 B3, sub-rubric "<I>ёлка, worse": B3), "Pain" (C2).
 std::string saveSmallDatabase(const fixture::TempDir& dir) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "analysis/caseengine.h"
@@ -133,6 +135,19 @@ inline std::string int32Bytes(int32_t v) {
 inline std::string caseRecord(uint8_t kind, int32_t chapter, int32_t rubric, int32_t sub, int32_t mark) {
   return std::string(1, static_cast<char>(kind)) + int32Bytes(chapter) + int32Bytes(rubric) + int32Bytes(sub) +
          int32Bytes(mark);
+}
+
+// tarvo-cli run with its output and errors caught in files of `dir`.
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+inline CliRun tarvoCli(const TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout"), err = dir.file("stderr");
+  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(out), readBytes(err)};
 }
 
 }  // namespace fixture
