@@ -36,6 +36,9 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   auto* topLabel = new QLabel(utf8Text("Препаратов:"), this);
   topLabel->setBuddy(topBox_);
   summary_ = new QLabel(this);
+  // The summary gives way to the buttons in a narrow window.
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summary_->setMinimumWidth(0);
   printButton_ = new QPushButton(utf8Text("Печать анализа…"), this);
   saveButton_ = new QPushButton(utf8Text("Сохранить анализ…"), this);
   printButton_->setToolTip(utf8Text("Напечатать анализ случая"));
@@ -118,6 +121,7 @@ void AnalysisWindow::setAnalysis(CaseAnalysis analysis) {
   if (analysis_.caseRemedyCount > 0)
     summary += utf8Text(" · показаны %1 из %2").arg(analysis_.remedies.size()).arg(analysis_.caseRemedyCount);
   summary_->setText(summary);
+  summary_->setToolTip(summary);
   const bool any = !analysis_.lines.empty();
   printButton_->setEnabled(any);
   saveButton_->setEnabled(any);
