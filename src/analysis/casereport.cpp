@@ -331,7 +331,8 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
     std::vector<std::string> head{cp1251::fromUtf8("№")};
     for (const char* h : kShortHead) head.push_back(cp1251::fromUtf8(h));
     for (std::size_t k = 0; k < a.lines.size(); ++k) head.push_back(std::to_string(k + 1));
-    std::vector<int> widths{500, 1800, 1100, 900, 1500};
+    // Wide enough for "Совпадения" in bold on one line.
+    std::vector<int> widths{500, 1800, 1450, 900, 1500};
     const int gradeWidth = a.lines.size() > 20 ? 300 : 400;
     widths.resize(5 + a.lines.size(), gradeWidth);
     appendRtfRow(out, head, widths, {}, true);

@@ -1,5 +1,6 @@
 #include "ui/AnalysisWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -34,6 +36,9 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   auto* topLabel = new QLabel(utf8Text("Препаратов:"), this);
   topLabel->setBuddy(topBox_);
   summary_ = new QLabel(this);
+  // The summary gives way to the buttons in a narrow window.
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summary_->setMinimumWidth(0);
   printButton_ = new QPushButton(utf8Text("Печать анализа…"), this);
   saveButton_ = new QPushButton(utf8Text("Сохранить анализ…"), this);
   printButton_->setToolTip(utf8Text("Напечатать анализ случая"));
@@ -81,6 +86,13 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
     emit topChanged(top_);
   });
   connect(printButton_, &QPushButton::clicked, this, &AnalysisWindow::printAnalysis);
+  printKey_ = new QAction(this);
+  printKey_->setObjectName(QStringLiteral("analysisPrintKey"));
+  printKey_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  addAction(printKey_);
+  connect(printKey_, &QAction::triggered, this, [this] {
+    if (printButton_->isEnabled()) printAnalysis();
+  });
   connect(saveButton_, &QPushButton::clicked, this, &AnalysisWindow::saveAnalysis);
 
   resize(900, 640);
@@ -109,6 +121,7 @@ void AnalysisWindow::setAnalysis(CaseAnalysis analysis) {
   if (analysis_.caseRemedyCount > 0)
     summary += utf8Text(" · показаны %1 из %2").arg(analysis_.remedies.size()).arg(analysis_.caseRemedyCount);
   summary_->setText(summary);
+  summary_->setToolTip(summary);
   const bool any = !analysis_.lines.empty();
   printButton_->setEnabled(any);
   saveButton_->setEnabled(any);
@@ -141,15 +154,70 @@ std::string AnalysisWindow::paintReport(QPagedPaintDevice& device) const {
   return analysisreport::paint(device, analysis_, heading());
 }
 
+void AnalysisWindow::setChartFontSize(int points) {
+  if (points <= 0) return;
+  for (QWidget* w : {static_cast<QWidget*>(chart_), static_cast<QWidget*>(grid_)}) {
+    QFont font = w->font();
+    font.setPointSize(points);
+    w->setFont(font);
+  }
+  grid_->setAnalysis(&analysis_);  // rows of the new height
+  relayout();
+}
+
+QRect AnalysisWindow::besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen) {
+  const int height = std::min(frameSize.height(), screen.height());
+  const int top = std::clamp(ownerFrame.top(), screen.top(), screen.bottom() + 1 - height);
+  const int roomRight = screen.right() - ownerFrame.right();
+  const int roomLeft = ownerFrame.left() - screen.left();
+  int width = std::min(frameSize.width(), screen.width());
+  int left;
+  if (roomRight >= width) {
+    left = ownerFrame.right() + 1;
+  } else if (roomLeft >= width) {
+    left = ownerFrame.left() - width;
+  } else if (std::max(roomLeft, roomRight) >= std::min(width, kMinWidth)) {
+    // Narrowed to the wider side's room.
+    if (roomRight >= roomLeft) {
+      width = roomRight;
+      left = ownerFrame.right() + 1;
+    } else {
+      width = roomLeft;
+      left = screen.left();
+    }
+  } else {
+    // No side has room: at the screen's edge on the wider side, over as
+    // little of the owner as the window's width allows.
+    width = std::min(width, std::max(kMinWidth, std::max(roomLeft, roomRight)));
+    left = roomRight >= roomLeft ? screen.right() + 1 - width : screen.left();
+  }
+  return QRect(left, top, width, height);
+}
+
+void AnalysisWindow::placeBeside(const QWidget* owner) {
+  if (!owner) return;
+  const QScreen* screen = owner->screen();
+  if (!screen) return;
+  const QRect ownerFrame = owner->frameGeometry();
+  const QRect ownerInner = owner->geometry();
+  // The window's own frame is not known before it is shown; the owner's
+  // frame margins stand for it.
+  const QMargins frame(ownerInner.left() - ownerFrame.left(), ownerInner.top() - ownerFrame.top(),
+                       ownerFrame.right() - ownerInner.right(), ownerFrame.bottom() - ownerInner.bottom());
+  const QRect place = besideFrame(ownerFrame, size().grownBy(frame), screen->availableGeometry());
+  move(place.topLeft());
+  resize(place.size().shrunkBy(frame));
+}
+
 void AnalysisWindow::showFailure(const QString& text) {
-  dialogs::messageBox(this, utf8Text("Тарво"), text, dialogs::MsgIcon::Error);
+  dialogs::messageBox(isVisible() ? this : parentWidget(), utf8Text("Тарво"), text, dialogs::MsgIcon::Error);
 }
 
 void AnalysisWindow::printAnalysis() {
   refresh();
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(utf8Text("Анализ случая"));
-  QPrintDialog dialog(&printer, this);
+  QPrintDialog dialog(&printer, isVisible() ? this : parentWidget());
   dialog.setWindowTitle(utf8Text("Печать анализа"));
   if (dialogs::execDialog(dialog) != QDialog::Accepted) return;
   const std::string failure = paintReport(printer);
@@ -169,7 +237,9 @@ void AnalysisWindow::saveAnalysis() {
     lastSaveName_ = caseName.isEmpty() ? utf8Text("анализ") : QFileInfo(caseName).completeBaseName();
   }
   options.fileName = lastSaveName_;
-  const QString path = dialogs::saveFileDialog(this, options);
+  // Saved from the main menu the window may be hidden; the dialog then
+  // belongs to the main window.
+  const QString path = dialogs::saveFileDialog(isVisible() ? this : parentWidget(), options);
   if (path.isEmpty()) return;
   lastFilter_ = options.filterIndex;
   lastSaveName_ = path;

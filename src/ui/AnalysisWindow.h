@@ -8,6 +8,7 @@
 // every change of the case.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,7 @@
 
 class AnalysisChart;
 class AnalysisGrid;
+class QAction;
 class QComboBox;
 class QLabel;
 class QPagedPaintDevice;
@@ -55,6 +57,23 @@ class AnalysisWindow : public QWidget {
   // The report on a paged device (what printing does after the dialog).
   std::string paintReport(QPagedPaintDevice& device) const;
 
+  // The window's own key for printing the analysis (Ctrl+P); a main-menu
+  // item with the same key does not reach this window.
+  QAction* printKey() const { return printKey_; }
+
+  // Text size of the chart and the grid in points (the case table's size).
+  void setChartFontSize(int points);
+
+  // Where the window's frame goes beside an owner's frame on a screen: to
+  // the right when the window fits there, else to the left, else on the
+  // wider side narrowed to its room (no narrower than kMinWidth); only when
+  // neither side has that room does it cover part of the owner, as little
+  // as it can. Top aligned with the owner, kept on the screen.
+  static constexpr int kMinWidth = 480;
+  static QRect besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen);
+  // Moves and sizes the window so by besideFrame, on the owner's screen.
+  void placeBeside(const QWidget* owner);
+
  public slots:
   // Builds the analysis again from the source and repaints.
   void refresh();
@@ -83,6 +102,7 @@ class AnalysisWindow : public QWidget {
   QLabel* summary_ = nullptr;
   QPushButton* printButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QAction* printKey_ = nullptr;
   QString lastSaveName_;
   int lastFilter_ = 1;
 };

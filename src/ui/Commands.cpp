@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
 #include "analysis/caseengine.h"
 #include "analysis/remedyindex.h"
@@ -26,6 +27,7 @@
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseTable.h"
@@ -112,21 +114,6 @@ Commands::Commands(MainWindow* form) : QObject(form), form_(form) {
 void Commands::shareShortcuts() {
   shareShortcutsWith(form_->windows().remedyText);
   shareShortcutsWith(form_->windows().workspace);
-}
-
-void Commands::shareShortcutsWith(QWidget* window) {
-  if (!window) return;
-  QList<QAction*> keyed;
-  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
-    for (QAction* action : actions) {
-      if (action->menu()) collect(action->menu()->actions());
-      if (!action->shortcut().isEmpty() && !keyed.contains(action)) keyed.push_back(action);
-    }
-  };
-  collect(form_->menuBar()->actions());
-  collect(form_->actions());
-  for (QAction* action : keyed)
-    if (!window->actions().contains(action)) window->addAction(action);
 }
 
 Commands::~Commands() = default;
@@ -241,6 +228,29 @@ void Commands::buildMenuItems() {
   help->addAction(webPageAction);
   help->addAction(aboutAction);
 
+  // The analysis of the case: its window stands with the other views of the
+  // result, its save and print with the report's in "Файл".
+  analysisAction = make("analysisAction", QStringLiteral("Анализ случая"), QStringLiteral("Ctrl+Alt+A"),
+                        QStringLiteral("Результат реперторизации: диаграмма и таблица препаратов"), "analysis");
+  saveAnalysisAction = make("saveAnalysisAction", QStringLiteral("Сохранить анализ…"), QStringLiteral("Ctrl+Shift+F2"),
+                            QStringLiteral("Сохранить анализ случая в PDF, RTF, HTML или CSV"), "report");
+  printAnalysisAction = make("printAnalysisAction", QStringLiteral("Печать анализа…"), QStringLiteral("Ctrl+Shift+P"),
+                             QStringLiteral("Напечатать анализ случая"), "print");
+  insert(view, crossSeparator, analysisAction);
+  insert(file, reportSeparator, saveAnalysisAction);
+  insert(file, form_->exitAction, printAnalysisAction);
+  connect(analysisAction, &QAction::triggered, this, [this] { showAnalysis(); });
+  connect(saveAnalysisAction, &QAction::triggered, this, [this] { saveAnalysis(); });
+  connect(printAnalysisAction, &QAction::triggered, this, [this] { printAnalysis(); });
+  // Nothing to save or print for a case without lines.
+  saveAnalysisAction->setEnabled(false);
+  printAnalysisAction->setEnabled(false);
+  connect(form_->caseEvents.get(), &CaseEvents::caseChanged, this, [this] {
+    const bool any = form_->caseEvents->engine().lineCount() > 0;
+    saveAnalysisAction->setEnabled(any);
+    printAnalysisAction->setEnabled(any);
+  });
+
   connect(newCaseAction, &QAction::triggered, this, [this] { newCase(); });
   connect(openCaseAction, &QAction::triggered, this, [this] { openCase(); });
   connect(saveReportAction, &QAction::triggered, this, [this] { saveReport(); });
@@ -278,6 +288,7 @@ void Commands::buildToolBars() {
   auto report = [this] { saveReport(); };
   auto remedies = [this] { form_->browser->showRemedies(); };
   auto help = [this] { showHelpContents(); };
+  auto analysis = [this] { showAnalysis(); };
   auto exit = [this] { form_->exitProgram(); };
   auto search = [this] { form_->showSearchWindow(); };
 
@@ -293,6 +304,7 @@ void Commands::buildToolBars() {
       {&reportSmallButton, "reportSmallButton", "report", {}, QStringLiteral("Сохранить список препаратов"), report},
       {&remediesSmallButton, "remediesSmallButton", "list", {}, QStringLiteral("Показать список препаратов"),
        remedies},
+      {&analysisSmallButton, "analysisSmallButton", "analysis", {}, QStringLiteral("Показать анализ случая"), analysis},
       {&helpSmallButton, "helpSmallButton", "help", {}, QStringLiteral("Помощь"), help},
       {&exitSmallButton, "exitSmallButton", "exit", {}, QStringLiteral("Выход из программы"), exit},
   };
@@ -314,6 +326,8 @@ void Commands::buildToolBars() {
        QStringLiteral("Сохранить список препаратов в файл"), report},
       {&remediesLargeButton, "remediesLargeButton", "list", QStringLiteral("Список"), QStringLiteral("Показать список препаратов"),
        remedies},
+      {&analysisLargeButton, "analysisLargeButton", "analysis", QStringLiteral("Анализ"),
+       QStringLiteral("Анализ случая: диаграмма и таблица препаратов"), analysis},
       {&helpLargeButton, "helpLargeButton", "help", QStringLiteral("Помощь"),
        QStringLiteral("Помощь по программе и справочные данные"), help},
       {&exitLargeButton, "exitLargeButton", "exit", QStringLiteral("Выход"), QStringLiteral("Выход из программы"), exit},
@@ -461,6 +475,69 @@ void Commands::showCrossWorkspace() {
   workspace->raise();
   workspace->activateWindow();
 }
+
+QList<QAction*> Commands::keyedActions() const {
+  QList<QAction*> keyed;
+  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      if (action->menu()) collect(action->menu()->actions());
+      if (!action->shortcut().isEmpty() && !keyed.contains(action)) keyed.push_back(action);
+    }
+  };
+  collect(form_->menuBar()->actions());
+  collect(form_->actions());
+  return keyed;
+}
+
+void Commands::shareShortcutsWith(QWidget* window) {
+  if (!window) return;
+  // A key the window has an action of its own for stays the window's.
+  QList<QKeySequence> own;
+  for (QAction* action : window->actions()) own += action->shortcuts();
+  for (QAction* action : keyedActions())
+    if (!window->actions().contains(action) && !own.contains(action->shortcut())) window->addAction(action);
+}
+
+casereport::Heading Commands::analysisHeading() const {
+  const std::string& file = form_->caseEvents->session().fileName();
+  const QString name = file.empty() ? toQString(defaultCaseName) : QFileInfo(fromNativePath(file)).fileName();
+  return {fromQString(name), casereport::todayText()};
+}
+
+AnalysisWindow* Commands::analysisWindow() {
+  if (analysis_) return analysis_;
+  analysis_ = new AnalysisWindow(
+      [this](int32_t top) { return analyseCase(form_->caseEvents->engine(), *form_->dataRoot, top); },
+      [this] { return analysisHeading(); }, form_);
+  analysis_->setChartFontSize(currentFontSizes().caseTableSize);
+  // A hidden window is brought up to date when it is shown, saved or printed.
+  auto follow = [this] {
+    if (analysis_->isVisible()) analysis_->refresh();
+  };
+  connect(form_->caseEvents.get(), &CaseEvents::caseChanged, analysis_, follow);
+  connect(form_->caseEvents.get(), &CaseEvents::sortModeChanged, analysis_, follow);
+  shareShortcutsWith(analysis_);
+  return analysis_;
+}
+
+void Commands::showAnalysis() {
+  AnalysisWindow* window = analysisWindow();
+  if (!window->isVisible()) {
+    window->refresh();
+    // Placed once; afterwards it opens where the user left it.
+    if (!analysisPlaced_) {
+      window->placeBeside(form_);
+      analysisPlaced_ = true;
+    }
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void Commands::saveAnalysis() { analysisWindow()->saveAnalysis(); }
+
+void Commands::printAnalysis() { analysisWindow()->printAnalysis(); }
 
 HelpViewer* Commands::helpViewer() {
   if (!help_) {
@@ -617,5 +694,6 @@ void Commands::applyFontSizes(const FontSizes& sizes) {
   applyRubricListSize(sizes.rubricListSize);
   if (CaseTable* table = CaseTable::of(form_)) table->setCaseTableFontSize(sizes.caseTableSize);
   if (CrossWorkspace* workspace = form_->windows().workspace) workspace->setArmFontSize(sizes.rubricListSize);
+  if (analysis_) analysis_->setChartFontSize(sizes.caseTableSize);
   FontSizes::current = sizes;
 }

@@ -8,6 +8,7 @@
 // names as objectName, so they can be found on the window.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -15,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/casereport.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "ui/FontSizesDialog.h"
 
+class AnalysisWindow;
 class HelpViewer;
 class Repertory;
 class QAction;
@@ -89,6 +92,9 @@ class Commands : public QObject {
   QAction* helpAction = nullptr;             // "Помощь", F1
   QAction* webPageAction = nullptr;                 // "WWW-страница"
   QAction* aboutAction = nullptr;            // "О программе", Ctrl+Shift+F1
+  QAction* analysisAction = nullptr;         // "Анализ случая", Ctrl+Alt+A (Просмотр)
+  QAction* saveAnalysisAction = nullptr;     // "Сохранить анализ…", Ctrl+Shift+F2 (Файл)
+  QAction* printAnalysisAction = nullptr;    // "Печать анализа…", Ctrl+Shift+P (Файл)
 
   // ---- small tool bar (smallToolBar), left to right ----
   QToolButton* crossSmallButton = nullptr;
@@ -100,6 +106,7 @@ class Commands : public QObject {
   QToolButton* saveSmallButton = nullptr;
   QToolButton* reportSmallButton = nullptr;
   QToolButton* remediesSmallButton = nullptr;
+  QToolButton* analysisSmallButton = nullptr;
   QToolButton* helpSmallButton = nullptr;
   QToolButton* exitSmallButton = nullptr;
 
@@ -113,6 +120,7 @@ class Commands : public QObject {
   QToolButton* saveLargeButton = nullptr;
   QToolButton* reportLargeButton = nullptr;
   QToolButton* remediesLargeButton = nullptr;
+  QToolButton* analysisLargeButton = nullptr;
   QToolButton* helpLargeButton = nullptr;
   QToolButton* exitLargeButton = nullptr;
 
@@ -149,6 +157,20 @@ class Commands : public QObject {
   void selectReportText();
   // Shows the cross workspace in front.
   void showCrossWorkspace();
+  // "Анализ случая": the analysis window in front, refreshed; the first
+  // time it opens beside the main window.
+  void showAnalysis();
+  // "Сохранить анализ…" and "Печать анализа…" of the main menu: the current
+  // case's analysis, as many remedies as the window shows, whether or not
+  // the window is open.
+  void saveAnalysis();
+  void printAnalysis();
+  // The analysis window; created (hidden) on first use. It follows every
+  // change of the case and of its sort mode while it is shown.
+  AnalysisWindow* analysisWindow();
+  // The analysis heading: the case file's name (or the unnamed case's) and
+  // today's date.
+  casereport::Heading analysisHeading() const;
   // The help file at its contents, and the Gibson topic.
   void showHelpContents();
   void showGibsonIndex();
@@ -195,6 +217,10 @@ class Commands : public QObject {
 
   MainWindow* form_;
   HelpViewer* help_ = nullptr;
+  AnalysisWindow* analysis_ = nullptr;
+  bool analysisPlaced_ = false;  // placed beside the main window once
+  // The menu's keyed actions, which shareShortcuts hands to other windows.
+  QList<QAction*> keyedActions() const;
   // Height of the browser when the layout switch hid it.
   int browserHeight_ = -1;
 };

@@ -209,8 +209,10 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"openCaseAction", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
         {"saveCaseAction", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
         {"saveReportAction", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
+        {"saveAnalysisAction", "Сохранить анализ…", "Ctrl+Shift+F2", "Сохранить анализ случая в PDF, RTF, HTML или CSV"},
         {"reportSeparator", "", "", ""},
         {"printAction", "Печать", "Ctrl+P", "Печать текущего случая"},
+        {"printAnalysisAction", "Печать анализа…", "Ctrl+Shift+P", "Напечатать анализ случая"},
         {"exitAction", "Выход", "Alt+X", "Выход из программы"}}},
       {"Правка",
        {{"copyAction", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
@@ -224,6 +226,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"triadMethodAction", "Треножник Геринга", "Ctrl+Alt+T", ""},
         {"crossMethodAction", "По ключевому симптому", "Ctrl+Alt+S", ""},
         {"crossAction", "Реперторизация по кресту", "Ctrl+Alt+K", ""},
+        {"analysisAction", "Анализ случая", "Ctrl+Alt+A", "Результат реперторизации: диаграмма и таблица препаратов"},
         {"crossSeparator", "", "", ""},
         {"gibsonAction", "Соответствие по Гибсону", "Ctrl+Alt+G", ""}}},
       {"Вид",
@@ -277,6 +280,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"saveSmallButton", "Сохранить случай"},
       {"reportSmallButton", "Сохранить список препаратов"},
       {"remediesSmallButton", "Показать список препаратов"},
+      {"analysisSmallButton", "Показать анализ случая"},
       {"helpSmallButton", "Помощь"},
       {"exitSmallButton", "Выход из программы"},
   };
@@ -295,6 +299,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"saveLargeButton", "Сохранить", "Сохранить случай в файл"},
       {"reportLargeButton", "Отчет", "Сохранить список препаратов в файл"},
       {"remediesLargeButton", "Список", "Показать список препаратов"},
+      {"analysisLargeButton", "Анализ", "Анализ случая: диаграмма и таблица препаратов"},
       {"helpLargeButton", "Помощь", "Помощь по программе и справочные данные"},
       {"exitLargeButton", "Выход", "Выход из программы"},
   };
@@ -343,6 +348,8 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       {"helpAction", "help", "help"},           {"webPageAction", nullptr, "web"},
       {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
       {"searchAction", "search", "search"},
+      {"analysisAction", "analysis", "analysis"}, {"saveAnalysisAction", nullptr, "report"},
+      {"printAnalysisAction", nullptr, "print"},
   };
   auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
   QStringList checked;

@@ -14,7 +14,7 @@ TEST(Icons, EveryPictureLoadsAndPaints) {
                            "cross-mark", "cross-clear", "cross-filter", "cross-remedies", "cross-result",
                            "cross-one-list", "cross-two-lists", "cross-help", "cross-exit", "case-counted", "case-delete",
                            "case-totals", "case-sort-matches", "case-sort-grade-sum", "case-sort-gradient",
-                           "find-next", "search"}) {
+                           "find-next", "search", "analysis"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.contains(QString::fromLatin1(name)));
     const QIcon icon = icons::named(QString::fromLatin1(name));

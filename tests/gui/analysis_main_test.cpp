@@ -1,0 +1,402 @@
+// The analysis window as the user reaches it from the main window, on a case
+// of the bundled repertory: the menu item, the key and both tool buttons
+// open it beside the main window; a mark in the browser and a sort mode of
+// the case table change its chart at once; its CSV holds the numbers of
+// tarvo-cli's table, its PDF the case table's ranking; the main menu saves
+// and prints it unopened; the menu's keys work from it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFont>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/caseanalysis.h"
+#include "platform/helpviewer.h"
+#include "platform/qtext.h"
+#include "ui/AnalysisChart.h"
+#include "ui/AnalysisWindow.h"
+#include "ui/CaseTable.h"
+#include "ui/Commands.h"
+#include "ui/FontSizesDialog.h"
+
+#include "gui_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace seam = dialogs::testing;
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A program's standard output; a test failure when it fails.
+std::string run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    return {};
+  }
+  return p.readAllStandardOutput().toStdString();
+}
+
+std::vector<std::string> split(const std::string& line, char by) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, by)) fields.push_back(field);
+  return fields;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The remedy names of the report's ranked table as pdftotext lays it out
+// (the rows below its header "Совпадения").
+std::vector<std::string> pdfRanking(const std::string& path) {
+  const std::string text =
+      run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(path), QStringLiteral("-")});
+  static const std::regex row(R"(^\s*(\d+)\s+(\S.*?)\s+(\d+)\s+(\d+)\s+(\d+)\s*$)");
+  std::vector<std::string> names;
+  bool inTable = false;
+  std::smatch m;
+  for (const std::string& line : lines(text)) {
+    if (!inTable) {
+      inTable = line.find("Совпадения") != std::string::npos;
+      continue;
+    }
+    if (std::regex_match(line, m, row)) names.push_back(m[2]);
+  }
+  return names;
+}
+
+class AnalysisMainTest : public guitest::MainWindowFixture {
+ public:  // the table of keys below reaches the fixture
+  using MainWindowFixture::engine;
+  using MainWindowFixture::form;
+  Commands* commands = nullptr;
+
+ protected:
+  static void SetUpTestSuite() {
+    store_ = new QTemporaryDir;
+    run(QStringLiteral(TARVO_CLI_PATH),
+        {QStringLiteral("compile"), QStringLiteral(TARVO_SOURCE_DIR "/data/kent/tree.txt"),
+         QStringLiteral(TARVO_SOURCE_DIR "/data/kent/1.txt"), database()});
+  }
+  static void TearDownTestSuite() {
+    delete store_;
+    store_ = nullptr;
+  }
+  static QString database() { return store_->filePath(QStringLiteral("dat.dat")); }
+
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::copy_file(database().toStdString(), dir / "dat.dat"));
+    fs::copy_file(fs::path(TARVO_SOURCE_DIR) / "resources/runtime/Tarvo.html", dir / "Tarvo.html");
+    openMainWindow();
+    commands = Commands::of(form.get());
+    ASSERT_NE(commands, nullptr);
+    // Rubrics of the first chapter with many remedies, shown by the method.
+    Chapter* c = chapter(0);
+    for (int32_t i = 0; i < c->rubricCount() && big.size() < 12; ++i) {
+      const Rubric* r = c->rubric(i);
+      if (!r->reference && r->remedies->entryCount() >= 25 && i % 3 == 0) big.push_back(i);
+    }
+    ASSERT_EQ(big.size(), 12u);
+  }
+
+  void TearDown() override {
+    commands::setPrinterChoice({});
+    MainWindowFixture::TearDown();
+  }
+
+  // Marks rubric big[k] of the first chapter as the user does: shown in the
+  // browser, then a click on its mark column.
+  void markInBrowser(std::size_t k) {
+    ASSERT_TRUE(form->browser->showSymptom(0, big[k], -1));
+    settle();
+    const int before = engine().lineCount();
+    click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+    ASSERT_EQ(engine().lineCount(), before + 1);
+  }
+
+  CaseAnalysis expected(int32_t top) const { return analyseCase(engine(), *form->dataRoot, top); }
+
+  // The case table's ranking, cut to the window's number of remedies.
+  std::vector<std::string> tableRanking(int top) const {
+    std::vector<std::string> names;
+    for (int32_t r = 0; r < std::min(top, engine().caseRemedyCount()); ++r) names.push_back(engine().cellText(r + 1, 0));
+    return names;
+  }
+  static std::vector<std::string> names(const CaseAnalysis& a) {
+    std::vector<std::string> out;
+    for (const AnalysedRemedy& r : a.remedies) out.push_back(r.name);
+    return out;
+  }
+  static std::vector<std::string> utf8(const std::vector<std::string>& cp1251Names) {
+    std::vector<std::string> out;
+    for (const std::string& n : cp1251Names) out.push_back(cp1251::toUtf8(n));
+    return out;
+  }
+
+  // The chart shows the analysis: one bar per remedy, each the height of
+  // its ranking value.
+  void expectChartShows(const CaseAnalysis& a) {
+    AnalysisWindow* w = commands->analysisWindow();
+    const analysispaint::ChartLayout layout = w->chart()->currentLayout();
+    ASSERT_EQ(layout.bars.size(), a.remedies.size());
+    for (std::size_t i = 0; i < a.remedies.size(); ++i)
+      EXPECT_NEAR(layout.bars[i].whole.height(), a.remedies[i].rankValue * layout.plot.height() / layout.maxValue, 0.01)
+          << i;
+  }
+
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  static QTemporaryDir* store_;
+  std::vector<int32_t> big;
+};
+
+QTemporaryDir* AnalysisMainTest::store_ = nullptr;
+
+TEST_F(AnalysisMainTest, MenuKeyAndBothToolButtonsOpenTheWindowOnTheCase) {
+  for (std::size_t k = 0; k < 5; ++k) markInBrowser(k);
+  for (const char* way : {"menu", "Ctrl+Alt+A", "analysisSmallButton", "analysisLargeButton"}) {
+    SCOPED_TRACE(way);
+    if (AnalysisWindow* open = commands->analysisWindow()) open->hide();
+    const QString how = QString::fromLatin1(way);
+    if (how == u("menu")) {
+      commands->analysisAction->trigger();
+    } else if (auto* button = form->findChild<QToolButton*>(how)) {
+      if (!button->isVisible()) commands->largeToolBarAction->trigger();
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      form->activateWindow();
+      form->raise();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      QApplication::processEvents();
+      QTest::keySequence(form->browser->rubricGrid, QKeySequence(how));
+    }
+    settle();
+    AnalysisWindow* w = commands->analysisWindow();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), form.get()) << "owned by the main window";
+    EXPECT_EQ(w->analysis().remedies, expected(20).remedies);
+    EXPECT_EQ(w->analysis().lines, expected(20).lines);
+    EXPECT_EQ(names(w->analysis()), tableRanking(20));
+    expectChartShows(w->analysis());
+  }
+  // One window, however often it is asked for.
+  EXPECT_EQ(form->findChildren<AnalysisWindow*>().size(), 1);
+  EXPECT_EQ(commands->analysisWindow()->heading().caseName, defaultCaseName);
+}
+
+TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
+  for (std::size_t k = 0; k < 6; ++k) markInBrowser(k);
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  const CaseAnalysis before = w->analysis();
+
+  // A mark: the window has the new line and ranking with no other step.
+  markInBrowser(6);
+  EXPECT_EQ(w->analysis().lines.size(), 7u);
+  EXPECT_EQ(w->analysis().remedies, expected(20).remedies);
+  EXPECT_NE(w->analysis().remedies, before.remedies);
+  expectChartShows(w->analysis());
+  // Unmarked again: back to the case before.
+  click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+  EXPECT_EQ(w->analysis().remedies, before.remedies);
+  markInBrowser(6);
+
+  // The sort-mode controls of the case table re-rank the chart.
+  CaseTable* table = CaseTable::of(form.get());
+  ASSERT_NE(table, nullptr);
+  QTest::mouseClick(table->totalsButton, Qt::LeftButton);  // the full totals offer all three modes
+  settle();
+  std::vector<std::vector<std::string>> orders;
+  for (QToolButton* button : {table->sortByGradientButton, table->sortByGradeSumButton, table->sortByMatchesButton}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    const int mode = engine().sortMode();
+    EXPECT_EQ(w->analysis().sortMode, mode);
+    EXPECT_EQ(names(w->analysis()), tableRanking(20));
+    expectChartShows(w->analysis());
+    for (const AnalysedRemedy& r : w->analysis().remedies)
+      EXPECT_EQ(r.rankValue, mode == 0 ? r.matches : mode == 1 ? r.gradeSum : r.gradientSum);
+    orders.push_back(names(w->analysis()));
+  }
+  ASSERT_NE(orders[0], orders[2]) << "a case whose modes rank alike shows nothing";
+
+  // Lines cleared: no bars, and the main menu has nothing to save or print.
+  form->clearMainLines();
+  settle();
+  EXPECT_TRUE(w->chart()->currentLayout().bars.empty());
+  EXPECT_FALSE(commands->saveAnalysisAction->isEnabled());
+  EXPECT_FALSE(commands->printAnalysisAction->isEnabled());
+  markInBrowser(0);
+  EXPECT_TRUE(commands->saveAnalysisAction->isEnabled());
+}
+
+TEST_F(AnalysisMainTest, CsvHoldsTheNumbersOfTheCommandLineTable) {
+  for (std::size_t k = 0; k < 8; ++k) markInBrowser(k);
+  ASSERT_EQ(form->caseEvents->save(path("пациент.trv")), "");
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  EXPECT_EQ(w->heading().caseName, cp1251::fromUtf8("пациент.trv"));
+  w->setTop(50);
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    form->caseEvents->setSortMode(mode);
+    seam::setNextFileName(QString::fromStdString(path("analysis.csv")), 4);
+    w->saveAnalysis();
+    ASSERT_TRUE(seam::messages().empty());
+    const std::vector<std::string> csv = lines(guitest::readFile(dir / "analysis.csv"));
+    const std::vector<std::string> table =
+        lines(run(QStringLiteral(TARVO_CLI_PATH),
+                  {QStringLiteral("table"), QString::fromStdString(path("dat.dat")),
+                   QString::fromStdString(path("пациент.trv")), QStringLiteral("--sort"), QString::number(mode)}));
+    ASSERT_GE(table.size(), 52u);
+    ASSERT_EQ(csv.size(), 51u) << "a header and the top 50";
+    for (std::size_t row = 1; row < csv.size(); ++row) {
+      // tarvo-cli writes cp1251 with tabs: its rows, cut to the top 50.
+      const std::vector<std::string> expectedRow = split(cp1251::toUtf8(table[row]), '\t');
+      EXPECT_EQ(split(csv[row], ','), expectedRow) << "row " << row;
+    }
+  }
+}
+
+TEST_F(AnalysisMainTest, MainMenuSavesAndPrintsTheAnalysisUnopened) {
+  for (std::size_t k = 0; k < 10; ++k) markInBrowser(k);
+  form->caseEvents->setSortMode(1);
+  // Saved as PDF from the menu without the window: the case table's
+  // ranking, in order, as text.
+  seam::setNextFileName(QString::fromStdString(path("analysis.pdf")), 1);
+  commands->saveAnalysisAction->trigger();
+  ASSERT_TRUE(seam::messages().empty());
+  EXPECT_FALSE(commands->analysisWindow()->isVisible());
+  EXPECT_EQ(pdfRanking(path("analysis.pdf")), utf8(tableRanking(20)));
+
+  // Printed from the menu through the print dialog.
+  const std::string printed = path("printed.pdf");
+  int dialogs = 0;
+  seam::setNextDialogHandler([&](QDialog& d) {
+    ++dialogs;
+    auto* print = qobject_cast<QPrintDialog*>(&d);
+    EXPECT_NE(print, nullptr);
+    if (!print) return int(QDialog::Rejected);
+    print->printer()->setOutputFormat(QPrinter::PdfFormat);
+    print->printer()->setOutputFileName(QString::fromStdString(printed));
+    return int(QDialog::Accepted);
+  });
+  commands->printAnalysisAction->trigger();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(pdfRanking(printed), utf8(tableRanking(20)));
+}
+
+TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint) {
+  for (std::size_t k = 0; k < 3; ++k) markInBrowser(k);
+  struct Key {
+    const char* keys;
+    std::function<void(AnalysisMainTest&)> check;
+  };
+  const Key keys[] = {
+      {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
+      {"Ctrl+S", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
+      {"Ctrl+Shift+F2", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить анализ")); }},
+      {"Ctrl+W", [](AnalysisMainTest& t) { EXPECT_EQ(t.engine().lineCount(), 0); }},
+      // Last: the help window takes the focus from here on.
+      {"F1", [](AnalysisMainTest& t) { EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.keys);
+    commands->showAnalysis();
+    AnalysisWindow* w = commands->analysisWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QApplication::processEvents();
+    seam::reset();
+    QTest::keySequence(w, QKeySequence(QString::fromLatin1(k.keys)));
+    settle();
+    k.check(*this);
+    if (engine().lineCount() == 0) markInBrowser(0);
+  }
+
+  // Ctrl+P prints the analysis here, not the remedy list.
+  commands->helpViewer()->hide();
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  w->activateWindow();
+  w->raise();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), w);
+  int remedyListPrints = 0, analysisPrints = 0;
+  commands::setPrinterChoice([&](QPrinter&, QWidget*) {
+    ++remedyListPrints;
+    return false;
+  });
+  seam::setNextDialogHandler([&](QDialog& d) {
+    analysisPrints += qobject_cast<QPrintDialog*>(&d) != nullptr;
+    return int(QDialog::Rejected);
+  });
+  QTest::keySequence(w, QKeySequence(QStringLiteral("Ctrl+P")));
+  settle();
+  EXPECT_EQ(analysisPrints, 1);
+  EXPECT_EQ(remedyListPrints, 0);
+}
+
+TEST_F(AnalysisMainTest, ChartAndGridTakeTheCaseTableTextSize) {
+  markInBrowser(0);
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  EXPECT_EQ(w->chart()->font().pointSize(), commands->currentFontSizes().caseTableSize);
+  FontSizes sizes = commands->currentFontSizes();
+  sizes.caseTableSize = 12;
+  commands->applyFontSizes(sizes);
+  EXPECT_EQ(w->chart()->font().pointSize(), 12);
+  EXPECT_EQ(w->grid()->font().pointSize(), 12);
+}
+
+// Where the window goes beside the main window's frame on a screen.
+TEST(AnalysisPlacement, BesideTheOwnerOnTheSideWithRoom) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize frame(900, 640);
+  const struct {
+    const char* what;
+    QRect owner, screen;
+    QSize frame;
+    QRect expected;
+  } cases[] = {
+      {"room on the right", {100, 100, 757, 547}, screen, frame, {857, 100, 900, 640}},
+      {"room on the left only", {1100, 100, 757, 547}, screen, frame, {200, 100, 900, 640}},
+      {"centred: the wider side, narrowed", {581, 100, 757, 547}, screen, frame, {1338, 100, 582, 640}},
+      {"centred, wider on the left", {583, 100, 757, 547}, screen, frame, {0, 100, 583, 640}},
+      {"no room: at the edge, as narrow as allowed", {0, 0, 1800, 1000}, screen, frame, {1440, 0, 480, 640}},
+      {"taller than the screen", {100, 100, 757, 547}, screen, {900, 1200}, {857, 0, 900, 1080}},
+      {"kept above the screen's bottom", {100, 700, 757, 300}, screen, frame, {857, 440, 900, 640}},
+      {"a second screen", {2000, 50, 757, 547}, {1920, 0, 1280, 1024}, frame, {2720, 50, 480, 640}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect place = AnalysisWindow::besideFrame(c.owner, c.frame, c.screen);
+    EXPECT_EQ(place, c.expected);
+    EXPECT_TRUE(c.screen.contains(place));
+  }
+}
+
+}  // namespace
