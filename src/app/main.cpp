@@ -1,19 +1,26 @@
-// Program entry: the windows of the run in their order, the first idle tick
-// that loads the repertory behind the splash window, and the end of the run.
+// Program entry: the repertory read on a thread of its own from the first
+// line, the windows of the run in their order, the splash window until the
+// load has ended, and the end of the run.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "app/preload.h"
 
 #include "model/repertory.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
+#include "text/textfile.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -61,42 +68,133 @@ std::string executableDirectory() {
 StartArguments startArguments;
 
 // The windows of the run, in the order of their creation. Each is made once
-// and lives until the process ends; the main window comes at the first idle
-// tick, after the others.
+// and lives until the process ends; the main window comes once the splash is
+// on screen and the repertory is read, after the others.
 struct RunWindows {
   CrossWorkspace* workspace = nullptr;
   CrossResultWindow* crossResult = nullptr;
   RemedyTextWindow* remedyText = nullptr;
   SplashWindow* splash = nullptr;
   MainWindow* main = nullptr;
+  RepertoryPreload* preload = nullptr;
 };
 
 // Longest wait at start-up for the window system to put the splash on screen.
 constexpr qint64 kSplashExposeWaitMs = 2000;
+// How often the splash's bar follows a load on the loading thread.
+constexpr int kPreloadProgressMs = 40;
 
-// The first idle tick: the repertory is loaded or compiled while the splash
-// window shows its progress, then the main window replaces the splash.
-void firstIdleTick(RunWindows& run) {
-  SplashWindow* splash = run.splash;
-  if (!splash || !splash->firstIdle) return;
-  // The load below blocks the event loop, so the splash has to be on screen
-  // before it starts. A window system may map the window only a few round
-  // trips after show(); until then a paint goes nowhere and the user would
-  // look at an empty frame for the whole load.
-  static QElapsedTimer sinceStart;
-  if (!sinceStart.isValid()) sinceStart.start();
-  QWindow* splashWindow = splash->windowHandle();
-  if (splashWindow && !splashWindow->isExposed() && sinceStart.elapsed() < kSplashExposeWaitMs) {
-    QTimer::singleShot(10, QCoreApplication::instance(), [&run] { firstIdleTick(run); });
+// dat.dat beside the executable, as the main window would name it, read
+// before the toolkit starts; nothing when there is none (the main window
+// then compiles the text sources itself, with the splash's bar).
+void startPreload(RepertoryPreload& preload) {
+  std::error_code failed;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed || exe.empty()) return;
+  std::string dir = exe.parent_path().string();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  const std::string database = dir + "/dat.dat";
+  if (!textfile::exists(database)) return;
+  try {
+    preload.start(database);
+  } catch (const std::system_error&) {
+    // No thread to be had: the main window loads the file itself.
+  }
+}
+
+void buildMainWindow(RunWindows& run);
+
+// Calls `next` on the GUI thread once the window is on screen, or after
+// kSplashExposeWaitMs at the latest, whichever comes first; once.
+class ExposeWaiter : public QObject {
+ public:
+  ExposeWaiter(QWindow* window, std::function<void()> next) : QObject(window), next_(std::move(next)) {
+    window->installEventFilter(this);
+    QTimer::singleShot(kSplashExposeWaitMs, this, [this] { fire(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The expose is painted while it is delivered; the next step comes after.
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+      QTimer::singleShot(0, this, [this] { fire(); });
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (!next_) return;
+    std::function<void()> next = std::move(next_);
+    next_ = nullptr;
+    deleteLater();
+    next();
+  }
+  std::function<void()> next_;
+};
+
+// Runs `next` once `widget`'s window is on screen (at once when it is).
+void whenOnScreen(QWidget* widget, std::function<void()> next) {
+  QWindow* window = widget->windowHandle();
+  if (!window || window->isExposed()) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(next));
     return;
   }
+  new ExposeWaiter(window, std::move(next));
+}
+
+// The splash is on screen: its caption, then the main window once the
+// repertory is read; meanwhile the bar follows the load.
+void splashShown(RunWindows& run) {
+  SplashWindow* splash = run.splash;
+  if (!splash || !splash->firstIdle) return;
   QApplication::setApplicationDisplayName(toQString(appTitle));
   splash->setCaption(appTitle);
   splash->firstIdle = 0;
   splash->repaint();
 
+  RepertoryPreload* preload = run.preload;
+  if (!preload || !preload->started()) {
+    buildMainWindow(run);
+    return;
+  }
+  auto* follow = new QTimer(splash);
+  QObject::connect(follow, &QTimer::timeout, splash, [splash, preload] {
+    if (preload->maximum() <= 0) return;
+    splash->progressBar()->setMaximum(preload->maximum());
+    splash->progressBar()->setPosition(preload->position());
+  });
+  follow->start(kPreloadProgressMs);
+  QPointer<QTimer> guard(follow);
+  preload->whenDone([&run, guard] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&run, guard] {
+          delete guard.data();
+          buildMainWindow(run);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// The main window with the repertory, in front of the cross workspace; the
+// workspace's arms come after the main window's first picture.
+void buildMainWindow(RunWindows& run) {
+  SplashWindow* splash = run.splash;
+  const MainWindow::Windows others{run.workspace, run.crossResult, run.remedyText, splash};
   try {
-    run.main = new MainWindow(splash->progressBar(), {run.workspace, run.crossResult, run.remedyText, splash});
+    RepertoryPreload* preload = run.preload;
+    if (preload && preload->started()) {
+      RepertoryPreload::Result loaded = preload->take();
+      if (loaded.repertory) {
+        // The splash's bar ends full, as after a load of the window's own.
+        splash->progressBar()->setMaximum(1);
+        splash->progressBar()->setPosition(1);
+      }
+      run.main = new MainWindow(splash->progressBar(), others,
+                                MainWindow::LoadedDatabase{std::move(loaded.repertory), loaded.failure});
+    } else {
+      run.main = new MainWindow(splash->progressBar(), others);
+    }
   } catch (const StartDeclined&) {
     // The user chose not to rebuild a damaged database; the question said why.
     QCoreApplication::exit(1);
@@ -108,29 +206,36 @@ void firstIdleTick(RunWindows& run) {
     return;
   }
 
-  // The cross workspace, tiled, goes on screen behind the main window.
+  // The cross workspace goes on screen behind the main window; its arms,
+  // tiled, follow the main window's first picture.
   run.workspace->show();
-  run.workspace->arrangeArms();
-
   run.main->show();
   splash->endSplash();
+  CrossWorkspace* workspace = run.workspace;
+  whenOnScreen(run.main, [workspace] {
+    workspace->createArms();
+    workspace->arrangeArms();
+  });
   openStartCase(run.main, startArguments);
 }
 
-int run(QApplication& app) {
+int run(QApplication& app, RepertoryPreload& preload) {
   helpFileName = "Tarvo.hlp";
 
   RunWindows windows;
   windows.workspace = new CrossWorkspace();
-  windows.workspace->createArms();
   windows.crossResult = new CrossResultWindow();
 
   windows.remedyText = new RemedyTextWindow();
 
   exeDir = executableDirectory();
+  // The file read before the toolkit started has to be the one the main
+  // window names; else it loads that one itself.
+  if (preload.started() && preload.path() != exeDir + "/dat.dat") preload.take();
+  windows.preload = &preload;
   windows.splash = new SplashWindow(exeDir);
 
-  QTimer::singleShot(0, &app, [&windows] { firstIdleTick(windows); });
+  whenOnScreen(windows.splash, [&windows] { splashShown(windows); });
   const int status = app.exec();
   Repertory::skipTeardownFromNowOn();  // the process ends below
 
@@ -159,6 +264,9 @@ int main(int argc, char** argv) {
     std::printf("tarvo %s\n", TARVO_VERSION);
     return 0;
   }
+  // The repertory is read while the toolkit starts and the windows are made.
+  RepertoryPreload preload;
+  startPreload(preload);
   TarvoApplication app(argc, argv);
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
@@ -172,7 +280,7 @@ int main(int argc, char** argv) {
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {
-    return run(app);
+    return run(app, preload);
   } catch (const std::exception& error) {
     // An error before or around the message loop (a picture in the branding
     // file that is no bitmap, a window that cannot be made).

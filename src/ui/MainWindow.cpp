@@ -71,10 +71,17 @@ QPixmap blankImage() {
 // ---------------------------------------------------------------------------
 // Construction and the end of the run
 
+MainWindow::MainWindow(ProgressBar* progress, Windows windows, LoadedDatabase loaded)
+    : MainWindow(progress, windows, nullptr, &loaded) {}
+
 MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
+    : MainWindow(progress, windows, parent, nullptr) {}
+
+MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded)
     : QMainWindow(parent), windows_(windows) {
   buildWindow();
 
+  if (loaded) loaded_ = std::move(*loaded);
   dataRoot = std::make_unique<Repertory>();
   dataRoot->progressBar = progress;
   loadRepertory();
@@ -128,7 +135,7 @@ bool MainWindow::caseSaved() const { return !caseEvents || caseEvents->saved(); 
 
 void MainWindow::loadRepertory() {
   const std::string database = exeDir + "/dat.dat";
-  if (!textfile::exists(database)) {
+  if (!loaded_ && !textfile::exists(database)) {
     importTextSources(dataRoot.get(), "tree.txt", "1.txt");
     if (!hasRubrics(*dataRoot))
       dialogs::messageBox(nullptr, QStringLiteral("Тарво"),
@@ -138,6 +145,17 @@ void MainWindow::loadRepertory() {
     return;
   }
   try {
+    if (loaded_) {
+      // Read before the window was made; its error is met here like our own.
+      LoadedDatabase loaded = std::move(*loaded_);
+      loaded_.reset();
+      if (loaded.failure) std::rethrow_exception(loaded.failure);
+      if (loaded.repertory) {
+        loaded.repertory->progressBar = dataRoot->progressBar;
+        dataRoot = std::move(loaded.repertory);
+        return;
+      }
+    }
     dataRoot->loadDatabase(database);
     return;
   } catch (const std::exception& error) {

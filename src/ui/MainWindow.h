@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -63,6 +65,14 @@ class MainWindow : public QMainWindow {
   };
   explicit MainWindow(ProgressBar* progress = nullptr) : MainWindow(progress, Windows()) {}
   MainWindow(ProgressBar* progress, Windows windows, QWidget* parent = nullptr);
+  // The same with dat.dat beside the executable already read (at start-up,
+  // on a thread of its own): the window takes that repertory, or meets that
+  // load's error as if its own load had thrown it.
+  struct LoadedDatabase {
+    std::unique_ptr<Repertory> repertory;
+    std::exception_ptr failure;
+  };
+  MainWindow(ProgressBar* progress, Windows windows, LoadedDatabase loaded);
   // Hides the cross workspace, writes dat.dat into the current directory
   // when none is there, then destroys the repertory.
   ~MainWindow() override;
@@ -150,6 +160,7 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded);
   void buildWindow();
   void buildMenus();
   void loadRepertory();
@@ -162,6 +173,7 @@ class MainWindow : public QMainWindow {
   void connectWorkspace();
 
   Windows windows_;
+  std::optional<LoadedDatabase> loaded_;  // until loadRepertory takes it
 
   // The database beside the executable when it was rebuilt from the text
   // sources at start-up (the damaged file renamed); written again at the end.

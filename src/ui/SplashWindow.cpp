@@ -47,10 +47,15 @@ void SplashProgress::setMaximum(int maximum) {
 
 void SplashProgress::setPosition(int position) {
   if (!bar_) return;
-  bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+  const int value = std::clamp(position, bar_->minimum(), bar_->maximum());
+  bar_->setValue(value);
   // Only the bar's own window is painted: other windows may show a model
-  // that is half built at this moment.
-  if (bar_->isVisible()) QCoreApplication::sendPostedEvents(bar_->window(), QEvent::UpdateRequest);
+  // that is half built at this moment. A paint per step would cost the load
+  // more than the eye gains: one in kRepaintMs, and the last step.
+  if (!bar_->isVisible()) return;
+  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs && value < bar_->maximum()) return;
+  sinceRepaint_.start();
+  QCoreApplication::sendPostedEvents(bar_->window(), QEvent::UpdateRequest);
 }
 
 // ---- window ----

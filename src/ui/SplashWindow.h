@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <cstdint>
 #include <memory>
@@ -17,9 +18,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The core's view of the splash window's bar. Each step also delivers the
-// splash window's pending paint requests, so the bar visibly advances while
-// the load runs inside one event-loop tick; no input is processed meanwhile.
+// The core's view of the splash window's bar. A step also delivers the
+// splash window's pending paint requests (at most one in kRepaintMs, and
+// the last step), so the bar visibly advances while the load runs inside
+// one event-loop tick; no input is processed meanwhile.
 class SplashProgress : public ProgressBar {
  public:
   explicit SplashProgress(QProgressBar* bar);
@@ -27,7 +29,9 @@ class SplashProgress : public ProgressBar {
   void setPosition(int position) override;
 
  private:
+  static constexpr qint64 kRepaintMs = 40;
   QPointer<QProgressBar> bar_;
+  QElapsedTimer sinceRepaint_;
 };
 
 class SplashWindow : public QDialog {

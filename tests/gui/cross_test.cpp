@@ -1059,3 +1059,21 @@ TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShow
   EXPECT_LT(toolBarFoot.y(), mainWindow->geometry().top());
   EXPECT_LT(workspace->geometry().left(), mainWindow->geometry().left());
 }
+
+TEST_F(CrossTest, ArmsMadeAfterTheMainWindowsCallsTakeWhatTheySetOnce) {
+  // At start-up the arms come after the main window has chosen a chapter
+  // and set the font; they show that chapter in that font, "M" and all.
+  CrossWorkspace late;
+  late.loadChapter(head);
+  late.setArmFontSize(14);
+  late.generalModalityButton->setChecked(true);
+  late.createArms();
+  late.createArms();
+  ASSERT_EQ(late.arms().size(), 4);
+  for (ArmWindow* a : late.arms()) {
+    EXPECT_EQ(a->currentChapter, head);
+    EXPECT_EQ(a->rubricGrid->gridFont().size, 14);
+    EXPECT_EQ(a->generalModality, a->armBit == ArmWindow::kModality);
+  }
+  late.closeForShutdown();
+}

@@ -200,12 +200,21 @@ void CrossWorkspace::createArms() {
       {QStringLiteral("Модальность"), ArmWindow::kModality},
       {QStringLiteral("Основной симптом"), ArmWindow::kMainSymptom},
   };
+  if (!armArea->subWindowList().isEmpty()) return;
+  const bool singleList = twoListsButton->isVisibleTo(toolStrip);
   ArmWindow* last = nullptr;
   for (const Arm& a : order) {
     last = new ArmWindow(this, a.caption, a.bit);
     last->setShowHint(showHint_);
+    if (armFontSize_ > 0) last->setFontSize(armFontSize_);
+    if (a.bit == ArmWindow::kModality) last->generalModality = generalModalityButton->isChecked();
+    if (singleList) {
+      last->singleList = true;
+      last->subRubricGrid->setHidden(true);
+    }
     armArea->addSubWindow(last);
     last->show();
+    if (chapter_) last->loadChapter(chapter_);
   }
   armArea->setActiveSubWindow(last);
 }
@@ -376,6 +385,7 @@ void CrossWorkspace::showEverything() {
 }
 
 void CrossWorkspace::loadChapter(Chapter* chapter) {
+  chapter_ = chapter;
   for (ArmWindow* arm : arms()) arm->loadChapter(chapter);
 }
 
@@ -384,6 +394,7 @@ void CrossWorkspace::resetArmScroll() {
 }
 
 void CrossWorkspace::setArmFontSize(int size) {
+  armFontSize_ = size;
   for (ArmWindow* arm : arms()) arm->setFontSize(size);
 }
 
@@ -394,6 +405,7 @@ void CrossWorkspace::setShowHint(bool on) {
 
 void CrossWorkspace::closeForShutdown() {
   hide();
+  chapter_ = nullptr;
   for (ArmWindow* arm : arms()) {
     arm->loadChapter(nullptr);
     arm->close();

@@ -73,7 +73,9 @@ class CrossWorkspace : public QWidget {
   const CaseLinks& caseLinks() const { return links_; }
 
   // Creates the four arms: concomitant symptom (4), location (8), modality
-  // (16) and main symptom (2), the last one active.
+  // (16) and main symptom (2), the last one active; once. Arms made after
+  // the main window's calls take what those calls set: the chapter, the
+  // font size, the hints, "M" and the single list.
   void createArms();
   // The first arm whose armBit is the bit, or null.
   ArmWindow* armByBit(int32_t bit) const;
@@ -156,6 +158,8 @@ class CrossWorkspace : public QWidget {
   QToolButton* toolButton(const char* name, int left, const QString& hint, const QString& picture);
 
   bool showHint_ = true;
+  Chapter* chapter_ = nullptr;  // the chapter every arm shows
+  int armFontSize_ = 0;         // 0 until the main window sets one
   HelpViewer* help_ = nullptr;
   CaseLinks links_;
   QMetaObject::Connection repaintOnChange_;
