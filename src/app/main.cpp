@@ -17,6 +17,7 @@
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/CaseRecovery.h"
 #include "ui/appicon.h"
 #include "ui/startargs.h"
 #include "ui/cross/CrossResultWindow.h"
@@ -114,6 +115,8 @@ void firstIdleTick(RunWindows& run) {
 
   run.main->show();
   splash->endSplash();
+  // A case left unsaved by a run that did not end comes back first.
+  offerRecovery(run.main);
   openStartCase(run.main, startArguments);
 }
 

@@ -30,10 +30,12 @@
 #include "text/textfile.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
+#include "ui/CaseRecovery.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
+#include "ui/dialogfolder.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
   dataRoot->progressBar = progress;
   loadRepertory();
   caseEvents = std::make_unique<CaseEvents>(*dataRoot);
+  caseRecovery = new CaseRecovery(*caseEvents, *dataRoot, statusLine, this);
 
   browser = new Browser(*dataRoot, *caseEvents, markImages, {windows_.workspace, windows_.remedyText});
   browserCaseSplitter->insertWidget(0, browser);
@@ -91,6 +94,10 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
   casePanel->layout()->addWidget(new CaseTable(this, *caseEvents, casePanel));
   // The menu's keys work from the remedy window and the cross workspace too.
   commands->shareShortcuts();
+  // Run installed, the first case and report dialogs open among the user's
+  // own files rather than in the program's data folder.
+  const QString firstFolder = firstDialogFolder();
+  openDialog.initialDir = saveDialog.initialDir = commands->SaveReportDialog.initialDir = firstFolder;
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
@@ -207,6 +214,8 @@ MainWindow::~MainWindow() {
   delete browser;
   browser = nullptr;
   delete CaseTable::of(this);
+  delete caseRecovery;
+  caseRecovery = nullptr;
   caseEvents.reset();
   dataRoot.reset();
 }
@@ -411,6 +420,8 @@ void MainWindow::exitCheck(bool closeBox) {
   // A save that was cancelled or failed keeps the program, and the case, open.
   if (answer == dialogs::MsgAnswer::Yes && !saveCaseAs()) return;
   terminateRequested = true;
+  // The case was saved or given up: nothing is left to recover.
+  if (caseRecovery) caseRecovery->discard();
   // Ends the message loop; outside one there is nothing to end (and exit
   // would make the next modal loop return at once).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
