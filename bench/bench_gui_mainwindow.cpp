@@ -1,6 +1,6 @@
 // The main window on the bundled repertory: start-up to a painted window
 // from dat.dat, a mark toggle on the rubric with the most remedies in a case
-// of 40 lines with the repaint, and one keystroke of the rubric search in
+// of 40 lines with the repaint and the recovery copy it writes, and one keystroke of the rubric search in
 // tree mode on the chapter with the most rows.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "platform/drawgrid.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
+#include "ui/CaseRecovery.h"
 #include "ui/MainWindow.h"
 #include "ui/appvalues.h"
 
@@ -41,6 +42,8 @@ struct Setup {
     }
     fs::current_path(path);
     exeDir = path;
+    // The recovery copy each change of the case writes goes here.
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(path + "/state"));
   }
 };
 
@@ -108,6 +111,9 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     form->browser->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
+  // Each toggle leaves an unsaved case of 40 or 41 lines, so each one wrote
+  // the recovery copy as well.
+  state.counters["recoveryCopy"] = form->caseRecovery && form->caseRecovery->store().exists() ? 1 : 0;
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
   state.counters["caseRemedies"] = engine.caseRemedyCount();
 }

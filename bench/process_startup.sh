@@ -21,6 +21,8 @@ trap 'kill $XVFB 2>/dev/null; rm -rf "$DIR"' EXIT
 while [ ! -s "$DIR/display" ]; do sleep 0.05; done
 export DISPLAY=:$(cat "$DIR/display")
 export XDG_RUNTIME_DIR="$DIR"
+# No recovery copy of the user's own is offered (or touched) by these runs.
+export XDG_STATE_HOME="$DIR/state"
 cd "$DIR"
 
 # One run of each, not counted, then RUNS pairs.

@@ -84,17 +84,23 @@ std::string Store::write(CaseEngine* engine, Repertory* root, const std::string&
 std::string Store::read(CaseEngine* engine, Repertory* root, std::string& caseFileName) const {
   caseFileName.clear();
   if (directory_.empty()) return loadCase(engine, "", root);
+  caseFileName = readName();
+  const std::string message = loadCase(engine, copyPath(), root);
+  if (!message.empty()) caseFileName.clear();
+  return message;
+}
+
+std::string Store::readName() const {
+  if (directory_.empty()) return "";
   try {
     std::string name = textfile::readAll(namePath());
     // A name with a line break or a NUL in it was not written by us.
     if (name.size() <= kMaxNameBytes && name.find_first_of(std::string("\n\r\0", 3)) == std::string::npos)
-      caseFileName = std::move(name);
+      return name;
   } catch (const textfile::FileError&) {
     // No name: the case is restored unnamed.
   }
-  const std::string message = loadCase(engine, copyPath(), root);
-  if (!message.empty()) caseFileName.clear();
-  return message;
+  return "";
 }
 
 bool Store::remove() const {

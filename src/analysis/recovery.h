@@ -46,6 +46,10 @@ class Store {
   // otherwise the case file's message; the caller then moves it aside.
   std::string read(CaseEngine* engine, Repertory* root, std::string& caseFileName) const;
 
+  // The file name kept beside the copy ("" when unnamed, missing or not a
+  // name this store wrote).
+  std::string readName() const;
+
   // Removes the copy and its name; true when no copy is left.
   bool remove() const;
 

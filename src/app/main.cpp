@@ -24,6 +24,7 @@
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/CaseRecovery.h"
 #include "ui/appicon.h"
 #include "ui/startargs.h"
 #include "ui/cross/CrossResultWindow.h"
@@ -216,6 +217,8 @@ void buildMainWindow(RunWindows& run) {
     workspace->createArms();
     workspace->arrangeArms();
   });
+  // A case left unsaved by a run that did not end comes back first.
+  offerRecovery(run.main);
   openStartCase(run.main, startArguments);
 }
 

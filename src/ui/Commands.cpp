@@ -385,15 +385,18 @@ void Commands::newCase() {
   form_->clearMainLines();
 }
 
+bool Commands::mayReplaceCase() {
+  if (form_->caseSaved() || form_->caseEvents->engine().lineCount() == 0) return true;
+  const dialogs::MsgAnswer answer = dialogs::messageBox(
+      form_, kCaption, QStringLiteral("Текущий случай не сохранен. Сохранить в файл?"), dialogs::MsgIcon::Error,
+      dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::No);
+  if (answer == dialogs::MsgAnswer::Cancel) return false;
+  // A save that was cancelled or failed keeps the case in the window.
+  return answer != dialogs::MsgAnswer::Yes || saveCase();
+}
+
 void Commands::openCase() {
-  if (!form_->caseSaved() && form_->caseEvents->engine().lineCount() > 0) {
-    const dialogs::MsgAnswer answer = dialogs::messageBox(
-        form_, kCaption, QStringLiteral("Текущий случай не сохранен. Сохранить в файл?"), dialogs::MsgIcon::Error,
-        dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::No);
-    if (answer == dialogs::MsgAnswer::Cancel) return;
-    // A save that was cancelled or failed keeps the case in the window.
-    if (answer == dialogs::MsgAnswer::Yes && !saveCase()) return;
-  }
+  if (!mayReplaceCase()) return;
   const QString name = dialogs::openFileDialog(form_, form_->openDialog);
   if (!name.isEmpty()) openCaseFile(name);
 }

@@ -148,6 +148,10 @@ class Commands : public QObject {
   // Open's message when it cannot be read (also for a case file named on the
   // command line).
   void openCaseFile(const QString& name);
+  // Open's question before an unsaved case with lines is replaced ("Текущий
+  // случай не сохранен. Сохранить в файл?"); true when the case may go: it
+  // was saved, had nothing in it, or the user answered No.
+  bool mayReplaceCase();
   // Save report: the remedy window's text as plain text or RTF; only while
   // that window is shown.
   void saveReport();

@@ -31,11 +31,13 @@
 #include "text/textfile.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
+#include "ui/CaseRecovery.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
+#include "ui/dialogfolder.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   dataRoot->progressBar = progress;
   loadRepertory();
   caseEvents = std::make_unique<CaseEvents>(*dataRoot);
+  caseRecovery = new CaseRecovery(*caseEvents, *dataRoot, statusLine, this);
 
   browser = new Browser(*dataRoot, *caseEvents, markImages, {windows_.workspace, windows_.remedyText});
   browserCaseSplitter->insertWidget(0, browser);
@@ -100,6 +103,10 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   casePanel->layout()->addWidget(new CaseTable(this, *caseEvents, casePanel));
   // The menu's keys work from the remedy window and the cross workspace too.
   commands->shareShortcuts();
+  // Run installed, the first case and report dialogs open among the user's
+  // own files rather than in the program's data folder.
+  const QString firstFolder = firstDialogFolder();
+  openDialog.initialDir = saveDialog.initialDir = commands->SaveReportDialog.initialDir = firstFolder;
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
@@ -232,6 +239,8 @@ MainWindow::~MainWindow() {
   delete browser;
   browser = nullptr;
   delete CaseTable::of(this);
+  delete caseRecovery;
+  caseRecovery = nullptr;
   caseEvents.reset();
   dataRoot.reset();
 }
@@ -463,6 +472,8 @@ void MainWindow::exitCheck(bool closeBox) {
   // A save that was cancelled or failed keeps the program, and the case, open.
   if (answer == dialogs::MsgAnswer::Yes && !saveCaseAs()) return;
   terminateRequested = true;
+  // The case was saved or given up: nothing is left to recover.
+  if (caseRecovery) caseRecovery->discard();
   // Ends the message loop; outside one there is nothing to end (and exit
   // would make the next modal loop return at once).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);

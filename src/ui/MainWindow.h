@@ -35,6 +35,7 @@ class QWidget;
 class ProgressBar;
 class Browser;
 class CaseEvents;
+class CaseRecovery;
 class CrossResultWindow;
 class CrossWorkspace;
 class RemedyTextWindow;
@@ -81,6 +82,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Repertory> dataRoot;
   // The case of the run; its change signals repaint the windows that show it.
   std::unique_ptr<CaseEvents> caseEvents;
+  // The recovery copy of the case, written after each change of an unsaved case.
+  CaseRecovery* caseRecovery = nullptr;
   uint8_t methodTag = 32;  // 0, 32, 64 or 128
   // Set when the window has told the application to end (exit check).
   bool terminateRequested = false;

@@ -57,5 +57,7 @@ void openStartCase(MainWindow* form, const StartArguments& arguments) {
                         dialogs::MsgButtons::Ok);
     return;
   }
-  if (Commands* commands = Commands::of(form)) commands->openCaseFile(arguments.caseFile);
+  // A case brought back from its recovery copy is not replaced unasked.
+  if (Commands* commands = Commands::of(form); commands && commands->mayReplaceCase())
+    commands->openCaseFile(arguments.caseFile);
 }

@@ -55,11 +55,19 @@ class MainWindowFixture : public ::testing::Test {
     oldCwd = fs::current_path();
     fs::current_path(dir);
     exeDir = dir.string();
+    // Each test's recovery copies go into a folder of their own, apart from
+    // `dir`: none reaches the user's state folder, and no copy of one test
+    // meets the next.
+    ASSERT_TRUE(stateTemp.isValid());
+    stateHome = fs::path(stateTemp.path().toStdString());
+    oldStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome.string()));
     dialogs::testing::reset();
   }
 
   void TearDown() override {
     form.reset();
+    qputenv("XDG_STATE_HOME", oldStateHome);
     fs::current_path(oldCwd);
     exeDir.clear();
     dialogs::testing::reset();
@@ -136,7 +144,10 @@ class MainWindowFixture : public ::testing::Test {
 
   QTemporaryDir temp;
   fs::path dir;
+  QTemporaryDir stateTemp;  // $XDG_STATE_HOME of the test
+  fs::path stateHome;
   fs::path oldCwd;
+  QByteArray oldStateHome;
   std::unique_ptr<MainWindow> form;
 };
 

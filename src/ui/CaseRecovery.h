@@ -1,0 +1,68 @@
+// The recovery copy of the main window's case, kept in step with the case:
+// after every change of an unsaved case with lines the copy is written anew
+// (atomically, with the case's file name); once the case is saved, emptied
+// or given up at exit the copy goes. At the next start offerRecovery() asks
+// whether to bring a left-over copy back.
+//
+// A copy that cannot be written costs the user nothing they have now (the
+// case stays in memory, an older copy stays as it was); the status line says
+// so once, not at every mark.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+#include "analysis/recovery.h"
+
+class CaseEvents;
+class MainWindow;
+class QStatusBar;
+class Repertory;
+
+class CaseRecovery : public QObject {
+  Q_OBJECT
+
+ public:
+  // The store defaults to the user's state folder, as it is when the
+  // window is made.
+  CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent = nullptr,
+               recovery::Store store = recovery::Store());
+
+  const recovery::Store& store() const { return store_; }
+
+  // Writes or removes the copy as the case now stands (run on each change).
+  void update();
+  // The case was given up (an exit that did not keep it): the copy goes.
+  void discard();
+  // Whether the last write failed.
+  bool failing() const { return failing_; }
+
+  // Reads the copy into the case as an unsaved case under the name it had
+  // ("" when unnamed) and returns "" with that name in caseFileName; on a
+  // damaged copy the case stays as it was and the case file's message is
+  // returned.
+  std::string restore(std::string& caseFileName);
+
+  // The status-line note of a copy that cannot be written.
+  static QString failureNote(const std::string& reason);
+
+ private:
+  CaseEvents& events_;
+  Repertory& repertory_;
+  QStatusBar* statusLine_;
+  recovery::Store store_;
+  // Set while restore() works on the case: its changes write nothing.
+  bool paused_ = false;
+  // Whether this run wrote the copy now on disk: a copy left by another run
+  // stays until the start-up question has dealt with it.
+  bool written_ = false;
+  bool failing_ = false;
+};
+
+// At start, after the main window is up: when a recovery copy is waiting,
+// asks "Восстановить несохранённый случай?" (Yes the default). Yes restores
+// it as an unsaved case with the caption and name label Open (or New, for
+// an unnamed case) would show; No, or a damaged copy (after the case file's
+// message), moves it aside. True when a case was restored.
+bool offerRecovery(MainWindow* form);
