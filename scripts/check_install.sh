@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "check_install: $*" >&2; exit 1; }
 
-for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
+for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
          lib/tarvo/installed-layout share/applications/tarvo.desktop \
          share/icons/hicolor/scalable/apps/tarvo.svg share/mime/packages/tarvo.xml \
          share/man/man1/tarvo.1.gz share/man/man1/tarvo-cli.1.gz; do

@@ -8,10 +8,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSoundEffect>
 #include <QUrl>
 
 namespace dialogs {
@@ -271,16 +271,29 @@ bool shellOpenOrShow(QWidget* parent, const QString& url, const QString& caption
   return false;
 }
 
+namespace {
+
+using PlaySoundFunction = void (*)(const QString&);
+
+// The sound player module beside the executable, opened at the first sound
+// and kept for the run; null when it is missing or cannot be loaded (the
+// sound library not installed), and the program stays silent.
+PlaySoundFunction soundPlayer() {
+  static const PlaySoundFunction player = [] {
+    QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/" TARVO_SOUND_MODULE));
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    return reinterpret_cast<PlaySoundFunction>(module.resolve("tarvoPlaySound"));
+  }();
+  return player;
+}
+
+}  // namespace
+
 void playSound(const QString& path) {
   Seam& s = seam();
   s.lastSound = path;
   if (s.testMode || !QFileInfo(path).isFile()) return;
-  // One effect for the run; play() returns at once and the sound goes on
-  // while the program works. A new sound replaces one still playing.
-  static QSoundEffect* effect = new QSoundEffect(qApp);
-  effect->stop();
-  effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-  effect->play();
+  if (PlaySoundFunction play = soundPlayer()) play(QFileInfo(path).absoluteFilePath());
 }
 
 namespace testing {
@@ -298,6 +311,7 @@ MessageRecord lastMessage() { return seam().messages.empty() ? MessageRecord{} :
 FileDialogRecord lastDialog() { return seam().fileDialogs.empty() ? FileDialogRecord{} : seam().fileDialogs.back(); }
 QString lastShellOpen() { return seam().lastShellOpen; }
 QString lastSound() { return seam().lastSound; }
+bool soundPlayerLoads() { return soundPlayer() != nullptr; }
 int shellOpenCount() { return seam().shellOpens; }
 void setShellTakes(bool takes) { seam().shellTakes = takes; }
 

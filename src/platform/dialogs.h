@@ -115,6 +115,9 @@ MessageRecord lastMessage();
 FileDialogRecord lastDialog();
 QString lastShellOpen();
 QString lastSound();
+// Whether the sound player module beside the executable loads and plays
+// (opened once; test mode does not keep it from loading).
+bool soundPlayerLoads();
 int shellOpenCount();
 // Whether the desktop takes the next shellOpen calls in test mode (it does
 // until reset).

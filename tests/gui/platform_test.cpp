@@ -783,6 +783,10 @@ TEST_F(DialogSeam, ModalDialogsShellAndSoundAreAnsweredAndRecorded) {
   EXPECT_EQ(seam::lastSound(), QStringLiteral("/nonexistent/Utopia Default.wav"));
 }
 
+TEST(SoundPlayer, TheModuleBesideTheExecutableLoads) {
+  EXPECT_TRUE(dialogs::testing::soundPlayerLoads()) << "libtarvo-sound.so beside the executable";
+}
+
 // ---- Progress bar and help ----
 
 TEST(ProgressBarAdapter, PositionsFollowTheRangeAndADeletedBarIsIgnored) {
