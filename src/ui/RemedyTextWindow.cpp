@@ -30,14 +30,8 @@ RemedyTextWindow::RemedyTextWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   setWindowTitle(QStringLiteral("Препараты, имеющие данный симптом"));
   setMinimumSize(256, 143);
 
-  textView = new QTextEdit(this);
-  textView->setObjectName("textView");
-  textView->setReadOnly(true);
-  textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  textView->setAcceptRichText(false);
-  QFont font(mapFontFamily("Arial"));
-  font.setPixelSize(13);
-  textView->setFont(font);
+  textFont_ = QFont(mapFontFamily("Arial"));
+  textFont_.setPixelSize(13);
 
   buttonStrip = new QWidget(this);
   buttonStrip->setObjectName("buttonStrip");
@@ -51,9 +45,30 @@ RemedyTextWindow::RemedyTextWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   layoutControls();
 }
 
+QTextEdit* RemedyTextWindow::textView() const {
+  if (textView_) return textView_;
+  auto* self = const_cast<RemedyTextWindow*>(this);
+  textView_ = new QTextEdit(self);
+  textView_->setObjectName("textView");
+  textView_->setReadOnly(true);
+  textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  textView_->setAcceptRichText(false);
+  textView_->setFont(textFont_);
+  // Below the button strip in the tab order, as when it was made first.
+  setTabOrder(textView_, closeButton);
+  self->layoutControls();
+  if (isVisible()) textView_->show();
+  return textView_;
+}
+
 void RemedyTextWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutControls();
+}
+
+void RemedyTextWindow::showEvent(QShowEvent* event) {
+  textView();
+  QWidget::showEvent(event);
 }
 
 // The panel at the bottom with the button centred in it; the text fills the rest.
@@ -61,7 +76,7 @@ void RemedyTextWindow::layoutControls() {
   const int w = width();
   const int h = height();
   const int textHeight = std::max(0, h - kPanelHeight);
-  textView->setGeometry(0, 0, w, textHeight);
+  if (textView_) textView_->setGeometry(0, 0, w, textHeight);
   buttonStrip->setGeometry(0, textHeight, w, kPanelHeight);
   closeButton->setGeometry((buttonStrip->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
                        kButtonWidth, kButtonHeight);
@@ -74,14 +89,13 @@ QColor RemedyTextWindow::boldColor() { return toQColor(clNavy); }
 QColor RemedyTextWindow::italicColor() { return toQColor(clGreen); }
 
 void RemedyTextWindow::clearText() {
-  textView->clear();
+  if (textView_) textView_->clear();
   runs_.clear();
 }
 
 void RemedyTextWindow::setTextFontSize(int points) {
-  QFont font = textView->font();
-  font.setPixelSize(std::max(1, pointsToPixels(points)));
-  textView->setFont(font);
+  textFont_.setPixelSize(std::max(1, pointsToPixels(points)));
+  if (textView_) textView_->setFont(textFont_);
   clearText();
 }
 
@@ -135,7 +149,7 @@ void RemedyTextWindow::insertRun(std::string token, Style style) {
       format.setForeground(italicColor());
       break;
   }
-  QTextCursor cursor(textView->document());
+  QTextCursor cursor(textView()->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(toQString(token), format);
 
@@ -155,7 +169,7 @@ void RemedyTextWindow::saveReport(const std::string& path, bool rtf) const {
   std::string bytes;
   if (rtf) {
     rtf::DocumentFont font;
-    const QFont qfont = textView->font();
+    const QFont& qfont = textFont_;
     // Fonts are set in pixels at 96 per inch; RTF counts half points.
     const double points = qfont.pixelSize() > 0 ? qfont.pixelSize() * 72.0 / 96.0 : qfont.pointSizeF();
     font.halfPoints = static_cast<int>(std::lround(points * 2));
@@ -181,15 +195,17 @@ void RemedyTextWindow::printReport(QPrinter& printer) const {
   // The window's font is sized in screen pixels; on a printer a pixel is a
   // printer dot, so the copy that is printed gets the same size in points
   // (the runs carry no size of their own).
-  std::unique_ptr<QTextDocument> copy(textView->document()->clone());
+  std::unique_ptr<QTextDocument> copy(textView()->document()->clone());
   auto inPoints = [](QFont font) {
     if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
     return font;
   };
-  copy->setDefaultFont(inPoints(textView->font()));
+  copy->setDefaultFont(inPoints(textFont_));
   copy->print(&printer);
 }
 
-void RemedyTextWindow::copyToClipboard() { textView->copy(); }
+void RemedyTextWindow::copyToClipboard() {
+  if (textView_) textView_->copy();
+}
 
-void RemedyTextWindow::selectAll() { textView->selectAll(); }
+void RemedyTextWindow::selectAll() { textView()->selectAll(); }

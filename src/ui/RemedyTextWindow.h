@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include "analysis/rtfwriter.h"
@@ -80,10 +81,14 @@ class RemedyTextWindow : public QWidget {
 
   QWidget* buttonStrip = nullptr;
   QPushButton* closeButton = nullptr;
-  QTextEdit* textView = nullptr;
+  // The text box, made when the window is first shown or its text first
+  // used: the window is created hidden at start-up, and a text box is dear
+  // to set up.
+  QTextEdit* textView() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void closeWindow();
@@ -91,4 +96,6 @@ class RemedyTextWindow : public QWidget {
   void insertRun(std::string token, Style style);
 
   std::vector<Run> runs_;
+  QFont textFont_;
+  mutable QTextEdit* textView_ = nullptr;
 };

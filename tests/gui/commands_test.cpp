@@ -430,8 +430,8 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
        [](CommandsTest&) { EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL"))); }},
       {"select all", {"Ctrl+A"}, [](CommandsTest& t) { t.showRemedies("Боль"); },
        [](CommandsTest& t) {
-         EXPECT_EQ(t.richOut->textView->textCursor().selectedText().size(),
-                   t.richOut->textView->toPlainText().size());
+         EXPECT_EQ(t.richOut->textView()->textCursor().selectedText().size(),
+                   t.richOut->textView()->toPlainText().size());
        }},
       {"switch the case line", {"Insert"}, [](CommandsTest& t) { t.markMain("Боль"); },
        [](CommandsTest& t) {
@@ -994,7 +994,7 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
     EXPECT_EQ(grid->gridFont().size, 16);
     EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
   }
-  EXPECT_EQ(richOut->textView->font().pixelSize(), pointsToPixels(16));
+  EXPECT_EQ(richOut->textView()->font().pixelSize(), pointsToPixels(16));
   EXPECT_NE(richOut->plainText().find("Acon, BELL"), std::string::npos) << "the shown remedies come back";
   EXPECT_EQ(table->caseTableFontSize(), 10);
   for (ArmWindow* arm : cross->arms()) {
@@ -1168,10 +1168,10 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
   showRemedies("Боль");
   richOut->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(richOut.get()));
-  richOut->textView->setFocus();
-  richOut->textView->selectAll();
+  richOut->textView()->setFocus();
+  richOut->textView()->selectAll();
   QApplication::clipboard()->clear();
-  QTest::keySequence(richOut->textView, QKeySequence(QStringLiteral("Ctrl+C")));
+  QTest::keySequence(richOut->textView(), QKeySequence(QStringLiteral("Ctrl+C")));
   EXPECT_TRUE(QApplication::clipboard()->text().contains(u("Acon, BELL")));
 }
 

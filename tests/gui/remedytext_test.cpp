@@ -53,7 +53,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 // slant and colour do not form one of the three styles fails the test.
 std::vector<Shown> shownText(const RemedyTextWindow& w) {
   std::vector<Shown> out;
-  const QTextDocument* doc = w.textView->document();
+  const QTextDocument* doc = w.textView()->document();
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) {
       if (!out.empty() && out.back().style == Style::Plain)
@@ -123,7 +123,12 @@ TEST(RemedyTextWindowLayout, DefaultWindow) {
   EXPECT_EQ(w.size(), QSize(468, 226));
   EXPECT_EQ(w.pos(), QPoint(331, 338));
 
-  auto* edit = w.findChild<QTextEdit*>("textView");
+  // The text box comes with the first use (or show) of the hidden window.
+  EXPECT_FALSE(w.findChild<QTextEdit*>());
+  QTextEdit* edit = w.textView();
+  EXPECT_EQ(w.findChild<QTextEdit*>("textView"), edit);
+  EXPECT_EQ(w.textView(), edit) << "made once";
+  EXPECT_EQ(edit->geometry(), QRect(0, 0, 468, 226 - 42));
   auto* panel = w.findChild<QWidget*>("buttonStrip");
   auto* button = w.findChild<QPushButton*>("closeButton");
   ASSERT_TRUE(edit && panel && button);
@@ -152,7 +157,7 @@ TEST(RemedyTextWindowLayout, SizeIsHeldAtTheMinimumAndTheButtonStaysCentred) {
     EXPECT_EQ(w.buttonStrip->geometry(), QRect(0, c.expected.height() - 42, c.expected.width(), 42));
     EXPECT_EQ(w.closeButton->size(), QSize(75, 25));
     EXPECT_EQ(w.closeButton->x(), (w.buttonStrip->width() - 75) / 2);
-    EXPECT_EQ(w.textView->geometry(), QRect(0, 0, c.expected.width(), c.expected.height() - 42));
+    EXPECT_EQ(w.textView()->geometry(), QRect(0, 0, c.expected.width(), c.expected.height() - 42));
   }
 }
 
@@ -189,7 +194,7 @@ TEST_F(RemedyTextWindowTest, MarkedTextIsWrittenInItsStyles) {
 TEST_F(RemedyTextWindowTest, RemedyTextIsTheTitleTwoEmptyLinesAndTheList) {
   w.appendMarkedText(cp("old text"));
   w.showRemedyText(cp("<B>Acon., bell."), cp("Психика ABSENT-MINDED"));
-  EXPECT_EQ(w.textView->toPlainText(), QString::fromUtf8("Психика ABSENT-MINDED\n\n\nAcon., bell."));
+  EXPECT_EQ(w.textView()->toPlainText(), QString::fromUtf8("Психика ABSENT-MINDED\n\n\nAcon., bell."));
   EXPECT_EQ(shownText(w), (std::vector<Shown>{{"Психика ABSENT-MINDED\n\n\n", Style::Plain},
                                                {"Acon.", Style::Bold},
                                                {", bell.", Style::Plain}}));
@@ -197,18 +202,18 @@ TEST_F(RemedyTextWindowTest, RemedyTextIsTheTitleTwoEmptyLinesAndTheList) {
 
 TEST_F(RemedyTextWindowTest, HiddenWindowKeepsItsTextAndIgnoresNewRemedies) {
   w.showRemedyText(cp("acon."), cp("Title"));
-  const QString before = w.textView->toPlainText();
+  const QString before = w.textView()->toPlainText();
   for (auto hide : {+[](RemedyTextWindow& t) { t.closeButton->click(); }, +[](RemedyTextWindow& t) { t.close(); }}) {
     w.show();
     hide(w);
     QApplication::processEvents();
     EXPECT_FALSE(w.isVisible());
     w.showRemedyText(cp("bell."), cp("Other"));
-    EXPECT_EQ(w.textView->toPlainText(), before);
+    EXPECT_EQ(w.textView()->toPlainText(), before);
   }
   w.show();
   w.showRemedyText(cp("bell."), cp("Other"));
-  EXPECT_EQ(w.textView->toPlainText(), "Other\n\n\nbell.");
+  EXPECT_EQ(w.textView()->toPlainText(), "Other\n\n\nbell.");
 }
 
 TEST_F(RemedyTextWindowTest, TextReportIsUtf8WithoutFormatting) {
@@ -312,11 +317,18 @@ TEST_F(RemedyTextWindowTest, CopiesTheSelectionEvenWhenHidden) {
 TEST_F(RemedyTextWindowTest, NewFontSizeEmptiesTheText) {
   w.showRemedyText(cp("acon."), cp("Title"));
   w.setTextFontSize(16);
-  EXPECT_EQ(w.textView->font().pixelSize(), pointsToPixels(16));
-  EXPECT_TRUE(w.textView->toPlainText().isEmpty());
+  EXPECT_EQ(w.textView()->font().pixelSize(), pointsToPixels(16));
+  EXPECT_TRUE(w.textView()->toPlainText().isEmpty());
   EXPECT_TRUE(w.runs().empty());
   w.showRemedyText(cp("acon."), cp("Title"));
-  EXPECT_EQ(w.textView->document()->defaultFont().pixelSize(), pointsToPixels(16));
+  EXPECT_EQ(w.textView()->document()->defaultFont().pixelSize(), pointsToPixels(16));
+}
+
+TEST(RemedyTextWindowFont, ASizeSetBeforeTheFirstShowIsTheTextBoxs) {
+  RemedyTextWindow w;
+  w.setTextFontSize(16);
+  w.show();
+  EXPECT_EQ(w.textView()->font().pixelSize(), pointsToPixels(16));
 }
 
 // ---- the font-size dialog ----
