@@ -178,7 +178,7 @@ void splashShown(RunWindows& run) {
 }
 
 // The main window with the repertory, in front of the cross workspace; the
-// workspace's arms come after the main window's first picture.
+// workspace and its arms come after the main window's first picture.
 void buildMainWindow(RunWindows& run) {
   SplashWindow* splash = run.splash;
   const MainWindow::Windows others{run.workspace, run.crossResult, run.remedyText, splash};
@@ -207,13 +207,18 @@ void buildMainWindow(RunWindows& run) {
     return;
   }
 
-  // The cross workspace goes on screen behind the main window; its arms,
-  // tiled, follow the main window's first picture.
-  run.workspace->show();
+  // The main window goes on screen first; after its first picture the cross
+  // workspace follows behind it, without taking the keyboard from it, and
+  // then the workspace's arms, tiled.
   run.main->show();
   splash->endSplash();
   CrossWorkspace* workspace = run.workspace;
-  whenOnScreen(run.main, [workspace] {
+  MainWindow* front = run.main;
+  whenOnScreen(run.main, [workspace, front] {
+    workspace->setAttribute(Qt::WA_ShowWithoutActivating);
+    workspace->show();
+    workspace->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    front->raise();
     workspace->createArms();
     workspace->arrangeArms();
   });
