@@ -35,7 +35,7 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
       std::lock_guard<std::mutex> lock(registryMutex());
       registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
     }
-    blocks_.push_back({block, size});
+    blocks_.push_back({block, size, false});
     // Later blocks are a quarter of what the arena holds: the count of
     // blocks still grows with the logarithm of the model, and a load whose
     // first block was sized from its file does not map twice that again for
@@ -50,13 +50,29 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
   return p;
 }
 
+void ModelArena::adopt(std::unique_ptr<char[]> bytes, std::size_t size) {
+  if (!bytes) return;
+  if (size == 0) size = 1;
+  blocks_.reserve(blocks_.size() + 1);
+  {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().emplace(reinterpret_cast<std::uintptr_t>(bytes.get()), reinterpret_cast<std::uintptr_t>(bytes.get()) + size);
+  }
+  blocks_.push_back({bytes.release(), size, true});
+}
+
 void ModelArena::release() {
   if (blocks_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(registryMutex());
     for (const Block& b : blocks_) registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
   }
-  for (const Block& b : blocks_) std::free(b.begin);
+  for (const Block& b : blocks_) {
+    if (b.adopted)
+      delete[] b.begin;
+    else
+      std::free(b.begin);
+  }
   std::vector<Block>().swap(blocks_);
   cursor_ = end_ = nullptr;
   nextBlock_ = kMinBlock;
@@ -80,7 +96,9 @@ ModelArena* ArenaScope::current() { return currentArena; }
 namespace modelarena {
 
 void* allocateNode(std::size_t bytes) {
-  if (currentArena) return currentArena->allocate(bytes);
+  // The node classes need no more than pointer alignment; sixteen would
+  // leave eight bytes unused after most of them.
+  if (currentArena) return currentArena->allocate(bytes, alignof(void*));
   return ::operator new(bytes);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class ModelArena {
@@ -20,6 +21,9 @@ class ModelArena {
   ModelArena& operator=(const ModelArena&) = delete;
 
   void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  // Takes over a heap array (new[]) as one more block, without allocating
+  // from it: bytes the model refers to in place.
+  void adopt(std::unique_ptr<char[]> bytes, std::size_t size);
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.
   void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
@@ -36,6 +40,7 @@ class ModelArena {
   struct Block {
     char* begin;
     std::size_t size;
+    bool adopted;  // freed with delete[]
   };
   std::vector<Block> blocks_;
   char* cursor_ = nullptr;

@@ -73,6 +73,12 @@ void RecordStream::setBufferBytes(std::string_view bytes) {
   size_ = filled_ = bytes.size();
 }
 
+std::pair<std::unique_ptr<char[]>, std::size_t> RecordStream::releaseBuffer() {
+  std::pair<std::unique_ptr<char[]>, std::size_t> out{std::move(data_), capacity_};
+  allocate(0);
+  return out;
+}
+
 void RecordStream::requireBytes(int64_t count, int64_t unitSize) const {
   if (count < 0) throw StreamError("record stream: negative count");
   // A product that overflows is larger than any data.
