@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 // Every live block of every arena, by its start address.
@@ -19,6 +21,50 @@ std::map<std::uintptr_t, std::uintptr_t>& registry() {
 }
 
 thread_local ModelArena* currentArena = nullptr;
+std::size_t mappedTotal = 0;  // guarded by registryMutex
+
+// Blocks are mapped on their own, in whole huge pages where the system
+// offers them on request: a load touches most of a block at once, and one
+// fault per 2 MiB instead of one per 4 KiB is a good part of its time.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The leak check looks for pointers in the heap but not in private
+// mappings, so that sanitizer builds take the blocks from the heap: the
+// heap arrays the nodes hold stay visible as reachable.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapBlocks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kHeapBlocks = true;
+#else
+constexpr bool kHeapBlocks = false;
+#endif
+#else
+constexpr bool kHeapBlocks = false;
+#endif
+
+char* mapBlock(std::size_t& size) {
+  if constexpr (kHeapBlocks) {
+    auto* block = static_cast<char*>(std::malloc(size));
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  size = (size + kHugePage - 1) & ~(kHugePage - 1);
+  // Map one huge page more than asked, so that the block can start on a
+  // huge-page boundary, and give back what lies outside it.
+  const std::size_t span = size + kHugePage;
+  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > begin) ::munmap(p, aligned - begin);
+  const std::uintptr_t tail = begin + span - (aligned + size);
+  if (tail) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<char*>(aligned);
+}
 
 }  // namespace
 
@@ -29,11 +75,11 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
   if (!cursor_ || p > end_ || static_cast<std::size_t>(end_ - p) < bytes) {
     std::size_t size = nextBlock_;
     while (size < bytes + align) size *= 2;
-    auto* block = static_cast<char*>(std::malloc(size));
-    if (!block) throw std::bad_alloc();
+    char* block = mapBlock(size);
     {
       std::lock_guard<std::mutex> lock(registryMutex());
       registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
+      mappedTotal += size;
     }
     blocks_.push_back({block, size, false});
     // Later blocks are a quarter of what the arena holds: the count of
@@ -65,18 +111,28 @@ void ModelArena::release() {
   if (blocks_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(registryMutex());
-    for (const Block& b : blocks_) registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
+    for (const Block& b : blocks_) {
+      registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
+      if (!b.adopted) mappedTotal -= b.size;
+    }
   }
   for (const Block& b : blocks_) {
     if (b.adopted)
       delete[] b.begin;
-    else
+    else if (kHeapBlocks)
       std::free(b.begin);
+    else
+      ::munmap(b.begin, b.size);
   }
   std::vector<Block>().swap(blocks_);
   cursor_ = end_ = nullptr;
   nextBlock_ = kMinBlock;
   held_ = 0;
+}
+
+std::size_t ModelArena::mappedBytes() {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  return mappedTotal;
 }
 
 bool ModelArena::owns(const void* p) {

@@ -32,6 +32,9 @@ class ModelArena {
   void release();
   bool empty() const { return blocks_.empty(); }
 
+  // Bytes mapped for the blocks of every live arena, the adopted ones aside
+  // (those came from the heap).
+  static std::size_t mappedBytes();
   // Whether p lies in a block of any live arena.
   static bool owns(const void* p);
 

@@ -219,9 +219,10 @@ void Repertory::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearModel();
   try {
-    // The whole model goes into the arena; a first block near the file's
-    // size holds most of it.
-    arena_->expect(static_cast<std::size_t>(stream->size()));
+    // The nodes and views go into the arena (the texts and the entries stay
+    // in the file image); they take somewhat less than the file, so a first
+    // block of seven eighths of its size holds them all.
+    arena_->expect(static_cast<std::size_t>(stream->size() - stream->size() / 8));
     ArenaScope scope(arena_.get());
     stream->remedyIndexLow = INT32_MAX;
     stream->remedyIndexHigh = INT32_MIN;
