@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include <unistd.h>
+
 #include <sys/mman.h>
 
 namespace {
@@ -43,6 +45,15 @@ constexpr bool kHeapBlocks = false;
 constexpr bool kHeapBlocks = false;
 #endif
 
+// Gives back the whole pages in [from, end) of a mapped block.
+void dropPages(char* from, char* end) {
+  if constexpr (kHeapBlocks) return;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const auto stop = reinterpret_cast<std::uintptr_t>(end);
+  if (begin < stop) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_DONTNEED);
+}
+
 char* mapBlock(std::size_t& size) {
   if constexpr (kHeapBlocks) {
     auto* block = static_cast<char*>(std::malloc(size));
@@ -79,9 +90,9 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
     {
       std::lock_guard<std::mutex> lock(registryMutex());
       registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
-      mappedTotal += size;
+      if (!kHeapBlocks) mappedTotal += size;
     }
-    blocks_.push_back({block, size, false});
+    blocks_.push_back({block, size, false, {}});
     // Later blocks are a quarter of what the arena holds: the count of
     // blocks still grows with the logarithm of the model, and a load whose
     // first block was sized from its file does not map twice that again for
@@ -96,15 +107,23 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
   return p;
 }
 
-void ModelArena::adopt(std::unique_ptr<char[]> bytes, std::size_t size) {
+void ModelArena::adopt(modelarena::ImageBuffer bytes, std::size_t size) {
   if (!bytes) return;
   if (size == 0) size = 1;
   blocks_.reserve(blocks_.size() + 1);
   {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().emplace(reinterpret_cast<std::uintptr_t>(bytes.get()), reinterpret_cast<std::uintptr_t>(bytes.get()) + size);
+    if (!kHeapBlocks && bytes.get_deleter().mapped) mappedTotal += size;
   }
-  blocks_.push_back({bytes.release(), size, true});
+  const modelarena::ImageDeleter release = bytes.get_deleter();
+  // The last huge page of a mapped image is only partly used.
+  if (release.mapped > size) dropPages(bytes.get() + size, bytes.get() + release.mapped);
+  blocks_.push_back({bytes.release(), size, true, release});
+}
+
+void ModelArena::trimTail() {
+  if (cursor_ && !blocks_.empty() && !blocks_.back().adopted) dropPages(cursor_, end_);
 }
 
 void ModelArena::release() {
@@ -113,12 +132,12 @@ void ModelArena::release() {
     std::lock_guard<std::mutex> lock(registryMutex());
     for (const Block& b : blocks_) {
       registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
-      if (!b.adopted) mappedTotal -= b.size;
+      if (!kHeapBlocks && (!b.adopted || b.release.mapped)) mappedTotal -= b.size;
     }
   }
   for (const Block& b : blocks_) {
     if (b.adopted)
-      delete[] b.begin;
+      b.release(b.begin);
     else if (kHeapBlocks)
       std::free(b.begin);
     else
@@ -161,6 +180,24 @@ void* allocateNode(std::size_t bytes) {
 void freeNode(void* p) noexcept {
   if (!p || ModelArena::owns(p)) return;
   ::operator delete(p);
+}
+
+void ImageDeleter::operator()(char* p) const noexcept {
+  if (!p) return;
+  if (mapped == 0)
+    delete[] p;
+  else if (kHeapBlocks)
+    std::free(p);
+  else
+    ::munmap(p, mapped);
+}
+
+ImageBuffer allocateImage(std::size_t bytes) {
+  // Below a huge page the heap serves as well.
+  if (bytes < kHugePage) return ImageBuffer(new char[bytes ? bytes : 1], ImageDeleter{0});
+  std::size_t size = bytes;
+  char* p = mapBlock(size);
+  return ImageBuffer(p, ImageDeleter{size});
 }
 
 char* allocateBytes(std::size_t bytes, std::size_t align, bool& inArena) {

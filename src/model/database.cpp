@@ -235,6 +235,7 @@ void Repertory::loadFromStream(RecordStream* stream) {
     chapters->buildGeneralModalities();
     // The texts, source texts and remedy entries refer to the file image.
     auto [image, bytes] = stream->releaseBuffer();
+    arena_->trimTail();
     arena_->adopt(std::move(image), bytes);
   } catch (const StreamError&) {
     clearModel();

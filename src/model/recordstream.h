@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "model/arena.h"
+
 class ProgressBar;
 
 // When true, loadFile reads and discards one 32-bit word after loading.
@@ -89,9 +91,9 @@ class RecordStream {
     if (n <= 0) return {};
     return {viewBytes(n), static_cast<std::size_t>(n)};
   }
-  // Hands the buffer over (its bytes stay where they are); the stream is
-  // left empty.
-  std::pair<std::unique_ptr<char[]>, std::size_t> releaseBuffer();
+  // Hands the buffer over with the count of bytes it holds (they stay where
+  // they are); the stream is left empty.
+  std::pair<modelarena::ImageBuffer, std::size_t> releaseBuffer();
   // count ints or bytes into out (count checked against the bytes left).
   void readInts(int32_t* out, int32_t count);
   void readBytes(uint8_t* out, int32_t count);
@@ -157,7 +159,7 @@ class RecordStream {
 
   // The file image: size_ bytes, of which the first filled_ are defined
   // (the counting pass sizes it without clearing it).
-  std::unique_ptr<char[]> data_;
+  modelarena::ImageBuffer data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;
