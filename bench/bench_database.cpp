@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "model/arena.h"
 #include "model/repertory.h"
 #include "model/recordstream.h"
 #include "model/textimport.h"
@@ -136,7 +137,7 @@ void BM_SaveToBuffer(benchmark::State& state) {
 // touched (after giving back what the heap held free).
 std::size_t heapInUse() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd + ModelArena::mappedBytes();
 }
 
 std::size_t residentBytes() {

@@ -10,7 +10,20 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+namespace modelarena {
+// Large byte arrays (a file image) mapped like the arena's blocks, in whole
+// huge pages where the system offers them; small ones from the heap. The
+// deleter knows which.
+struct ImageDeleter {
+  std::size_t mapped = 0;  // bytes mapped; 0: a heap array (new[])
+  void operator()(char* p) const noexcept;
+};
+using ImageBuffer = std::unique_ptr<char[], ImageDeleter>;
+ImageBuffer allocateImage(std::size_t bytes);
+}  // namespace modelarena
 
 class ModelArena {
  public:
@@ -20,6 +33,12 @@ class ModelArena {
   ModelArena& operator=(const ModelArena&) = delete;
 
   void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  // Takes over a byte array as one more block, without allocating from it:
+  // bytes the model refers to in place.
+  void adopt(modelarena::ImageBuffer bytes, std::size_t size);
+  // Gives the pages of the current block that nothing has used yet back to
+  // the system (a load that is done); later allocations take them again.
+  void trimTail();
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.
   void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
@@ -28,6 +47,9 @@ class ModelArena {
   void release();
   bool empty() const { return blocks_.empty(); }
 
+  // Bytes mapped apart from the heap for the blocks of every live arena (of
+  // an adopted image, the bytes it holds).
+  static std::size_t mappedBytes();
   // Whether p lies in a block of any live arena.
   static bool owns(const void* p);
 
@@ -36,6 +58,8 @@ class ModelArena {
   struct Block {
     char* begin;
     std::size_t size;
+    bool adopted;
+    modelarena::ImageDeleter release;  // of an adopted block
   };
   std::vector<Block> blocks_;
   char* cursor_ = nullptr;

@@ -9,6 +9,7 @@
 // (grades) and a block (the source text).
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -67,31 +68,54 @@ void RemedyList::loadFromStream(RecordStream* stream) {
   int32_t n = stream->readInt();
   if (n == 0) return;
   stream->requireBytes(n, kEntryBytes);
-  resizeEntries(n);
-  stream->readInts(indices_, n);
-  stream->readBytes(grades_, n);
-  count_ = n;
+  // The records stay in the file image, which the root keeps (its arena)
+  // for as long as the model; on a machine of the other byte order they
+  // are converted into a block of their own.
+  const char* records = stream->viewBytes(int64_t{n} * kEntryBytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    entries_ = const_cast<char*>(records);
+    entriesInArena_ = true;
+    count_ = capacity_ = n;
+  } else {
+    resizeEntries(n);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto* b = reinterpret_cast<const unsigned char*>(records + 4 * i);
+      const int32_t v = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+      std::memcpy(entries_ + 4 * i, &v, 4);
+    }
+    std::memcpy(entries_ + 4 * static_cast<std::size_t>(n), records + 4 * static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    count_ = n;
+  }
   // The indices are taken as stored: the name table follows the chapters,
   // and the root checks the range against it once it has been read.
   int32_t low = stream->remedyIndexLow, high = stream->remedyIndexHigh;
   unsigned badGrade = 0;
+  const char* grades = entries_ + 4 * static_cast<std::size_t>(capacity_);
   for (int32_t i = 0; i < n; ++i) {
-    low = std::min(low, indices_[i]);
-    high = std::max(high, indices_[i]);
-    badGrade |= static_cast<unsigned>(grades_[i] - 1u) > 3u;
+    const int32_t index = indexAt(i);
+    low = std::min(low, index);
+    high = std::max(high, index);
+    badGrade |= static_cast<unsigned>(static_cast<uint8_t>(grades[i]) - 1u) > 3u;
   }
   if (badGrade) throw StreamError("record stream: grade outside 1 to 4");
   stream->remedyIndexLow = low;
   stream->remedyIndexHigh = high;
-  setSourceText(stream->readBlockView());
+  const std::string_view source = stream->readBlockView();
+  source_ = source.empty() ? nullptr : source.data();
+  sourceLength_ = static_cast<int32_t>(source.size());
+  sourceInArena_ = true;
 }
 
 void RemedyList::saveToStream(RecordStream* stream) const {
   if (!stream) return;
   stream->writeInt(count_);
   if (count_ == 0) return;
-  stream->writeInts(indices_, count_);
-  stream->writeBytes(grades_, count_);
+  if constexpr (std::endian::native == std::endian::little) {
+    stream->writeBytes(reinterpret_cast<const uint8_t*>(entries_), count_ * 4);
+  } else {
+    for (int32_t i = 0; i < count_; ++i) stream->writeInt(indexAt(i));
+  }
+  stream->writeBytes(reinterpret_cast<const uint8_t*>(entries_) + 4 * static_cast<std::size_t>(capacity_), count_);
   stream->writeBlock(source_, sourceLength_);
 }
 
@@ -101,7 +125,7 @@ void SubRubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   reference = readSwitch(stream);
   flags = readFlags(stream);
-  text = stream->readString();
+  text.refer(stream->readStringView());
   remedies->clearEntries();
   remedies->loadFromStream(stream);
   requireNoRemediesOnReference(reference, *remedies);
@@ -122,7 +146,7 @@ void Rubric::loadFromStream(RecordStream* stream) {
   clearRubric();
   reference = readSwitch(stream);
   flags = readFlags(stream);
-  text = stream->readString();
+  text.refer(stream->readStringView());
   remedies->loadFromStream(stream);
   requireNoRemediesOnReference(reference, *remedies);
   int32_t n = readCount(stream, kMinSubRubricBytes);
@@ -195,9 +219,10 @@ void Repertory::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearModel();
   try {
-    // The whole model goes into the arena; a first block near the file's
-    // size holds most of it.
-    arena_->expect(static_cast<std::size_t>(stream->size()));
+    // The nodes and views go into the arena (the texts and the entries stay
+    // in the file image); they take somewhat less than the file, so a first
+    // block of seven eighths of its size holds them all.
+    arena_->expect(static_cast<std::size_t>(stream->size() - stream->size() / 8));
     ArenaScope scope(arena_.get());
     stream->remedyIndexLow = INT32_MAX;
     stream->remedyIndexHigh = INT32_MIN;
@@ -208,6 +233,10 @@ void Repertory::loadFromStream(RecordStream* stream) {
     if (anyIndex && (stream->remedyIndexLow < 0 || stream->remedyIndexHigh >= names))
       throw StreamError("record stream: remedy index outside the name table");
     chapters->buildGeneralModalities();
+    // The texts, source texts and remedy entries refer to the file image.
+    auto [image, bytes] = stream->releaseBuffer();
+    arena_->trimTail();
+    arena_->adopt(std::move(image), bytes);
   } catch (const StreamError&) {
     clearModel();
     throw;

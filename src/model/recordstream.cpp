@@ -18,7 +18,7 @@ RecordStream::~RecordStream() = default;
 void RecordStream::pastEnd() { throw StreamError("record stream: read past the end of the data"); }
 
 void RecordStream::allocate(std::size_t bytes) {
-  data_ = bytes ? std::make_unique_for_overwrite<char[]>(bytes) : nullptr;
+  data_ = bytes ? modelarena::allocateImage(bytes) : nullptr;
   size_ = 0;
   capacity_ = bytes;
   filled_ = 0;
@@ -36,7 +36,7 @@ bool RecordStream::loadFile() {
   allocate(expected + 1);
   for (;;) {
     if (size_ == capacity_) {
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+      auto bigger = modelarena::allocateImage(capacity_ * 2);
       std::memcpy(bigger.get(), data_.get(), size_);
       data_ = std::move(bigger);
       capacity_ *= 2;
@@ -71,6 +71,12 @@ void RecordStream::setBufferBytes(std::string_view bytes) {
   allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
   size_ = filled_ = bytes.size();
+}
+
+std::pair<modelarena::ImageBuffer, std::size_t> RecordStream::releaseBuffer() {
+  std::pair<modelarena::ImageBuffer, std::size_t> out{std::move(data_), size_};
+  allocate(0);
+  return out;
 }
 
 void RecordStream::requireBytes(int64_t count, int64_t unitSize) const {
@@ -134,7 +140,7 @@ void RecordStream::put(const void* data, std::size_t length) {
     // The counting pass sized the buffer; growing here only happens when a
     // writer issues more records than it counted.
     std::size_t wanted = std::max(pos_ + length, capacity_ * 2);
-    auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+    auto bigger = modelarena::allocateImage(wanted);
     if (size_) std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = wanted;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "model/arena.h"
+
 class ProgressBar;
 
 // When true, loadFile reads and discards one 32-bit word after loading.
@@ -75,6 +77,23 @@ class RecordStream {
   std::pair<std::unique_ptr<char[]>, int32_t> readBlock();
   // The same block as a view into the buffer (valid while the buffer is).
   std::string_view readBlockView();
+  // The next `bytes` bytes in place, for a reader that keeps the buffer
+  // (releaseBuffer); StreamError when fewer are left.
+  const char* viewBytes(int64_t bytes) {
+    if (bytes < 0 || static_cast<uint64_t>(bytes) > size_ - pos_) pastEnd();
+    const char* p = data_.get() + pos_;
+    pos_ += static_cast<std::size_t>(bytes);
+    return p;
+  }
+  // A string record as a view into the buffer.
+  std::string_view readStringView() {
+    const int32_t n = readInt();
+    if (n <= 0) return {};
+    return {viewBytes(n), static_cast<std::size_t>(n)};
+  }
+  // Hands the buffer over with the count of bytes it holds (they stay where
+  // they are); the stream is left empty.
+  std::pair<modelarena::ImageBuffer, std::size_t> releaseBuffer();
   // count ints or bytes into out (count checked against the bytes left).
   void readInts(int32_t* out, int32_t count);
   void readBytes(uint8_t* out, int32_t count);
@@ -140,7 +159,7 @@ class RecordStream {
 
   // The file image: size_ bytes, of which the first filled_ are defined
   // (the counting pass sizes it without clearing it).
-  std::unique_ptr<char[]> data_;
+  modelarena::ImageBuffer data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;

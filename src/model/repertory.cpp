@@ -10,6 +10,41 @@
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
+static_assert(alignof(RemedyList) <= alignof(void*) && alignof(SubRubric) <= alignof(void*) &&
+                  alignof(Rubric) <= alignof(void*) && alignof(Chapter) <= alignof(void*),
+              "arena nodes are placed at pointer alignment");
+
+// ---- NodeText ----
+
+NodeText& NodeText::assign(std::string_view text) {
+  if (text.empty()) {
+    release();
+    return *this;
+  }
+  bool inArena = false;
+  char* bytes = modelarena::allocateBytes(text.size(), 1, inArena);
+  std::memcpy(bytes, text.data(), text.size());  // text may be this one's own bytes
+  release();
+  data_ = bytes;
+  size_ = static_cast<uint32_t>(text.size());
+  heap_ = !inArena;
+  return *this;
+}
+
+NodeText& NodeText::append(std::string_view text) {
+  if (text.empty()) return *this;
+  const std::size_t total = size_ + text.size();
+  bool inArena = false;
+  char* bytes = modelarena::allocateBytes(total, 1, inArena);
+  if (size_) std::memcpy(bytes, data_, size_);
+  std::memcpy(bytes + size_, text.data(), text.size());
+  release();
+  data_ = bytes;
+  size_ = static_cast<uint32_t>(total);
+  heap_ = !inArena;
+  return *this;
+}
+
 // ---- RemedyNames ----
 
 const std::string& RemedyNames::at(int32_t position) const {
@@ -70,9 +105,8 @@ void RemedyList::freeSource() {
 }
 
 void RemedyList::freeEntries() {
-  if (!entriesInArena_) delete[] reinterpret_cast<char*>(indices_);
-  indices_ = nullptr;
-  grades_ = nullptr;
+  if (!entriesInArena_) delete[] entries_;
+  entries_ = nullptr;
   count_ = 0;
   capacity_ = 0;
   entriesInArena_ = false;
@@ -80,12 +114,12 @@ void RemedyList::freeEntries() {
 
 RemedyEntry RemedyList::entry(int32_t position) const {
   if (position < 0 || position >= count_) return {};
-  return {indices_[position], grades_[position]};
+  return {indexAt(position), gradeAt(position)};
 }
 
 uint8_t RemedyList::gradeOf(int32_t remedy) const {
   for (int32_t i = 0; i < count_; ++i)
-    if (indices_[i] == remedy) return grades_[i];
+    if (indexAt(i) == remedy) return gradeAt(i);
   return 0;
 }
 
@@ -97,15 +131,13 @@ void RemedyList::resizeEntries(int32_t capacity) {
   }
   bool inArena = false;
   char* block = modelarena::allocateBytes(static_cast<std::size_t>(capacity) * 5, alignof(int32_t), inArena);
-  auto* indices = reinterpret_cast<int32_t*>(block);
-  auto* grades = reinterpret_cast<uint8_t*>(block + static_cast<std::size_t>(capacity) * 4);
   if (count > 0) {
-    std::memcpy(indices, indices_, static_cast<std::size_t>(count) * sizeof(int32_t));
-    std::memcpy(grades, grades_, static_cast<std::size_t>(count));
+    std::memcpy(block, entries_, static_cast<std::size_t>(count) * 4);
+    std::memcpy(block + static_cast<std::size_t>(capacity) * 4, entries_ + static_cast<std::size_t>(capacity_) * 4,
+                static_cast<std::size_t>(count));
   }
   freeEntries();
-  indices_ = indices;
-  grades_ = grades;
+  entries_ = block;
   entriesInArena_ = inArena;
   count_ = count;
   capacity_ = capacity;
@@ -115,8 +147,8 @@ void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   if (remedy < 0) return;
   if (remedyNames && remedy >= remedyNames->count()) return;
   if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
-  indices_[count_] = remedy;
-  grades_[count_] = grade;
+  std::memcpy(entries_ + 4 * static_cast<std::size_t>(count_), &remedy, 4);
+  entries_[4 * static_cast<std::size_t>(capacity_) + static_cast<std::size_t>(count_)] = static_cast<char>(grade);
   ++count_;
 }
 
@@ -226,7 +258,7 @@ void Rubric::removeSubRubric(int32_t position) {
 }
 
 void Rubric::clearRubric() {
-  std::string().swap(text);
+  text.clear();
   reference = 0;
   remedies->clearEntries();
   flags = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "model/nodetext.h"
 
 class RecordStream;
 class ModelArena;
@@ -101,12 +104,23 @@ class RemedyList {
   // Moves the entries into storage for `capacity` entries.
   void resizeEntries(int32_t capacity);
 
-  // Source text (length + 1 bytes, zero-terminated) and the entries (one
-  // block: capacity_ indices, then capacity_ grades), each either from the
-  // heap or from the repertory's arena.
+  int32_t indexAt(int32_t i) const {
+    int32_t v;
+    std::memcpy(&v, entries_ + 4 * static_cast<std::size_t>(i), 4);
+    return v;
+  }
+  uint8_t gradeAt(int32_t i) const {
+    return static_cast<uint8_t>(entries_[4 * static_cast<std::size_t>(capacity_) + static_cast<std::size_t>(i)]);
+  }
+
+  // Source text and the entries (one block: capacity_ indices of 4 bytes in
+  // the machine's order, not necessarily aligned, then capacity_ grades),
+  // each either from the heap or from the repertory's arena. A loaded list
+  // refers to the file image the arena keeps: its entries are the records
+  // themselves (capacity_ == count_, so they are never written), its source
+  // text the block's bytes (not zero-terminated).
   const char* source_ = nullptr;
-  int32_t* indices_ = nullptr;
-  uint8_t* grades_ = nullptr;
+  char* entries_ = nullptr;
   int32_t sourceLength_ = 0;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
@@ -129,7 +143,7 @@ class SubRubric {
 
   // The small fields go last: there are tens of thousands of sub-rubrics.
   Rubric* owner = nullptr;
-  std::string text;
+  NodeText text;
   std::unique_ptr<RemedyList> remedies;  // never null
   int32_t marks = 0;
   uint8_t reference = 0;
@@ -147,7 +161,7 @@ class Rubric {
   static void operator delete(void* p) noexcept;
 
   Chapter* owner = nullptr;
-  std::string text;
+  NodeText text;
   uint8_t reference = 0;
   std::unique_ptr<RemedyList> remedies;  // never null
   uint8_t flags = 0;

@@ -4,17 +4,10 @@
 #include "text/cp1251.h"
 #include "text/searchmatch.h"
 
-namespace {
-const std::string& emptyText() {
-  static const std::string empty;
-  return empty;
-}
-}  // namespace
-
-const std::string& RowEntry::text() const {
+std::string_view RowEntry::text() const {
   if (rubric) return rubric->text;
   if (subRubric) return subRubric->text;
-  return emptyText();
+  return {};
 }
 
 bool RowEntry::reference() const {

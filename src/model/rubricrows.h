@@ -22,7 +22,7 @@ struct RowEntry {
   bool empty() const { return rubric == nullptr && subRubric == nullptr; }
   // The entry's text, reference flag, marks and remedy list (empty values
   // for an empty entry).
-  const std::string& text() const;
+  std::string_view text() const;
   bool reference() const;
   int32_t marks() const;
   RemedyList* remedies() const;

@@ -28,7 +28,7 @@ int32_t findFrom(int32_t start, int32_t count, std::string_view searchText, Text
   if (start < 0 || start >= count) return -1;
   const std::string query = lowered(searchText);
   for (int32_t i = start; i < count; ++i) {
-    const std::string* text = textAt(i);
+    const auto* text = textAt(i);
     if (text && matchesLowered(*text, query)) return i;
   }
   return -1;

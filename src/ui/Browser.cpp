@@ -152,7 +152,7 @@ const RubricRows& Browser::rows() const {
 std::string Browser::rubricRowText(const RowEntry& entry) {
   if (entry.subRubric) return "     " + entry.subRubric->text;
   if (!entry.rubric) return {};
-  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text;
+  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text.str();
 }
 
 int32_t Browser::rowOfEntry(const RowEntry& entry) const {

@@ -356,6 +356,54 @@ TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
   EXPECT_EQ(readFile(dir / "again.dat"), readFile(path));
 }
 
+// A loaded model refers to its file image in place: it outlives the stream
+// it was read from, and its texts and lists can be changed like any other.
+TEST(DatabaseFile, LoadedModelOutlivesItsStreamAndTakesChanges) {
+  Repertory saved;
+  buildSample(saved);
+  RecordStream out;
+  saved.saveToStream(&out);
+  out.commit();
+  out.counting = 0;
+  saved.saveToStream(&out);
+  const std::string image(out.bufferBytes());
+
+  Repertory loaded;
+  {
+    RecordStream in;
+    in.loadBytes(image);
+    loaded.loadFromStream(&in);
+  }
+  expectSameRepertory(saved, loaded);
+
+  Rubric* r0 = loaded.chapters->chapter(0)->rubric(0);
+  SubRubric* s0 = r0->subRubric(0);
+  r0->text += " x";
+  s0->text = "<I>evening";
+  EXPECT_EQ(r0->text, cp("БОЛЬ <i>утром</i> x"));
+  EXPECT_EQ(s0->text, "<I>evening");
+  r0->remedies->appendEntry(2, 4);
+  ASSERT_EQ(r0->remedies->entryCount(), 3);
+  EXPECT_EQ(r0->remedies->entry(0), (RemedyEntry{0, 3}));
+  EXPECT_EQ(r0->remedies->entry(2), (RemedyEntry{2, 4}));
+  EXPECT_EQ(r0->remedies->gradeOf(1), 1);
+  s0->remedies->setSourceText("<I>bell., sulph.");
+  EXPECT_EQ(s0->remedies->sourceText(), "<I>bell., sulph.");
+  EXPECT_EQ(r0->remedies->sourceText(), "<B>Acon., bell.");
+
+  // The changed model saves and loads back as changed.
+  RecordStream again;
+  loaded.saveToStream(&again);
+  again.commit();
+  again.counting = 0;
+  loaded.saveToStream(&again);
+  Repertory reloaded;
+  RecordStream in;
+  in.loadBytes(again.bufferBytes());
+  reloaded.loadFromStream(&in);
+  expectSameRepertory(loaded, reloaded);
+}
+
 // One chapter, one rubric with one remedy and one sub-rubric, one name; any
 // field can be replaced to damage the file.
 struct Image {

@@ -37,7 +37,7 @@ bool listed(const Membership& m, int selector) {
 
 std::vector<std::string> chapterView(const Chapter& c, int selector) {
   std::vector<std::string> out;
-  for (int32_t i = 0; i < c.viewCount(selector); ++i) out.push_back(c.viewEntry(i, selector)->text);
+  for (int32_t i = 0; i < c.viewCount(selector); ++i) out.push_back(c.viewEntry(i, selector)->text.str());
   EXPECT_EQ(c.viewEntry(c.viewCount(selector), selector), nullptr);
   EXPECT_EQ(c.viewEntry(-1, selector), nullptr);
   return out;
@@ -45,7 +45,7 @@ std::vector<std::string> chapterView(const Chapter& c, int selector) {
 
 std::vector<std::string> rubricView(Rubric& r, int selector) {
   std::vector<std::string> out;
-  for (int32_t i = 0; i < r.viewCount(selector); ++i) out.push_back(r.viewEntry(i, selector)->text);
+  for (int32_t i = 0; i < r.viewCount(selector); ++i) out.push_back(r.viewEntry(i, selector)->text.str());
   EXPECT_EQ(r.viewEntry(r.viewCount(selector), selector), nullptr);
   EXPECT_EQ(r.viewEntry(-1, selector), nullptr);
   return out;
@@ -254,7 +254,7 @@ TEST(GeneralModalities, TheTwoChaptersAndTheirContinuations) {
   for (const Case& c : cases) {
     Layout l(c.chapters);
     std::vector<std::string> got;
-    for (int32_t i = 0; i < l.list.generalModalityCount; ++i) got.push_back(l.list.generalModalities[i]->text);
+    for (int32_t i = 0; i < l.list.generalModalityCount; ++i) got.push_back(l.list.generalModalities[i]->text.str());
     EXPECT_EQ(got, c.expected) << c.what;
     EXPECT_EQ(l.list.markedGeneralModalityCount(), 0) << c.what;
     EXPECT_EQ(l.list.markedGeneralModality(0), nullptr) << c.what;
@@ -281,7 +281,7 @@ TEST(MarkedQueries, RubricsCountByTheirOwnOrTheirSubRubricsMarks) {
 
   auto marked = [&](int s) {
     std::vector<std::string> out;
-    for (int32_t n = 0; n < chapter.markedViewCount(s); ++n) out.push_back(chapter.markedViewRubric(n, s)->text);
+    for (int32_t n = 0; n < chapter.markedViewCount(s); ++n) out.push_back(chapter.markedViewRubric(n, s)->text.str());
     EXPECT_EQ(chapter.markedViewRubric(chapter.markedViewCount(s), s), nullptr);
     EXPECT_EQ(chapter.markedViewRubric(-1, s), nullptr);
     return out;

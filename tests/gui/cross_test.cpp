@@ -144,7 +144,7 @@ RowLook lookOf(DrawGrid* grid, int row) {
   return look;
 }
 
-std::string itemText(const RowEntry& item) { return item.empty() ? std::string("-") : item.text(); }
+std::string itemText(const RowEntry& item) { return item.empty() ? std::string("-") : std::string(item.text()); }
 
 class CrossTest : public guitest::MainWindowFixture {
  protected:
@@ -196,7 +196,7 @@ class CrossTest : public guitest::MainWindowFixture {
   }
   std::vector<std::string> subRubricRows(ArmWindow* a) {
     std::vector<std::string> out;
-    for (int32_t row = 0; row < a->subRubricRowCount(); ++row) out.push_back(a->subRubricRowAt(row)->text);
+    for (int32_t row = 0; row < a->subRubricRowCount(); ++row) out.push_back(a->subRubricRowAt(row)->text.str());
     return out;
   }
 

@@ -338,7 +338,7 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
     subRubricGrid->setRowCount(1);
   }
   SubRubric* sub = subRubricRowAt(row);
-  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text : std::string(),
+  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text.str() : std::string(),
                {armBit, gridShowsFocus(subRubricGrid), clBlack, workspace_->caseLinks().markImages});
 }
 
