@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the tree as a user
 # would meet it: the files are there, the desktop entry and the case-file
-# type are valid, tarvo-cli reads the shipped repertory, and the launcher
+# type are valid, tarvo-cli reads the shipped repertory and writes a PDF
+# report through its module in the program's directory, and the launcher
 # starts the program in a fresh data folder, which it leaves without a
 # second repertory when the program ends.
 # Usage: scripts/check_install.sh [BUILD_DIR]
@@ -14,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "check_install: $*" >&2; exit 1; }
 
-for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
+for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib/tarvo/libtarvo-pdf.so lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
          lib/tarvo/installed-layout share/applications/tarvo.desktop \
          share/icons/hicolor/scalable/apps/tarvo.svg share/mime/packages/tarvo.xml \
          share/man/man1/tarvo.1.gz share/man/man1/tarvo-cli.1.gz; do
@@ -33,6 +34,13 @@ for page in tarvo tarvo-cli; do
 done
 
 "$prefix/bin/tarvo-cli" info "$prefix/lib/tarvo/dat.dat" | grep -q '^chapters: [1-9]' || fail "tarvo-cli cannot read dat.dat"
+# tarvo-cli links no graphics toolkit; the PDF writer is its module's.
+! ldd "$prefix/bin/tarvo-cli" | grep -q libQt || fail "tarvo-cli links Qt"
+mkdir -p "$tmp/report"
+"$prefix/bin/tarvo-cli" mkcase "$prefix/lib/tarvo/dat.dat" "$tmp/report/case.trv" 0:0 >/dev/null
+(cd "$tmp" && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tarvo-cli" report "$prefix/lib/tarvo/dat.dat" \
+   report/case.trv report/case.pdf 2>"$tmp/report/err") || { cat "$tmp/report/err" >&2; fail "tarvo-cli wrote no PDF"; }
+[ "$(head -c 5 "$tmp/report/case.pdf")" = "%PDF-" ] || fail "tarvo-cli's PDF is not a PDF"
 "$prefix/bin/tarvo" --version | grep -q '^tarvo ' || fail "launcher --version"
 
 # The launcher in a fresh home: it makes the data folder and the program

@@ -1,7 +1,8 @@
 // The PDF case report is laid out by the program's printing code, which
 // needs a graphics toolkit the core does without. That code registers its
-// writer here when it is linked in, so tarvo-cli can write the PDF through
-// the core's interface alone; a build without it has no writer.
+// writer here when it is linked in, as in the program; tarvo-cli does not
+// link it, and takes the writer of the same type from the PDF module
+// (libtarvo-pdf.so) instead. A build without that code has no writer.
 #pragma once
 
 #include <string>

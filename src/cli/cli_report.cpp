@@ -1,7 +1,10 @@
 // tarvo-cli report: the analysis of a case written as a PDF, CSV, HTML or
 // RTF report, the same file the program saves.
+#include <dlfcn.h>
+
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -21,6 +24,35 @@
 
 namespace cli {
 namespace {
+
+// The PDF writer: one linked in, else the one of the PDF module, opened here
+// at the first PDF report so that the other commands start without the
+// graphics toolkit. The module is looked for beside the executable (the
+// build tree), then in the program's directory (installed). It stays open:
+// the toolkit it brings in is not made to be unloaded. Null when none.
+casereport::PdfReportWriter openPdfWriter() {
+  if (casereport::PdfReportWriter linked = casereport::pdfReportWriter()) return linked;
+#ifdef TARVO_PDF_MODULE
+  std::vector<std::filesystem::path> dirs;
+  std::error_code failed;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (!failed) {
+    dirs.push_back(exe.parent_path());
+    dirs.push_back((exe.parent_path() / TARVO_PDF_MODULE_RELATIVE_DIR).lexically_normal());
+  }
+  dirs.emplace_back(TARVO_PDF_MODULE_DIR);
+  for (const std::filesystem::path& dir : dirs) {
+    const std::string file = (dir / TARVO_PDF_MODULE).string();
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) continue;
+    using Entry = casereport::PdfReportWriter (*)();
+    if (auto entry = reinterpret_cast<Entry>(dlsym(module, "tarvo_pdf_report_writer")))
+      if (casereport::PdfReportWriter writer = entry()) return writer;
+    dlclose(module);
+  }
+#endif
+  return nullptr;
+}
 
 std::optional<int32_t> parseNumber(std::string_view text) {
   int32_t value = 0;
@@ -103,7 +135,8 @@ int report(const Args& args) {
                cp1251::fromUtf8("\": укажите --format pdf, rtf, html или csv"));
     return 2;
   }
-  const casereport::PdfReportWriter pdfWriter = casereport::pdfReportWriter();
+  const casereport::PdfReportWriter pdfWriter =
+      *a->format == casereport::Format::Pdf ? openPdfWriter() : nullptr;
   if (*a->format == casereport::Format::Pdf && !pdfWriter) {
     printError(cp1251::fromUtf8("формат pdf не поддерживается в этой сборке tarvo-cli: выберите rtf, html или csv"));
     return 1;

@@ -300,8 +300,16 @@ casereport::Format formatOfFilter(int filterIndex) {
 }
 
 namespace {
-// tarvo-cli reaches the PDF layout through the core's hook.
+// The core's hook: code linked with these objects reaches the PDF layout
+// through it.
 [[maybe_unused]] const bool registered = (casereport::setPdfReportWriter(&writePdf), true);
 }  // namespace
 
 }  // namespace analysisreport
+
+// The entry of the PDF module (libtarvo-pdf.so), which tarvo-cli opens for a
+// PDF report: the module's core is its own, so the writer is handed out
+// rather than registered into the caller's hook.
+extern "C" __attribute__((visibility("default"))) casereport::PdfReportWriter tarvo_pdf_report_writer() {
+  return &analysisreport::writePdf;
+}

@@ -106,6 +106,20 @@ TEST(ReportCli, ErrorsWriteNothing) {
   const CliRun pdfFormat = tarvoCli(dir, "report " + files + " '" + out + "' --format pdf");
   EXPECT_EQ(pdfFormat.status, 1);
   EXPECT_FALSE(textfile::exists(out));
+#else
+  // tarvo-cli opens its PDF writer from the module beside it: a copy of the
+  // executable without the module refuses the PDF and writes nothing.
+  const std::string installed = std::string(TARVO_PDF_MODULE_DIR) + "/libtarvo-pdf.so";
+  if (!std::filesystem::exists(installed)) {
+    const std::string alone = dir.file("tarvo-cli");
+    std::filesystem::copy_file(TARVO_CLI_PATH, alone);
+    const std::string pdfOut = dir.file("r.pdf");
+    const std::string command = "'" + alone + "' report " + files + " '" + pdfOut + "' 2>'" + dir.file("err") + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(fixture::readBytes(dir.file("err")).rfind("error: формат pdf ", 0), 0u);
+    EXPECT_FALSE(textfile::exists(pdfOut));
+  }
 #endif
 
   const CliRun unknown = tarvoCli(dir, "report " + files + " '" + dir.file("r.doc") + "'");
