@@ -9,6 +9,22 @@
 
 namespace {
 
+// Answers a tooltip event with the text for the point under the mouse, or
+// hides the tooltip where there is none; false for any other event.
+template <typename TextAt>
+bool showToolTip(QWidget* widget, QEvent* event, TextAt textAt) {
+  if (event->type() != QEvent::ToolTip) return false;
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = textAt(help->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, widget);
+  }
+  return true;
+}
+
 const QColor kOffText(128, 128, 128);
 const QColor kRule(200, 200, 200);
 
@@ -85,18 +101,7 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
 double AnalysisChart::axisWidthOf(const CaseAnalysis& a) const { return analysispaint::axisWidth(a, font()) + 4; }
 
 bool AnalysisChart::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString tip = toolTipAt(help->pos());
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), tip, this);
-    }
-    return true;
-  }
-  return QWidget::event(event);
+  return showToolTip(this, event, [this](const QPoint& at) { return toolTipAt(at); }) || QWidget::event(event);
 }
 
 // ---- the grid ----
@@ -197,16 +202,5 @@ void AnalysisGrid::paintEvent(QPaintEvent* event) {
 }
 
 bool AnalysisGrid::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString tip = toolTipAt(help->pos());
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), tip, this);
-    }
-    return true;
-  }
-  return QWidget::event(event);
+  return showToolTip(this, event, [this](const QPoint& at) { return toolTipAt(at); }) || QWidget::event(event);
 }

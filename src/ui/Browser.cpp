@@ -300,29 +300,30 @@ void Browser::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
   if (cell.row < 0 || cell.row >= rows().count()) return;
   const RowEntry entry = rows().at(cell.row);
   if (entry.empty()) return;
-  currentSubRubric = entry.subRubric;
-  subRubricSearchBox->clear();
-  subRubricSearchRow = -1;
-  const Rubric* previous = currentRubric;
-  currentRubric = entry.rubric;
+  const Rubric* previous = takeRow(entry);
   if (cell.col == 0) {
     if (!markToggle(entry.rubric, entry.subRubric)) return;
     rubricGrid->setCurrent(1, cell.row);
   }
-  loadSubRubricGrid(previous);
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
-  refreshRemedyWindow();
+  showTakenRow(previous);
 }
 
 void Browser::rubricCellSelected(int, int row) {
   const RowEntry entry = rows().at(row);
   if (entry.empty()) return;
+  showTakenRow(takeRow(entry));
+}
+
+const Rubric* Browser::takeRow(const RowEntry& entry) {
   currentSubRubric = entry.subRubric;
   subRubricSearchBox->clear();
   subRubricSearchRow = -1;
   const Rubric* previous = currentRubric;
   currentRubric = entry.rubric;
+  return previous;
+}
+
+void Browser::showTakenRow(const Rubric* previous) {
   loadSubRubricGrid(previous);
   rubricGrid->invalidate();
   subRubricGrid->invalidate();

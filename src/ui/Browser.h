@@ -119,6 +119,11 @@ class Browser : public QSplitter, public RubricGrids {
   // Fits the sub-rubric grid to the current rubric; a rubric other than
   // `previous` is shown from its first sub-rubric.
   void loadSubRubricGrid(const Rubric* previous);
+  // A row of the rubric grid becomes the current rubric (and sub-rubric in
+  // tree mode); returns the rubric that was current before.
+  const Rubric* takeRow(const RowEntry& entry);
+  // Lists the new current rubric's sub-rubrics and repaints after takeRow.
+  void showTakenRow(const Rubric* previous);
   // After the rubric list was replaced (chapter, method): its first row is
   // highlighted and current, its sub-rubrics listed from the top.
   void showFirstRubric();
