@@ -137,7 +137,7 @@ void BM_SaveToBuffer(benchmark::State& state) {
 // touched (after giving back what the heap held free).
 std::size_t heapInUse() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd + ModelArena::mappedBytes();
+  return m.uordblks + m.hblkhd;
 }
 
 std::size_t residentBytes() {

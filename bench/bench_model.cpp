@@ -17,11 +17,11 @@ namespace {
 const std::string kTree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
 const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
 
-// Heap in use, the blocks malloc maps on their own and the model's arena
-// blocks (mapped apart from the heap) included.
+// Heap in use, the blocks malloc maps on their own (the model's arena
+// blocks among them) included.
 std::size_t heapInUse() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd + ModelArena::mappedBytes();
+  return m.uordblks + m.hblkhd;
 }
 
 // The bundled repertory written once as a database file.

@@ -10,6 +10,8 @@
 
 #include <sys/mman.h>
 
+#include <utility>
+
 namespace {
 
 // Every live block of every arena, by its start address.
@@ -23,58 +25,44 @@ std::map<std::uintptr_t, std::uintptr_t>& registry() {
 }
 
 thread_local ModelArena* currentArena = nullptr;
-std::size_t mappedTotal = 0;  // guarded by registryMutex
 
-// Blocks are mapped on their own, in whole huge pages where the system
-// offers them on request: a load touches most of a block at once, and one
-// fault per 2 MiB instead of one per 4 KiB is a good part of its time.
+// Blocks come from the heap, so that a repertory loaded again in the same
+// process (a rebuilt database, a test, a benchmark) takes the memory the
+// last one gave back, as any other large buffer would, instead of fresh
+// pages the system must clear first. Where a block is fresh, its whole huge
+// pages are asked for: a load touches most of a block at once, and one fault
+// per 2 MiB instead of one per 4 KiB is a good part of its time.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// The leak check looks for pointers in the heap but not in private
-// mappings, so that sanitizer builds take the blocks from the heap: the
-// heap arrays the nodes hold stay visible as reachable.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapBlocks = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-constexpr bool kHeapBlocks = true;
-#else
-constexpr bool kHeapBlocks = false;
-#endif
-#else
-constexpr bool kHeapBlocks = false;
-#endif
-
-// Gives back the whole pages in [from, end) of a mapped block.
-void dropPages(char* from, char* end) {
-  if constexpr (kHeapBlocks) return;
+std::uintptr_t pageSize() {
   static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// The whole pages of a given size in [from, end).
+std::pair<std::uintptr_t, std::uintptr_t> wholePages(const char* from, const char* end, std::uintptr_t page) {
   const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-  const auto stop = reinterpret_cast<std::uintptr_t>(end);
+  const std::uintptr_t stop = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  return {begin, stop > begin ? stop : begin};
+}
+
+// Gives back the whole pages in [from, end) of a block; they read as zeros
+// if touched again.
+void dropPages(char* from, char* end) {
+  const auto [begin, stop] = wholePages(from, end, pageSize());
   if (begin < stop) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_DONTNEED);
 }
 
-char* mapBlock(std::size_t& size) {
-  if constexpr (kHeapBlocks) {
-    auto* block = static_cast<char*>(std::malloc(size));
-    if (!block) throw std::bad_alloc();
-    return block;
-  }
-  size = (size + kHugePage - 1) & ~(kHugePage - 1);
-  // Map one huge page more than asked, so that the block can start on a
-  // huge-page boundary, and give back what lies outside it.
-  const std::size_t span = size + kHugePage;
-  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > begin) ::munmap(p, aligned - begin);
-  const std::uintptr_t tail = begin + span - (aligned + size);
-  if (tail) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+char* takeBlock(std::size_t size) {
+  auto* block = static_cast<char*>(std::malloc(size));
+  if (!block) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  // Only the whole huge pages: the system clears a huge page in full at its
+  // first touch, so the parts around them stay in small pages.
+  const auto [begin, stop] = wholePages(block, block + size, kHugePage);
+  if (begin < stop) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_HUGEPAGE);
 #endif
-  return reinterpret_cast<char*>(aligned);
+  return block;
 }
 
 }  // namespace
@@ -86,11 +74,10 @@ void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
   if (!cursor_ || p > end_ || static_cast<std::size_t>(end_ - p) < bytes) {
     std::size_t size = nextBlock_;
     while (size < bytes + align) size *= 2;
-    char* block = mapBlock(size);
+    char* block = takeBlock(size);
     {
       std::lock_guard<std::mutex> lock(registryMutex());
       registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
-      if (!kHeapBlocks) mappedTotal += size;
     }
     blocks_.push_back({block, size, false, {}});
     // Later blocks are a quarter of what the arena holds: the count of
@@ -114,11 +101,8 @@ void ModelArena::adopt(modelarena::ImageBuffer bytes, std::size_t size) {
   {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().emplace(reinterpret_cast<std::uintptr_t>(bytes.get()), reinterpret_cast<std::uintptr_t>(bytes.get()) + size);
-    if (!kHeapBlocks && bytes.get_deleter().mapped) mappedTotal += size;
   }
   const modelarena::ImageDeleter release = bytes.get_deleter();
-  // The last huge page of a mapped image is only partly used.
-  if (release.mapped > size) dropPages(bytes.get() + size, bytes.get() + release.mapped);
   blocks_.push_back({bytes.release(), size, true, release});
 }
 
@@ -130,28 +114,18 @@ void ModelArena::release() {
   if (blocks_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(registryMutex());
-    for (const Block& b : blocks_) {
-      registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
-      if (!kHeapBlocks && (!b.adopted || b.release.mapped)) mappedTotal -= b.size;
-    }
+    for (const Block& b : blocks_) registry().erase(reinterpret_cast<std::uintptr_t>(b.begin));
   }
   for (const Block& b : blocks_) {
     if (b.adopted)
       b.release(b.begin);
-    else if (kHeapBlocks)
-      std::free(b.begin);
     else
-      ::munmap(b.begin, b.size);
+      std::free(b.begin);
   }
   std::vector<Block>().swap(blocks_);
   cursor_ = end_ = nullptr;
   nextBlock_ = kMinBlock;
   held_ = 0;
-}
-
-std::size_t ModelArena::mappedBytes() {
-  std::lock_guard<std::mutex> lock(registryMutex());
-  return mappedTotal;
 }
 
 bool ModelArena::owns(const void* p) {
@@ -184,20 +158,18 @@ void freeNode(void* p) noexcept {
 
 void ImageDeleter::operator()(char* p) const noexcept {
   if (!p) return;
-  if (mapped == 0)
-    delete[] p;
-  else if (kHeapBlocks)
+  if (mappedSlot >= 0)
+    releaseMappedImage(p, mappedSlot);
+  else if (fromBlock)
     std::free(p);
   else
-    ::munmap(p, mapped);
+    delete[] p;
 }
 
 ImageBuffer allocateImage(std::size_t bytes) {
-  // Below a huge page the heap serves as well.
-  if (bytes < kHugePage) return ImageBuffer(new char[bytes ? bytes : 1], ImageDeleter{0});
-  std::size_t size = bytes;
-  char* p = mapBlock(size);
-  return ImageBuffer(p, ImageDeleter{size});
+  // Below a huge page a plain array serves as well.
+  if (bytes < kHugePage) return ImageBuffer(new char[bytes ? bytes : 1], ImageDeleter{false});
+  return ImageBuffer(takeBlock(bytes), ImageDeleter{true});
 }
 
 char* allocateBytes(std::size_t bytes, std::size_t align, bool& inArena) {

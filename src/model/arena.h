@@ -14,15 +14,22 @@
 #include <vector>
 
 namespace modelarena {
-// Large byte arrays (a file image) mapped like the arena's blocks, in whole
-// huge pages where the system offers them; small ones from the heap. The
+// Large byte arrays (a file image), taken like the arena's blocks, in whole
+// huge pages where the system offers them; small ones are plain arrays. The
 // deleter knows which.
 struct ImageDeleter {
-  std::size_t mapped = 0;  // bytes mapped; 0: a heap array (new[])
+  bool fromBlock = false;  // true: a block (std::free); false: new[]
+  int mappedSlot = -1;     // 0 or more: a mapped file (fileimage.cpp)
   void operator()(char* p) const noexcept;
 };
 using ImageBuffer = std::unique_ptr<char[], ImageDeleter>;
 ImageBuffer allocateImage(std::size_t bytes);
+// The first `bytes` bytes of the open regular file fd, mapped into memory
+// instead of read, where the system lets the mapping be kept safe from
+// other programs changing the file (see fileimage.cpp); null where it does
+// not, and the caller reads the file. fd stays open until the image goes.
+ImageBuffer mapFileImage(int fd, std::size_t bytes);
+void releaseMappedImage(char* p, int slot) noexcept;
 }  // namespace modelarena
 
 class ModelArena {
@@ -47,9 +54,6 @@ class ModelArena {
   void release();
   bool empty() const { return blocks_.empty(); }
 
-  // Bytes mapped apart from the heap for the blocks of every live arena (of
-  // an adopted image, the bytes it holds).
-  static std::size_t mappedBytes();
   // Whether p lies in a block of any live arena.
   static bool owns(const void* p);
 

@@ -12,6 +12,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 #include "model/arena.h"
 #include "model/repertory.h"
@@ -37,25 +43,115 @@ int32_t readCount(RecordStream* stream, int64_t minRecordBytes) {
 }
 
 // A yes-or-no byte: every writer stores 0 or 1.
-uint8_t readSwitch(RecordStream* stream) {
-  const uint8_t value = stream->readByte();
+uint8_t checkSwitch(uint8_t value) {
   if (value > 1) throw StreamError("record stream: switch byte other than 0 or 1");
   return value;
 }
+uint8_t readSwitch(RecordStream* stream) { return checkSwitch(stream->readByte()); }
 
 // The class byte of a rubric or sub-rubric: bits 1 and 2 always, the markup
 // bits 4, 8 and 16 as the text says, nothing else.
-uint8_t readFlags(RecordStream* stream) {
-  const uint8_t flags = stream->readByte();
+uint8_t checkFlags(uint8_t flags) {
   constexpr uint8_t kBase = kFlagBase1 | kFlagBase2;
   constexpr uint8_t kAll = kBase | kFlagConcomitant | kFlagLocation | kFlagModality;
   if ((flags & kBase) != kBase || (flags & ~kAll) != 0) throw StreamError("record stream: class byte not made by the import");
   return flags;
 }
+uint8_t readFlags(RecordStream* stream) { return checkFlags(stream->readByte()); }
+
+// An int record at p (little-endian, four bytes known to be there).
+int32_t intAt(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return static_cast<int32_t>(v);
+}
 
 // A cross-reference only points elsewhere: it carries no remedies.
 void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies) {
   if (reference && remedies.entryCount() != 0) throw StreamError("record stream: cross-reference with remedies");
+}
+
+// Takes the largest remedy index of n entries (n indices, then n grades)
+// into the stream's maximum and refuses a grade outside 1 to 4. It runs over
+// every entry of a load, most lists are short, and `end` is where the data
+// ends (the grades' last word may be read past them, not past that).
+void checkEntries(const char* entries, int32_t n, const char* end, RecordStream* stream) {
+  const auto count = static_cast<std::size_t>(n);
+  const char* grades = entries + 4 * count;
+  // A grade g is good when g - 1 is 0 to 3. Subtracting 1 from each byte of
+  // a word borrows only past a byte that was 0, which is bad itself, and only
+  // upwards, so the lowest bad byte of a word always shows in the top six
+  // bits of its byte, whatever the bytes above it hold.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0xFCFCFCFCFCFCFCFCull;
+  uint64_t bad = 0;
+  std::size_t i = 0;
+  uint32_t most = stream->remedyIndexMax, most2 = 0;
+#if defined(__SSE2__)
+  if (count >= 32) {
+    // A long list sixteen grades and four indices a step (the same tests;
+    // an unsigned maximum from signed compares with the sign bit flipped).
+    const __m128i one = _mm_set1_epi8(1), high = _mm_set1_epi8(static_cast<char>(0xFC));
+    __m128i badGrades = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grades + i));
+      badGrades = _mm_or_si128(badGrades, _mm_and_si128(_mm_sub_epi8(g, one), high));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(badGrades, _mm_setzero_si128())) != 0xFFFF)
+      throw StreamError("record stream: grade outside 1 to 4");
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    __m128i top = _mm_set1_epi32(INT32_MIN);
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 4 * k)), flip);
+      const __m128i greater = _mm_cmpgt_epi32(v, top);
+      top = _mm_or_si128(_mm_and_si128(greater, v), _mm_andnot_si128(greater, top));
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(top, flip));
+    for (uint32_t lane : lanes) most = lane > most ? lane : most;
+    for (; k < count; ++k) {
+      uint32_t v;
+      std::memcpy(&v, entries + 4 * k, 4);
+      most = v > most ? v : most;
+    }
+    for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
+    if (bad) throw StreamError("record stream: grade outside 1 to 4");
+    stream->remedyIndexMax = most;
+    stream->anyRemedyIndex = true;
+    return;
+  }
+#endif
+  for (; i + 8 <= count; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, grades + i, 8);
+    bad |= (w - kOnes) & kHigh;
+  }
+  if (i < count) {
+    if (end - (grades + i) >= 8 && std::endian::native == std::endian::little) {
+      // The last few grades from one word, the bytes past them masked off.
+      uint64_t w;
+      std::memcpy(&w, grades + i, 8);
+      bad |= (w - kOnes) & kHigh & (~uint64_t{0} >> (8 * (8 - (count - i))));
+    } else {
+      for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
+    }
+  }
+  if (bad) throw StreamError("record stream: grade outside 1 to 4");
+  // As unsigned numbers a negative index is larger than any table.
+  for (i = 0; i + 2 <= count; i += 2) {
+    uint32_t v[2];
+    std::memcpy(v, entries + 4 * i, 8);
+    most = v[0] > most ? v[0] : most;
+    most2 = v[1] > most2 ? v[1] : most2;
+  }
+  if (i < count) {
+    uint32_t v;
+    std::memcpy(&v, entries + 4 * i, 4);
+    most = v > most ? v : most;
+  }
+  stream->remedyIndexMax = most > most2 ? most : most2;
+  stream->anyRemedyIndex = true;
 }
 
 }  // namespace
@@ -64,14 +160,24 @@ void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies)
 
 void RemedyList::loadFromStream(RecordStream* stream) {
   if (!stream) return;
-  clearEntries();
-  int32_t n = stream->readInt();
-  if (n == 0) return;
-  stream->requireBytes(n, kEntryBytes);
+  if (entries_ || source_) clearEntries();
+  // The records are walked with a pointer of our own (the lists are the
+  // bulk of a load); the stream learns the new position at the end.
+  const char* p = stream->cursor();
+  const char* const end = stream->limit();
+  if (end - p < 4) RecordStream::pastEnd();
+  const int32_t n = intAt(p);
+  p += 4;
+  if (n == 0) {
+    stream->moveTo(p);
+    return;
+  }
+  if (n < 0 || int64_t{n} * kEntryBytes > end - p) RecordStream::refuseCount(n);
   // The records stay in the file image, which the root keeps (its arena)
   // for as long as the model; on a machine of the other byte order they
   // are converted into a block of their own.
-  const char* records = stream->viewBytes(int64_t{n} * kEntryBytes);
+  const char* records = p;
+  p += int64_t{n} * kEntryBytes;
   if constexpr (std::endian::native == std::endian::little) {
     entries_ = const_cast<char*>(records);
     entriesInArena_ = true;
@@ -79,8 +185,7 @@ void RemedyList::loadFromStream(RecordStream* stream) {
   } else {
     resizeEntries(n);
     for (int32_t i = 0; i < n; ++i) {
-      const auto* b = reinterpret_cast<const unsigned char*>(records + 4 * i);
-      const int32_t v = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+      const int32_t v = intAt(records + 4 * i);
       std::memcpy(entries_ + 4 * i, &v, 4);
     }
     std::memcpy(entries_ + 4 * static_cast<std::size_t>(n), records + 4 * static_cast<std::size_t>(n), static_cast<std::size_t>(n));
@@ -88,22 +193,18 @@ void RemedyList::loadFromStream(RecordStream* stream) {
   }
   // The indices are taken as stored: the name table follows the chapters,
   // and the root checks the range against it once it has been read.
-  int32_t low = stream->remedyIndexLow, high = stream->remedyIndexHigh;
-  unsigned badGrade = 0;
-  const char* grades = entries_ + 4 * static_cast<std::size_t>(capacity_);
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t index = indexAt(i);
-    low = std::min(low, index);
-    high = std::max(high, index);
-    badGrade |= static_cast<unsigned>(static_cast<uint8_t>(grades[i]) - 1u) > 3u;
+  checkEntries(entries_, n, end, stream);
+  if (end - p < 4) RecordStream::pastEnd();
+  const int32_t length = intAt(p);
+  p += 4;
+  if (length >= 1) {
+    if (end - p < length) RecordStream::pastEnd();
+    source_ = p;
+    sourceLength_ = length;
+    p += length;
   }
-  if (badGrade) throw StreamError("record stream: grade outside 1 to 4");
-  stream->remedyIndexLow = low;
-  stream->remedyIndexHigh = high;
-  const std::string_view source = stream->readBlockView();
-  source_ = source.empty() ? nullptr : source.data();
-  sourceLength_ = static_cast<int32_t>(source.size());
   sourceInArena_ = true;
+  stream->moveTo(p);
 }
 
 void RemedyList::saveToStream(RecordStream* stream) const {
@@ -123,10 +224,24 @@ void RemedyList::saveToStream(RecordStream* stream) const {
 
 void SubRubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
-  reference = readSwitch(stream);
-  flags = readFlags(stream);
-  text.refer(stream->readStringView());
-  remedies->clearEntries();
+  // Read with a pointer of our own, as the remedy list is.
+  const char* p = stream->cursor();
+  const char* const end = stream->limit();
+  if (p == end) RecordStream::pastEnd();
+  reference = checkSwitch(static_cast<uint8_t>(*p++));
+  if (p == end) RecordStream::pastEnd();
+  flags = checkFlags(static_cast<uint8_t>(*p++));
+  if (end - p < 4) RecordStream::pastEnd();
+  const int32_t length = intAt(p);
+  p += 4;
+  if (length > 0) {
+    if (end - p < length) RecordStream::pastEnd();
+    text.refer({p, static_cast<std::size_t>(length)});
+    p += length;
+  } else {
+    text.refer({});
+  }
+  stream->moveTo(p);
   remedies->loadFromStream(stream);
   requireNoRemediesOnReference(reference, *remedies);
 }
@@ -144,6 +259,10 @@ void SubRubric::saveToStream(RecordStream* stream) const {
 void Rubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubric();
+  readRecord(stream);
+}
+
+void Rubric::readRecord(RecordStream* stream) {
   reference = readSwitch(stream);
   flags = readFlags(stream);
   text.refer(stream->readStringView());
@@ -152,8 +271,24 @@ void Rubric::loadFromStream(RecordStream* stream) {
   int32_t n = readCount(stream, kMinSubRubricBytes);
   if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
   subRubrics_.reserve(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) newSubRubric()->loadFromStream(stream);
-  buildViews();
+  // The list was cleared above, and its views are built once it is full.
+  if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
+    // In a load the sub-rubrics and their remedy lists come as two arrays
+    // of one piece of the arena, which frees them with its blocks.
+    const auto count = static_cast<std::size_t>(n);
+    auto* subs = static_cast<SubRubric*>(arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList)), alignof(void*)));
+    auto* lists = reinterpret_cast<RemedyList*>(subs + count);
+    const RemedyNames* names = remedies->remedyNames;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(this, subs + i, names);
+      subRubrics_.emplace_back(::new (static_cast<void*>(subs + i)) SubRubric(this, std::unique_ptr<RemedyList>(list)));
+      subRubrics_.back()->loadFromStream(stream);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) subRubrics_.emplace_back(new SubRubric(this))->loadFromStream(stream);
+  }
+  // The views over the sub-rubrics are built when the rubric is first
+  // shown: most rubrics of a session never are.
 }
 
 void Rubric::saveToStream(RecordStream* stream) const {
@@ -175,7 +310,22 @@ void Chapter::loadFromStream(RecordStream* stream) {
   name = stream->readString();
   int32_t n = readCount(stream, kMinRubricBytes);
   rubrics_.reserve(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
+  if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
+    // In a load the rubrics and their remedy lists come as two arrays of
+    // one piece of the arena, as the sub-rubrics do: the views below walk
+    // the rubrics in order.
+    const auto count = static_cast<std::size_t>(n);
+    auto* rubrics = static_cast<Rubric*>(arena->allocate(count * (sizeof(Rubric) + sizeof(RemedyList)), alignof(void*)));
+    auto* lists = reinterpret_cast<RemedyList*>(rubrics + count);
+    const RemedyNames* names = owner && owner->owner ? owner->owner->remedyNames.get() : nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(rubrics + i, nullptr, names);
+      rubrics_.emplace_back(::new (static_cast<void*>(rubrics + i)) Rubric(this, std::unique_ptr<RemedyList>(list)));
+      rubrics_.back()->readRecord(stream);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
+  }
 }
 
 void Chapter::saveToStream(RecordStream* stream) const {
@@ -224,13 +374,12 @@ void Repertory::loadFromStream(RecordStream* stream) {
     // block of seven eighths of its size holds them all.
     arena_->expect(static_cast<std::size_t>(stream->size() - stream->size() / 8));
     ArenaScope scope(arena_.get());
-    stream->remedyIndexLow = INT32_MAX;
-    stream->remedyIndexHigh = INT32_MIN;
+    stream->anyRemedyIndex = false;
+    stream->remedyIndexMax = 0;
     chapters->loadFromStream(stream);
     int32_t names = readCount(stream, kMinNameBytes);
     for (int32_t i = 0; i < names; ++i) remedyNames->add(stream->readString());
-    const bool anyIndex = stream->remedyIndexLow <= stream->remedyIndexHigh;
-    if (anyIndex && (stream->remedyIndexLow < 0 || stream->remedyIndexHigh >= names))
+    if (stream->anyRemedyIndex && stream->remedyIndexMax >= static_cast<uint32_t>(names))
       throw StreamError("record stream: remedy index outside the name table");
     chapters->buildGeneralModalities();
     // The texts, source texts and remedy entries refer to the file image.

@@ -31,6 +31,17 @@ bool RecordStream::loadFile() {
   if (fd < 0) return false;
   struct stat st {};
   std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // A large regular file is mapped where that can be kept safe; the mapped
+  // image keeps the descriptor.
+  if (expected >= kMapAtLeast && S_ISREG(st.st_mode)) {
+    if (auto image = modelarena::mapFileImage(fd, expected)) {
+      data_ = std::move(image);
+      size_ = capacity_ = filled_ = expected;
+      pos_ = 0;
+      if (headerWordExpected) readInt();
+      return true;
+    }
+  }
   // One read into a buffer of the file's size; a file that grows meanwhile
   // is read to its end.
   allocate(expected + 1);
@@ -79,12 +90,9 @@ std::pair<modelarena::ImageBuffer, std::size_t> RecordStream::releaseBuffer() {
   return out;
 }
 
-void RecordStream::requireBytes(int64_t count, int64_t unitSize) const {
+void RecordStream::refuseCount(int64_t count) {
   if (count < 0) throw StreamError("record stream: negative count");
-  // A product that overflows is larger than any data.
-  int64_t needed = 0;
-  if (unitSize > 0 && (__builtin_mul_overflow(count, unitSize, &needed) || needed > bytesLeft()))
-    throw StreamError("record stream: count larger than the data");
+  throw StreamError("record stream: count larger than the data");
 }
 
 std::string RecordStream::readString() {
@@ -105,15 +113,6 @@ std::pair<std::unique_ptr<char[]>, int32_t> RecordStream::readBlock() {
   block[n] = '\0';
   pos_ += static_cast<std::size_t>(n);
   return {std::move(block), n};
-}
-
-std::string_view RecordStream::readBlockView() {
-  int32_t n = readInt();
-  if (n < 1) return {};
-  if (bytesLeft() < n) pastEnd();
-  std::string_view block(data_.get() + pos_, static_cast<std::size_t>(n));
-  pos_ += static_cast<std::size_t>(n);
-  return block;
 }
 
 void RecordStream::readInts(int32_t* out, int32_t count) {

@@ -48,11 +48,12 @@ class RecordStream {
   int32_t countedSize = 0;
   // Whether the writing pass's commit waits until the file is on the disk.
   bool flushToDisk = true;
-  // Range of the remedy indices the remedy lists read so far hold (empty
-  // when low > high): the name table follows the lists, so the root checks
-  // the indices against it once it has been read.
-  int32_t remedyIndexLow = INT32_MAX;
-  int32_t remedyIndexHigh = INT32_MIN;
+  // Whether the remedy lists read so far hold any index, and the largest as
+  // an unsigned number (a negative index is larger than any table): the name
+  // table follows the lists, so the root checks the indices against it once
+  // it has been read.
+  bool anyRemedyIndex = false;
+  uint32_t remedyIndexMax = 0;
 
   // Loads the whole of fileName into the buffer at position 0 and, when
   // headerWordExpected, skips one int (StreamError when the file is shorter).
@@ -76,7 +77,11 @@ class RecordStream {
   std::string readString();
   std::pair<std::unique_ptr<char[]>, int32_t> readBlock();
   // The same block as a view into the buffer (valid while the buffer is).
-  std::string_view readBlockView();
+  std::string_view readBlockView() {
+    const int32_t n = readInt();
+    if (n < 1) return {};
+    return {viewBytes(n), static_cast<std::size_t>(n)};
+  }
   // The next `bytes` bytes in place, for a reader that keeps the buffer
   // (releaseBuffer); StreamError when fewer are left.
   const char* viewBytes(int64_t bytes) {
@@ -91,6 +96,15 @@ class RecordStream {
     if (n <= 0) return {};
     return {viewBytes(n), static_cast<std::size_t>(n)};
   }
+  // For a reader that walks the records itself: where the next record
+  // starts, where the data ends, and the move past what it has read.
+  const char* cursor() const { return data_.get() + pos_; }
+  const char* limit() const { return data_.get() + size_; }
+  void moveTo(const char* p) { pos_ = static_cast<std::size_t>(p - data_.get()); }
+  // The errors of such a reader: the data ends too soon, or a count cannot
+  // fit what is left (or is negative).
+  [[noreturn]] static void pastEnd();
+  [[noreturn]] static void refuseCount(int64_t count);
   // Hands the buffer over with the count of bytes it holds (they stay where
   // they are); the stream is left empty.
   std::pair<modelarena::ImageBuffer, std::size_t> releaseBuffer();
@@ -99,7 +113,12 @@ class RecordStream {
   void readBytes(uint8_t* out, int32_t count);
   // Throws StreamError unless at least count * unitSize bytes are left
   // (a negative count is refused too). Readers call it before every array.
-  void requireBytes(int64_t count, int64_t unitSize) const;
+  void requireBytes(int64_t count, int64_t unitSize) const {
+    // A product that overflows is larger than any data.
+    int64_t needed = 0;
+    if (count < 0 || (unitSize > 0 && (__builtin_mul_overflow(count, unitSize, &needed) || needed > bytesLeft())))
+      refuseCount(count);
+  }
   int64_t bytesLeft() const { return static_cast<int64_t>(size_ - pos_); }
   int64_t size() const { return static_cast<int64_t>(size_); }
   int64_t position() const { return static_cast<int64_t>(pos_); }
@@ -151,12 +170,13 @@ class RecordStream {
     p[2] = static_cast<char>(v >> 16);
     p[3] = static_cast<char>(v >> 24);
   }
-  [[noreturn]] static void pastEnd();
   // Makes room for exactly `bytes` bytes, discarding the contents.
   void allocate(std::size_t bytes);
   // Appends past the end of the buffer (a writer issuing more than it counted).
   void put(const void* data, std::size_t length);
 
+  // Files from this size on are mapped rather than read (arena.h).
+  static constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
   // The file image: size_ bytes, of which the first filled_ are defined
   // (the counting pass sizes it without clearing it).
   modelarena::ImageBuffer data_;

@@ -65,6 +65,9 @@ struct RemedyEntry {
 class RemedyList {
  public:
   RemedyList(Rubric* ownerRubric, SubRubric* ownerSubRubric);
+  // With the name table already known (a load builds many at once).
+  RemedyList(Rubric* ownerRubric, SubRubric* ownerSubRubric, const RemedyNames* names)
+      : ownerRubric(ownerRubric), ownerSubRubric(ownerSubRubric), remedyNames(names) {}
   ~RemedyList();
   RemedyList(const RemedyList&) = delete;
   RemedyList& operator=(const RemedyList&) = delete;
@@ -137,6 +140,8 @@ struct RubricView {
 class SubRubric {
  public:
   explicit SubRubric(Rubric* owner = nullptr);
+  // With its remedy list made by the caller (not null).
+  SubRubric(Rubric* owner, std::unique_ptr<RemedyList> remedies) : owner(owner), remedies(std::move(remedies)) {}
   ~SubRubric();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
@@ -156,6 +161,8 @@ class SubRubric {
 class Rubric {
  public:
   explicit Rubric(Chapter* owner = nullptr);
+  // With its remedy list made by the caller (not null).
+  Rubric(Chapter* owner, std::unique_ptr<RemedyList> remedies) : owner(owner), remedies(std::move(remedies)) {}
   ~Rubric();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;
@@ -189,6 +196,9 @@ class Rubric {
 
  private:
   static constexpr int kStoredViews = 6;  // selectors 2, 8, 16, 32, 64, 128
+  friend class Chapter;
+  // Reads the record into a rubric that is still empty.
+  void readRecord(RecordStream* stream);
   void invalidateViews();
   // Position array of one stored view and its length; a null array for a
   // view of every sub-rubric (selectors 1 and 4 are answered from the list

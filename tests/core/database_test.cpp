@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -617,6 +621,56 @@ TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
   expectSameRepertory(compiled, loaded);
   loaded.saveDatabase(dir / "b.dat");
   EXPECT_TRUE(readFile(dir / "a.dat") == readFile(dir / "b.dat"));
+}
+
+// A large database is kept mapped while the model refers to it. Another
+// program truncating and rewriting the file, or holding it open for writing
+// while it is loaded, must change nothing in the model (and must not wait
+// for it long).
+TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
+  TempDir dir;
+  const std::string src = TARVO_SOURCE_DIR "/data/kent/";
+  {
+    Repertory compiled;
+    importTextSources(&compiled, src + "tree.txt", src + "1.txt");
+    compiled.saveDatabase(dir / "a.dat");
+  }
+  const std::string original = readFile(dir / "a.dat");
+  const auto image = [](Repertory& root) {
+    headerWordExpected = true;
+    return encode([&](RecordStream* s) { root.saveToStream(s); });
+  };
+
+  Repertory loaded;
+  loaded.loadDatabase(dir / "a.dat");
+  const std::string before = image(loaded);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open((dir / "a.dat").c_str(), O_WRONLY | O_TRUNC);
+    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(readFile(dir / "a.dat"), "x");
+  EXPECT_TRUE(image(loaded) == before);  // every text and entry read again
+
+  // Open for writing elsewhere while it is loaded: read as before.
+  {
+    std::ofstream(dir / "b.dat", std::ios::binary) << original;
+    const int writer = ::open((dir / "b.dat").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    Repertory other;
+    other.loadDatabase(dir / "b.dat");
+    EXPECT_EQ(::ftruncate(writer, 1), 0);
+    ::close(writer);
+    EXPECT_TRUE(image(other) == before);
+  }
 }
 
 // ---- tarvo-cli ----
