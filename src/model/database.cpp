@@ -433,6 +433,8 @@ void Repertory::saveDatabase(const std::string& path) {
   // none exists, so it is stored atomically but without waiting for the
   // disk; case files and reports, which hold the user's work, do wait.
   stream.flushToDisk = false;
+  // Written piece by piece: the file needs no buffer of its whole size.
+  stream.streamToFile = true;
   stream.countedSize = 0;
   stream.counting = 1;
   saveToStream(&stream);

@@ -134,8 +134,21 @@ void RecordStream::readBytes(uint8_t* out, int32_t count) {
   pos_ += static_cast<std::size_t>(count);
 }
 
+void RecordStream::flushPiece() {
+  out_->write({data_.get(), pos_});
+  handedOut_ += pos_;
+  pos_ = 0;
+}
+
 void RecordStream::put(const void* data, std::size_t length) {
-  if (capacity_ - pos_ < length) {
+  if (out_ && capacity_ - pos_ < length) {
+    flushPiece();
+    if (length >= capacity_) {
+      out_->write({static_cast<const char*>(data), length});
+      handedOut_ += length;
+      return;
+    }
+  } else if (capacity_ - pos_ < length) {
     // The counting pass sized the buffer; growing here only happens when a
     // writer issues more records than it counted.
     std::size_t wanted = std::max(pos_ + length, capacity_ * 2);
@@ -197,8 +210,31 @@ void RecordStream::writeBytes(const uint8_t* values, int32_t count) {
 
 bool RecordStream::commit() {
   if (counting) {
-    allocate(countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0);
+    const std::size_t counted = countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0;
+    if (streamToFile) {
+      out_ = std::make_unique<textfile::AtomicFile>(fileName, flushToDisk);
+      handedOut_ = 0;
+      allocate(std::max<std::size_t>(std::min(counted, kChunk), 4));
+    } else {
+      allocate(counted);
+    }
     size_ = capacity_;
+    return true;
+  }
+  if (out_) {
+    // A writer that wrote less than it counted leaves zeros, as below.
+    flushPiece();
+    const std::size_t counted = countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0;
+    if (handedOut_ < counted) {
+      std::memset(data_.get(), 0, capacity_);
+      for (std::size_t left = counted - handedOut_; left > 0;) {
+        const std::size_t piece = std::min(left, capacity_);
+        out_->write({data_.get(), piece});
+        left -= piece;
+      }
+    }
+    auto file = std::move(out_);
+    file->commit();
     return true;
   }
   // Writes run from position 0, so everything below the position is

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "model/arena.h"
+#include "text/textfile.h"
 
 class ProgressBar;
 
@@ -48,6 +49,12 @@ class RecordStream {
   int32_t countedSize = 0;
   // Whether the writing pass's commit waits until the file is on the disk.
   bool flushToDisk = true;
+  // Whether the writing pass goes to the file piece by piece, through a
+  // buffer of at most kChunk bytes, instead of whole from a buffer of the
+  // counted size (bufferBytes then holds only the last piece). Set before
+  // the counting pass's commit.
+  bool streamToFile = false;
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
   // Whether the remedy lists read so far hold any index, and the largest as
   // an unsigned number (a negative index is larger than any table): the name
   // table follows the lists, so the root checks the indices against it once
@@ -177,6 +184,11 @@ class RecordStream {
 
   // Files from this size on are mapped rather than read (arena.h).
   static constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
+  // The file being written piece by piece (streamToFile), and the bytes
+  // already handed to it.
+  std::unique_ptr<textfile::AtomicFile> out_;
+  std::size_t handedOut_ = 0;
+  void flushPiece();
   // The file image: size_ bytes, of which the first filled_ are defined
   // (the counting pass sizes it without clearing it).
   modelarena::ImageBuffer data_;

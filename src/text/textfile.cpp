@@ -197,67 +197,91 @@ bool flushDirectory(const std::string& dir) {
 
 }  // namespace
 
-void writeAtomically(const std::string& requested, std::string_view bytes, bool flushToDisk) {
+namespace {
+// "Ошибка записи файла"
+const char* const kWriteError = "\xce\xf8\xe8\xe1\xea\xe0 \xe7\xe0\xef\xe8\xf1\xe8 \xf4\xe0\xe9\xeb\xe0";
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& requested, bool flushToDisk) : requested_(requested), flushToDisk_(flushToDisk) {
   // "Не задано имя файла для записи"
   if (requested.empty())
     throw FileError("\xcd\xe5 \xe7\xe0\xe4\xe0\xed\xee \xe8\xec\xff \xf4\xe0\xe9\xeb\xe0 \xe4\xeb\xff \xe7\xe0\xef\xe8\xf1\xe8");
-  // "Ошибка записи файла"
-  const char* const kWriteError = "\xce\xf8\xe8\xe1\xea\xe0 \xe7\xe0\xef\xe8\xf1\xe8 \xf4\xe0\xe9\xeb\xe0";
   // "Невозможно создать файл"
   const char* const kCreateError = "\xcd\xe5\xe2\xee\xe7\xec\xee\xe6\xed\xee \xf1\xee\xe7\xe4\xe0\xf2\xfc \xf4\xe0\xe9\xeb";
 
-  std::string path = requested;
-  if (!followLinks(path)) throw FileError(describe(kWriteError, requested));
-  const std::string name = nameOf(path);
+  path_ = requested;
+  if (!followLinks(path_)) throw FileError(describe(kWriteError, requested));
+  const std::string name = nameOf(path_);
   struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if ((replacing && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..") {
-    errno = replacing ? EISDIR : ENOENT;
+  replacing_ = ::stat(path_.c_str(), &old) == 0;
+  if ((replacing_ && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..") {
+    errno = replacing_ ? EISDIR : ENOENT;
     throw FileError(describe(kWriteError, requested));
   }
+  oldMode_ = old.st_mode;
+  oldUid_ = old.st_uid;
+  oldGid_ = old.st_gid;
 
-  const std::string dir = directoryOf(path);
-  const std::string prefix = temporaryPrefix(name);
-  std::string temporary;
+  dir_ = directoryOf(path_);
+  prefix_ = temporaryPrefix(name);
   // A file being replaced may be private: its content is never readable
   // under looser bits than its own, so the temporary starts owner-only.
-  const int fd = createTemporary(dir, prefix, replacing ? 0600 : 0666, temporary);
-  if (fd < 0) throw FileError(describe(kCreateError, requested));
+  fd_ = createTemporary(dir_, prefix_, replacing_ ? 0600 : 0666, temporary_);
+  if (fd_ < 0) throw FileError(describe(kCreateError, requested));
+}
 
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void AtomicFile::fail() {
+  const int saved = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
+  errno = saved;
+  throw FileError(describe(kWriteError, requested_));
+}
+
+void AtomicFile::write(std::string_view bytes) {
   std::size_t done = 0;
-  bool ok = true;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      break;
+      fail();
     }
     done += static_cast<std::size_t>(n);
   }
-  if (ok && replacing) {
+}
+
+void AtomicFile::commit() {
+  if (replacing_) {
     // Owner and group as far as this process may set them, then the bits;
     // a file system without permissions keeps its own and is no failure.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 07777);
+    if (::fchown(fd_, oldUid_, oldGid_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+    (void)::fchmod(fd_, oldMode_ & 07777);
   }
-  if (ok && flushToDisk && ::fsync(fd) != 0) ok = false;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  if (flushToDisk_ && ::fsync(fd_) != 0) fail();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temporary_.c_str());
     errno = saved;
-    throw FileError(describe(kWriteError, requested));
+    throw FileError(describe(kWriteError, requested_));
   }
-  removeStaleTemporaries(dir, prefix);
-  if (flushToDisk && !flushDirectory(dir)) throw FileError(describe(kWriteError, requested));
+  removeStaleTemporaries(dir_, prefix_);
+  if (flushToDisk_ && !flushDirectory(dir_)) throw FileError(describe(kWriteError, requested_));
+}
+
+void writeAtomically(const std::string& requested, std::string_view bytes, bool flushToDisk) {
+  AtomicFile file(requested, flushToDisk);
+  file.write(bytes);
+  file.commit();
 }
 
 std::vector<std::string_view> lineViews(std::string_view text) {

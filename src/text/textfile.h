@@ -46,6 +46,28 @@ bool exists(const std::string& path);
 // partial content or the old name back.
 void writeAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 
+// The same, for bytes that come in pieces: the temporary is made at once,
+// each write appends to it, and commit renames it over the target. An
+// object dropped before its commit removes its temporary and leaves the
+// target as it was.
+class AtomicFile {
+ public:
+  AtomicFile(const std::string& path, bool flushToDisk = true);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  [[noreturn]] void fail();
+  std::string requested_, path_, dir_, prefix_, temporary_;
+  bool flushToDisk_ = true;
+  bool replacing_ = false;
+  unsigned oldMode_ = 0, oldUid_ = 0, oldGid_ = 0;
+  int fd_ = -1;
+};
+
 // Lines split at LF, CR LF or a lone CR; a last line without a line end
 // counts; a text ending in a line end has no extra empty line; an empty text
 // has no lines. The views point into the text.
