@@ -18,10 +18,13 @@
 #include <unordered_map>
 #include <utility>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+// SSE2 on x86-64, and AVX2 for the classifier where the processor has it;
+// plain C++ elsewhere. TARVO_IMPORT_NO_AVX2 and TARVO_IMPORT_NO_SIMD leave
+// the faster ways out, so that the others can be tested on this machine.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(TARVO_IMPORT_NO_SIMD)
 #include <emmintrin.h>
 #define TARVO_IMPORT_SSE2 1
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && !defined(TARVO_IMPORT_NO_AVX2)
 #include <immintrin.h>  // AVX2, for the functions that ask for it
 #define TARVO_IMPORT_AVX2 1
 #endif
@@ -548,10 +551,13 @@ class RawTokens {
 
   static uint64_t key1(uint64_t w1, unsigned length) { return w1 | static_cast<uint64_t>(length) << 56; }
 
+  // Where the search for a token starts; worth fetching ahead of find().
+  const Slot* home(uint64_t w0, uint64_t k1) const { return slots_.data() + slotOf(w0, k1); }
+
   // Null when the token is not known yet.
-  const Slot* find(uint64_t w0, uint64_t k1) const {
-    const Slot* slots = slots_.data();
-    for (std::size_t at = slotOf(w0, k1);; at = (at + 1) & mask_) {
+  const Slot* find(uint64_t w0, uint64_t k1, const Slot* from) const {
+    const Slot* const slots = slots_.data();
+    for (std::size_t at = static_cast<std::size_t>(from - slots);; at = (at + 1) & mask_) {
       const Slot& s = slots[at];
       if (s.w0 == w0 && s.w1 == k1) return &s;
       if (s.w1 == 0) return nullptr;
@@ -669,7 +675,8 @@ class Importer {
   // A token shorter than the 16 bytes that may be read from its start is
   // found by its raw bytes in tokens_; only one not seen before, or a
   // longer one, is folded by foldToken.
-  void fillRemedies(RemedyList* list, std::string_view remedyPart, bool brackets, const char* readable) {
+  void fillRemedies(RemedyList* list, std::string_view remedyPart, bool brackets,
+                    [[maybe_unused]] const char* readable) {
     if (remedyPart.empty()) return;
     std::string_view text = remedyPart;
     if (brackets) {
@@ -707,33 +714,29 @@ class Importer {
         continue;
       }
 #ifdef TARVO_IMPORT_SSE2
-      // Up to its comma or `end`, a token shorter than the 16 bytes that
-      // may be read from p on is looked up by its raw bytes.
-      if (readable - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const std::size_t avail = static_cast<std::size_t>(end - p);
-        const unsigned outside = avail >= 16 ? 0u : 0xFFFFu << avail;  // bytes at and after `end`
-        const unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(','))));
-        const unsigned stops = (commas | outside) & 0xFFFFu;
-        if (stops) {
-          const unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
-          const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
-          // Past the blanks and commas after the token, as far as the 16 bytes go.
-          const char* next = p + __builtin_ctz((~(commas | spaces) | outside | 0x10000u) & (~0u << n));
-          const uint64_t w0 = static_cast<uint64_t>(_mm_cvtsi128_si64(x)) & kLowWord[n];
-          const uint64_t k1 = RawTokens::key1(
-              static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x))) & kHighWord[n], n);
-          if (const RawTokens::Slot* known = tokens_.find(w0, k1)) {
+      // A run of tokens each shorter than the 16 bytes that may be read
+      // from its start: each is looked up by its raw bytes, the next one's
+      // slot fetched while this one is looked up.
+      QuickToken token;
+      if (quickToken(p, end, readable, token)) {
+        for (;;) {
+          QuickToken following;
+          const bool more = token.next < end && *token.next != ' ' && *token.next != ',' &&
+                            quickToken(token.next, end, readable, following);
+          if (const RawTokens::Slot* known = tokens_.find(token.w0, token.k1, token.home)) {
             if (known->position >= 0) add(known->position, known->grade);
           } else {
             uint8_t grade = 1;
-            const int32_t position = learnToken(p, n, w0, k1, &grade);
+            const int32_t position = learnToken(p, token.length, token.w0, token.k1, &grade);
             fitTables(out);
             if (position >= 0) add(position, grade);
+            if (more) following.home = tokens_.home(following.w0, following.k1);  // the table may have grown
           }
-          p = next;
-          continue;
+          p = token.next;
+          if (!more) break;
+          token = following;
         }
+        continue;
       }
 #endif
       std::size_t length = 0;
@@ -752,6 +755,37 @@ class Importer {
     list->reserve(static_cast<int32_t>(count));
     for (std::size_t i = 0; i < count; ++i) list->appendEntry(entries_[i].remedy, entries_[i].grade);
   }
+
+#ifdef TARVO_IMPORT_SSE2
+  struct QuickToken {
+    const char* next;  // past the blanks and commas after it, as far as its 16 bytes go
+    uint64_t w0, k1;   // its key in tokens_
+    const RawTokens::Slot* home;
+    unsigned length;
+  };
+
+  // The token at p (no blank or comma there) when it ends, at its comma or
+  // `end`, within the 16 bytes that must be readable from p on; its slot in
+  // tokens_ is fetched into the cache.
+  bool quickToken(const char* p, const char* end, const char* readable, QuickToken& t) const {
+    if (readable - p < 16) return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const std::size_t avail = static_cast<std::size_t>(end - p);
+    const unsigned outside = avail >= 16 ? 0u : 0xFFFFu << avail;  // bytes at and after `end`
+    const unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(','))));
+    const unsigned stops = (commas | outside) & 0xFFFFu;
+    if (!stops) return false;
+    const unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+    t.next = p + __builtin_ctz((~(commas | spaces) | outside | 0x10000u) & (~0u << n));
+    t.w0 = static_cast<uint64_t>(_mm_cvtsi128_si64(x)) & kLowWord[n];
+    t.k1 = RawTokens::key1(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x))) & kHighWord[n], n);
+    t.home = tokens_.home(t.w0, t.k1);
+    t.length = n;
+    _mm_prefetch(reinterpret_cast<const char*>(t.home), _MM_HINT_T0);
+    return true;
+  }
+#endif
 
   // A token of n bytes at p that the raw-token table does not know yet.
   int32_t learnToken(const char* p, unsigned n, uint64_t w0, uint64_t k1, uint8_t* grade) {
