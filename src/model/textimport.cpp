@@ -430,92 +430,34 @@ const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade,
   return q;
 }
 
-// The first `length` bytes at p as a little-endian word (length 0..8), the
-// rest zero. The 8 bytes from p on must be readable.
-inline uint64_t wordAt(const char* p, std::size_t length) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return length >= 8 ? w : w & ((uint64_t{1} << (8 * length)) - 1);
-}
-
 // Abbreviation -> position in the remedy-name table, for the names this
-// import has looked up already. Abbreviations come out lower-cased, so two
-// that differ are never equal ignoring case, and the table, which only
-// grows, keeps answering a name with the same first match.
-//
-// A name of up to 16 bytes is its two zero-filled words and its length,
-// kept in an open-addressing table; a longer one (next to none) goes to a
-// map of its own.
+// import has looked up already (a token folded for the first time asks
+// here). Abbreviations come out lower-cased, so two that differ are never
+// equal ignoring case, and the table, which only grows, keeps answering a
+// name with the same first match.
 class NameCache {
  public:
-  explicit NameCache(RemedyNames* names) : names_(names), slots_(kFirstSlots), shift_(64 - kFirstBits) {}
+  explicit NameCache(RemedyNames* names) : names_(names) {}
 
   // Names in the table: every position found so far lies below.
   std::size_t tableSize() const { return static_cast<std::size_t>(names_->count()); }
 
-  // A name of 1 to 16 bytes, as its words.
-  int32_t intern(uint64_t w0, uint64_t w1, uint32_t length) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = slotOf(w0, w1, length);; at = (at + 1) & mask) {
-      Slot& s = slots_[at];
-      if (s.w0 == w0 && s.w1 == w1 && s.length == length) return s.position;
-      if (s.length == 0) {
-        char bytes[16];
-        std::memcpy(bytes, &w0, 8);
-        std::memcpy(bytes + 8, &w1, 8);
-        const int32_t position = lookUp(std::string_view(bytes, length));
-        s = {w0, w1, length, position};
-        if (++used_ * 2 > slots_.size()) grow();
-        return position;
-      }
-    }
-  }
-
-  // Any name of at least one byte; the 8 bytes after it must be readable.
-  int32_t intern(const char* name, std::size_t length) {
-    if (length <= 16)
-      return intern(wordAt(name, length), length > 8 ? wordAt(name + 8, length - 8) : 0, static_cast<uint32_t>(length));
-    const std::string_view text(name, length);
-    auto it = long_.find(std::string(text));
-    if (it != long_.end()) return it->second;
-    const int32_t position = lookUp(text);
-    long_.emplace(std::string(text), position);
+  int32_t intern(std::string_view name) {
+    const auto it = known_.find(name);
+    if (it != known_.end()) return it->second;
+    int32_t position = names_->indexOf(name);
+    if (position < 0) position = names_->add(std::string(name));
+    known_.emplace(std::string(name), position);
     return position;
   }
 
  private:
-  static constexpr int kFirstBits = 11;
-  static constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstBits;
-  struct Slot {
-    uint64_t w0 = 0, w1 = 0;
-    uint32_t length = 0;  // 0: free
-    int32_t position = -1;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  int32_t lookUp(std::string_view name) {
-    const int32_t position = names_->indexOf(name);
-    return position >= 0 ? position : names_->add(std::string(name));
-  }
-  std::size_t slotOf(uint64_t w0, uint64_t w1, uint32_t length) const {
-    return static_cast<std::size_t>(((w0 ^ (w1 * 0xC2B2AE3D27D4EB4Full) ^ length) * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    --shift_;
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.length == 0) continue;
-      std::size_t at = slotOf(s.w0, s.w1, s.length);
-      while (slots_[at].length != 0) at = (at + 1) & mask;
-      slots_[at] = s;
-    }
-  }
-
   RemedyNames* names_;
-  std::vector<Slot> slots_;
-  int shift_;
-  std::size_t used_ = 0;
-  std::unordered_map<std::string, int32_t> long_;
+  std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> known_;
 };
 
 // Masks of the first n bytes of 16, as the two words that hold them.
@@ -695,7 +637,7 @@ class Importer {
     }
 
     nextList();
-    if (abbreviation_.size() < text.size() + 8) abbreviation_.resize(text.size() + 8);
+    if (abbreviation_.size() < text.size()) abbreviation_.resize(text.size());
     RemedyEntry* out = entries_.data();
     fitTables(out);
     const uint32_t mark = list_;
@@ -743,7 +685,7 @@ class Importer {
       uint8_t grade = 1;
       p = foldToken(p, end, abbreviation_.data(), &grade, &length);
       if (length != 0) {
-        const int32_t position = names_.intern(abbreviation_.data(), length);
+        const int32_t position = names_.intern(std::string_view(abbreviation_.data(), length));
         fitTables(out);
         add(position, grade);
       }
@@ -791,7 +733,8 @@ class Importer {
   int32_t learnToken(const char* p, unsigned n, uint64_t w0, uint64_t k1, uint8_t* grade) {
     std::size_t length = 0;
     foldToken(p, p + n, abbreviation_.data(), grade, &length);
-    const int32_t position = length ? names_.intern(abbreviation_.data(), length) : RawTokens::kRejected;
+    const int32_t position =
+        length ? names_.intern(std::string_view(abbreviation_.data(), length)) : RawTokens::kRejected;
     tokens_.insert(w0, k1, position, *grade);
     return position;
   }
