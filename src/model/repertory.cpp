@@ -147,9 +147,13 @@ void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   if (remedy < 0) return;
   if (remedyNames && remedy >= remedyNames->count()) return;
   if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
-  std::memcpy(entries_ + 4 * static_cast<std::size_t>(count_), &remedy, 4);
-  entries_[4 * static_cast<std::size_t>(capacity_) + static_cast<std::size_t>(count_)] = static_cast<char>(grade);
-  ++count_;
+  // Read once: the stores through char* below could alias the members.
+  const auto count = static_cast<std::size_t>(count_);
+  char* const entries = entries_;
+  const auto capacity = static_cast<std::size_t>(capacity_);
+  std::memcpy(entries + 4 * count, &remedy, 4);
+  entries[4 * capacity + count] = static_cast<char>(grade);
+  count_ = static_cast<int32_t>(count + 1);
 }
 
 void RemedyList::reserve(int32_t entries) {

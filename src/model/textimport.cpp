@@ -1,14 +1,38 @@
 // Compiling the repertory from tree.txt and 1.txt.
 //
-// Both sources are read into memory once and walked as views of their lines;
-// a line is copied only where its text is kept (rubric texts, remedy source
-// texts) or where brace codes or brackets have to be cut out of it.
+// Both sources are read into memory once. The rubric text is walked line by
+// line as the import goes, never split up front: one scan of a line, 16
+// bytes at a time, finds its end together with everything the line's kind
+// depends on (its first colon, its brace codes, brackets, the letter that
+// may start a cross-reference word). The remedy lists are then cut into
+// tokens in place; a token is folded into a small buffer only to be looked
+// up, and a line is copied only where its text is kept (rubric texts, remedy
+// source texts) or where brace codes or brackets have to be cut out of it.
 #include "model/textimport.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <utility>
+
+// SSE2 on x86-64, and AVX2 for the classifier where the processor has it;
+// plain C++ elsewhere. TARVO_IMPORT_NO_AVX2 and TARVO_IMPORT_NO_SIMD leave
+// the faster ways out, so that the others can be tested on this machine.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(TARVO_IMPORT_NO_SIMD)
+#include <emmintrin.h>
+#define TARVO_IMPORT_SSE2 1
+#if defined(__GNUC__) && !defined(TARVO_IMPORT_NO_AVX2)
+#include <immintrin.h>  // AVX2, for the functions that ask for it
+#define TARVO_IMPORT_AVX2 1
+#endif
+#endif
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/arena.h"
 #include "model/repertory.h"
@@ -36,8 +60,7 @@ struct CaseTables {
 const CaseTables kCase;
 const CaseTables& caseTables() { return kCase; }
 
-// Lower case, then the look-alike letters, with blanks and full stops
-// marked 0 (dropped from an abbreviation): the untagged token's one table.
+// Lower case, then the look-alike letters: the untagged token's one table.
 struct FoldTable {
   Bytes fold{};
   FoldTable();
@@ -59,9 +82,6 @@ constexpr Bytes makeHomoglyphTable() {
 }
 constexpr Bytes kHomoglyphTable = makeHomoglyphTable();
 
-// Lines end at LF, CR LF or a lone CR.
-std::vector<std::string_view> lineViews(std::string_view text) { return textfile::lineViews(text); }
-
 FoldTable::FoldTable() {
   const Bytes& lower = caseTables().lower;
   for (int i = 0; i < 256; ++i) fold[i] = kHomoglyphTable[lower[i]];
@@ -69,7 +89,7 @@ FoldTable::FoldTable() {
 
 const FoldTable kFold;
 
-// "см." or "сравните" anywhere in the line, in any case.
+// "см." or "сравните" from position i (an "с" or "С") on, in any case.
 bool referenceWordAt(std::string_view line, std::size_t i, const Bytes& lower) {
   static constexpr unsigned char kCompare[] = {0xF0, 0xE0, 0xE2, 0xED, 0xE8, 0xF2, 0xE5};  // "равните"
   const std::size_t n = line.size();
@@ -82,75 +102,228 @@ bool referenceWordAt(std::string_view line, std::size_t i, const Bytes& lower) {
   return false;
 }
 
-bool hasCrossReferenceWord(std::string_view line) {
+// Whether a cross-reference word starts at or after `from`, the line's
+// first "с" or "С".
+bool hasCrossReferenceWord(std::string_view line, std::size_t from) {
   const Bytes& lower = caseTables().lower;
-  for (const char letter : {'\xF1', '\xD1'}) {  // "с", "С"
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (p < end) {
-      const char* hit = static_cast<const char*>(std::memchr(p, letter, static_cast<std::size_t>(end - p)));
-      if (!hit) break;
-      if (referenceWordAt(line, static_cast<std::size_t>(hit - line.data()), lower)) return true;
-      p = hit + 1;
-    }
-  }
+  for (std::size_t i = from; i < line.size(); ++i)
+    if ((uc(line[i]) | 0x20) == 0xF1 && referenceWordAt(line, i, lower)) return true;  // "с", "С"
   return false;
 }
 
-enum LineClass : uint8_t {
-  kClassKnown = 1,
-  kClassColon = 2,
-  kClassReference = 4,
+// Where the bytes a line's kind depends on lie in 64 bytes of text: bit i
+// of a mask stands for byte i.
+struct BlockMasks {
+  uint64_t end = 0;      // '\n' or '\r'
+  uint64_t colon = 0;    // ':'
+  uint64_t brace = 0;    // '{'
+  uint64_t bracket = 0;  // '(' or ')'
+  uint64_t letterS = 0;  // "с" or "С", which may start a cross-reference word
 };
 
-// Per-line classification, computed once: the heading search and the block
-// parser both walk the lines between two headings.
-class LineClasses {
- public:
-  explicit LineClasses(const std::vector<std::string_view>& lines) : lines_(lines), classes_(lines.size(), 0) {}
-
-  uint8_t of(std::size_t i) {
-    uint8_t& c = classes_[i];
-    if (!c) {
-      std::string_view line = lines_[i];
-      c = kClassKnown;
-      if (std::memchr(line.data(), ':', line.size())) c |= kClassColon;
-      if (hasCrossReferenceWord(line)) c |= kClassReference;
+// The classifiers: `blocks` blocks of 64 bytes from p on into out[0..blocks).
+#ifndef TARVO_IMPORT_SSE2
+void classifyScalar(const char* p, std::size_t blocks, BlockMasks* out) {
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    BlockMasks& m = out[b];
+    m = BlockMasks();
+    for (int i = 0; i < 64; ++i) {
+      const uint64_t bit = uint64_t{1} << i;
+      switch (uc(p[i])) {
+        case '\n': case '\r': m.end |= bit; break;
+        case ':': m.colon |= bit; break;
+        case '{': m.brace |= bit; break;
+        case '(': case ')': m.bracket |= bit; break;
+        case 0xF1: case 0xD1: m.letterS |= bit; break;
+        default: break;
+      }
     }
-    return c;
   }
+}
+#endif
+
+#ifdef TARVO_IMPORT_SSE2
+void classifySse2(const char* p, std::size_t blocks, BlockMasks* out) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), colon = _mm_set1_epi8(':');
+  const __m128i brace = _mm_set1_epi8('{'), one = _mm_set1_epi8(1), bracket = _mm_set1_epi8(')');
+  const __m128i caseBit = _mm_set1_epi8(0x20), letterS = _mm_set1_epi8(static_cast<char>(0xF1));
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    BlockMasks& m = out[b];
+    m = BlockMasks();
+    for (int i = 0; i < 4; ++i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      auto bits = [i](__m128i v) {
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * i);
+      };
+      m.end |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+      m.colon |= bits(_mm_cmpeq_epi8(x, colon));
+      m.brace |= bits(_mm_cmpeq_epi8(x, brace));
+      m.bracket |= bits(_mm_cmpeq_epi8(_mm_or_si128(x, one), bracket));     // '(' is ')' less its low bit
+      m.letterS |= bits(_mm_cmpeq_epi8(_mm_or_si128(x, caseBit), letterS));  // "С" is "с" less 0x20
+    }
+  }
+}
+
+#ifdef TARVO_IMPORT_AVX2
+__attribute__((target("avx2"))) inline uint64_t bits(__m256i low, __m256i high) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+__attribute__((target("avx2"))) void classifyAvx2(const char* p, std::size_t blocks, BlockMasks* out) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), colon = _mm256_set1_epi8(':');
+  const __m256i brace = _mm256_set1_epi8('{'), one = _mm256_set1_epi8(1), bracket = _mm256_set1_epi8(')');
+  const __m256i caseBit = _mm256_set1_epi8(0x20), letterS = _mm256_set1_epi8(static_cast<char>(0xF1));
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    BlockMasks& m = out[b];
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    m.end = bits(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, cr)),
+                 _mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, cr)));
+    m.colon = bits(_mm256_cmpeq_epi8(lo, colon), _mm256_cmpeq_epi8(hi, colon));
+    m.brace = bits(_mm256_cmpeq_epi8(lo, brace), _mm256_cmpeq_epi8(hi, brace));
+    m.bracket = bits(_mm256_cmpeq_epi8(_mm256_or_si256(lo, one), bracket),
+                     _mm256_cmpeq_epi8(_mm256_or_si256(hi, one), bracket));
+    m.letterS = bits(_mm256_cmpeq_epi8(_mm256_or_si256(lo, caseBit), letterS),
+                     _mm256_cmpeq_epi8(_mm256_or_si256(hi, caseBit), letterS));
+  }
+}
+#endif
+#endif
+
+using Classifier = void (*)(const char* p, std::size_t blocks, BlockMasks* out);
+
+Classifier pickClassifier() {
+#ifdef TARVO_IMPORT_AVX2
+  if (__builtin_cpu_supports("avx2")) return classifyAvx2;
+#endif
+#ifdef TARVO_IMPORT_SSE2
+  return classifySse2;
+#else
+  return classifyScalar;
+#endif
+}
+
+const Classifier kClassify = pickClassifier();
+
+// One line of the rubric text, as one scan found it. Positions are offsets
+// into the line, -1 when there is none.
+struct Line {
+  std::string_view text;
+  std::size_t next = 0;             // offset in the text where the next line starts
+  std::ptrdiff_t colon = -1;        // the first ':'
+  std::ptrdiff_t firstBrace = -1;   // the first and the last '{'
+  std::ptrdiff_t lastBrace = -1;
+  std::ptrdiff_t lastBracket = -1;  // the last '(' or ')'
+  bool reference = false;           // "см." or "сравните" in it
   // Neither a colon nor a cross-reference word: a heading, an empty line or
   // a line that is no entry; it ends a chapter's block.
-  bool headingLike(std::size_t i) { return (of(i) & (kClassColon | kClassReference)) == 0; }
-  bool crossReference(std::size_t i) { return (of(i) & kClassReference) != 0; }
+  bool headingLike() const { return colon < 0 && !reference; }
+};
+
+// Lines end at LF, CR LF or a lone CR. The text is classified 64 bytes at a
+// time as the lines reach it, each block once (unless a line is scanned
+// again); a line's facts are then read off the masks.
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view text) : text_(text.data()), size_(text.size()) {}
+
+  // The line that starts at `at` (< the text's size).
+  void scan(std::size_t at, Line& line) {
+    std::ptrdiff_t colon = -1, firstBrace = -1, lastBrace = -1, lastBracket = -1, firstS = -1;
+    std::size_t stop = size_;
+    std::size_t pos = at;
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(at);
+    for (;;) {
+      const std::size_t block = pos >> 6;
+      if ((block >> kChunkBits) != chunk_) load(block >> kChunkBits);
+      const BlockMasks& m = chunkMasks_[block & (kChunkBlocks - 1)];
+      const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(block << 6) - start;  // block start, line-relative
+      const uint64_t live = ~uint64_t{0} << (pos & 63);
+      const uint64_t ends = m.end & live;
+      const uint64_t within = live & ((ends & (0 - ends)) - 1);  // up to the line's end
+      const uint64_t c = m.colon & within;
+      if (colon < 0 && c) colon = base + __builtin_ctzll(c);
+      if ((m.brace | m.bracket | m.letterS) & within) [[unlikely]] {
+        if (const uint64_t b = m.brace & within) {
+          if (firstBrace < 0) firstBrace = base + __builtin_ctzll(b);
+          lastBrace = base + 63 - __builtin_clzll(b);
+        }
+        if (const uint64_t k = m.bracket & within) lastBracket = base + 63 - __builtin_clzll(k);
+        const uint64_t letters = m.letterS & within;
+        if (firstS < 0 && letters) firstS = base + __builtin_ctzll(letters);
+      }
+      if (ends) {
+        stop = (block << 6) + static_cast<std::size_t>(__builtin_ctzll(ends));
+        break;
+      }
+      pos = (block + 1) << 6;
+      if (pos >= size_) break;
+    }
+    line.text = std::string_view(text_ + at, stop - at);
+    if (stop == size_) {
+      line.next = size_;
+    } else {
+      line.next = stop + 1;
+      if (text_[stop] == '\r' && line.next < size_ && text_[line.next] == '\n') ++line.next;
+    }
+    line.colon = colon;
+    line.firstBrace = firstBrace;
+    line.lastBrace = lastBrace;
+    line.lastBracket = lastBracket;
+    line.reference = firstS >= 0 && hasCrossReferenceWord(line.text, static_cast<std::size_t>(firstS));
+  }
 
  private:
-  const std::vector<std::string_view>& lines_;
-  std::vector<uint8_t> classes_;
+  // Blocks are classified a chunk of 4 KiB at a time.
+  static constexpr int kChunkBits = 6;
+  static constexpr std::size_t kChunkBlocks = std::size_t{1} << kChunkBits;
+
+  void load(std::size_t chunk) {
+    const std::size_t from = chunk << (kChunkBits + 6);
+    const std::size_t whole = std::min((size_ - from) >> 6, kChunkBlocks);
+    if (whole) kClassify(text_ + from, whole, chunkMasks_);
+    if (whole < kChunkBlocks && from + (whole << 6) < size_) {
+      // The last, short block: zero bytes after the text are no event.
+      char tail[64] = {};
+      std::memcpy(tail, text_ + from + (whole << 6), size_ - from - (whole << 6));
+      kClassify(tail, 1, chunkMasks_ + whole);
+    }
+    chunk_ = chunk;
+  }
+
+  const char* text_;
+  std::size_t size_;
+  std::size_t chunk_ = ~std::size_t{0};
+  BlockMasks chunkMasks_[kChunkBlocks];
 };
 
 // Deletes each occurrence of `mark` together with the two characters after
 // it, scanning left to right (a deleted character is never a mark).
 // Returns `text` itself when it holds no mark.
 std::string_view cutCodes(std::string_view text, char mark, std::string& scratch) {
-  const char* first = static_cast<const char*>(std::memchr(text.data(), mark, text.size()));
-  if (!first) return text;
-  std::size_t i = static_cast<std::size_t>(first - text.data());
-  scratch.assign(text.data(), i);
-  while (i < text.size()) {
-    if (text[i] == mark) {
-      i += 3;
-    } else {
-      scratch.push_back(text[i]);
-      ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* hit = static_cast<const char*>(std::memchr(p, mark, text.size()));
+  if (!hit) return text;
+  scratch.clear();
+  while (hit) {
+    scratch.append(p, static_cast<std::size_t>(hit - p));
+    if (end - hit <= 3) {
+      p = end;
+      break;
     }
+    p = hit + 3;
+    hit = static_cast<const char*>(std::memchr(p, mark, static_cast<std::size_t>(end - p)));
   }
+  scratch.append(p, static_cast<std::size_t>(end - p));
   return scratch;
 }
 
-uint8_t markupFlags(std::string_view line) {
+// `from`: the first '{' of the line, or where to start looking for one.
+uint8_t markupFlags(std::string_view line, std::size_t from = 0) {
   uint8_t flags = kFlagBase1 | kFlagBase2;
-  std::size_t i = 0;
+  std::size_t i = from;
   while (i + 2 < line.size()) {
     const char* brace = static_cast<const char*>(std::memchr(line.data() + i, '{', line.size() - 2 - i));
     if (!brace) break;
@@ -193,15 +366,10 @@ std::size_t firstItalicOpening(std::string_view name) {
   return std::string_view::npos;
 }
 
-// FNV-1a over the folded bytes of an abbreviation; the name cache finishes
-// it with a last mix.
-constexpr uint64_t kHashSeed = 1469598103934665603ull;
-inline uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511628211ull; }
-
 // Folds the token that starts at `p` and runs to the next comma (or `end`)
 // into an abbreviation at `out` (room for the token's length), reading each
 // byte once; returns where the token stops. *grade is its grade, *length 0
-// for a rejected token, *hash the hash of what was written.
+// for a rejected token.
 //
 // The bytes are lower-cased and the look-alike Cyrillic letters mapped to
 // Latin ones; blanks and full stops go. A token of capitals only has grade
@@ -212,13 +380,11 @@ inline uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511
 // as the last character, spoils the token. Right after a tag an italic one
 // is looked for at the same position; then the character there is kept
 // whatever it is.
-const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade, std::size_t* length,
-                      uint64_t* hash) {
+const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade, std::size_t* length) {
   const unsigned char* fold = kFold.fold.data();
   const unsigned char* upper = kCase.upper.data();
   const unsigned char* lower = kCase.lower.data();
   char* w = out;
-  uint64_t h = kHashSeed;
   bool capitals = true;
   uint8_t tagGrade = 0;
   auto in = [end](const char* q) { return q < end && *q != ','; };
@@ -242,7 +408,6 @@ const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade,
           while (in(q)) ++q;
           *grade = tagGrade;
           *length = 0;
-          *hash = kHashSeed;
           return q;
         }
         cut = true;
@@ -258,98 +423,169 @@ const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade,
     }
     const unsigned char k = uc(*q++);
     capitals &= upper[k] == k;
-    if (k != ' ' && k != '.') {
-      const unsigned char f = fold[k];
-      *w++ = static_cast<char>(f);
-      h = hashStep(h, f);
-    }
+    if (k != ' ' && k != '.') *w++ = static_cast<char>(fold[k]);
   }
   *grade = tagGrade ? tagGrade : (capitals ? 4 : 1);
   *length = static_cast<std::size_t>(w - out);
-  *hash = h;
   return q;
 }
 
-// Exact abbreviation -> position in the remedy-name table, for the names
-// this import has looked up already. Abbreviations come out lower-cased, so
-// two that differ are never equal ignoring case, and the table, which only
-// grows, keeps answering a name with the same first match.
+// Abbreviation -> position in the remedy-name table, for the names this
+// import has looked up already (a token folded for the first time asks
+// here). Abbreviations come out lower-cased, so two that differ are never
+// equal ignoring case, and the table, which only grows, keeps answering a
+// name with the same first match.
 class NameCache {
  public:
-  explicit NameCache(RemedyNames* names) : names_(names), slots_(1024, -1) {}
+  explicit NameCache(RemedyNames* names) : names_(names) {}
 
-  // `h` is the FNV-1a hash foldToken gave for the name.
-  int32_t intern(std::string_view name, uint64_t h) {
-    h ^= h >> 29;
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(h) & mask;
-    while (slots_[at] >= 0) {
-      const Entry& e = entries_[static_cast<std::size_t>(slots_[at])];
-      if (e.hash == h && e.name == name) return e.position;
-      at = (at + 1) & mask;
-    }
+  // Names in the table: every position found so far lies below.
+  std::size_t tableSize() const { return static_cast<std::size_t>(names_->count()); }
+
+  int32_t intern(std::string_view name) {
+    const auto it = known_.find(name);
+    if (it != known_.end()) return it->second;
     int32_t position = names_->indexOf(name);
     if (position < 0) position = names_->add(std::string(name));
-    slots_[at] = static_cast<int32_t>(entries_.size());
-    entries_.push_back({h, std::string(name), position});
-    if (entries_.size() * 2 > slots_.size()) grow();
+    known_.emplace(std::string(name), position);
     return position;
   }
 
  private:
-  struct Entry {
-    uint64_t hash;
-    std::string name;
-    int32_t position;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  void grow() {
-    std::vector<int32_t> slots(slots_.size() * 2, -1);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t at = static_cast<std::size_t>(entries_[i].hash) & mask;
-      while (slots[at] >= 0) at = (at + 1) & mask;
-      slots[at] = static_cast<int32_t>(i);
+  RemedyNames* names_;
+  std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> known_;
+};
+
+// Masks of the first n bytes of 16, as the two words that hold them.
+constexpr std::array<uint64_t, 17> lowWordMasks() {
+  std::array<uint64_t, 17> m{};
+  for (int n = 0; n <= 16; ++n) m[n] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+  return m;
+}
+constexpr std::array<uint64_t, 17> highWordMasks() {
+  std::array<uint64_t, 17> m{};
+  for (int n = 0; n <= 16; ++n) m[n] = n <= 8 ? 0 : n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (8 * (n - 8))) - 1;
+  return m;
+}
+constexpr std::array<uint64_t, 17> kLowWord = lowWordMasks();
+constexpr std::array<uint64_t, 17> kHighWord = highWordMasks();
+
+// A token as it stands in the text, 1 to 15 bytes -> what foldToken made
+// of it: the position of its name (kRejected for none) and its grade. The
+// same bytes always fold the same way, and the lists repeat a few thousand
+// tokens over and over, so most tokens are never folded. A token is keyed
+// by its two zero-filled words, its length in the top byte of the second
+// (which no byte of the token reaches).
+class RawTokens {
+ public:
+  static constexpr int32_t kRejected = -1;
+  struct Slot {
+    uint64_t w0 = 0, w1 = 0;  // w1 == 0: free
+    int32_t position = 0;
+    uint8_t grade = 0;
+  };
+
+  RawTokens() : slots_(kFirstSlots), mask_(kFirstSlots - 1), shift_(64 - kFirstBits) {}
+
+  static uint64_t key1(uint64_t w1, unsigned length) { return w1 | static_cast<uint64_t>(length) << 56; }
+
+  // Where the search for a token starts; worth fetching ahead of find().
+  const Slot* home(uint64_t w0, uint64_t k1) const { return slots_.data() + slotOf(w0, k1); }
+
+  // Null when the token is not known yet.
+  const Slot* find(uint64_t w0, uint64_t k1, const Slot* from) const {
+    const Slot* const slots = slots_.data();
+    for (std::size_t at = static_cast<std::size_t>(from - slots);; at = (at + 1) & mask_) {
+      const Slot& s = slots[at];
+      if (s.w0 == w0 && s.w1 == k1) return &s;
+      if (s.w1 == 0) return nullptr;
     }
-    slots_.swap(slots);
   }
 
-  RemedyNames* names_;
-  std::vector<int32_t> slots_;
-  std::vector<Entry> entries_;
+  void insert(uint64_t w0, uint64_t k1, int32_t position, uint8_t grade) {
+    place({w0, k1, position, grade});
+    if (++used_ * 4 > slots_.size() * 3) {
+      std::vector<Slot> old(slots_.size() * 2);
+      old.swap(slots_);
+      mask_ = slots_.size() - 1;
+      --shift_;
+      for (const Slot& s : old)
+        if (s.w1) place(s);
+    }
+  }
+
+ private:
+  static constexpr int kFirstBits = 12;
+  static constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstBits;
+  std::size_t slotOf(uint64_t w0, uint64_t k1) const {
+    return static_cast<std::size_t>(((w0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full)) >> shift_);
+  }
+  void place(const Slot& s) {
+    std::size_t at = slotOf(s.w0, s.w1);
+    while (slots_[at].w1) at = (at + 1) & mask_;
+    slots_[at] = s;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  int shift_;
+  std::size_t used_ = 0;
 };
 
 class Importer {
  public:
   explicit Importer(Repertory* root) : names_(root->remedyNames.get()) {}
 
-  void parseBlock(Chapter* chapter, const std::vector<std::string_view>& lines, LineClasses& classes,
-                  std::size_t first) {
-    Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
-    for (std::size_t i = first; i < lines.size() && !classes.headingLike(i); ++i)
-      parseLine(chapter, lines[i], classes.crossReference(i), lastPlain);
-  }
-
- private:
-  void parseLine(Chapter* chapter, std::string_view raw, bool crossReference, Rubric*& lastPlain) {
-    const uint8_t flags = markupFlags(raw);
-    const std::string_view line = cutCodes(raw, '{', braceFree_);
-    if (crossReference) {
+  // One line of a chapter's block, which is not heading-like. `readable`:
+  // the end of the text the line lies in.
+  void parseLine(Chapter* chapter, const Line& raw, const char* readable, Rubric*& lastPlain) {
+    const std::string_view text = raw.text;
+    const uint8_t flags = raw.firstBrace < 0 ? uint8_t{kFlagBase1 | kFlagBase2}
+                                             : markupFlags(text, static_cast<std::size_t>(raw.firstBrace));
+    if (raw.reference) {
       Rubric* rubric = chapter->newRubric();
       rubric->flags = flags;
-      rubric->text.assign(line);
+      rubric->text.assign(raw.firstBrace < 0 ? text : cutCodes(text, '{', braceFree_));
       rubric->reference = 1;
       return;
     }
-    const std::size_t colon = line.find(':');
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view remedyPart = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    // The line with its brace codes cut out: its name part and its remedy
+    // part (the text after the first colon).
+    std::string_view name;
+    std::string_view remedyPart;
+    bool brackets;  // '(' or ')' in the remedy part
+    const char* remedyReadable = readable;
+    if (raw.firstBrace < 0) {
+      // No codes: the raw line's own colon.
+      name = text.substr(0, static_cast<std::size_t>(raw.colon));
+      if (raw.colon >= 0) remedyPart = text.substr(static_cast<std::size_t>(raw.colon) + 1);
+      brackets = raw.lastBracket > raw.colon;
+    } else if (raw.colon >= 0 && raw.lastBrace + 2 < raw.colon) {
+      // Every code (and what it takes with it) lies before the first colon,
+      // which stays: only the name part needs the cut.
+      name = cutCodes(text.substr(0, static_cast<std::size_t>(raw.colon)), '{', braceFree_);
+      remedyPart = text.substr(static_cast<std::size_t>(raw.colon) + 1);
+      brackets = raw.lastBracket > raw.colon;
+    } else {
+      const std::string_view line = cutCodes(text, '{', braceFree_);
+      const std::size_t colon = line.find(':');
+      name = line.substr(0, colon);
+      if (colon != std::string_view::npos) remedyPart = line.substr(colon + 1);
+      brackets = !remedyPart.empty() && (std::memchr(remedyPart.data(), '(', remedyPart.size()) ||
+                                         std::memchr(remedyPart.data(), ')', remedyPart.size()));
+      remedyReadable = remedyPart.data() + remedyPart.size();
+    }
 
     if (isSubRubricName(name)) {
       if (!lastPlain) return;  // no rubric to hang it on
       SubRubric* sub = lastPlain->newSubRubric();
       sub->text.assign(name);
       sub->flags = flags;
-      fillRemedies(sub->remedies.get(), remedyPart);
+      fillRemedies(sub->remedies.get(), remedyPart, brackets, remedyReadable);
       return;
     }
 
@@ -361,30 +597,31 @@ class Importer {
       const std::size_t cut = firstItalicOpening(name);
       rubric->text.assign(name.substr(0, cut));
       SubRubric* sub = rubric->newSubRubric();
-      sub->text.reserve(name.size() - cut);
-      sub->text.assign("<I>");
-      sub->text.append(name.substr(cut + 3));
+      subText_.assign("<I>");
+      subText_.append(name.substr(cut + 3));
+      sub->text.assign(subText_);
       sub->flags = flags;
-      fillRemedies(sub->remedies.get(), remedyPart);
+      fillRemedies(sub->remedies.get(), remedyPart, brackets, remedyReadable);
       return;
     }
     rubric->text.assign(name);
-    fillRemedies(rubric->remedies.get(), remedyPart);
+    fillRemedies(rubric->remedies.get(), remedyPart, brackets, remedyReadable);
   }
 
+ private:
   // Tokens are separated by commas, after blanks and commas; passages in
   // brackets name no remedy (brackets do not nest, an unclosed one runs to
   // the end). Each abbreviation counts once, with its first grade; a list
   // without a single good token keeps no source text.
   //
-  // One pass per token: its end is found with memchr, and the same loop
-  // that folds its bytes into the abbreviation decides its grade and hashes
-  // it for the name lookup. Only a token with a tag takes the longer way.
-  void fillRemedies(RemedyList* list, std::string_view remedyPart) {
+  // A token shorter than the 16 bytes that may be read from its start is
+  // found by its raw bytes in tokens_; only one not seen before, or a
+  // longer one, is folded by foldToken.
+  void fillRemedies(RemedyList* list, std::string_view remedyPart, bool brackets,
+                    [[maybe_unused]] const char* readable) {
     if (remedyPart.empty()) return;
     std::string_view text = remedyPart;
-    if (std::memchr(remedyPart.data(), '(', remedyPart.size()) ||
-        std::memchr(remedyPart.data(), ')', remedyPart.size())) {
+    if (brackets) {
       unbracketed_.clear();
       bool skipping = false;
       for (char c : remedyPart) {
@@ -396,35 +633,123 @@ class Importer {
           unbracketed_.push_back(c);
       }
       text = unbracketed_;
+      readable = text.data() + text.size();
     }
 
     nextList();
-    entries_.clear();
     if (abbreviation_.size() < text.size()) abbreviation_.resize(text.size());
+    RemedyEntry* out = entries_.data();
+    fitTables(out);
+    const uint32_t mark = list_;
+    // Equal abbreviations and only those share a table position.
+    auto add = [&](int32_t position, uint8_t grade) {
+      uint32_t& seen = seen_[static_cast<std::size_t>(position)];
+      if (seen == mark) return;
+      seen = mark;
+      *out++ = {position, grade};
+    };
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-      while (p < end && (*p == ' ' || *p == ',')) ++p;
-      if (p == end) break;
+      if (*p == ' ' || *p == ',') {
+        ++p;
+        continue;
+      }
+#ifdef TARVO_IMPORT_SSE2
+      // A run of tokens each shorter than the 16 bytes that may be read
+      // from its start: each is looked up by its raw bytes, the next one's
+      // slot fetched while this one is looked up.
+      QuickToken token;
+      if (quickToken(p, end, readable, token)) {
+        for (;;) {
+          QuickToken following;
+          const bool more = token.next < end && *token.next != ' ' && *token.next != ',' &&
+                            quickToken(token.next, end, readable, following);
+          if (const RawTokens::Slot* known = tokens_.find(token.w0, token.k1, token.home)) {
+            if (known->position >= 0) add(known->position, known->grade);
+          } else {
+            uint8_t grade = 1;
+            const int32_t position = learnToken(p, token.length, token.w0, token.k1, &grade);
+            fitTables(out);
+            if (position >= 0) add(position, grade);
+            if (more) following.home = tokens_.home(following.w0, following.k1);  // the table may have grown
+          }
+          p = token.next;
+          if (!more) break;
+          token = following;
+        }
+        continue;
+      }
+#endif
       std::size_t length = 0;
-      uint64_t h = 0;
       uint8_t grade = 1;
-      p = foldToken(p, end, abbreviation_.data(), &grade, &length, &h);
-      if (length == 0) continue;
-      const std::string_view abbreviation(abbreviation_.data(), length);
-      // Equal abbreviations and only those share a table position.
-      const int32_t position = names_.intern(abbreviation, h);
-      if (static_cast<std::size_t>(position) >= seen_.size()) seen_.resize(static_cast<std::size_t>(position) * 2 + 64, 0);
-      if (seen_[static_cast<std::size_t>(position)] == list_) continue;
-      seen_[static_cast<std::size_t>(position)] = list_;
-      entries_.push_back({position, grade});
+      p = foldToken(p, end, abbreviation_.data(), &grade, &length);
+      if (length != 0) {
+        const int32_t position = names_.intern(std::string_view(abbreviation_.data(), length));
+        fitTables(out);
+        add(position, grade);
+      }
     }
-    if (entries_.empty()) return;
-
-    list->clearEntries();
+    const std::size_t count = static_cast<std::size_t>(out - entries_.data());
+    if (count == 0) return;
+    // The list is a new one: nothing to clear.
     list->setSourceText(remedyPart);
-    list->reserve(static_cast<int32_t>(entries_.size()));
-    for (const RemedyEntry& e : entries_) list->appendEntry(e.remedy, e.grade);
+    list->reserve(static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) list->appendEntry(entries_[i].remedy, entries_[i].grade);
+  }
+
+#ifdef TARVO_IMPORT_SSE2
+  struct QuickToken {
+    const char* next;  // past the blanks and commas after it, as far as its 16 bytes go
+    uint64_t w0, k1;   // its key in tokens_
+    const RawTokens::Slot* home;
+    unsigned length;
+  };
+
+  // The token at p (no blank or comma there) when it ends, at its comma or
+  // `end`, within the 16 bytes that must be readable from p on; its slot in
+  // tokens_ is fetched into the cache.
+  bool quickToken(const char* p, const char* end, const char* readable, QuickToken& t) const {
+    if (readable - p < 16) return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const std::size_t avail = static_cast<std::size_t>(end - p);
+    const unsigned outside = avail >= 16 ? 0u : 0xFFFFu << avail;  // bytes at and after `end`
+    const unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(','))));
+    const unsigned stops = (commas | outside) & 0xFFFFu;
+    if (!stops) return false;
+    const unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+    t.next = p + __builtin_ctz((~(commas | spaces) | outside | 0x10000u) & (~0u << n));
+    t.w0 = static_cast<uint64_t>(_mm_cvtsi128_si64(x)) & kLowWord[n];
+    t.k1 = RawTokens::key1(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x))) & kHighWord[n], n);
+    t.home = tokens_.home(t.w0, t.k1);
+    t.length = n;
+    _mm_prefetch(reinterpret_cast<const char*>(t.home), _MM_HINT_T0);
+    return true;
+  }
+#endif
+
+  // A token of n bytes at p that the raw-token table does not know yet.
+  int32_t learnToken(const char* p, unsigned n, uint64_t w0, uint64_t k1, uint8_t* grade) {
+    std::size_t length = 0;
+    foldToken(p, p + n, abbreviation_.data(), grade, &length);
+    const int32_t position =
+        length ? names_.intern(std::string_view(abbreviation_.data(), length)) : RawTokens::kRejected;
+    tokens_.insert(w0, k1, position, *grade);
+    return position;
+  }
+
+  // Room in seen_ for every position of the name table, and in entries_
+  // for as many entries (a list names a position once); `out` points into
+  // entries_ and follows it.
+  void fitTables(RemedyEntry*& out) {
+    const std::size_t names = names_.tableSize();
+    if (seen_.size() < names) seen_.resize(names * 2 + 64, 0);
+    if (entries_.size() < names) {
+      const std::size_t used = static_cast<std::size_t>(out - entries_.data());
+      entries_.resize(names * 2 + 64);
+      out = entries_.data() + used;
+    }
   }
 
   void nextList() {
@@ -435,28 +760,28 @@ class Importer {
   }
 
   NameCache names_;
+  RawTokens tokens_;
   std::vector<uint32_t> seen_;  // per table position: the last list that named it
   uint32_t list_ = 0;
-  std::vector<RemedyEntry> entries_;
+  std::vector<RemedyEntry> entries_;  // of the list being filled
+  std::size_t entryCount_ = 0;
   std::string braceFree_;
   std::string unbracketed_;
   std::string abbreviation_;
+  std::string subText_;
 };
 
-// Line of chapter k's heading, searched from `from` on (that line included).
-// npos when no line matches.
-std::size_t findHeading(const std::vector<std::string_view>& lines, LineClasses& classes, std::size_t from,
-                        std::string_view lowerName, std::string& braceFree, std::string& bare) {
+// Whether a heading-like line is the heading of the chapter whose
+// lower-cased name is given: the line without its brace codes and then
+// without its tags, in any case.
+bool isHeading(std::string_view line, std::string_view lowerName, std::string& braceFree, std::string& bare) {
+  if (line.size() < lowerName.size()) return false;  // cutting only shortens it
+  const std::string_view text = cutCodes(cutCodes(line, '{', braceFree), '<', bare);
+  if (text.size() != lowerName.size()) return false;
   const Bytes& lower = caseTables().lower;
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    if (!classes.headingLike(i)) continue;
-    std::string_view text = cutCodes(cutCodes(lines[i], '{', braceFree), '<', bare);
-    if (text.size() != lowerName.size()) continue;
-    std::size_t k = 0;
-    while (k < text.size() && lower[uc(text[k])] == uc(lowerName[k])) ++k;
-    if (k == text.size()) return i;
-  }
-  return std::string_view::npos;
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (lower[uc(text[k])] != uc(lowerName[k])) return false;
+  return true;
 }
 
 }  // namespace
@@ -466,8 +791,7 @@ NormalizedToken normalizeRemedyToken(std::string_view token) {
   NormalizedToken result;
   result.abbreviation.resize(token.size());
   std::size_t length = 0;
-  uint64_t hash = 0;
-  foldToken(token.data(), token.data() + token.size(), result.abbreviation.data(), &result.grade, &length, &hash);
+  foldToken(token.data(), token.data() + token.size(), result.abbreviation.data(), &result.grade, &length);
   result.abbreviation.resize(length);
   return result;
 }
@@ -479,9 +803,7 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   // The nodes, lists and source texts go into the root's arena.
   if (root->arena()->empty()) root->arena()->expect(rubricText.size() + chapterList.size());
   ArenaScope scope(root->arena());
-  const std::vector<std::string_view> treeLines = lineViews(chapterList);
-  const std::vector<std::string_view> lines = lineViews(rubricText);
-  LineClasses classes(lines);
+  const std::vector<std::string_view> treeLines = textfile::lineViews(chapterList);
   ProgressBar* bar = root->progressBar;
   if (bar) bar->setMaximum(static_cast<int>(treeLines.size()) + 1);
 
@@ -499,29 +821,76 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   }
 
   // Headings are searched in chapter order, each from the line found for the
-  // chapter before; a heading that is missing sends every later search to
-  // the last line.
-  const std::size_t lastLine = lines.empty() ? 0 : lines.size() - 1;
-  std::vector<std::size_t> headings(imported.size(), lastLine);
-  {
-    std::string braceFree, bare;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < imported.size(); ++k) {
-      std::string lowerName = cp1251::toLower(imported[k]->name);
-      std::size_t at = findHeading(lines, classes, from, lowerName, braceFree, bare);
-      if (at == std::string_view::npos) {
-        at = lastLine;
-        missing.push_back(imported[k]->name);
-      }
-      headings[k] = at;
-      from = at;
+  // chapter before (that line included); a heading that is missing sends
+  // every later search to the last line. A chapter's block runs from the
+  // line after its heading to the first heading-like line.
+  //
+  // The lines are scanned as the search and the blocks reach them. Between
+  // a heading and the line that ended its block there are only lines that
+  // are not heading-like, so the next search looks at the heading again
+  // and then goes on from that line.
+  const char* const end = rubricText.data() + rubricText.size();
+  Line heading;  // the line the last search ended at: a heading, or the last line
+  bool haveHeading = false;
+  Line pending;  // a scanned line the search has not looked at yet
+  bool havePending = false;
+  Line last;     // the line scanned last
+  LineScanner scanner(rubricText);
+  std::size_t cursor = 0;  // where the first line not yet scanned starts
+  auto nextLine = [&](Line& line) {
+    if (havePending) {
+      line = pending;
+      havePending = false;
+      return true;
     }
-  }
+    if (cursor >= rubricText.size()) return false;
+    scanner.scan(cursor, line);
+    cursor = line.next;
+    last = line;
+    return true;
+  };
 
   Importer importer(root);
+  std::string lowerName, braceFree, bare;
+  Line line;
   for (std::size_t k = 0; k < imported.size(); ++k) {
+    lowerName.assign(imported[k]->name);
+    cp1251::lowerInPlace(lowerName);
+    bool found = haveHeading && heading.headingLike() && isHeading(heading.text, lowerName, braceFree, bare);
+    if (found) {
+      // The same heading again: the same block, scanned anew.
+      havePending = false;
+      cursor = heading.next;
+    } else {
+      while (nextLine(line)) {
+        if (line.headingLike() && isHeading(line.text, lowerName, braceFree, bare)) {
+          found = true;
+          heading = line;
+          haveHeading = true;
+          break;
+        }
+      }
+      if (!found) {
+        // Every line has been scanned: the search stands at the last line
+        // from now on, and the block after it is empty.
+        missing.push_back(imported[k]->name);
+        if (rubricText.size()) {
+          heading = last;
+          haveHeading = true;
+        }
+      }
+    }
     if (bar) bar->setPosition(static_cast<int>(k));
-    importer.parseBlock(imported[k], lines, classes, headings[k] + 1);
+    if (!found) continue;
+    Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+    while (nextLine(line)) {
+      if (line.headingLike()) {
+        pending = line;
+        havePending = true;
+        break;
+      }
+      importer.parseLine(imported[k], line, end, lastPlain);
+    }
   }
 
   // A rubric that got no remedies and exactly one sub-rubric takes that
@@ -539,11 +908,62 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   return missing;
 }
 
+namespace {
+
+// A whole file, read straight into a buffer of its size (textfile::readAll
+// goes through a buffer of its own). False when it cannot be read, with
+// nothing said: the caller reads it again with textfile::readAll, which
+// throws the error it meets.
+bool readDirectly(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;  // room to see the end
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == capacity) {  // the file grew meanwhile
+      std::unique_ptr<char[]> larger(new char[capacity * 2]);
+      std::memcpy(larger.get(), buffer.get(), done);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const ssize_t n = ::read(fd, buffer.get() + done, capacity - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes = std::move(buffer);
+  size = done;
+  return true;
+}
+
+struct SourceText {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string fallback;
+  explicit SourceText(const std::string& path) {
+    if (!readDirectly(path, bytes, size)) fallback = textfile::readAll(path);
+  }
+  std::string_view view() const { return bytes ? std::string_view(bytes.get(), size) : std::string_view(fallback); }
+};
+
+}  // namespace
+
 std::vector<std::string> importTextSources(Repertory* root, const std::string& chapterListPath,
                                            const std::string& rubricTextPath) {
-  const std::string chapterList = textfile::readAll(chapterListPath);
-  const std::string rubricText = textfile::readAll(rubricTextPath);
-  return importTextSourcesFromMemory(root, chapterList, rubricText);
+  const SourceText chapterList(chapterListPath);
+  const SourceText rubricText(rubricTextPath);
+  return importTextSourcesFromMemory(root, chapterList.view(), rubricText.view());
 }
 
 bool hasRubrics(const Repertory& root) {

@@ -288,10 +288,20 @@ std::vector<std::string_view> lineViews(std::string_view text) {
   std::vector<std::string_view> lines;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  // The next CR and the next LF at or after `start` (end: none), each
+  // searched for again only once the lines have passed it.
+  const char* cr = begin;
+  const char* lf = begin;
+  bool crKnown = false, lfKnown = false;
+  auto next = [end](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+  };
   const char* start = begin;
   while (start < end) {
-    const char* stop = start;
-    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+    if (!crKnown || cr < start) cr = next(start, '\r'), crKnown = true;
+    if (!lfKnown || lf < start) lf = next(start, '\n'), lfKnown = true;
+    const char* stop = cr < lf ? cr : lf;
     lines.emplace_back(start, static_cast<std::size_t>(stop - start));
     if (stop == end) break;
     start = stop + 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "text/textfile.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 // Sources are written here in UTF-8 and imported as cp1251.
 std::string cp(std::string_view utf8) { return cp1251::fromUtf8(utf8); }
@@ -360,6 +363,42 @@ TEST(Import, RemedyParts) {
   // the source text is the remedy part after brace-code removal
   Import braces("Ch", "Ch\nR{M}: Acon.{x}, <I>Bell.");
   EXPECT_EQ(utf(braces.chapter(0)->rubric(0)->remedies->sourceText()), " Acon., <I>Bell.");
+}
+
+// Tokens with text enough after them are looked up by their raw bytes and
+// folded only the first time: each list must still say what folding every
+// token on its own says, whatever its length (around the 16 bytes the
+// lookup reads at once), its tags, its line end and its repetitions.
+TEST(Import, TokensAsNormalizeSaysInLongText) {
+  const std::vector<std::string> tokens = {
+      "<B>Acon.", "acon.", "<i>ACON", "ACON.", "x<", "<I>", "<b>", "Ac on.", "kali-c. ", cp("Асоn."), cp("АСОN."),
+      "<b><i>Bell.", "<i><b>Bell.", "a<b>", "abcdefghijklm.", "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
+      "<B>abcdefghijklmnopq", "<Ia", "<Bb", "a\0b"s, "a\0b."s, "ab", "ab\0"s, "\tsep.", "Ab<ix", "123",
+  };
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (int turn = 0; turn < 2; ++turn) {  // forwards, then backwards: a raw token seen before
+      std::vector<std::string> order = tokens;
+      if (turn) std::reverse(order.begin(), order.end());
+      std::string line = "R:";
+      for (const std::string& t : order) line += " " + t + ",";
+      line.pop_back();
+      Repertory root;
+      importTextSourcesFromMemory(&root, "Ch", "Ch" + std::string(end) + line + end + "T: " + std::string(80, 'z'));
+      ASSERT_EQ(root.chapters->chapter(0)->rubricCount(), 2);
+      const RemedyList& list = *root.chapters->chapter(0)->rubric(0)->remedies;
+      std::vector<std::string> expected, seen;
+      for (const std::string& t : order) {
+        const NormalizedToken n = normalizeRemedyToken(t);
+        if (n.abbreviation.empty() || std::find(seen.begin(), seen.end(), n.abbreviation) != seen.end()) continue;
+        seen.push_back(n.abbreviation);
+        expected.push_back(n.abbreviation + "/" + std::to_string(n.grade));
+      }
+      std::vector<std::string> got;
+      for (int32_t i = 0; i < list.entryCount(); ++i)
+        got.push_back(root.remedyNames->at(list.entry(i).remedy) + "/" + std::to_string(list.entry(i).grade));
+      EXPECT_EQ(got, expected) << turn;
+    }
+  }
 }
 
 TEST(Import, RemedyNamesAreInternedOnce) {
