@@ -69,9 +69,9 @@ char* takeBlock(std::size_t size) {
 
 ModelArena::~ModelArena() { release(); }
 
-void* ModelArena::allocate(std::size_t bytes, std::size_t align) {
-  auto* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
-  if (!cursor_ || p > end_ || static_cast<std::size_t>(end_ - p) < bytes) {
+void* ModelArena::allocateInNewBlock(std::size_t bytes, std::size_t align) {
+  char* p = nullptr;
+  {
     std::size_t size = nextBlock_;
     while (size < bytes + align) size *= 2;
     char* block = takeBlock(size);

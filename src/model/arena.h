@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,15 @@ class ModelArena {
   ModelArena(const ModelArena&) = delete;
   ModelArena& operator=(const ModelArena&) = delete;
 
-  void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t)) {
+    // Most requests fit the current block.
+    char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
+    if (cursor_ && p <= end_ && static_cast<std::size_t>(end_ - p) >= bytes) {
+      cursor_ = p + bytes;
+      return p;
+    }
+    return allocateInNewBlock(bytes, align);
+  }
   // Takes over a byte array as one more block, without allocating from it:
   // bytes the model refers to in place.
   void adopt(modelarena::ImageBuffer bytes, std::size_t size);
@@ -58,6 +67,7 @@ class ModelArena {
   static bool owns(const void* p);
 
  private:
+  void* allocateInNewBlock(std::size_t bytes, std::size_t align);
   static constexpr std::size_t kMinBlock = std::size_t{1} << 20;
   struct Block {
     char* begin;

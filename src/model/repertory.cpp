@@ -4,6 +4,7 @@
 #include "model/repertory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "model/arena.h"
@@ -156,6 +157,24 @@ void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   count_ = static_cast<int32_t>(count + 1);
 }
 
+void RemedyList::appendEntries(const RemedyEntry* entries, int32_t n) {
+  if (n <= 0) return;
+  if (capacity_ - count_ < n) resizeEntries(count_ + n);
+  // As appendEntry for each, the members read once.
+  const int32_t names = remedyNames ? remedyNames->count() : INT32_MAX;
+  char* const block = entries_;
+  const auto capacity = static_cast<std::size_t>(capacity_);
+  auto count = static_cast<std::size_t>(count_);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t remedy = entries[i].remedy;
+    if (remedy < 0 || remedy >= names) continue;
+    std::memcpy(block + 4 * count, &remedy, 4);
+    block[4 * capacity + count] = static_cast<char>(entries[i].grade);
+    ++count;
+  }
+  count_ = static_cast<int32_t>(count);
+}
+
 void RemedyList::reserve(int32_t entries) {
   if (entries <= capacity_) return;
   resizeEntries(entries);
@@ -241,8 +260,13 @@ int32_t Rubric::indexOfSubRubric(const SubRubric* sub) const {
 }
 
 SubRubric* Rubric::newSubRubric() {
-  subRubrics_.push_back(std::make_unique<SubRubric>(this));
-  invalidateViews();
+  // The list takes the name table of the rubric's own list, which is the
+  // one the owner chain leads to.
+  auto list = std::make_unique<RemedyList>(this, nullptr, remedies->remedyNames);
+  RemedyList* made = list.get();
+  subRubrics_.push_back(std::make_unique<SubRubric>(this, std::move(list)));
+  made->ownerSubRubric = subRubrics_.back().get();
+  if (views_ || viewsBuilt_) invalidateViews();
   return subRubrics_.back().get();
 }
 

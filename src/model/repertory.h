@@ -84,6 +84,8 @@ class RemedyList {
   // Grade of the first entry with that remedy, 0 when there is none.
   uint8_t gradeOf(int32_t remedy) const;
   void appendEntry(int32_t remedy, uint8_t grade);
+  // The same for n entries at once.
+  void appendEntries(const RemedyEntry* entries, int32_t n);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);
   // Gives back the room reserved beyond the entries (after an import).

@@ -694,8 +694,7 @@ class Importer {
     if (count == 0) return;
     // The list is a new one: nothing to clear.
     list->setSourceText(remedyPart);
-    list->reserve(static_cast<int32_t>(count));
-    for (std::size_t i = 0; i < count; ++i) list->appendEntry(entries_[i].remedy, entries_[i].grade);
+    list->appendEntries(entries_.data(), static_cast<int32_t>(count));
   }
 
 #ifdef TARVO_IMPORT_SSE2
