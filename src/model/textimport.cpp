@@ -799,8 +799,10 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
                                                      std::string_view rubricText) {
   std::vector<std::string> missing;
   if (!root) return missing;
-  // The nodes, lists and source texts go into the root's arena.
-  if (root->arena()->empty()) root->arena()->expect(rubricText.size() + chapterList.size());
+  // The nodes, lists and source texts go into the root's arena; they take
+  // somewhat under three times the text (what a first block never uses is
+  // never touched).
+  if (root->arena()->empty()) root->arena()->expect(3 * (rubricText.size() + chapterList.size()));
   ArenaScope scope(root->arena());
   const std::vector<std::string_view> treeLines = textfile::lineViews(chapterList);
   ProgressBar* bar = root->progressBar;
@@ -946,14 +948,34 @@ bool readDirectly(const std::string& path, std::unique_ptr<char[]>& bytes, std::
   return true;
 }
 
+// A large file mapped instead of read, where that can be kept safe from
+// other programs changing it while the import runs (arena.h).
+bool mapDirectly(const std::string& path, modelarena::ImageBuffer& image, std::size_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (1 << 20)) {
+    size = static_cast<std::size_t>(st.st_size);
+    image = modelarena::mapFileImage(fd, size);
+    if (image) return true;  // the image keeps the descriptor
+  }
+  ::close(fd);
+  return false;
+}
+
 struct SourceText {
+  modelarena::ImageBuffer mapped;
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
   std::string fallback;
   explicit SourceText(const std::string& path) {
+    if (mapDirectly(path, mapped, size)) return;
     if (!readDirectly(path, bytes, size)) fallback = textfile::readAll(path);
   }
-  std::string_view view() const { return bytes ? std::string_view(bytes.get(), size) : std::string_view(fallback); }
+  std::string_view view() const {
+    if (mapped) return {mapped.get(), size};
+    return bytes ? std::string_view(bytes.get(), size) : std::string_view(fallback);
+  }
 };
 
 }  // namespace
