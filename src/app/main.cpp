@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/fontsetup.h"
 #include "app/preload.h"
 
 #include "model/repertory.h"
@@ -272,9 +273,13 @@ int main(int argc, char** argv) {
     std::printf("tarvo %s\n", TARVO_VERSION);
     return 0;
   }
-  // The repertory is read while the toolkit starts and the windows are made.
+  // The repertory is read while the toolkit starts and the windows are made;
+  // the font configuration, which the first text of the splash needs, while
+  // the toolkit starts.
   RepertoryPreload preload;
   startPreload(preload);
+  FontSetup fonts;
+  fonts.start();
   TarvoApplication app(argc, argv);
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
@@ -285,6 +290,7 @@ int main(int argc, char** argv) {
     QCoreApplication::installTranslator(&toolkitTexts);
   startArguments = parseStartArguments(QCoreApplication::arguments().mid(1));
   installTarvoIcon();
+  fonts.wait();
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {

@@ -1,7 +1,9 @@
 #include "ui/SplashWindow.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -136,12 +138,19 @@ void SplashWindow::loadLogo(const std::string& path) {
     applyLayout(supportContact, logo->labels[1]);
   }
 
-  // A picture part that is no readable bitmap counts as no picture.
+  // A picture part that is no readable bitmap counts as no picture. The
+  // reader is told the format and left to it: guessing from the contents
+  // would load every image plugin first, and only a bitmap is read anyway.
   QImage picture;
-  if (!logo->picture.empty())
-    picture.loadFromData(reinterpret_cast<const uchar*>(logo->picture.data()),
-                         static_cast<int>(std::min<std::size_t>(logo->picture.size(), INT32_MAX)),
-                         "BMP");
+  if (!logo->picture.empty()) {
+    QByteArray bytes = QByteArray::fromRawData(logo->picture.data(),
+                                               static_cast<qsizetype>(logo->picture.size()));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    picture = reader.read();
+  }
   if (!picture.isNull()) {
     pictureLabel->setPixmap(QPixmap::fromImage(picture));
     pictureLabel->resize(picture.size());

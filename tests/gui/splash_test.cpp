@@ -41,6 +41,17 @@ std::string bitmapFile(int width, int height) {
   return bytes.toStdString();
 }
 
+// A whole picture in another format than the bitmap the file holds.
+std::string pngFile(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
 std::string branding(const std::string& title, const std::string& numbers, const std::string& picture) {
   return title + "^" + numbers + '\0' + picture;
 }
@@ -97,6 +108,8 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
        {40, 30}, {362, 288}, false},
       {"not a bitmap", branding("Herbal", kHerbalNumbers, "\x89PNG\r\n\x1a\n"), "Herbal", {20, 10}, {40, 30},
        {362, 288}, false},
+      {"a whole picture, not a bitmap", branding("Herbal", kHerbalNumbers, pngFile(200, 100)), "Herbal", {20, 10},
+       {40, 30}, {362, 288}, false},
       {"over-long title", branding(std::string(400, 'x'), kHerbalNumbers, picture), std::string(254, 'x'),
        {20, 10}, {40, 30}, {200, 100}, true},
   };
