@@ -145,14 +145,15 @@ void whenOnScreen(QWidget* widget, std::function<void()> next) {
 }
 
 // The splash is on screen: its caption, then the main window once the
-// repertory is read; meanwhile the bar follows the load.
+// repertory is read; meanwhile the bar follows the load. The splash was
+// drawn as it came on screen, and the caption is the window frame's: nothing
+// of the splash itself is drawn again here.
 void splashShown(RunWindows& run) {
   SplashWindow* splash = run.splash;
   if (!splash || !splash->firstIdle) return;
   QApplication::setApplicationDisplayName(toQString(appTitle));
   splash->setCaption(appTitle);
   splash->firstIdle = 0;
-  splash->repaint();
 
   RepertoryPreload* preload = run.preload;
   if (!preload || !preload->started()) {
