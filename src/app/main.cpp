@@ -17,6 +17,7 @@
 
 #include "app/fontsetup.h"
 #include "app/preload.h"
+#include "app/toolkitahead.h"
 
 #include "model/repertory.h"
 #include "platform/dialogs.h"
@@ -276,12 +277,15 @@ int main(int argc, char** argv) {
   }
   // The repertory is read while the toolkit starts and the windows are made;
   // the font configuration, which the first text of the splash needs, while
-  // the toolkit starts.
+  // the toolkit starts; what the toolkit sets up for the first windows, as
+  // soon as it has started (app/toolkitahead.h).
   RepertoryPreload preload;
   startPreload(preload);
   FontSetup fonts;
   fonts.start();
   TarvoApplication app(argc, argv);
+  ToolkitAhead toolkit;
+  toolkit.start();
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
