@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -106,6 +107,16 @@ void startPreload(RepertoryPreload& preload) {
 }
 
 void buildMainWindow(RunWindows& run);
+
+// The branding file read on a thread of its own; read here and now when no
+// thread is to be had.
+std::future<SplashWindow::Branding> readBrandingAhead(const std::string& path) {
+  try {
+    return std::async(std::launch::async, [path] { return SplashWindow::readBranding(path); });
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, [path] { return SplashWindow::readBranding(path); });
+  }
+}
 
 // Calls `next` on the GUI thread once the window is on screen, or after
 // kSplashExposeWaitMs at the latest, whichever comes first; once.
@@ -234,17 +245,20 @@ int run(QApplication& app, RepertoryPreload& preload) {
   helpFileName = "Tarvo.hlp";
 
   RunWindows windows;
+  exeDir = executableDirectory();
+  // The branding file is read, and its picture decoded, while the hidden
+  // windows are made.
+  std::future<SplashWindow::Branding> branding = readBrandingAhead(exeDir + "/logo.uxp");
   windows.workspace = new CrossWorkspace();
   windows.crossResult = new CrossResultWindow();
 
   windows.remedyText = new RemedyTextWindow();
 
-  exeDir = executableDirectory();
   // The file read before the toolkit started has to be the one the main
   // window names; else it loads that one itself.
   if (preload.started() && preload.path() != exeDir + "/dat.dat") preload.take();
   windows.preload = &preload;
-  windows.splash = new SplashWindow(exeDir);
+  windows.splash = new SplashWindow(branding.get());
 
   whenOnScreen(windows.splash, [&windows] { splashShown(windows); });
   const int status = app.exec();
