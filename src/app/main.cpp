@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "app/fontsetup.h"
 #include "app/preload.h"
+#include "app/toolkitahead.h"
 
 #include "model/repertory.h"
 #include "platform/dialogs.h"
@@ -105,6 +108,16 @@ void startPreload(RepertoryPreload& preload) {
 
 void buildMainWindow(RunWindows& run);
 
+// The branding file read on a thread of its own; read here and now when no
+// thread is to be had.
+std::future<SplashWindow::Branding> readBrandingAhead(const std::string& path) {
+  try {
+    return std::async(std::launch::async, [path] { return SplashWindow::readBranding(path); });
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, [path] { return SplashWindow::readBranding(path); });
+  }
+}
+
 // Calls `next` on the GUI thread once the window is on screen, or after
 // kSplashExposeWaitMs at the latest, whichever comes first; once.
 class ExposeWaiter : public QObject {
@@ -144,14 +157,15 @@ void whenOnScreen(QWidget* widget, std::function<void()> next) {
 }
 
 // The splash is on screen: its caption, then the main window once the
-// repertory is read; meanwhile the bar follows the load.
+// repertory is read; meanwhile the bar follows the load. The splash was
+// drawn as it came on screen, and the caption is the window frame's: nothing
+// of the splash itself is drawn again here.
 void splashShown(RunWindows& run) {
   SplashWindow* splash = run.splash;
   if (!splash || !splash->firstIdle) return;
   QApplication::setApplicationDisplayName(toQString(appTitle));
   splash->setCaption(appTitle);
   splash->firstIdle = 0;
-  splash->repaint();
 
   RepertoryPreload* preload = run.preload;
   if (!preload || !preload->started()) {
@@ -231,17 +245,20 @@ int run(QApplication& app, RepertoryPreload& preload) {
   helpFileName = "Tarvo.hlp";
 
   RunWindows windows;
+  exeDir = executableDirectory();
+  // The branding file is read, and its picture decoded, while the hidden
+  // windows are made.
+  std::future<SplashWindow::Branding> branding = readBrandingAhead(exeDir + "/logo.uxp");
   windows.workspace = new CrossWorkspace();
   windows.crossResult = new CrossResultWindow();
 
   windows.remedyText = new RemedyTextWindow();
 
-  exeDir = executableDirectory();
   // The file read before the toolkit started has to be the one the main
   // window names; else it loads that one itself.
   if (preload.started() && preload.path() != exeDir + "/dat.dat") preload.take();
   windows.preload = &preload;
-  windows.splash = new SplashWindow(exeDir);
+  windows.splash = new SplashWindow(branding.get());
 
   whenOnScreen(windows.splash, [&windows] { splashShown(windows); });
   const int status = app.exec();
@@ -272,10 +289,17 @@ int main(int argc, char** argv) {
     std::printf("tarvo %s\n", TARVO_VERSION);
     return 0;
   }
-  // The repertory is read while the toolkit starts and the windows are made.
+  // The repertory is read while the toolkit starts and the windows are made;
+  // the font configuration, which the first text of the splash needs, while
+  // the toolkit starts; what the toolkit sets up for the first windows, as
+  // soon as it has started (app/toolkitahead.h).
   RepertoryPreload preload;
   startPreload(preload);
+  FontSetup fonts;
+  fonts.start();
   TarvoApplication app(argc, argv);
+  ToolkitAhead toolkit;
+  toolkit.start();
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -285,6 +309,7 @@ int main(int argc, char** argv) {
     QCoreApplication::installTranslator(&toolkitTexts);
   startArguments = parseStartArguments(QCoreApplication::arguments().mid(1));
   installTarvoIcon();
+  fonts.wait();
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {

@@ -1,5 +1,7 @@
 #include "app/preload.h"
 
+#include "app/behind.h"
+
 #include "model/repertory.h"
 
 RepertoryPreload::~RepertoryPreload() {
@@ -12,6 +14,7 @@ void RepertoryPreload::start(const std::string& path) {
 }
 
 void RepertoryPreload::run() {
+  runBehindGuiThread();
   try {
     auto repertory = std::make_unique<Repertory>();
     repertory->progressBar = &progress_;

@@ -1,7 +1,9 @@
 #include "ui/SplashWindow.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -25,6 +27,9 @@ constexpr int kDefaultHeight = 297;
 
 const char* const kDefaultCaption = "Тарво  (версия 1.4)";  // UTF-8
 const char* const kMailSubject = "Тарво";                    // UTF-8
+
+constexpr Qt::WindowFlags kSplashFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
 
 void setLabelColors(QLabel* label, const QColor& text, const QColor& background) {
   QPalette p = label->palette();
@@ -60,9 +65,19 @@ void SplashProgress::setPosition(int position) {
 
 // ---- window ----
 
-SplashWindow::SplashWindow(const std::string& exeDir, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+SplashWindow::SplashWindow(const std::string& exeDir, QWidget* parent) : QDialog(parent, kSplashFlags) {
+  build();
+  loadLogo(exeDir + "/logo.uxp");
+  show();
+}
+
+SplashWindow::SplashWindow(Branding branding, QWidget* parent) : QDialog(parent, kSplashFlags) {
+  build();
+  applyBranding(branding);
+  show();
+}
+
+void SplashWindow::build() {
   setObjectName("SplashWindow");
   setWindowTitle(QString::fromUtf8(kDefaultCaption));
   setCursor(Qt::BusyCursor);
@@ -105,9 +120,6 @@ SplashWindow::SplashWindow(const std::string& exeDir, QWidget* parent)
   connect(okButton, &QPushButton::clicked, this, &SplashWindow::closeAbout);
 
   progress_ = std::make_unique<SplashProgress>(progressWidget);
-
-  loadLogo(exeDir + "/logo.uxp");
-  show();
 }
 
 SplashWindow::~SplashWindow() = default;
@@ -126,8 +138,29 @@ void SplashWindow::applyLayout(QLabel* label, const logofile::LabelLayout& layou
   label->adjustSize();
 }
 
-void SplashWindow::loadLogo(const std::string& path) {
-  std::optional<logofile::Logo> logo = logofile::read(path);
+SplashWindow::Branding SplashWindow::readBranding(const std::string& path) {
+  Branding branding;
+  branding.logo = logofile::read(path);
+  const std::optional<logofile::Logo>& logo = branding.logo;
+  // A picture part that is no readable bitmap counts as no picture. The
+  // reader is told the format and left to it: guessing from the contents
+  // would load every image plugin first, and only a bitmap is read anyway.
+  if (logo && !logo->picture.empty()) {
+    QByteArray bytes = QByteArray::fromRawData(logo->picture.data(),
+                                               static_cast<qsizetype>(logo->picture.size()));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    branding.picture = reader.read();
+  }
+  return branding;
+}
+
+void SplashWindow::loadLogo(const std::string& path) { applyBranding(readBranding(path)); }
+
+void SplashWindow::applyBranding(const Branding& branding) {
+  const std::optional<logofile::Logo>& logo = branding.logo;
   if (!logo) return;  // no branding: the default look and place stay
 
   if (logo->headerValid) {
@@ -136,12 +169,7 @@ void SplashWindow::loadLogo(const std::string& path) {
     applyLayout(supportContact, logo->labels[1]);
   }
 
-  // A picture part that is no readable bitmap counts as no picture.
-  QImage picture;
-  if (!logo->picture.empty())
-    picture.loadFromData(reinterpret_cast<const uchar*>(logo->picture.data()),
-                         static_cast<int>(std::min<std::size_t>(logo->picture.size(), INT32_MAX)),
-                         "BMP");
+  const QImage& picture = branding.picture;
   if (!picture.isNull()) {
     pictureLabel->setPixmap(QPixmap::fromImage(picture));
     pictureLabel->resize(picture.size());

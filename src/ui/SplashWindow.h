@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/progress.h"
@@ -38,9 +40,19 @@ class SplashWindow : public QDialog {
   Q_OBJECT
 
  public:
+  // A branding file read and its picture decoded, on any thread: nothing of
+  // it is a widget. No file (or one that cannot be read) is no logo.
+  struct Branding {
+    std::optional<logofile::Logo> logo;
+    QImage picture;  // null when the picture part is no readable bitmap
+  };
+  static Branding readBranding(const std::string& path);
+
   // Builds the window, reads exeDir + "/logo.uxp" (which may replace the
   // process-wide appTitle) and shows the window.
   explicit SplashWindow(const std::string& exeDir, QWidget* parent = nullptr);
+  // The same with that file read already (readBranding).
+  explicit SplashWindow(Branding branding, QWidget* parent = nullptr);
   ~SplashWindow() override;
 
   // Set by the constructor, cleared by the first idle tick of the start-up.
@@ -64,11 +76,13 @@ class SplashWindow : public QDialog {
   // Reads the branding file and lays the window out after it; a valid
   // header sets appTitle and the contact labels.
   void loadLogo(const std::string& path);
+  void applyBranding(const Branding& branding);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void build();
   void closeAbout();
   void contactClicked(QLabel* label);
   void applyLayout(QLabel* label, const logofile::LabelLayout& layout);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/dialogs.h"
@@ -38,6 +39,17 @@ std::string bitmapFile(int width, int height) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "BMP");
+  return bytes.toStdString();
+}
+
+// A whole picture in another format than the bitmap the file holds.
+std::string pngFile(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
   return bytes.toStdString();
 }
 
@@ -97,6 +109,8 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
        {40, 30}, {362, 288}, false},
       {"not a bitmap", branding("Herbal", kHerbalNumbers, "\x89PNG\r\n\x1a\n"), "Herbal", {20, 10}, {40, 30},
        {362, 288}, false},
+      {"a whole picture, not a bitmap", branding("Herbal", kHerbalNumbers, pngFile(200, 100)), "Herbal", {20, 10},
+       {40, 30}, {362, 288}, false},
       {"over-long title", branding(std::string(400, 'x'), kHerbalNumbers, picture), std::string(254, 'x'),
        {20, 10}, {40, 30}, {200, 100}, true},
   };
@@ -120,6 +134,33 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
     EXPECT_TRUE(s.window->isVisible());
     EXPECT_TRUE(s.find<QProgressBar>("progressBar")->isVisible());
     EXPECT_FALSE(s.find<QPushButton>("okButton")->isVisible());
+  }
+}
+
+// A branding file read and decoded on another thread lays the window out
+// exactly as the window reading it itself does, whatever the file holds.
+TEST(Splash, BrandingReadOnAnotherThreadLaysOutTheSame) {
+  for (const std::optional<std::string>& logo :
+       {std::optional<std::string>(branding("Herbal", kHerbalNumbers, bitmapFile(200, 100))),
+        std::optional<std::string>(branding("Herbal", kHerbalNumbers, "BM\x10\0\0\0garbage"s)),
+        std::optional<std::string>("Herbal^"s + kHerbalNumbers), std::optional<std::string>()}) {
+    Splash direct(logo);
+    const std::string title = appTitle;
+    appTitle = kTarvo;
+    SplashWindow::Branding read;
+    std::thread reader([&] { read = SplashWindow::readBranding(direct.dir.filePath("logo.uxp").toStdString()); });
+    reader.join();
+    SplashWindow ahead(std::move(read));
+    EXPECT_EQ(appTitle, title);
+    EXPECT_EQ(ahead.size(), direct.window->size());
+    EXPECT_EQ(ahead.pos(), direct.window->pos());
+    for (const char* name : {"authorContact", "supportContact", "progressBar", "okButton", "pictureLabel"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ahead.findChild<QWidget*>(name)->geometry(), direct.find<QWidget>(name)->geometry());
+    }
+    EXPECT_EQ(ahead.findChild<QLabel*>("pictureLabel")->pixmap().toImage(),
+              direct.find<QLabel>("pictureLabel")->pixmap().toImage());
+    EXPECT_TRUE(ahead.isVisible());
   }
 }
 
