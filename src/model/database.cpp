@@ -433,11 +433,11 @@ void Repertory::saveDatabase(const std::string& path) {
   // none exists, so it is stored atomically but without waiting for the
   // disk; case files and reports, which hold the user's work, do wait.
   stream.flushToDisk = false;
-  // Written piece by piece: the file needs no buffer of its whole size.
+  // Written piece by piece: the file needs no buffer of its whole size,
+  // nor a counting pass (the walk below writes exactly what it would count).
   stream.streamToFile = true;
   stream.countedSize = 0;
   stream.counting = 1;
-  saveToStream(&stream);
   stream.commit();
   stream.counting = 0;
   saveToStream(&stream);

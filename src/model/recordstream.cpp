@@ -214,7 +214,8 @@ bool RecordStream::commit() {
     if (streamToFile) {
       out_ = std::make_unique<textfile::AtomicFile>(fileName, flushToDisk);
       handedOut_ = 0;
-      allocate(std::max<std::size_t>(std::min(counted, kChunk), 4));
+      // Without a count, a whole piece.
+      allocate(counted == 0 ? kChunk : std::max<std::size_t>(std::min(counted, kChunk), 4));
     } else {
       allocate(counted);
     }

@@ -52,7 +52,7 @@ class RecordStream {
   // Whether the writing pass goes to the file piece by piece, through a
   // buffer of at most kChunk bytes, instead of whole from a buffer of the
   // counted size (bufferBytes then holds only the last piece). Set before
-  // the counting pass's commit.
+  // the counting pass's commit, which may then come without a count.
   bool streamToFile = false;
   static constexpr std::size_t kChunk = std::size_t{1} << 20;
   // Whether the remedy lists read so far hold any index, and the largest as
