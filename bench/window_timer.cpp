@@ -102,7 +102,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string caption = argv[1];
+  // A server that has only just started may refuse the first connection
+  // on a busy machine: a few more tries before giving up.
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  for (int attempt = 0; xcb_connection_has_error(c) && attempt < 20; ++attempt) {
+    xcb_disconnect(c);
+    usleep(100 * 1000);
+    c = xcb_connect(nullptr, nullptr);
+  }
   if (xcb_connection_has_error(c)) {
     std::fprintf(stderr, "window_timer: no X display\n");
     return 2;

@@ -132,11 +132,16 @@ ImageBuffer mapFileImage(int fd, std::size_t bytes) {
     freeSlot(slot);
     return ImageBuffer(nullptr, ImageDeleter{});
   };
-  // The notice names the descriptor only when a signal is chosen for it.
+  // The notice names the descriptor only when a signal is chosen for it,
+  // and it goes to the thread that took the lease unless the process is
+  // named as the one to tell: a load on a thread of its own would miss it
+  // once that thread has ended.
+  const f_owner_ex process{F_OWNER_PID, ::getpid()};
   if (::fcntl(fd, F_SETSIG, SIGIO) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
     slot.state.store(kBroken);
     return fail();
   }
+  if (::fcntl(fd, F_SETOWN_EX, &process) != 0) return fail();
   // Under the lease the size can only change after a notice.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != bytes) return fail();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/repertory.h"
@@ -641,8 +642,10 @@ TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
     return encode([&](RecordStream* s) { root.saveToStream(s); });
   };
 
+  // Loaded on a thread that has ended by the time the file changes, as the
+  // program loads it.
   Repertory loaded;
-  loaded.loadDatabase(dir / "a.dat");
+  std::thread([&] { loaded.loadDatabase(dir / "a.dat"); }).join();
   const std::string before = image(loaded);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
