@@ -70,27 +70,23 @@ char* takeBlock(std::size_t size) {
 ModelArena::~ModelArena() { release(); }
 
 void* ModelArena::allocateInNewBlock(std::size_t bytes, std::size_t align) {
-  char* p = nullptr;
+  std::size_t size = nextBlock_;
+  while (size < bytes + align) size *= 2;
+  char* block = takeBlock(size);
   {
-    std::size_t size = nextBlock_;
-    while (size < bytes + align) size *= 2;
-    char* block = takeBlock(size);
-    {
-      std::lock_guard<std::mutex> lock(registryMutex());
-      registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
-    }
-    blocks_.push_back({block, size, false, {}});
-    // Later blocks are a quarter of what the arena holds: the count of
-    // blocks still grows with the logarithm of the model, and a load whose
-    // first block was sized from its file does not map twice that again for
-    // the last few nodes.
-    held_ += size;
-    nextBlock_ = held_ / 4 < kMinBlock ? kMinBlock : held_ / 4;
-    cursor_ = block;
-    end_ = block + size;
-    p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(align - 1));
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().emplace(reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block) + size);
   }
+  blocks_.push_back({block, size, false, {}});
+  // Later blocks are a quarter of what the arena holds: the count of
+  // blocks still grows with the logarithm of the model, and a load whose
+  // first block was sized from its file does not take twice that again for
+  // the last few nodes.
+  held_ += size;
+  nextBlock_ = held_ / 4 < kMinBlock ? kMinBlock : held_ / 4;
+  char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(block) + (align - 1)) & ~(align - 1));
   cursor_ = p + bytes;
+  end_ = block + size;
   return p;
 }
 

@@ -30,6 +30,8 @@ ImageBuffer allocateImage(std::size_t bytes);
 // other programs changing the file (see fileimage.cpp); null where it does
 // not, and the caller reads the file. fd stays open until the image goes.
 ImageBuffer mapFileImage(int fd, std::size_t bytes);
+// Files from this size on are worth mapping.
+constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
 void releaseMappedImage(char* p, int slot) noexcept;
 }  // namespace modelarena
 

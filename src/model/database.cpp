@@ -13,11 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include <type_traits>
+#include <vector>
 
 #include "model/arena.h"
 #include "model/repertory.h"
@@ -74,84 +71,54 @@ void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies)
 
 // Takes the largest remedy index of n entries (n indices, then n grades)
 // into the stream's maximum and refuses a grade outside 1 to 4. It runs over
-// every entry of a load, most lists are short, and `end` is where the data
-// ends (the grades' last word may be read past them, not past that).
-void checkEntries(const char* entries, int32_t n, const char* end, RecordStream* stream) {
+// every entry of a load, so it looks at eight grades a step.
+void checkEntries(const char* entries, int32_t n, RecordStream* stream) {
   const auto count = static_cast<std::size_t>(n);
   const char* grades = entries + 4 * count;
   // A grade g is good when g - 1 is 0 to 3. Subtracting 1 from each byte of
   // a word borrows only past a byte that was 0, which is bad itself, and only
   // upwards, so the lowest bad byte of a word always shows in the top six
-  // bits of its byte, whatever the bytes above it hold.
+  // bits of its byte.
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0xFCFCFCFCFCFCFCFCull;
   uint64_t bad = 0;
   std::size_t i = 0;
-  uint32_t most = stream->remedyIndexMax, most2 = 0;
-#if defined(__SSE2__)
-  if (count >= 32) {
-    // A long list sixteen grades and four indices a step (the same tests;
-    // an unsigned maximum from signed compares with the sign bit flipped).
-    const __m128i one = _mm_set1_epi8(1), high = _mm_set1_epi8(static_cast<char>(0xFC));
-    __m128i badGrades = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grades + i));
-      badGrades = _mm_or_si128(badGrades, _mm_and_si128(_mm_sub_epi8(g, one), high));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(badGrades, _mm_setzero_si128())) != 0xFFFF)
-      throw StreamError("record stream: grade outside 1 to 4");
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    __m128i top = _mm_set1_epi32(INT32_MIN);
-    std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-      const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 4 * k)), flip);
-      const __m128i greater = _mm_cmpgt_epi32(v, top);
-      top = _mm_or_si128(_mm_and_si128(greater, v), _mm_andnot_si128(greater, top));
-    }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(top, flip));
-    for (uint32_t lane : lanes) most = lane > most ? lane : most;
-    for (; k < count; ++k) {
-      uint32_t v;
-      std::memcpy(&v, entries + 4 * k, 4);
-      most = v > most ? v : most;
-    }
-    for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
-    if (bad) throw StreamError("record stream: grade outside 1 to 4");
-    stream->remedyIndexMax = most;
-    stream->anyRemedyIndex = true;
-    return;
-  }
-#endif
   for (; i + 8 <= count; i += 8) {
     uint64_t w;
     std::memcpy(&w, grades + i, 8);
     bad |= (w - kOnes) & kHigh;
   }
-  if (i < count) {
-    if (end - (grades + i) >= 8 && std::endian::native == std::endian::little) {
-      // The last few grades from one word, the bytes past them masked off.
-      uint64_t w;
-      std::memcpy(&w, grades + i, 8);
-      bad |= (w - kOnes) & kHigh & (~uint64_t{0} >> (8 * (8 - (count - i))));
-    } else {
-      for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
-    }
-  }
+  for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
   if (bad) throw StreamError("record stream: grade outside 1 to 4");
   // As unsigned numbers a negative index is larger than any table.
-  for (i = 0; i + 2 <= count; i += 2) {
-    uint32_t v[2];
-    std::memcpy(v, entries + 4 * i, 8);
-    most = v[0] > most ? v[0] : most;
-    most2 = v[1] > most2 ? v[1] : most2;
-  }
-  if (i < count) {
+  uint32_t most = stream->remedyIndexMax;
+  for (i = 0; i < count; ++i) {
     uint32_t v;
     std::memcpy(&v, entries + 4 * i, 4);
     most = v > most ? v : most;
   }
-  stream->remedyIndexMax = most > most2 ? most : most2;
+  stream->remedyIndexMax = most;
   stream->anyRemedyIndex = true;
+}
+
+// In a load, the n children of a chapter or rubric and their remedy lists
+// come as two arrays of one piece of the arena, which frees them with its
+// blocks; each is made, handed to `into` and read in turn (the chapter views
+// walk the rubrics in this order).
+template <class Node, class Owner, class Read>
+void placeInArena(ModelArena& arena, int32_t n, Owner* owner, const RemedyNames* names,
+                  std::vector<std::unique_ptr<Node>>& into, Read read) {
+  const auto count = static_cast<std::size_t>(n);
+  auto* nodes = static_cast<Node*>(arena.allocate(count * (sizeof(Node) + sizeof(RemedyList)), alignof(void*)));
+  auto* lists = reinterpret_cast<RemedyList*>(nodes + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    RemedyList* list;
+    if constexpr (std::is_same_v<Node, Rubric>)
+      list = ::new (static_cast<void*>(lists + i)) RemedyList(nodes + i, nullptr, names);
+    else
+      list = ::new (static_cast<void*>(lists + i)) RemedyList(owner, nodes + i, names);
+    into.emplace_back(::new (static_cast<void*>(nodes + i)) Node(owner, std::unique_ptr<RemedyList>(list)));
+    read(nodes[i]);
+  }
 }
 
 }  // namespace
@@ -193,7 +160,7 @@ void RemedyList::loadFromStream(RecordStream* stream) {
   }
   // The indices are taken as stored: the name table follows the chapters,
   // and the root checks the range against it once it has been read.
-  checkEntries(entries_, n, end, stream);
+  checkEntries(entries_, n, stream);
   if (end - p < 4) RecordStream::pastEnd();
   const int32_t length = intAt(p);
   p += 4;
@@ -273,17 +240,7 @@ void Rubric::readRecord(RecordStream* stream) {
   subRubrics_.reserve(static_cast<std::size_t>(n));
   // The list was cleared above, and its views are built once it is full.
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
-    // In a load the sub-rubrics and their remedy lists come as two arrays
-    // of one piece of the arena, which frees them with its blocks.
-    const auto count = static_cast<std::size_t>(n);
-    auto* subs = static_cast<SubRubric*>(arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList)), alignof(void*)));
-    auto* lists = reinterpret_cast<RemedyList*>(subs + count);
-    const RemedyNames* names = remedies->remedyNames;
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(this, subs + i, names);
-      subRubrics_.emplace_back(::new (static_cast<void*>(subs + i)) SubRubric(this, std::unique_ptr<RemedyList>(list)));
-      subRubrics_.back()->loadFromStream(stream);
-    }
+    placeInArena(*arena, n, this, remedies->remedyNames, subRubrics_, [&](SubRubric& sub) { sub.loadFromStream(stream); });
   } else {
     for (int32_t i = 0; i < n; ++i) subRubrics_.emplace_back(new SubRubric(this))->loadFromStream(stream);
   }
@@ -311,18 +268,8 @@ void Chapter::loadFromStream(RecordStream* stream) {
   int32_t n = readCount(stream, kMinRubricBytes);
   rubrics_.reserve(static_cast<std::size_t>(n));
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
-    // In a load the rubrics and their remedy lists come as two arrays of
-    // one piece of the arena, as the sub-rubrics do: the views below walk
-    // the rubrics in order.
-    const auto count = static_cast<std::size_t>(n);
-    auto* rubrics = static_cast<Rubric*>(arena->allocate(count * (sizeof(Rubric) + sizeof(RemedyList)), alignof(void*)));
-    auto* lists = reinterpret_cast<RemedyList*>(rubrics + count);
     const RemedyNames* names = owner && owner->owner ? owner->owner->remedyNames.get() : nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(rubrics + i, nullptr, names);
-      rubrics_.emplace_back(::new (static_cast<void*>(rubrics + i)) Rubric(this, std::unique_ptr<RemedyList>(list)));
-      rubrics_.back()->readRecord(stream);
-    }
+    placeInArena(*arena, n, this, names, rubrics_, [&](Rubric& rubric) { rubric.readRecord(stream); });
   } else {
     for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
   }

@@ -33,7 +33,7 @@ bool RecordStream::loadFile() {
   std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   // A large regular file is mapped where that can be kept safe; the mapped
   // image keeps the descriptor.
-  if (expected >= kMapAtLeast && S_ISREG(st.st_mode)) {
+  if (expected >= modelarena::kMapAtLeast && S_ISREG(st.st_mode)) {
     if (auto image = modelarena::mapFileImage(fd, expected)) {
       data_ = std::move(image);
       size_ = capacity_ = filled_ = expected;
@@ -136,7 +136,6 @@ void RecordStream::readBytes(uint8_t* out, int32_t count) {
 
 void RecordStream::flushPiece() {
   out_->write({data_.get(), pos_});
-  handedOut_ += pos_;
   pos_ = 0;
 }
 
@@ -145,7 +144,6 @@ void RecordStream::put(const void* data, std::size_t length) {
     flushPiece();
     if (length >= capacity_) {
       out_->write({static_cast<const char*>(data), length});
-      handedOut_ += length;
       return;
     }
   } else if (capacity_ - pos_ < length) {
@@ -213,9 +211,7 @@ bool RecordStream::commit() {
     const std::size_t counted = countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0;
     if (streamToFile) {
       out_ = std::make_unique<textfile::AtomicFile>(fileName, flushToDisk);
-      handedOut_ = 0;
-      // Without a count, a whole piece.
-      allocate(counted == 0 ? kChunk : std::max<std::size_t>(std::min(counted, kChunk), 4));
+      allocate(kChunk);
     } else {
       allocate(counted);
     }
@@ -223,17 +219,7 @@ bool RecordStream::commit() {
     return true;
   }
   if (out_) {
-    // A writer that wrote less than it counted leaves zeros, as below.
     flushPiece();
-    const std::size_t counted = countedSize > 0 ? static_cast<std::size_t>(countedSize) : 0;
-    if (handedOut_ < counted) {
-      std::memset(data_.get(), 0, capacity_);
-      for (std::size_t left = counted - handedOut_; left > 0;) {
-        const std::size_t piece = std::min(left, capacity_);
-        out_->write({data_.get(), piece});
-        left -= piece;
-      }
-    }
     auto file = std::move(out_);
     file->commit();
     return true;

@@ -50,9 +50,10 @@ class RecordStream {
   // Whether the writing pass's commit waits until the file is on the disk.
   bool flushToDisk = true;
   // Whether the writing pass goes to the file piece by piece, through a
-  // buffer of at most kChunk bytes, instead of whole from a buffer of the
-  // counted size (bufferBytes then holds only the last piece). Set before
-  // the counting pass's commit, which may then come without a count.
+  // buffer of kChunk bytes, instead of whole from a buffer of the counted
+  // size (bufferBytes then holds only the last piece). Set before the
+  // counting pass's commit, which then needs no count: the file holds what
+  // was written.
   bool streamToFile = false;
   static constexpr std::size_t kChunk = std::size_t{1} << 20;
   // Whether the remedy lists read so far hold any index, and the largest as
@@ -182,12 +183,8 @@ class RecordStream {
   // Appends past the end of the buffer (a writer issuing more than it counted).
   void put(const void* data, std::size_t length);
 
-  // Files from this size on are mapped rather than read (arena.h).
-  static constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
-  // The file being written piece by piece (streamToFile), and the bytes
-  // already handed to it.
+  // The file being written piece by piece (streamToFile).
   std::unique_ptr<textfile::AtomicFile> out_;
-  std::size_t handedOut_ = 0;
   void flushPiece();
   // The file image: size_ bytes, of which the first filled_ are defined
   // (the counting pass sizes it without clearing it).

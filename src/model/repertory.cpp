@@ -266,7 +266,7 @@ SubRubric* Rubric::newSubRubric() {
   RemedyList* made = list.get();
   subRubrics_.push_back(std::make_unique<SubRubric>(this, std::move(list)));
   made->ownerSubRubric = subRubrics_.back().get();
-  if (views_ || viewsBuilt_) invalidateViews();
+  invalidateViews();
   return subRubrics_.back().get();
 }
 

@@ -911,50 +911,13 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
 
 namespace {
 
-// A whole file, read straight into a buffer of its size (textfile::readAll
-// goes through a buffer of its own). False when it cannot be read, with
-// nothing said: the caller reads it again with textfile::readAll, which
-// throws the error it meets.
-bool readDirectly(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;  // room to see the end
-  std::unique_ptr<char[]> buffer(new char[capacity]);
-  std::size_t done = 0;
-  for (;;) {
-    if (done == capacity) {  // the file grew meanwhile
-      std::unique_ptr<char[]> larger(new char[capacity * 2]);
-      std::memcpy(larger.get(), buffer.get(), done);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    const ssize_t n = ::read(fd, buffer.get() + done, capacity - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes = std::move(buffer);
-  size = done;
-  return true;
-}
-
 // A large file mapped instead of read, where that can be kept safe from
 // other programs changing it while the import runs (arena.h).
 bool mapDirectly(const std::string& path, modelarena::ImageBuffer& image, std::size_t& size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (1 << 20)) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= modelarena::kMapAtLeast) {
     size = static_cast<std::size_t>(st.st_size);
     image = modelarena::mapFileImage(fd, size);
     if (image) return true;  // the image keeps the descriptor
@@ -963,19 +926,16 @@ bool mapDirectly(const std::string& path, modelarena::ImageBuffer& image, std::s
   return false;
 }
 
+// A text source, mapped or else read (textfile::readAll throws the error it
+// meets).
 struct SourceText {
   modelarena::ImageBuffer mapped;
-  std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  std::string fallback;
+  std::string bytes;
   explicit SourceText(const std::string& path) {
-    if (mapDirectly(path, mapped, size)) return;
-    if (!readDirectly(path, bytes, size)) fallback = textfile::readAll(path);
+    if (!mapDirectly(path, mapped, size)) bytes = textfile::readAll(path);
   }
-  std::string_view view() const {
-    if (mapped) return {mapped.get(), size};
-    return bytes ? std::string_view(bytes.get(), size) : std::string_view(fallback);
-  }
+  std::string_view view() const { return mapped ? std::string_view(mapped.get(), size) : std::string_view(bytes); }
 };
 
 }  // namespace

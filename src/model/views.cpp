@@ -2,7 +2,6 @@
 // location lists, the general-modality list and the queries over marks.
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include "model/arena.h"
 #include "model/repertory.h"
@@ -86,57 +85,40 @@ void Rubric::buildViews() {
   if (subRubrics_.empty()) return;
   subRubrics_.shrink_to_fit();
 
-  // Each sub-rubric's views as one bit each, and how many sub-rubrics have
-  // each such set: a view's count is the sum over the sets that hold it.
-  const int32_t all = subRubricCount();
-  uint8_t local[512];
-  std::unique_ptr<uint8_t[]> large;
-  uint8_t* masks = local;
-  if (all > static_cast<int32_t>(sizeof local)) {
-    large = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(all));
-    masks = large.get();
-  }
-  std::array<int32_t, 1u << kStoredViews> perSet{};
-  for (int32_t p = 0; p < all; ++p) {
-    const uint8_t m = kRubricViewMasks.of[subRubrics_[static_cast<std::size_t>(p)]->flags];
-    masks[p] = m;
-    ++perSet[m];
-  }
   std::array<int32_t, kStoredViews> counts{};
-  for (std::size_t m = 0; m < perSet.size(); ++m)
-    if (perSet[m])
-      for (int v = 0; v < kStoredViews; ++v)
-        if ((m >> v) & 1) counts[v] += perSet[m];
+  for (const auto& sub : subRubrics_) {
+    const uint8_t m = kRubricViewMasks.of[sub->flags];
+    for (int v = 0; v < kStoredViews; ++v) counts[v] += (m >> v) & 1;
+  }
 
   // The block: each view's count, then each view's offset from the start
   // of the block, then the positions. A view that holds every sub-rubric
   // (most do: the class bits of a loaded repertory put nearly every
   // sub-rubric in the views 2, 32, 64 and 128) stores no positions and has
   // the offset -1.
+  const int32_t all = subRubricCount();
   int32_t total = 2 * kStoredViews;
   for (int v = 0; v < kStoredViews; ++v)
     if (counts[v] != all) total += counts[v];
   bool inArena = false;
   auto* block = reinterpret_cast<int32_t*>(
       modelarena::allocateBytes(static_cast<std::size_t>(total) * sizeof(int32_t), alignof(int32_t), inArena));
+  std::array<int32_t, kStoredViews> fill{};
   total = 2 * kStoredViews;
   for (int v = 0; v < kStoredViews; ++v) {
     block[v] = counts[v];
     if (counts[v] == all) {
-      block[kStoredViews + v] = -1;
-      continue;
+      block[kStoredViews + v] = fill[v] = -1;
+    } else {
+      block[kStoredViews + v] = fill[v] = total;
+      total += counts[v];
     }
-    block[kStoredViews + v] = total;
-    // The positions of the members, written without a branch: each
-    // position is stored, and the next one goes after it only for a member;
-    // the scan ends when the view is full.
-    int32_t* out = block + total;
-    int32_t filled = 0;
-    for (int32_t p = 0; p < all && filled < counts[v]; ++p) {
-      out[filled] = p;
-      filled += (masks[p] >> v) & 1;
-    }
-    total += counts[v];
+  }
+
+  for (int32_t p = 0; p < all; ++p) {
+    const uint8_t m = kRubricViewMasks.of[subRubrics_[static_cast<std::size_t>(p)]->flags];
+    for (int v = 0; v < kStoredViews; ++v)
+      if (fill[v] >= 0 && ((m >> v) & 1)) block[fill[v]++] = p;
   }
   views_ = block;
   viewsInArena_ = inArena;

@@ -67,7 +67,7 @@ void SplashProgress::setPosition(int position) {
 
 SplashWindow::SplashWindow(const std::string& exeDir, QWidget* parent) : QDialog(parent, kSplashFlags) {
   build();
-  loadLogo(exeDir + "/logo.uxp");
+  applyBranding(readBranding(exeDir + "/logo.uxp"));
   show();
 }
 
@@ -156,8 +156,6 @@ SplashWindow::Branding SplashWindow::readBranding(const std::string& path) {
   }
   return branding;
 }
-
-void SplashWindow::loadLogo(const std::string& path) { applyBranding(readBranding(path)); }
 
 void SplashWindow::applyBranding(const Branding& branding) {
   const std::optional<logofile::Logo>& logo = branding.logo;

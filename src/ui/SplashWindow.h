@@ -73,9 +73,8 @@ class SplashWindow : public QDialog {
   // user closes it; returns the dialog result (Accepted for "OK").
   int showAbout();
 
-  // Reads the branding file and lays the window out after it; a valid
+  // Lays the window out after a branding file read by readBranding; a valid
   // header sets appTitle and the contact labels.
-  void loadLogo(const std::string& path);
   void applyBranding(const Branding& branding);
 
  protected:
