@@ -54,6 +54,10 @@ class ModelArena {
   // Takes over a byte array as one more block, without allocating from it:
   // bytes the model refers to in place.
   void adopt(modelarena::ImageBuffer bytes, std::size_t size);
+  // Takes over every block of another arena (which is left empty), as it
+  // is: what was allocated from it stays where it is, and this arena goes
+  // on from its own current block.
+  void takeOver(ModelArena& other);
   // Gives the pages of the current block that nothing has used yet back to
   // the system (a load that is done); later allocations take them again.
   void trimTail();

@@ -175,6 +175,39 @@ void RemedyList::appendEntries(const RemedyEntry* entries, int32_t n) {
   count_ = static_cast<int32_t>(count);
 }
 
+void RemedyList::storeNumbered(const RemedyEntry* entries, int32_t n) {
+  if (n <= 0) return;
+  if (capacity_ - count_ < n) resizeEntries(count_ + n);
+  char* const block = entries_;
+  const auto capacity = static_cast<std::size_t>(capacity_);
+  const auto count = static_cast<std::size_t>(count_);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    std::memcpy(block + 4 * (count + i), &entries[i].remedy, 4);
+    block[4 * capacity + count + i] = static_cast<char>(entries[i].grade);
+  }
+  count_ += n;
+}
+
+void RemedyList::renumberEntries(const int32_t* positions, bool mayRepeat) {
+  char* const block = entries_;
+  const auto capacity = static_cast<std::size_t>(capacity_);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+    int32_t index;
+    std::memcpy(&index, block + 4 * i, 4);
+    index = positions[index];
+    if (mayRepeat) {
+      bool again = false;
+      for (std::size_t k = 0; k < kept && !again; ++k) again = indexAt(static_cast<int32_t>(k)) == index;
+      if (again) continue;
+    }
+    std::memcpy(block + 4 * kept, &index, 4);
+    block[4 * capacity + kept] = block[4 * capacity + i];
+    ++kept;
+  }
+  count_ = static_cast<int32_t>(kept);
+}
+
 void RemedyList::reserve(int32_t entries) {
   if (entries <= capacity_) return;
   resizeEntries(entries);

@@ -86,6 +86,12 @@ class RemedyList {
   void appendEntry(int32_t remedy, uint8_t grade);
   // The same for n entries at once.
   void appendEntries(const RemedyEntry* entries, int32_t n);
+  // The text import numbers the remedies its own way first: the entries
+  // are stored as they are, the indices unchecked; later each index i
+  // becomes positions[i], and where `mayRepeat` an entry whose remedy an
+  // earlier one names goes.
+  void storeNumbered(const RemedyEntry* entries, int32_t n);
+  void renumberEntries(const int32_t* positions, bool mayRepeat);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);
   // Gives back the room reserved beyond the entries (after an import).

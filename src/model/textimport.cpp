@@ -12,9 +12,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -31,6 +37,7 @@
 #endif
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -430,25 +437,22 @@ const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade,
   return q;
 }
 
-// Abbreviation -> position in the remedy-name table, for the names this
-// import has looked up already (a token folded for the first time asks
-// here). Abbreviations come out lower-cased, so two that differ are never
-// equal ignoring case, and the table, which only grows, keeps answering a
-// name with the same first match.
-class NameCache {
+// Abbreviation -> a number of the importer's own, in the order the
+// abbreviations were first met; the remedy-name table gets its positions
+// later, when every importer is done (see the numbering below).
+// Abbreviations come out lower-cased, so two that differ are never equal
+// ignoring case.
+class LocalNames {
  public:
-  explicit NameCache(RemedyNames* names) : names_(names) {}
-
-  // Names in the table: every position found so far lies below.
-  std::size_t tableSize() const { return static_cast<std::size_t>(names_->count()); }
+  std::size_t count() const { return byNumber_.size(); }
+  std::string_view name(int32_t number) const { return *byNumber_[static_cast<std::size_t>(number)]; }
 
   int32_t intern(std::string_view name) {
     const auto it = known_.find(name);
     if (it != known_.end()) return it->second;
-    int32_t position = names_->indexOf(name);
-    if (position < 0) position = names_->add(std::string(name));
-    known_.emplace(std::string(name), position);
-    return position;
+    const auto number = static_cast<int32_t>(byNumber_.size());
+    byNumber_.push_back(&known_.emplace(std::string(name), number).first->first);
+    return number;
   }
 
  private:
@@ -456,8 +460,8 @@ class NameCache {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  RemedyNames* names_;
   std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> known_;
+  std::vector<const std::string*> byNumber_;  // the keys of known_, which stay where they are
 };
 
 // Masks of the first n bytes of 16, as the two words that hold them.
@@ -536,9 +540,25 @@ class RawTokens {
   std::size_t used_ = 0;
 };
 
+// What the importer found in one block of lines.
+struct Findings {
+  // The lists filled, their entries numbered by the importer for itself
+  // (RemedyList::storeNumbered).
+  std::vector<RemedyList*> filled;
+  std::vector<int32_t> firstMet;  // the numbers, in the order the block first names them
+};
+
 class Importer {
  public:
-  explicit Importer(Repertory* root) : names_(root->remedyNames.get()) {}
+  // What the lines from now on give is told to `into`.
+  void reportTo(Findings* into) {
+    findings_ = into;
+    if (++block_ == 0) {  // the counter wrapped: forget every mark
+      std::fill(metInBlock_.begin(), metInBlock_.end(), 0);
+      block_ = 1;
+    }
+  }
+  const LocalNames& names() const { return names_; }
 
   // One line of a chapter's block, which is not heading-like. `readable`:
   // the end of the text the line lies in.
@@ -643,10 +663,14 @@ class Importer {
     const uint32_t mark = list_;
     // Equal abbreviations and only those share a table position.
     auto add = [&](int32_t position, uint8_t grade) {
-      uint32_t& seen = seen_[static_cast<std::size_t>(position)];
-      if (seen == mark) return;
-      seen = mark;
+      const auto at = static_cast<std::size_t>(position);
+      if (seen_[at] == mark) return;
+      seen_[at] = mark;
       *out++ = {position, grade};
+      if (metInBlock_[at] != block_) {
+        metInBlock_[at] = block_;
+        findings_->firstMet.push_back(position);
+      }
     };
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -694,7 +718,8 @@ class Importer {
     if (count == 0) return;
     // The list is a new one: nothing to clear.
     list->setSourceText(remedyPart);
-    list->appendEntries(entries_.data(), static_cast<int32_t>(count));
+    list->storeNumbered(entries_.data(), static_cast<int32_t>(count));
+    findings_->filled.push_back(list);
   }
 
 #ifdef TARVO_IMPORT_SSE2
@@ -738,12 +763,15 @@ class Importer {
     return position;
   }
 
-  // Room in seen_ for every position of the name table, and in entries_
-  // for as many entries (a list names a position once); `out` points into
-  // entries_ and follows it.
+  // Room in seen_ and metInBlock_ for every number given so far, and in
+  // entries_ for as many entries (a list names a number once); `out` points
+  // into entries_ and follows it.
   void fitTables(RemedyEntry*& out) {
-    const std::size_t names = names_.tableSize();
-    if (seen_.size() < names) seen_.resize(names * 2 + 64, 0);
+    const std::size_t names = names_.count();
+    if (seen_.size() < names) {
+      seen_.resize(names * 2 + 64, 0);
+      metInBlock_.resize(seen_.size(), 0);
+    }
     if (entries_.size() < names) {
       const std::size_t used = static_cast<std::size_t>(out - entries_.data());
       entries_.resize(names * 2 + 64);
@@ -758,12 +786,14 @@ class Importer {
     }
   }
 
-  NameCache names_;
+  LocalNames names_;
   RawTokens tokens_;
-  std::vector<uint32_t> seen_;  // per table position: the last list that named it
+  std::vector<uint32_t> seen_;        // per number: the last list that named it
+  std::vector<uint32_t> metInBlock_;  // per number: the last block that named it
   uint32_t list_ = 0;
+  uint32_t block_ = 0;
   std::vector<RemedyEntry> entries_;  // of the list being filled
-  std::size_t entryCount_ = 0;
+  Findings* findings_ = nullptr;
   std::string braceFree_;
   std::string unbracketed_;
   std::string abbreviation_;
@@ -795,20 +825,103 @@ NormalizedToken normalizeRemedyToken(std::string_view token) {
   return result;
 }
 
+namespace {
+
+// The heading-like lines of the rubric text (the only ones that can be a
+// heading or end a chapter's block), found a piece of the text each side
+// by side: pieces start at line starts, so every line lies in one of them.
+class HeadingLines {
+ public:
+  // Cuts the text into at most `pieces` pieces of about the same size.
+  HeadingLines(std::string_view text, std::size_t pieces) : text_(text) {
+    std::size_t from = 0;
+    for (std::size_t i = 1; i <= pieces && from < text.size(); ++i) {
+      std::size_t to = text.size();
+      if (i < pieces) {
+        // The piece ends after the first line feed from its share on (a
+        // line feed always ends a line).
+        const std::size_t share = std::max(from, text.size() / pieces * i);
+        const void* lf = std::memchr(text.data() + share, '\n', text.size() - share);
+        if (lf) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+      }
+      bounds_.push_back({from, to});
+      from = to;
+    }
+    found_.resize(bounds_.size());
+  }
+
+  std::size_t pieces() const { return bounds_.size(); }
+
+  void scanPiece(std::size_t piece) {
+    LineScanner scanner(text_);
+    const auto [from, to] = bounds_[piece];
+    Line line;
+    for (std::size_t at = from; at < to; at = line.next) {
+      scanner.scan(at, line);
+      if (line.headingLike()) found_[piece].push_back(line);
+    }
+  }
+
+  // Every piece scanned: the lines in text order.
+  const std::vector<Line>& gather() {
+    for (std::vector<Line>& piece : found_) {
+      lines_.insert(lines_.end(), piece.begin(), piece.end());
+      std::vector<Line>().swap(piece);
+    }
+    return lines_;
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::pair<std::size_t, std::size_t>> bounds_;
+  std::vector<std::vector<Line>> found_;  // per piece
+  std::vector<Line> lines_;
+};
+
+// A chapter's block of lines: the bytes [from, to) of the rubric text.
+struct Block {
+  Chapter* chapter;
+  std::size_t from, to;
+  std::size_t importer = 0;  // which importer filled it
+  Findings findings;
+};
+
+// Processors this process may run on.
+std::size_t usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Below this much rubric text per importer another one does not pay for
+// its thread.
+constexpr std::size_t kTextPerImporter = std::size_t{256} << 10;
+// Past this many the largest chapter decides the time anyway.
+constexpr std::size_t kMostImporters = 8;
+
+}  // namespace
+
 std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
-                                                     std::string_view rubricText) {
+                                                     std::string_view rubricText, std::size_t importers) {
   std::vector<std::string> missing;
   if (!root) return missing;
-  // The nodes, lists and source texts go into the root's arena; they take
-  // somewhat under three times the text (what a first block never uses is
-  // never touched).
-  if (root->arena()->empty()) root->arena()->expect(3 * (rubricText.size() + chapterList.size()));
+  if (importers == 0)
+    importers = std::min(usableProcessors(), rubricText.size() / kTextPerImporter);
+  importers = std::clamp(importers, std::size_t{1}, kMostImporters);
+  // The chapters, the views and what the post-pass makes go into the
+  // root's arena; the rubrics, sub-rubrics, lists and texts into each
+  // importer's own, which the root's takes over at the end. Together they
+  // take somewhat under three times the text (what a first block never
+  // uses is never touched).
+  if (root->arena()->empty()) root->arena()->expect(rubricText.size() / 2 + chapterList.size());
   ArenaScope scope(root->arena());
   const std::vector<std::string_view> treeLines = textfile::lineViews(chapterList);
   ProgressBar* bar = root->progressBar;
   if (bar) bar->setMaximum(static_cast<int>(treeLines.size()) + 1);
 
   ChapterList* list = root->chapters.get();
+  const int32_t before = list->chapterCount();  // chapters the root had already
   std::vector<Chapter*> imported;
   for (std::string_view line : treeLines) {
     if (line.empty()) continue;
@@ -821,82 +934,189 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
     imported.push_back(chapter);
   }
 
+  // The import runs in steps, the importers side by side, each from a
+  // barrier that the last one to arrive at it opens after a short step of
+  // its own:
+  //   the heading-like lines are found, a piece of the text by each;
+  //   (the chapters' blocks are found from them;)
+  //   the blocks are filled, the largest first, the remedies numbered by
+  //   each importer for itself;
+  //   (the remedies get their positions in the name table, in the order
+  //   the text first names them, as one importer alone would give them;)
+  //   the lists get their entries, and the post-pass runs.
+  HeadingLines headings(rubricText, importers);
+  importers = std::min(importers, std::max<std::size_t>(headings.pieces(), 1));
+  std::vector<Block> blocks;
+  std::vector<std::size_t> largestFirst;
+
   // Headings are searched in chapter order, each from the line found for the
   // chapter before (that line included); a heading that is missing sends
   // every later search to the last line. A chapter's block runs from the
-  // line after its heading to the first heading-like line.
-  //
-  // The lines are scanned as the search and the blocks reach them. Between
-  // a heading and the line that ended its block there are only lines that
-  // are not heading-like, so the next search looks at the heading again
-  // and then goes on from that line.
-  const char* const end = rubricText.data() + rubricText.size();
-  Line heading;  // the line the last search ended at: a heading, or the last line
-  bool haveHeading = false;
-  Line pending;  // a scanned line the search has not looked at yet
-  bool havePending = false;
-  Line last;     // the line scanned last
-  LineScanner scanner(rubricText);
-  std::size_t cursor = 0;  // where the first line not yet scanned starts
-  auto nextLine = [&](Line& line) {
-    if (havePending) {
-      line = pending;
-      havePending = false;
-      return true;
+  // line after its heading to the next heading-like line, where the next
+  // search starts; a chapter whose heading is the one found last gets the
+  // same block again.
+  auto findBlocks = [&] {
+    const std::vector<Line>& lines = headings.gather();
+    // The last line of the text, where it is heading-like.
+    const std::ptrdiff_t lastLine =
+        !lines.empty() && lines.back().next == rubricText.size() ? static_cast<std::ptrdiff_t>(lines.size()) - 1 : -1;
+    auto startOf = [&](std::size_t i) {
+      return i < lines.size() ? static_cast<std::size_t>(lines[i].text.data() - rubricText.data()) : rubricText.size();
+    };
+    std::string lowerName, braceFree, bare;
+    std::size_t cursor = 0;        // the next line to look at
+    std::ptrdiff_t heading = -1;  // the line the last search ended at, where it is heading-like
+    for (Chapter* chapter : imported) {
+      lowerName.assign(chapter->name);
+      cp1251::lowerInPlace(lowerName);
+      bool found = heading >= 0 && isHeading(lines[static_cast<std::size_t>(heading)].text, lowerName, braceFree, bare);
+      if (found) {
+        cursor = static_cast<std::size_t>(heading) + 1;
+      } else {
+        for (; cursor < lines.size() && !found; ++cursor) {
+          if (isHeading(lines[cursor].text, lowerName, braceFree, bare)) {
+            found = true;
+            heading = static_cast<std::ptrdiff_t>(cursor);
+          }
+        }
+        if (!found) {
+          missing.push_back(chapter->name);
+          heading = lastLine;
+          continue;
+        }
+      }
+      blocks.push_back({chapter, lines[static_cast<std::size_t>(heading)].next, startOf(cursor), 0, {}});
     }
-    if (cursor >= rubricText.size()) return false;
-    scanner.scan(cursor, line);
-    cursor = line.next;
-    last = line;
-    return true;
+    largestFirst.resize(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) largestFirst[b] = b;
+    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
+      return blocks[a].to - blocks[a].from > blocks[b].to - blocks[b].from;
+    });
   };
 
-  Importer importer(root);
-  std::string lowerName, braceFree, bare;
-  Line line;
-  for (std::size_t k = 0; k < imported.size(); ++k) {
-    lowerName.assign(imported[k]->name);
-    cp1251::lowerInPlace(lowerName);
-    bool found = haveHeading && heading.headingLike() && isHeading(heading.text, lowerName, braceFree, bare);
-    if (found) {
-      // The same heading again: the same block, scanned anew.
-      havePending = false;
-      cursor = heading.next;
-    } else {
-      while (nextLine(line)) {
-        if (line.headingLike() && isHeading(line.text, lowerName, braceFree, bare)) {
-          found = true;
-          heading = line;
-          haveHeading = true;
-          break;
-        }
-      }
-      if (!found) {
-        // Every line has been scanned: the search stands at the last line
-        // from now on, and the block after it is empty.
-        missing.push_back(imported[k]->name);
-        if (rubricText.size()) {
-          heading = last;
-          haveHeading = true;
-        }
+  std::vector<Importer> workers(importers);
+  std::vector<ModelArena> arenas(importers);
+  RemedyNames* names = root->remedyNames.get();
+  // Per importer: its numbers' positions in the name table.
+  std::vector<std::vector<int32_t>> positions(importers);
+  // Per importer: whether two of its numbers came to the same position,
+  // which only a name table that had names before can make happen.
+  std::vector<char> sharedPositions(importers, 0);
+  auto numberRemedies = [&] {
+    for (std::size_t w = 0; w < importers; ++w) positions[w].assign(workers[w].names().count(), -1);
+    for (const Block& block : blocks) {
+      const Importer& importer = workers[block.importer];
+      std::vector<int32_t>& position = positions[block.importer];
+      for (const int32_t number : block.findings.firstMet) {
+        int32_t& at = position[static_cast<std::size_t>(number)];
+        if (at >= 0) continue;
+        const std::string_view name = importer.names().name(number);
+        at = names->indexOf(name);
+        if (at < 0) at = names->add(std::string(name));
       }
     }
-    if (bar) bar->setPosition(static_cast<int>(k));
-    if (!found) continue;
-    Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
-    while (nextLine(line)) {
-      if (line.headingLike()) {
-        pending = line;
-        havePending = true;
-        break;
-      }
-      importer.parseLine(imported[k], line, end, lastPlain);
+    std::vector<uint32_t> taken;
+    for (std::size_t w = 0; w < importers; ++w) {
+      taken.assign(static_cast<std::size_t>(names->count()), 0);
+      for (const int32_t at : positions[w])
+        if (at >= 0 && taken[static_cast<std::size_t>(at)]++) sharedPositions[w] = 1;
     }
-  }
+  };
 
-  // A rubric that got no remedies and exactly one sub-rubric takes that
-  // sub-rubric's text and remedies.
-  for (int32_t c = 0; c < list->chapterCount(); ++c) {
+  std::atomic<bool> failed{false};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto fail = [&] {
+    std::lock_guard<std::mutex> lock(failing);
+    if (!failure) failure = std::current_exception();
+    failed = true;
+  };
+  // The short steps between: one thread alone, the others waiting.
+  auto between = [&](auto step) {
+    return [&, step]() noexcept {
+      if (failed) return;
+      try {
+        step();
+      } catch (...) {
+        fail();
+      }
+    };
+  };
+  std::barrier headingsFound(static_cast<std::ptrdiff_t>(importers), between(findBlocks));
+  std::barrier blocksFilled(static_cast<std::ptrdiff_t>(importers), between(numberRemedies));
+  std::atomic<std::size_t> nextPiece{0}, nextBlock{0}, nextList{0};
+  const char* const readable = rubricText.data() + rubricText.size();
+
+  auto work = [&](std::size_t w) {
+    ArenaScope own(&arenas[w]);
+    auto attempt = [&](auto step) {
+      if (failed) return;
+      try {
+        step();
+      } catch (...) {
+        fail();
+      }
+    };
+    attempt([&] {
+      for (std::size_t p; (p = nextPiece.fetch_add(1)) < headings.pieces();) headings.scanPiece(p);
+    });
+    headingsFound.arrive_and_wait();
+    attempt([&] {
+      Importer& importer = workers[w];
+      LineScanner scanner(rubricText);
+      Line line;
+      for (std::size_t n; (n = nextBlock.fetch_add(1)) < largestFirst.size();) {
+        Block& block = blocks[largestFirst[n]];
+        block.importer = w;
+        importer.reportTo(&block.findings);
+        Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+        for (std::size_t at = block.from; at < block.to; at = line.next) {
+          scanner.scan(at, line);
+          importer.parseLine(block.chapter, line, readable, lastPlain);
+        }
+      }
+    });
+    blocksFilled.arrive_and_wait();
+    attempt([&] {
+      for (std::size_t n; (n = nextList.fetch_add(1)) < largestFirst.size();) {
+        const Block& block = blocks[largestFirst[n]];
+        const int32_t* position = positions[block.importer].data();
+        const bool mayRepeat = sharedPositions[block.importer] != 0;
+        for (RemedyList* filled : block.findings.filled) filled->renumberEntries(position, mayRepeat);
+        // A rubric that got no remedies and exactly one sub-rubric takes
+        // that sub-rubric's text and remedies.
+        for (int32_t r = 0; r < block.chapter->rubricCount(); ++r) block.chapter->rubric(r)->absorbSingleSubRubric();
+      }
+    });
+  };
+  {
+    for (ModelArena& arena : arenas) arena.expect(3 * rubricText.size() / importers);
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+      for (; started < importers; ++started) threads.emplace_back(work, started);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones there are do the work.
+      for (std::size_t w = started; w < importers; ++w) {
+        headingsFound.arrive_and_drop();
+        blocksFilled.arrive_and_drop();
+      }
+    }
+    work(0);
+    for (std::thread& t : threads) t.join();
+  }
+  // What the importers made belongs to the model, which the root's arena
+  // keeps, whether the import went through or not.
+  for (ModelArena& arena : arenas) {
+    arena.trimTail();
+    root->arena()->takeOver(arena);
+  }
+  if (failure) std::rethrow_exception(failure);
+  // Every chapter is done (the bar is told only from this thread).
+  if (bar)
+    for (std::size_t k = 0; k < imported.size(); ++k) bar->setPosition(static_cast<int>(k));
+  // The post-pass goes over the chapters the root had too.
+  for (int32_t c = 0; c < before; ++c) {
     Chapter* chapter = list->chapter(c);
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) chapter->rubric(r)->absorbSingleSubRubric();
   }

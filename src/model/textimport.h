@@ -2,6 +2,7 @@
 // and 1.txt (the rubric text of all chapters).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ class Repertory;
 std::vector<std::string> importTextSources(Repertory* root, const std::string& chapterListPath,
                                            const std::string& rubricTextPath);
 
-// The same on texts already in memory.
+// The same on texts already in memory. The work is shared by `importers`
+// threads (0: as many as the processors and the text's size make worth
+// it); the model is the same for any number.
 std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
-                                                     std::string_view rubricText);
+                                                     std::string_view rubricText, std::size_t importers = 0);
 
 // Whether any chapter has a rubric: sources that give none (no heading
 // found, or a text whose line ends were not recognised) leave only empty

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "model/repertory.h"
 #include "model/progress.h"
+#include "model/recordstream.h"
 #include "model/textimport.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
@@ -456,6 +458,103 @@ TEST(Import, UnreadableFileThrows) {
   EXPECT_THROW(importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/no-such-file.txt", tree),
                textfile::FileError);
   EXPECT_EQ(root.chapters->chapterCount(), 0);
+}
+
+// ---- shared work ----
+
+// The database records of a model (a counting pass, then the writing one).
+std::string savedBytes(const Repertory& root) {
+  RecordStream out;
+  out.countedSize = 0;
+  out.counting = 1;
+  root.saveToStream(&out);
+  out.commit();
+  out.counting = 0;
+  root.saveToStream(&out);
+  return std::string(out.bufferBytes());
+}
+
+// Sources of every kind of line in random order: chapters found, missing,
+// twice in a row, out of order; headings in the middle of a line run; junk
+// that ends a block; sub-rubrics before any rubric; codes, brackets, tags;
+// names first met in different chapters; all three line ends.
+std::pair<std::string, std::string> mixedSources(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> chapters = {"Голова", "Глаза", "Уши", "Нос", "Рот", "Кожа"};
+  const std::vector<std::string> remedies = {"acon.", "<b>Bell.", "<i>sulph.", "ACON.", "Асоn.", "nux-v.",
+                                             "(note)", "calc., (x, y) sep.", "<b>", "", "lyc. ", "<I>puls."};
+  const std::vector<std::string> names = {"Боль", "Жжение {L}", "Зуд{M}", "<i>ночью", "Давит <i>утром",
+                                          "см. Голова", "Сравните Глаза", "{S}Колет", "Отёк"};
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
+  std::string tree, text;
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) order.push_back(chapters[pick(chapters.size())]);
+  for (std::size_t i = 0; i < order.size(); ++i) tree += (i % 3 ? " " : "") + order[i] + "\n";
+  auto put = [&](const std::string& line) { text += cp(line) + ends[pick(ends.size())]; };
+  // Mostly the chapters in the tree's order, each with its block of lines.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() || pick(2)) put(order[i]);  // the last one now and then missing
+    if (pick(8) == 0) put(chapters[pick(chapters.size())]);  // now and then followed by another
+    for (std::size_t n = 20 + pick(40); n > 0; --n) {
+      if (pick(40) == 0) put("junk");  // ends the block early
+      std::string line = names[pick(names.size())] + std::to_string(pick(50)) + ":";
+      for (std::size_t k = pick(8); k > 0; --k) line += (k % 2 ? ", " : ",") + remedies[pick(remedies.size())];
+      put(line);
+    }
+  }
+  if (seed % 2) text.erase(text.find_last_not_of("\r\n") + 1);  // no line end after the last line
+  return {cp(tree), text};
+}
+
+// Whether the remedies have their positions in the order the lists name
+// them first, walked as the text runs (a rubric's list, then its
+// sub-rubrics').
+bool positionsInOrderFirstNamed(const Repertory& root) {
+  int32_t next = 0;
+  auto walk = [&](const RemedyList& list) {
+    for (int32_t i = 0; i < list.entryCount(); ++i) {
+      if (list.entry(i).remedy > next) return false;
+      if (list.entry(i).remedy == next) ++next;
+    }
+    return true;
+  };
+  for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
+    const Chapter* chapter = root.chapters->chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const Rubric* rubric = chapter->rubric(r);
+      if (!walk(*rubric->remedies)) return false;
+      for (int32_t s = 0; s < rubric->subRubricCount(); ++s)
+        if (!walk(*rubric->subRubric(s)->remedies)) return false;
+    }
+  }
+  return next == root.remedyNames->count();
+}
+
+// However many threads share the import, the model is the one a single
+// importer makes, down to the byte.
+TEST(Import, SameModelForAnyNumberOfImporters) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const auto [tree, text] = mixedSources(seed);
+    Repertory alone;
+    const std::vector<std::string> missing = importTextSourcesFromMemory(&alone, tree, text, 1);
+    EXPECT_TRUE(positionsInOrderFirstNamed(alone)) << seed;
+    EXPECT_GT(alone.remedyNames->count(), 5) << seed;
+    const std::string expected = savedBytes(alone);
+    ASSERT_GT(expected.size(), 1000u);
+    for (std::size_t importers : {2, 3, 8}) {
+      Repertory shared;
+      EXPECT_EQ(importTextSourcesFromMemory(&shared, tree, text, importers), missing) << seed << " " << importers;
+      EXPECT_TRUE(savedBytes(shared) == expected) << seed << " " << importers;
+    }
+  }
+  const std::string tree = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/tree.txt");
+  const std::string text = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/1.txt");
+  Repertory alone, shared;
+  importTextSourcesFromMemory(&alone, tree, text, 1);
+  importTextSourcesFromMemory(&shared, tree, text, 8);
+  EXPECT_TRUE(positionsInOrderFirstNamed(alone));
+  EXPECT_TRUE(savedBytes(alone) == savedBytes(shared));
 }
 
 // ---- the bundled repertory ----
