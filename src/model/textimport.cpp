@@ -554,7 +554,7 @@ class Importer {
   void reportTo(Findings* into) {
     findings_ = into;
     if (++block_ == 0) {  // the counter wrapped: forget every mark
-      std::fill(metInBlock_.begin(), metInBlock_.end(), 0);
+      for (Named& n : named_) n.block = 0;
       block_ = 1;
     }
   }
@@ -662,13 +662,13 @@ class Importer {
     fitTables(out);
     const uint32_t mark = list_;
     // Equal abbreviations and only those share a table position.
-    auto add = [&](int32_t position, uint8_t grade) {
-      const auto at = static_cast<std::size_t>(position);
-      if (seen_[at] == mark) return;
-      seen_[at] = mark;
+    auto add = [&](int32_t position, uint8_t grade) __attribute__((always_inline)) {
+      Named& named = named_[static_cast<std::size_t>(position)];
+      if (named.list == mark) return;
+      named.list = mark;
       *out++ = {position, grade};
-      if (metInBlock_[at] != block_) {
-        metInBlock_[at] = block_;
+      if (named.block != block_) [[unlikely]] {
+        named.block = block_;
         findings_->firstMet.push_back(position);
       }
     };
@@ -763,15 +763,12 @@ class Importer {
     return position;
   }
 
-  // Room in seen_ and metInBlock_ for every number given so far, and in
+  // Room in named_ for every number given so far, and in
   // entries_ for as many entries (a list names a number once); `out` points
   // into entries_ and follows it.
   void fitTables(RemedyEntry*& out) {
     const std::size_t names = names_.count();
-    if (seen_.size() < names) {
-      seen_.resize(names * 2 + 64, 0);
-      metInBlock_.resize(seen_.size(), 0);
-    }
+    if (named_.size() < names) named_.resize(names * 2 + 64);
     if (entries_.size() < names) {
       const std::size_t used = static_cast<std::size_t>(out - entries_.data());
       entries_.resize(names * 2 + 64);
@@ -781,15 +778,18 @@ class Importer {
 
   void nextList() {
     if (++list_ == 0) {  // the counter wrapped: forget every mark
-      std::fill(seen_.begin(), seen_.end(), 0);
+      for (Named& n : named_) n.list = 0;
       list_ = 1;
     }
   }
 
   LocalNames names_;
   RawTokens tokens_;
-  std::vector<uint32_t> seen_;        // per number: the last list that named it
-  std::vector<uint32_t> metInBlock_;  // per number: the last block that named it
+  struct Named {
+    uint32_t list = 0;   // the last list that named the number
+    uint32_t block = 0;  // and the last block
+  };
+  std::vector<Named> named_;  // per number
   uint32_t list_ = 0;
   uint32_t block_ = 0;
   std::vector<RemedyEntry> entries_;  // of the list being filled
@@ -852,14 +852,58 @@ class HeadingLines {
 
   std::size_t pieces() const { return bounds_.size(); }
 
+  // Most lines have a colon, which makes them no heading-like line: the
+  // piece is walked by its line ends and colons alone, and only a line
+  // without a colon is scanned in full.
   void scanPiece(std::size_t piece) {
     LineScanner scanner(text_);
     const auto [from, to] = bounds_[piece];
+    const char* const text = text_.data();
+    const std::size_t size = text_.size();
+    auto below = [](std::size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
+    std::size_t at = from;  // where the current line starts
+    bool colon = false;     // whether it has one so far
     Line line;
-    for (std::size_t at = from; at < to; at = line.next) {
+    auto lineWithoutColon = [&] {
       scanner.scan(at, line);
       if (line.headingLike()) found_[piece].push_back(line);
+      at = line.next;
+    };
+    BlockMasks masks[kChunk];
+    for (std::size_t chunk = from; chunk < to; chunk += 64 * kChunk) {
+      const std::size_t blocks = (std::min(64 * kChunk, to - chunk) + 63) / 64;
+      const std::size_t whole = std::min(blocks, (size - chunk) / 64);
+      if (whole) kClassify(text + chunk, whole, masks);
+      if (whole < blocks) {
+        // The text's last, short block: zero bytes after it are no event.
+        char tail[64] = {};
+        std::memcpy(tail, text + chunk + 64 * whole, size - chunk - 64 * whole);
+        kClassify(tail, 1, masks + whole);
+      }
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t base = chunk + 64 * b;
+        const uint64_t inPiece = below(to - base);
+        uint64_t ends = masks[b].end & inPiece;
+        const uint64_t colons = masks[b].colon & inPiece;
+        while (at < base + 64) {
+          const uint64_t fromStart = ~below(at > base ? at - base : 0);
+          ends &= fromStart;
+          const uint64_t toEnd = ends ? below(static_cast<std::size_t>(__builtin_ctzll(ends))) : ~uint64_t{0};
+          colon |= (colons & fromStart & toEnd) != 0;
+          if (!ends) break;  // the line goes on in the next block
+          if (colon) {
+            const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(ends));
+            at = end + 1;
+            if (text[end] == '\r' && at < size && text[at] == '\n') ++at;
+          } else {
+            lineWithoutColon();
+          }
+          colon = false;
+        }
+      }
     }
+    // The text's last line, with no line end.
+    if (at < to && !colon) lineWithoutColon();
   }
 
   // Every piece scanned: the lines in text order.
@@ -872,6 +916,7 @@ class HeadingLines {
   }
 
  private:
+  static constexpr std::size_t kChunk = 64;  // blocks classified at a time
   std::string_view text_;
   std::vector<std::pair<std::size_t, std::size_t>> bounds_;
   std::vector<std::vector<Line>> found_;  // per piece
@@ -939,15 +984,23 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   // its own:
   //   the heading-like lines are found, a piece of the text by each;
   //   (the chapters' blocks are found from them;)
-  //   the blocks are filled, the largest first, the remedies numbered by
-  //   each importer for itself;
+  //   the blocks are filled, the remedies numbered by each importer for
+  //   itself: the first importer takes the blocks from the first on, in
+  //   order, so that its numbers are the positions the name table gives
+  //   (nothing to renumber), the others from the last one back;
   //   (the remedies get their positions in the name table, in the order
   //   the text first names them, as one importer alone would give them;)
   //   the lists get their entries, and the post-pass runs.
   HeadingLines headings(rubricText, importers);
   importers = std::min(importers, std::max<std::size_t>(headings.pieces(), 1));
   std::vector<Block> blocks;
-  std::vector<std::size_t> largestFirst;
+  std::mutex taking;
+  std::size_t front = 0, back = 0;  // the blocks not taken yet: [front, back)
+  auto takeBlock = [&](std::size_t w) -> Block* {
+    std::lock_guard<std::mutex> lock(taking);
+    if (front == back) return nullptr;
+    return &blocks[w == 0 ? front++ : --back];
+  };
 
   // Headings are searched in chapter order, each from the line found for the
   // chapter before (that line included); a heading that is missing sends
@@ -987,11 +1040,7 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
       }
       blocks.push_back({chapter, lines[static_cast<std::size_t>(heading)].next, startOf(cursor), 0, {}});
     }
-    largestFirst.resize(blocks.size());
-    for (std::size_t b = 0; b < blocks.size(); ++b) largestFirst[b] = b;
-    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
-      return blocks[a].to - blocks[a].from > blocks[b].to - blocks[b].from;
-    });
+    back = blocks.size();
   };
 
   std::vector<Importer> workers(importers);
@@ -999,9 +1048,10 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   RemedyNames* names = root->remedyNames.get();
   // Per importer: its numbers' positions in the name table.
   std::vector<std::vector<int32_t>> positions(importers);
-  // Per importer: whether two of its numbers came to the same position,
-  // which only a name table that had names before can make happen.
-  std::vector<char> sharedPositions(importers, 0);
+  // Per importer: whether its numbers are the positions themselves, and
+  // whether two of them came to the same position (which only a name table
+  // that had names before can make happen).
+  std::vector<char> samePositions(importers, 1), sharedPositions(importers, 0);
   auto numberRemedies = [&] {
     for (std::size_t w = 0; w < importers; ++w) positions[w].assign(workers[w].names().count(), -1);
     for (const Block& block : blocks) {
@@ -1018,8 +1068,11 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
     std::vector<uint32_t> taken;
     for (std::size_t w = 0; w < importers; ++w) {
       taken.assign(static_cast<std::size_t>(names->count()), 0);
-      for (const int32_t at : positions[w])
+      for (std::size_t number = 0; number < positions[w].size(); ++number) {
+        const int32_t at = positions[w][number];
+        if (at != static_cast<int32_t>(number)) samePositions[w] = 0;
         if (at >= 0 && taken[static_cast<std::size_t>(at)]++) sharedPositions[w] = 1;
+      }
     }
   };
 
@@ -1044,7 +1097,7 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   };
   std::barrier headingsFound(static_cast<std::ptrdiff_t>(importers), between(findBlocks));
   std::barrier blocksFilled(static_cast<std::ptrdiff_t>(importers), between(numberRemedies));
-  std::atomic<std::size_t> nextPiece{0}, nextBlock{0}, nextList{0};
+  std::atomic<std::size_t> nextPiece{0}, nextList{0};
   const char* const readable = rubricText.data() + rubricText.size();
 
   auto work = [&](std::size_t w) {
@@ -1065,8 +1118,8 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
       Importer& importer = workers[w];
       LineScanner scanner(rubricText);
       Line line;
-      for (std::size_t n; (n = nextBlock.fetch_add(1)) < largestFirst.size();) {
-        Block& block = blocks[largestFirst[n]];
+      for (Block* taken; (taken = takeBlock(w));) {
+        Block& block = *taken;
         block.importer = w;
         importer.reportTo(&block.findings);
         Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
@@ -1078,11 +1131,12 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
     });
     blocksFilled.arrive_and_wait();
     attempt([&] {
-      for (std::size_t n; (n = nextList.fetch_add(1)) < largestFirst.size();) {
-        const Block& block = blocks[largestFirst[n]];
+      for (std::size_t n; (n = nextList.fetch_add(1)) < blocks.size();) {
+        const Block& block = blocks[n];
         const int32_t* position = positions[block.importer].data();
         const bool mayRepeat = sharedPositions[block.importer] != 0;
-        for (RemedyList* filled : block.findings.filled) filled->renumberEntries(position, mayRepeat);
+        if (!samePositions[block.importer] || mayRepeat)
+          for (RemedyList* filled : block.findings.filled) filled->renumberEntries(position, mayRepeat);
         // A rubric that got no remedies and exactly one sub-rubric takes
         // that sub-rubric's text and remedies.
         for (int32_t r = 0; r < block.chapter->rubricCount(); ++r) block.chapter->rubric(r)->absorbSingleSubRubric();
