@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "model/arena.h"
 #include "text/cp1251.h"
@@ -14,6 +15,7 @@
 static_assert(alignof(RemedyList) <= alignof(void*) && alignof(SubRubric) <= alignof(void*) &&
                   alignof(Rubric) <= alignof(void*) && alignof(Chapter) <= alignof(void*),
               "arena nodes are placed at pointer alignment");
+static_assert(sizeof(SubRubric) % alignof(RemedyList) == 0, "a sub-rubric's list follows it in one arena piece");
 
 // ---- NodeText ----
 
@@ -175,17 +177,43 @@ void RemedyList::appendEntries(const RemedyEntry* entries, int32_t n) {
   count_ = static_cast<int32_t>(count);
 }
 
-void RemedyList::storeNumbered(const RemedyEntry* entries, int32_t n) {
-  if (n <= 0) return;
-  if (capacity_ - count_ < n) resizeEntries(count_ + n);
-  char* const block = entries_;
-  const auto capacity = static_cast<std::size_t>(capacity_);
-  const auto count = static_cast<std::size_t>(count_);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    std::memcpy(block + 4 * (count + i), &entries[i].remedy, 4);
-    block[4 * capacity + count + i] = static_cast<char>(entries[i].grade);
+void RemedyList::storeNumbered(std::string_view source, bool sourceKept, const int32_t* indices,
+                               const uint8_t* grades, int32_t n) {
+  const auto count = static_cast<std::size_t>(n > 0 ? n : 0);
+  ModelArena* arena = ArenaScope::current();
+  if (entries_ || source_ || !arena) {
+    setSourceText(source);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
+      std::memcpy(entries_ + 4 * static_cast<std::size_t>(count_), indices + i, 4);
+      entries_[4 * static_cast<std::size_t>(capacity_) + static_cast<std::size_t>(count_)] = static_cast<char>(grades[i]);
+      ++count_;
+    }
+    return;
   }
-  count_ += n;
+  // One piece of the arena: the indices, the grades, the source text
+  // (unless it is kept).
+  const std::size_t copied = sourceKept || source.empty() ? 0 : source.size() + 1;
+  char* const block = static_cast<char*>(arena->allocate(5 * count + copied, alignof(int32_t)));
+  if (count) {
+    std::memcpy(block, indices, 4 * count);
+    std::memcpy(block + 4 * count, grades, count);
+    entries_ = block;
+    entriesInArena_ = true;
+    count_ = capacity_ = static_cast<int32_t>(count);
+  }
+  if (!source.empty()) {
+    if (sourceKept) {
+      source_ = source.data();
+    } else {
+      char* const text = block + 5 * count;
+      std::memcpy(text, source.data(), source.size());
+      text[source.size()] = '\0';
+      source_ = text;
+    }
+    sourceLength_ = static_cast<int32_t>(source.size());
+    sourceInArena_ = true;
+  }
 }
 
 void RemedyList::renumberEntries(const int32_t* positions, bool mayRepeat) {
@@ -294,7 +322,16 @@ int32_t Rubric::indexOfSubRubric(const SubRubric* sub) const {
 
 SubRubric* Rubric::newSubRubric() {
   // The list takes the name table of the rubric's own list, which is the
-  // one the owner chain leads to.
+  // one the owner chain leads to. In an arena the two are one piece.
+  if (ModelArena* arena = ArenaScope::current()) {
+    auto* sub = static_cast<SubRubric*>(arena->allocate(sizeof(SubRubric) + sizeof(RemedyList), alignof(void*)));
+    auto* list = ::new (static_cast<void*>(sub + 1)) RemedyList(this, nullptr, remedies->remedyNames);
+    ::new (static_cast<void*>(sub)) SubRubric(this, std::unique_ptr<RemedyList>(list));
+    list->ownerSubRubric = sub;
+    subRubrics_.emplace_back(sub);
+    invalidateViews();
+    return sub;
+  }
   auto list = std::make_unique<RemedyList>(this, nullptr, remedies->remedyNames);
   RemedyList* made = list.get();
   subRubrics_.push_back(std::make_unique<SubRubric>(this, std::move(list)));

@@ -86,11 +86,13 @@ class RemedyList {
   void appendEntry(int32_t remedy, uint8_t grade);
   // The same for n entries at once.
   void appendEntries(const RemedyEntry* entries, int32_t n);
-  // The text import numbers the remedies its own way first: the entries
-  // are stored as they are, the indices unchecked; later each index i
-  // becomes positions[i], and where `mayRepeat` an entry whose remedy an
-  // earlier one names goes.
-  void storeNumbered(const RemedyEntry* entries, int32_t n);
+  // The text import numbers the remedies its own way first: a new list's
+  // source text and entries are stored as they are, the indices unchecked
+  // (the source text referred to where `sourceKept`: bytes the arena keeps
+  // for as long as the model); later each index i becomes positions[i],
+  // and where `mayRepeat` an entry whose remedy an earlier one names goes.
+  void storeNumbered(std::string_view source, bool sourceKept, const int32_t* indices, const uint8_t* grades,
+                     int32_t n);
   void renumberEntries(const int32_t* positions, bool mayRepeat);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);

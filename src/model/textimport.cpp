@@ -550,6 +550,10 @@ struct Findings {
 
 class Importer {
  public:
+  // Bytes that the model's arena keeps for as long as the model: texts
+  // that lie in them are referred to, not copied.
+  void keepsText(std::string_view text) { kept_ = text; }
+
   // What the lines from now on give is told to `into`.
   void reportTo(Findings* into) {
     findings_ = into;
@@ -569,7 +573,7 @@ class Importer {
     if (raw.reference) {
       Rubric* rubric = chapter->newRubric();
       rubric->flags = flags;
-      rubric->text.assign(raw.firstBrace < 0 ? text : cutCodes(text, '{', braceFree_));
+      keep(rubric->text, raw.firstBrace < 0 ? text : cutCodes(text, '{', braceFree_));
       rubric->reference = 1;
       return;
     }
@@ -603,7 +607,7 @@ class Importer {
     if (isSubRubricName(name)) {
       if (!lastPlain) return;  // no rubric to hang it on
       SubRubric* sub = lastPlain->newSubRubric();
-      sub->text.assign(name);
+      keep(sub->text, name);
       sub->flags = flags;
       fillRemedies(sub->remedies.get(), remedyPart, brackets, remedyReadable);
       return;
@@ -615,7 +619,7 @@ class Importer {
     if (hasItalicTag(name)) {
       // "TEXT <i>detail: remedies" is a rubric TEXT with a first sub-rubric.
       const std::size_t cut = firstItalicOpening(name);
-      rubric->text.assign(name.substr(0, cut));
+      keep(rubric->text, name.substr(0, cut));
       SubRubric* sub = rubric->newSubRubric();
       subText_.assign("<I>");
       subText_.append(name.substr(cut + 3));
@@ -624,7 +628,7 @@ class Importer {
       fillRemedies(sub->remedies.get(), remedyPart, brackets, remedyReadable);
       return;
     }
-    rubric->text.assign(name);
+    keep(rubric->text, name);
     fillRemedies(rubric->remedies.get(), remedyPart, brackets, remedyReadable);
   }
 
@@ -716,9 +720,11 @@ class Importer {
     }
     const std::size_t count = static_cast<std::size_t>(out - entries_.data());
     if (count == 0) return;
-    // The list is a new one: nothing to clear.
-    list->setSourceText(remedyPart);
-    list->storeNumbered(entries_.data(), static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      numbers_[i] = entries_[i].remedy;
+      grades_[i] = entries_[i].grade;
+    }
+    list->storeNumbered(remedyPart, kept(remedyPart), numbers_.data(), grades_.data(), static_cast<int32_t>(count));
     findings_->filled.push_back(list);
   }
 
@@ -772,6 +778,8 @@ class Importer {
     if (entries_.size() < names) {
       const std::size_t used = static_cast<std::size_t>(out - entries_.data());
       entries_.resize(names * 2 + 64);
+      numbers_.resize(entries_.size());
+      grades_.resize(entries_.size());
       out = entries_.data() + used;
     }
   }
@@ -792,7 +800,20 @@ class Importer {
   std::vector<Named> named_;  // per number
   uint32_t list_ = 0;
   uint32_t block_ = 0;
+  bool kept(std::string_view bytes) const {
+    return bytes.data() >= kept_.data() && bytes.data() + bytes.size() <= kept_.data() + kept_.size();
+  }
+  void keep(NodeText& text, std::string_view bytes) const {
+    if (kept(bytes))
+      text.refer(bytes);
+    else
+      text.assign(bytes);
+  }
+
+  std::string_view kept_;
   std::vector<RemedyEntry> entries_;  // of the list being filled
+  std::vector<int32_t> numbers_;      // and the same as the list keeps them
+  std::vector<uint8_t> grades_;
   Findings* findings_ = nullptr;
   std::string braceFree_;
   std::string unbracketed_;
@@ -856,16 +877,20 @@ class HeadingLines {
   // piece is walked by its line ends and colons alone, and only a line
   // without a colon is scanned in full.
   void scanPiece(std::size_t piece) {
-    LineScanner scanner(text_);
     const auto [from, to] = bounds_[piece];
     const char* const text = text_.data();
     const std::size_t size = text_.size();
     auto below = [](std::size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
     std::size_t at = from;  // where the current line starts
     bool colon = false;     // whether it has one so far
-    Line line;
-    auto lineWithoutColon = [&] {
-      scanner.scan(at, line);
+    // A line without a colon that ends at `end`: heading-like unless it
+    // holds a cross-reference word (its other facts are of no use here).
+    auto lineWithoutColon = [&](std::size_t end) {
+      Line line;
+      line.text = std::string_view(text + at, end - at);
+      line.next = end;
+      if (end < size && text[line.next++] == '\r' && line.next < size && text[line.next] == '\n') ++line.next;
+      line.reference = hasCrossReferenceWord(line.text, 0);
       if (line.headingLike()) found_[piece].push_back(line);
       at = line.next;
     };
@@ -891,19 +916,19 @@ class HeadingLines {
           const uint64_t toEnd = ends ? below(static_cast<std::size_t>(__builtin_ctzll(ends))) : ~uint64_t{0};
           colon |= (colons & fromStart & toEnd) != 0;
           if (!ends) break;  // the line goes on in the next block
+          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(ends));
           if (colon) {
-            const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(ends));
             at = end + 1;
             if (text[end] == '\r' && at < size && text[at] == '\n') ++at;
           } else {
-            lineWithoutColon();
+            lineWithoutColon(end);
           }
           colon = false;
         }
       }
     }
     // The text's last line, with no line end.
-    if (at < to && !colon) lineWithoutColon();
+    if (at < to && !colon) lineWithoutColon(size);
   }
 
   // Every piece scanned: the lines in text order.
@@ -947,8 +972,12 @@ constexpr std::size_t kMostImporters = 8;
 
 }  // namespace
 
-std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
-                                                     std::string_view rubricText, std::size_t importers) {
+namespace {
+
+// `image`, where given and not null, holds the rubric text: the root's
+// arena takes it over, and the model's texts refer to it.
+std::vector<std::string> importInto(Repertory* root, std::string_view chapterList, std::string_view rubricText,
+                                    std::size_t importers, modelarena::ImageBuffer* image) {
   std::vector<std::string> missing;
   if (!root) return missing;
   if (importers == 0)
@@ -960,6 +989,11 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   // take somewhat under three times the text (what a first block never
   // uses is never touched).
   if (root->arena()->empty()) root->arena()->expect(rubricText.size() / 2 + chapterList.size());
+  std::string_view kept;
+  if (image && *image) {
+    root->arena()->adopt(std::move(*image), rubricText.size());
+    kept = rubricText;
+  }
   ArenaScope scope(root->arena());
   const std::vector<std::string_view> treeLines = textfile::lineViews(chapterList);
   ProgressBar* bar = root->progressBar;
@@ -1044,6 +1078,7 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   };
 
   std::vector<Importer> workers(importers);
+  for (Importer& importer : workers) importer.keepsText(kept);
   std::vector<ModelArena> arenas(importers);
   RemedyNames* names = root->remedyNames.get();
   // Per importer: its numbers' positions in the name table.
@@ -1183,6 +1218,13 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
   return missing;
 }
 
+}  // namespace
+
+std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
+                                                     std::string_view rubricText, std::size_t importers) {
+  return importInto(root, chapterList, rubricText, importers, nullptr);
+}
+
 namespace {
 
 // A large file mapped instead of read, where that can be kept safe from
@@ -1217,8 +1259,9 @@ struct SourceText {
 std::vector<std::string> importTextSources(Repertory* root, const std::string& chapterListPath,
                                            const std::string& rubricTextPath) {
   const SourceText chapterList(chapterListPath);
-  const SourceText rubricText(rubricTextPath);
-  return importTextSourcesFromMemory(root, chapterList.view(), rubricText.view());
+  SourceText rubricText(rubricTextPath);
+  // A mapped rubric text stays with the model, which refers to it.
+  return importInto(root, chapterList.view(), rubricText.view(), 0, &rubricText.mapped);
 }
 
 bool hasRubrics(const Repertory& root) {

@@ -676,6 +676,37 @@ TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
   }
 }
 
+// An imported model refers to its rubric text where that is mapped: the
+// same must hold for it when another program rewrites the source.
+TEST(DatabaseFile, ImportedModelOutlivesItsSourceBeingRewritten) {
+  TempDir dir;
+  const std::string src = TARVO_SOURCE_DIR "/data/kent/";
+  std::ofstream(dir / "tree.txt", std::ios::binary) << readFile(src + "tree.txt");
+  std::ofstream(dir / "1.txt", std::ios::binary) << readFile(src + "1.txt");
+  Repertory imported;
+  std::thread([&] { importTextSources(&imported, dir / "tree.txt", dir / "1.txt"); }).join();
+  const auto image = [&] {
+    headerWordExpected = true;
+    return encode([&](RecordStream* s) { imported.saveToStream(s); });
+  };
+  const std::string before = image();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open((dir / "1.txt").c_str(), O_WRONLY | O_TRUNC);
+    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(readFile(dir / "1.txt"), "x");
+  EXPECT_TRUE(image() == before);
+}
+
 // ---- tarvo-cli ----
 
 struct CliRun {
