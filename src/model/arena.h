@@ -64,6 +64,11 @@ class ModelArena {
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.
   void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
+  // Takes that block now, on this thread (whose heap serves it), rather
+  // than at the first allocation.
+  void takeBlockNow() {
+    if (!cursor_) allocateInNewBlock(0, 1);
+  }
   // Gives every block back. Nothing allocated from the arena may be used
   // after this.
   void release();

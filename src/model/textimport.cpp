@@ -1179,7 +1179,13 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
     });
   };
   {
-    for (ModelArena& arena : arenas) arena.expect(3 * rubricText.size() / importers);
+    // The importers' first blocks come from this thread's heap, as a
+    // single importer's would: memory a model before gave back, not fresh
+    // pages that the system must clear first.
+    for (ModelArena& arena : arenas) {
+      arena.expect(3 * rubricText.size() / importers);
+      arena.takeBlockNow();
+    }
     std::vector<std::thread> threads;
     std::size_t started = 1;
     try {
