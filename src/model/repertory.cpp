@@ -177,43 +177,46 @@ void RemedyList::appendEntries(const RemedyEntry* entries, int32_t n) {
   count_ = static_cast<int32_t>(count);
 }
 
-void RemedyList::storeNumbered(std::string_view source, bool sourceKept, const int32_t* indices,
-                               const uint8_t* grades, int32_t n) {
-  const auto count = static_cast<std::size_t>(n > 0 ? n : 0);
-  ModelArena* arena = ArenaScope::current();
-  if (entries_ || source_ || !arena) {
-    setSourceText(source);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (count_ == capacity_) resizeEntries(capacity_ < 4 ? 4 : capacity_ + capacity_ / 2);
-      std::memcpy(entries_ + 4 * static_cast<std::size_t>(count_), indices + i, 4);
-      entries_[4 * static_cast<std::size_t>(capacity_) + static_cast<std::size_t>(count_)] = static_cast<char>(grades[i]);
-      ++count_;
-    }
-    return;
+RemedyList::NumberedEntries RemedyList::roomForNumbered(std::size_t most, std::size_t copied) {
+  NumberedEntries entries;
+  entries.room = most;
+  if (ModelArena* arena = ArenaScope::current()) {
+    // One piece: the indices, the grades, the source text.
+    entries.block = static_cast<char*>(arena->allocate(5 * most + copied, alignof(int32_t)));
+    entries.copied = copied;
+    entries.inArena = true;
+  } else {
+    entries.block = new char[5 * most];
   }
-  // One piece of the arena: the indices, the grades, the source text
-  // (unless it is kept).
-  const std::size_t copied = sourceKept || source.empty() ? 0 : source.size() + 1;
-  char* const block = static_cast<char*>(arena->allocate(5 * count + copied, alignof(int32_t)));
-  if (count) {
-    std::memcpy(block, indices, 4 * count);
-    std::memcpy(block + 4 * count, grades, count);
-    entries_ = block;
-    entriesInArena_ = true;
-    count_ = capacity_ = static_cast<int32_t>(count);
-  }
-  if (!source.empty()) {
+  return entries;
+}
+
+void RemedyList::takeNumbered(NumberedEntries& entries, std::string_view source, bool sourceKept) {
+  freeSource();
+  freeEntries();
+  if (entries.count == 0) {
+    if (!entries.inArena) delete[] entries.block;
+  } else {
+    entries_ = entries.block;
+    entriesInArena_ = entries.inArena;
+    count_ = static_cast<int32_t>(entries.count);
+    capacity_ = static_cast<int32_t>(entries.room);
     if (sourceKept) {
       source_ = source.data();
-    } else {
-      char* const text = block + 5 * count;
+      sourceLength_ = static_cast<int32_t>(source.size());
+      sourceInArena_ = true;
+    } else if (entries.copied > source.size()) {
+      char* const text = entries.block + 5 * entries.room;
       std::memcpy(text, source.data(), source.size());
       text[source.size()] = '\0';
       source_ = text;
+      sourceLength_ = static_cast<int32_t>(source.size());
+      sourceInArena_ = true;
+    } else {
+      setSourceText(source);
     }
-    sourceLength_ = static_cast<int32_t>(source.size());
-    sourceInArena_ = true;
   }
+  entries = NumberedEntries();
 }
 
 void RemedyList::renumberEntries(const int32_t* positions, bool mayRepeat) {

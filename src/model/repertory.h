@@ -86,13 +86,28 @@ class RemedyList {
   void appendEntry(int32_t remedy, uint8_t grade);
   // The same for n entries at once.
   void appendEntries(const RemedyEntry* entries, int32_t n);
-  // The text import numbers the remedies its own way first: a new list's
-  // source text and entries are stored as they are, the indices unchecked
-  // (the source text referred to where `sourceKept`: bytes the arena keeps
-  // for as long as the model); later each index i becomes positions[i],
-  // and where `mayRepeat` an entry whose remedy an earlier one names goes.
-  void storeNumbered(std::string_view source, bool sourceKept, const int32_t* indices, const uint8_t* grades,
-                     int32_t n);
+  // The text import fills a new list in place and numbers the remedies
+  // its own way first. Room for at most `most` entries, and for a copy of
+  // `copied` bytes of source text, is taken at once (from the arena in
+  // scope, else the heap); the entries are put in as they come, the
+  // indices unchecked, and the list takes them over with its source text
+  // (referred to where `sourceKept`: bytes the arena keeps for as long as
+  // the model). Later each index i becomes positions[i], and where
+  // `mayRepeat` an entry whose remedy an earlier one names goes.
+  struct NumberedEntries {
+    char* block = nullptr;
+    std::size_t room = 0;
+    std::size_t count = 0;
+    std::size_t copied = 0;
+    bool inArena = false;
+    void put(int32_t index, uint8_t grade) {
+      std::memcpy(block + 4 * count, &index, 4);
+      block[4 * room + count] = static_cast<char>(grade);
+      ++count;
+    }
+  };
+  static NumberedEntries roomForNumbered(std::size_t most, std::size_t copied);
+  void takeNumbered(NumberedEntries& entries, std::string_view source, bool sourceKept);
   void renumberEntries(const int32_t* positions, bool mayRepeat);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);

@@ -662,15 +662,19 @@ class Importer {
 
     nextList();
     if (abbreviation_.size() < text.size()) abbreviation_.resize(text.size());
-    RemedyEntry* out = entries_.data();
-    fitTables(out);
+    fitTables();
+    // Tokens are separated by commas: a list has no more entries than one
+    // and its commas.
+    const bool sourceKept = kept(remedyPart);
+    RemedyList::NumberedEntries out = RemedyList::roomForNumbered(
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')), sourceKept ? 0 : remedyPart.size() + 1);
     const uint32_t mark = list_;
     // Equal abbreviations and only those share a table position.
     auto add = [&](int32_t position, uint8_t grade) __attribute__((always_inline)) {
       Named& named = named_[static_cast<std::size_t>(position)];
       if (named.list == mark) return;
       named.list = mark;
-      *out++ = {position, grade};
+      out.put(position, grade);
       if (named.block != block_) [[unlikely]] {
         named.block = block_;
         findings_->firstMet.push_back(position);
@@ -698,7 +702,7 @@ class Importer {
           } else {
             uint8_t grade = 1;
             const int32_t position = learnToken(p, token.length, token.w0, token.k1, &grade);
-            fitTables(out);
+            fitTables();
             if (position >= 0) add(position, grade);
             if (more) following.home = tokens_.home(following.w0, following.k1);  // the table may have grown
           }
@@ -714,18 +718,14 @@ class Importer {
       p = foldToken(p, end, abbreviation_.data(), &grade, &length);
       if (length != 0) {
         const int32_t position = names_.intern(std::string_view(abbreviation_.data(), length));
-        fitTables(out);
+        fitTables();
         add(position, grade);
       }
     }
-    const std::size_t count = static_cast<std::size_t>(out - entries_.data());
-    if (count == 0) return;
-    for (std::size_t i = 0; i < count; ++i) {
-      numbers_[i] = entries_[i].remedy;
-      grades_[i] = entries_[i].grade;
-    }
-    list->storeNumbered(remedyPart, kept(remedyPart), numbers_.data(), grades_.data(), static_cast<int32_t>(count));
-    findings_->filled.push_back(list);
+    // The list is a new one: nothing to clear.
+    const bool any = out.count != 0;
+    list->takeNumbered(out, remedyPart, sourceKept);
+    if (any) findings_->filled.push_back(list);
   }
 
 #ifdef TARVO_IMPORT_SSE2
@@ -769,19 +769,10 @@ class Importer {
     return position;
   }
 
-  // Room in named_ for every number given so far, and in
-  // entries_ for as many entries (a list names a number once); `out` points
-  // into entries_ and follows it.
-  void fitTables(RemedyEntry*& out) {
-    const std::size_t names = names_.count();
-    if (named_.size() < names) named_.resize(names * 2 + 64);
-    if (entries_.size() < names) {
-      const std::size_t used = static_cast<std::size_t>(out - entries_.data());
-      entries_.resize(names * 2 + 64);
-      numbers_.resize(entries_.size());
-      grades_.resize(entries_.size());
-      out = entries_.data() + used;
-    }
+  // Room in named_ for every number given so far.
+  void fitTables() {
+    if (named_.size() < names_.count()) [[unlikely]]
+      named_.resize(names_.count() * 2 + 64);
   }
 
   void nextList() {
@@ -811,9 +802,6 @@ class Importer {
   }
 
   std::string_view kept_;
-  std::vector<RemedyEntry> entries_;  // of the list being filled
-  std::vector<int32_t> numbers_;      // and the same as the list keeps them
-  std::vector<uint8_t> grades_;
   Findings* findings_ = nullptr;
   std::string braceFree_;
   std::string unbracketed_;
