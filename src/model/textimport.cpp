@@ -348,6 +348,19 @@ uint8_t markupFlags(std::string_view line, std::size_t from = 0) {
   return flags;
 }
 
+std::size_t commasIn(std::string_view text) {
+  std::size_t n = 0, i = 0;
+#ifdef TARVO_IMPORT_SSE2
+  const __m128i comma = _mm_set1_epi8(',');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, comma)))));
+  }
+#endif
+  for (; i < text.size(); ++i) n += text[i] == ',';
+  return n;
+}
+
 // A name part that, after blanks and tabs, opens with "<i" or "<I"; a "<"
 // followed by anything else is passed over on its own.
 bool isSubRubricName(std::string_view name) {
@@ -667,7 +680,7 @@ class Importer {
     // and its commas.
     const bool sourceKept = kept(remedyPart);
     RemedyList::NumberedEntries out = RemedyList::roomForNumbered(
-        1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')), sourceKept ? 0 : remedyPart.size() + 1);
+        1 + commasIn(text), sourceKept ? 0 : remedyPart.size() + 1);
     const uint32_t mark = list_;
     // Equal abbreviations and only those share a table position.
     auto add = [&](int32_t position, uint8_t grade) __attribute__((always_inline)) {
