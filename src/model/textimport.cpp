@@ -351,10 +351,18 @@ uint8_t markupFlags(std::string_view line, std::size_t from = 0) {
 std::size_t commasIn(std::string_view text) {
   std::size_t n = 0, i = 0;
 #ifdef TARVO_IMPORT_SSE2
+  // Each byte of `counts` counts the commas in its lane, for up to 255
+  // steps; the sums of its bytes then go to n.
   const __m128i comma = _mm_set1_epi8(',');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, comma)))));
+  while (i + 16 <= text.size()) {
+    __m128i counts = _mm_setzero_si128();
+    for (int step = 0; step < 255 && i + 16 <= text.size(); ++step, i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(x, comma));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    n += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
 #endif
   for (; i < text.size(); ++i) n += text[i] == ',';
