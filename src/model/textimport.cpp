@@ -213,6 +213,69 @@ Classifier pickClassifier() {
 
 const Classifier kClassify = pickClassifier();
 
+// The same for the line ends and colons alone, which is all that finding
+// the heading-like lines needs.
+struct EndMasks {
+  uint64_t end = 0;    // '\n' or '\r'
+  uint64_t colon = 0;  // ':'
+};
+
+#ifndef TARVO_IMPORT_SSE2
+void classifyEndsScalar(const char* p, std::size_t blocks, EndMasks* out) {
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    out[b] = EndMasks();
+    for (int i = 0; i < 64; ++i) {
+      const uint64_t bit = uint64_t{1} << i;
+      if (p[i] == '\n' || p[i] == '\r') out[b].end |= bit;
+      if (p[i] == ':') out[b].colon |= bit;
+    }
+  }
+}
+#else
+void classifyEndsSse2(const char* p, std::size_t blocks, EndMasks* out) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), colon = _mm_set1_epi8(':');
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    out[b] = EndMasks();
+    for (int i = 0; i < 4; ++i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const auto shift = 16 * i;
+      out[b].end |= static_cast<uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)))))
+                    << shift;
+      out[b].colon |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, colon)))) << shift;
+    }
+  }
+}
+
+#ifdef TARVO_IMPORT_AVX2
+__attribute__((target("avx2"))) void classifyEndsAvx2(const char* p, std::size_t blocks, EndMasks* out) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), colon = _mm256_set1_epi8(':');
+  for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    out[b].end = bits(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, cr)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, cr)));
+    out[b].colon = bits(_mm256_cmpeq_epi8(lo, colon), _mm256_cmpeq_epi8(hi, colon));
+  }
+}
+#endif
+#endif
+
+using EndClassifier = void (*)(const char* p, std::size_t blocks, EndMasks* out);
+
+EndClassifier pickEndClassifier() {
+#ifdef TARVO_IMPORT_AVX2
+  if (__builtin_cpu_supports("avx2")) return classifyEndsAvx2;
+#endif
+#ifdef TARVO_IMPORT_SSE2
+  return classifyEndsSse2;
+#else
+  return classifyEndsScalar;
+#endif
+}
+
+const EndClassifier kClassifyEnds = pickEndClassifier();
+
 // One line of the rubric text, as one scan found it. Positions are offsets
 // into the line, -1 when there is none.
 struct Line {
@@ -903,16 +966,16 @@ class HeadingLines {
       if (line.headingLike()) found_[piece].push_back(line);
       at = line.next;
     };
-    BlockMasks masks[kChunk];
+    EndMasks masks[kChunk];
     for (std::size_t chunk = from; chunk < to; chunk += 64 * kChunk) {
       const std::size_t blocks = (std::min(64 * kChunk, to - chunk) + 63) / 64;
       const std::size_t whole = std::min(blocks, (size - chunk) / 64);
-      if (whole) kClassify(text + chunk, whole, masks);
+      if (whole) kClassifyEnds(text + chunk, whole, masks);
       if (whole < blocks) {
         // The text's last, short block: zero bytes after it are no event.
         char tail[64] = {};
         std::memcpy(tail, text + chunk + 64 * whole, size - chunk - 64 * whole);
-        kClassify(tail, 1, masks + whole);
+        kClassifyEnds(tail, 1, masks + whole);
       }
       for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t base = chunk + 64 * b;
@@ -976,6 +1039,8 @@ std::size_t usableProcessors() {
 // Below this much rubric text per importer another one does not pay for
 // its thread.
 constexpr std::size_t kTextPerImporter = std::size_t{256} << 10;
+// Pieces of the text to find the heading-like lines in are no smaller.
+constexpr std::size_t kPieceAtLeast = std::size_t{64} << 10;
 // Past this many the largest chapter decides the time anyway.
 constexpr std::size_t kMostImporters = 8;
 
@@ -1034,7 +1099,9 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   //   (the remedies get their positions in the name table, in the order
   //   the text first names them, as one importer alone would give them;)
   //   the lists get their entries, and the post-pass runs.
-  HeadingLines headings(rubricText, importers);
+  // A few pieces each, so that an importer whose thread starts late finds
+  // the others have taken its share.
+  HeadingLines headings(rubricText, std::max(importers, std::min(4 * importers, rubricText.size() / kPieceAtLeast)));
   importers = std::min(importers, std::max<std::size_t>(headings.pieces(), 1));
   std::vector<Block> blocks;
   std::mutex taking;
