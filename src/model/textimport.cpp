@@ -624,7 +624,7 @@ class RawTokens {
   std::size_t used_ = 0;
 };
 
-// What the importer found in one block of lines.
+// What the importer found in a batch of blocks.
 struct Findings {
   // The lists filled, their entries numbered by the importer for itself
   // (RemedyList::storeNumbered).
@@ -1024,7 +1024,13 @@ class HeadingLines {
 struct Block {
   Chapter* chapter;
   std::size_t from, to;
-  std::size_t importer = 0;  // which importer filled it
+};
+
+// The blocks are taken a batch at a time: a run of small ones, or one
+// large one.
+struct Batch {
+  std::size_t first, end;    // the blocks [first, end)
+  std::size_t importer = 0;  // which importer filled them
   Findings findings;
 };
 
@@ -1039,6 +1045,10 @@ std::size_t usableProcessors() {
 // Below this much rubric text per importer another one does not pay for
 // its thread.
 constexpr std::size_t kTextPerImporter = std::size_t{256} << 10;
+// Blocks are taken in batches of about this many bytes, a block counting
+// for some bytes more than its text.
+constexpr std::size_t kBatchBytes = std::size_t{16} << 10;
+constexpr std::size_t kBytesPerBlock = 256;
 // Pieces of the text to find the heading-like lines in are no smaller.
 constexpr std::size_t kPieceAtLeast = std::size_t{64} << 10;
 // Past this many the largest chapter decides the time anyway.
@@ -1104,12 +1114,13 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   HeadingLines headings(rubricText, std::max(importers, std::min(4 * importers, rubricText.size() / kPieceAtLeast)));
   importers = std::min(importers, std::max<std::size_t>(headings.pieces(), 1));
   std::vector<Block> blocks;
+  std::vector<Batch> batches;
   std::mutex taking;
-  std::size_t front = 0, back = 0;  // the blocks not taken yet: [front, back)
-  auto takeBlock = [&](std::size_t w) -> Block* {
+  std::size_t front = 0, back = 0;  // the batches not taken yet: [front, back)
+  auto takeBatch = [&](std::size_t w) -> std::ptrdiff_t {
     std::lock_guard<std::mutex> lock(taking);
-    if (front == back) return nullptr;
-    return &blocks[w == 0 ? front++ : --back];
+    if (front == back) return -1;
+    return static_cast<std::ptrdiff_t>(w == 0 ? front++ : --back);
   };
 
   // Headings are searched in chapter order, each from the line found for the
@@ -1148,9 +1159,18 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
           continue;
         }
       }
-      blocks.push_back({chapter, lines[static_cast<std::size_t>(heading)].next, startOf(cursor), 0, {}});
+      blocks.push_back({chapter, lines[static_cast<std::size_t>(heading)].next, startOf(cursor)});
     }
-    back = blocks.size();
+    std::size_t bytes = 0, first = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      bytes += blocks[b].to - blocks[b].from + kBytesPerBlock;
+      if (bytes >= kBatchBytes || b + 1 == blocks.size()) {
+        batches.push_back({first, b + 1, 0, {}});
+        first = b + 1;
+        bytes = 0;
+      }
+    }
+    back = batches.size();
   };
 
   std::vector<Importer> workers(importers);
@@ -1165,10 +1185,10 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   std::vector<char> samePositions(importers, 1), sharedPositions(importers, 0);
   auto numberRemedies = [&] {
     for (std::size_t w = 0; w < importers; ++w) positions[w].assign(workers[w].names().count(), -1);
-    for (const Block& block : blocks) {
-      const Importer& importer = workers[block.importer];
-      std::vector<int32_t>& position = positions[block.importer];
-      for (const int32_t number : block.findings.firstMet) {
+    for (const Batch& batch : batches) {
+      const Importer& importer = workers[batch.importer];
+      std::vector<int32_t>& position = positions[batch.importer];
+      for (const int32_t number : batch.findings.firstMet) {
         int32_t& at = position[static_cast<std::size_t>(number)];
         if (at >= 0) continue;
         const std::string_view name = importer.names().name(number);
@@ -1229,28 +1249,34 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
       Importer& importer = workers[w];
       LineScanner scanner(rubricText);
       Line line;
-      for (Block* taken; (taken = takeBlock(w));) {
-        Block& block = *taken;
-        block.importer = w;
-        importer.reportTo(&block.findings);
-        Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
-        for (std::size_t at = block.from; at < block.to; at = line.next) {
-          scanner.scan(at, line);
-          importer.parseLine(block.chapter, line, readable, lastPlain);
+      for (std::ptrdiff_t batch; (batch = takeBatch(w)) >= 0;) {
+        Batch& taken = batches[static_cast<std::size_t>(batch)];
+        taken.importer = w;
+        importer.reportTo(&taken.findings);
+        for (std::size_t b = taken.first; b < taken.end; ++b) {
+          const Block& block = blocks[b];
+          Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+          for (std::size_t at = block.from; at < block.to; at = line.next) {
+            scanner.scan(at, line);
+            importer.parseLine(block.chapter, line, readable, lastPlain);
+          }
         }
       }
     });
     blocksFilled.arrive_and_wait();
     attempt([&] {
-      for (std::size_t n; (n = nextList.fetch_add(1)) < blocks.size();) {
-        const Block& block = blocks[n];
-        const int32_t* position = positions[block.importer].data();
-        const bool mayRepeat = sharedPositions[block.importer] != 0;
-        if (!samePositions[block.importer] || mayRepeat)
-          for (RemedyList* filled : block.findings.filled) filled->renumberEntries(position, mayRepeat);
-        // A rubric that got no remedies and exactly one sub-rubric takes
-        // that sub-rubric's text and remedies.
-        for (int32_t r = 0; r < block.chapter->rubricCount(); ++r) block.chapter->rubric(r)->absorbSingleSubRubric();
+      for (std::size_t n; (n = nextList.fetch_add(1)) < batches.size();) {
+        const Batch& batch = batches[n];
+        const int32_t* position = positions[batch.importer].data();
+        const bool mayRepeat = sharedPositions[batch.importer] != 0;
+        if (!samePositions[batch.importer] || mayRepeat)
+          for (RemedyList* filled : batch.findings.filled) filled->renumberEntries(position, mayRepeat);
+        for (std::size_t b = batch.first; b < batch.end; ++b) {
+          const Block& block = blocks[b];
+          // A rubric that got no remedies and exactly one sub-rubric takes
+          // that sub-rubric's text and remedies.
+          for (int32_t r = 0; r < block.chapter->rubricCount(); ++r) block.chapter->rubric(r)->absorbSingleSubRubric();
+        }
       }
     });
   };
