@@ -139,7 +139,7 @@ void RecordStream::flushPiece() {
   pos_ = 0;
 }
 
-void RecordStream::put(const void* data, std::size_t length) {
+void RecordStream::putBeyond(const void* data, std::size_t length) {
   if (out_ && capacity_ - pos_ < length) {
     flushPiece();
     if (length >= capacity_) {
@@ -160,30 +160,6 @@ void RecordStream::put(const void* data, std::size_t length) {
   if (pos_ > size_) size_ = pos_;
 }
 
-void RecordStream::writeString(std::string_view text) {
-  int32_t length = static_cast<int32_t>(text.size());
-  if (counting) {
-    countedSize += length + 4;
-    return;
-  }
-  writeInt(length);
-  if (length != 0) put(text.data(), text.size());
-}
-
-void RecordStream::writeBlock(const char* data, int32_t length) {
-  // Only what is written is counted: the bytes go out only when there are
-  // some, so an absent or empty block is its length alone.
-  bool withBytes = data != nullptr && length > 0;
-  if (counting) {
-    countedSize += withBytes ? length + 4 : 4;
-    return;
-  }
-  // A length without its bytes would make a reader take the next records
-  // for the block, so an absent block is written as length 0.
-  writeInt(withBytes ? length : 0);
-  if (withBytes) put(data, static_cast<std::size_t>(length));
-}
-
 void RecordStream::writeInts(const int32_t* values, int32_t count) {
   if (count <= 0) return;
   if (counting) {
@@ -195,15 +171,6 @@ void RecordStream::writeInts(const int32_t* values, int32_t count) {
   } else {
     for (int32_t i = 0; i < count; ++i) writeInt(values[i]);
   }
-}
-
-void RecordStream::writeBytes(const uint8_t* values, int32_t count) {
-  if (count <= 0) return;
-  if (counting) {
-    countedSize += count;
-    return;
-  }
-  put(values, static_cast<std::size_t>(count));
 }
 
 bool RecordStream::commit() {

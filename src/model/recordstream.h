@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -151,11 +152,38 @@ class RecordStream {
     else
       put(&value, 1);
   }
-  void writeString(std::string_view text);
-  void writeBlock(const char* data, int32_t length);
+  void writeString(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (counting) {
+      countedSize += length + 4;
+      return;
+    }
+    writeInt(length);
+    if (length != 0) put(text.data(), text.size());
+  }
+  void writeBlock(const char* data, int32_t length) {
+    // Only what is written is counted: the bytes go out only when there are
+    // some, so an absent or empty block is its length alone.
+    const bool withBytes = data != nullptr && length > 0;
+    if (counting) {
+      countedSize += withBytes ? length + 4 : 4;
+      return;
+    }
+    // A length without its bytes would make a reader take the next records
+    // for the block, so an absent block is written as length 0.
+    writeInt(withBytes ? length : 0);
+    if (withBytes) put(data, static_cast<std::size_t>(length));
+  }
   // count ints or bytes, the same bytes as count writeInt / writeByte calls.
   void writeInts(const int32_t* values, int32_t count);
-  void writeBytes(const uint8_t* values, int32_t count);
+  void writeBytes(const uint8_t* values, int32_t count) {
+    if (count <= 0) return;
+    if (counting) {
+      countedSize += count;
+      return;
+    }
+    put(values, static_cast<std::size_t>(count));
+  }
   // Counting pass: sizes the buffer. Writing pass: stores the buffer in
   // fileName through a temporary file renamed over the target; throws
   // FileError when that fails (the previous file stays as it was).
@@ -180,8 +208,19 @@ class RecordStream {
   }
   // Makes room for exactly `bytes` bytes, discarding the contents.
   void allocate(std::size_t bytes);
-  // Appends past the end of the buffer (a writer issuing more than it counted).
-  void put(const void* data, std::size_t length);
+  // Appends at the position; past the end of the buffer, putBeyond flushes
+  // a piece to the file or grows the buffer (a writer issuing more than it
+  // counted).
+  void put(const void* data, std::size_t length) {
+    if (capacity_ - pos_ < length) {
+      putBeyond(data, length);
+      return;
+    }
+    std::memcpy(data_.get() + pos_, data, length);
+    pos_ += length;
+    if (pos_ > size_) size_ = pos_;
+  }
+  void putBeyond(const void* data, std::size_t length);
 
   // The file being written piece by piece (streamToFile).
   std::unique_ptr<textfile::AtomicFile> out_;
