@@ -979,24 +979,30 @@ class HeadingLines {
       }
       for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t base = chunk + 64 * b;
-        const uint64_t inPiece = below(to - base);
-        uint64_t ends = masks[b].end & inPiece;
-        const uint64_t colons = masks[b].colon & inPiece;
-        while (at < base + 64) {
-          const uint64_t fromStart = ~below(at > base ? at - base : 0);
-          ends &= fromStart;
-          const uint64_t toEnd = ends ? below(static_cast<std::size_t>(__builtin_ctzll(ends))) : ~uint64_t{0};
-          colon |= (colons & fromStart & toEnd) != 0;
-          if (!ends) break;  // the line goes on in the next block
-          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(ends));
-          if (colon) {
-            at = end + 1;
-            if (text[end] == '\r' && at < size && text[at] == '\n') ++at;
+        if (at >= base + 64) continue;  // the line feed of a CR LF that ended the block before
+        const uint64_t live = ~below(at > base ? at - base : 0) & below(to - base);
+        uint64_t ends = masks[b].end & live;
+        uint64_t colons = masks[b].colon & live;
+        while (ends) {
+          const auto e = static_cast<std::size_t>(__builtin_ctzll(ends));
+          const uint64_t before = below(e);
+          if (!colon && !(colons & before)) [[unlikely]] {
+            lineWithoutColon(base + e);
+            const uint64_t gone = ~below(at - base);  // after the line and its line end
+            ends &= gone;
+            colons &= gone;
           } else {
-            lineWithoutColon(end);
+            at = base + e + 1;
+            ends &= ends - 1;
+            colons &= ~before;
+            if (text[base + e] == '\r' && at < size && text[at] == '\n') {
+              ++at;
+              if (e < 63) ends &= ~(uint64_t{2} << e);
+            }
           }
           colon = false;
         }
+        colon |= colons != 0;  // the line goes on in the next block
       }
     }
     // The text's last line, with no line end.
