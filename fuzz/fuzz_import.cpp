@@ -2,7 +2,8 @@
 // chapter list (little-endian, cut to the bytes that follow), then comes the
 // chapter list and after it the rubric text, either with any bytes, zero
 // bytes included. Nothing may crash or read past the data, and what was
-// built must hold together.
+// built must hold together; for every sixteenth input, the import shared by
+// three threads must build the same model, byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/recordstream.h"
 #include "model/repertory.h"
 #include "model/textimport.h"
 
@@ -23,6 +25,16 @@ void checkList(const RemedyList& list, int32_t names) {
   if (list.entryCount() == 0 && list.sourceLength() != 0) std::abort();
 }
 
+std::string_view saved(const Repertory& root, RecordStream& out) {
+  out.countedSize = 0;
+  out.counting = 1;
+  root.saveToStream(&out);
+  out.commit();
+  out.counting = 0;
+  root.saveToStream(&out);
+  return out.bufferBytes();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(tree.data() + split, rest - split);
 
   Repertory root;
-  importTextSourcesFromMemory(&root, tree, text);
+  importTextSourcesFromMemory(&root, tree, text, 1);
+  if (size % 16 == 0) {
+    Repertory shared;
+    importTextSourcesFromMemory(&shared, tree, text, 3);
+    RecordStream a, b;
+    if (saved(root, a) != saved(shared, b)) std::abort();
+  }
 
   const int32_t names = root.remedyNames->count();
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
