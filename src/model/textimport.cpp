@@ -198,20 +198,19 @@ __attribute__((target("avx2"))) void classifyAvx2(const char* p, std::size_t blo
 #endif
 #endif
 
-using Classifier = void (*)(const char* p, std::size_t blocks, BlockMasks* out);
-
-Classifier pickClassifier() {
-#ifdef TARVO_IMPORT_AVX2
-  if (__builtin_cpu_supports("avx2")) return classifyAvx2;
-#endif
-#ifdef TARVO_IMPORT_SSE2
-  return classifySse2;
+// The fastest version of a classifier that the build and the processor
+// have.
+#if defined(TARVO_IMPORT_AVX2)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#define TARVO_FASTEST(avx2, sse2, plain) (kHasAvx2 ? (avx2) : (sse2))
+#elif defined(TARVO_IMPORT_SSE2)
+#define TARVO_FASTEST(avx2, sse2, plain) (sse2)
 #else
-  return classifyScalar;
+#define TARVO_FASTEST(avx2, sse2, plain) (plain)
 #endif
-}
 
-const Classifier kClassify = pickClassifier();
+using Classifier = void (*)(const char* p, std::size_t blocks, BlockMasks* out);
+const Classifier kClassify = TARVO_FASTEST(classifyAvx2, classifySse2, classifyScalar);
 
 // The same for the line ends and colons alone, which is all that finding
 // the heading-like lines needs.
@@ -262,19 +261,7 @@ __attribute__((target("avx2"))) void classifyEndsAvx2(const char* p, std::size_t
 #endif
 
 using EndClassifier = void (*)(const char* p, std::size_t blocks, EndMasks* out);
-
-EndClassifier pickEndClassifier() {
-#ifdef TARVO_IMPORT_AVX2
-  if (__builtin_cpu_supports("avx2")) return classifyEndsAvx2;
-#endif
-#ifdef TARVO_IMPORT_SSE2
-  return classifyEndsSse2;
-#else
-  return classifyEndsScalar;
-#endif
-}
-
-const EndClassifier kClassifyEnds = pickEndClassifier();
+const EndClassifier kClassifyEnds = TARVO_FASTEST(classifyEndsAvx2, classifyEndsSse2, classifyEndsScalar);
 
 // One line of the rubric text, as one scan found it. Positions are offsets
 // into the line, -1 when there is none.

@@ -624,6 +624,25 @@ TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
   EXPECT_TRUE(readFile(dir / "a.dat") == readFile(dir / "b.dat"));
 }
 
+// Another program truncates the file and writes "x" to it, as an editor
+// might; a model that maps the file must not hold it up for long.
+void rewriteFromAnotherProgram(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(readFile(path), "x");
+}
+
 // A large database is kept mapped while the model refers to it. Another
 // program truncating and rewriting the file, or holding it open for writing
 // while it is loaded, must change nothing in the model (and must not wait
@@ -647,20 +666,7 @@ TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
   Repertory loaded;
   std::thread([&] { loaded.loadDatabase(dir / "a.dat"); }).join();
   const std::string before = image(loaded);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open((dir / "a.dat").c_str(), O_WRONLY | O_TRUNC);
-    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-    ::_exit(ok ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(readFile(dir / "a.dat"), "x");
+  rewriteFromAnotherProgram(dir / "a.dat");
   EXPECT_TRUE(image(loaded) == before);  // every text and entry read again
 
   // Open for writing elsewhere while it is loaded: read as before.
@@ -690,20 +696,7 @@ TEST(DatabaseFile, ImportedModelOutlivesItsSourceBeingRewritten) {
     return encode([&](RecordStream* s) { imported.saveToStream(s); });
   };
   const std::string before = image();
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open((dir / "1.txt").c_str(), O_WRONLY | O_TRUNC);
-    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-    ::_exit(ok ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(readFile(dir / "1.txt"), "x");
+  rewriteFromAnotherProgram(dir / "1.txt");
   EXPECT_TRUE(image() == before);
 }
 
