@@ -19,7 +19,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -1060,11 +1059,10 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   if (importers == 0)
     importers = std::min(usableProcessors(), rubricText.size() / kTextPerImporter);
   importers = std::clamp(importers, std::size_t{1}, kMostImporters);
-  // The chapters, the views and what the post-pass makes go into the
-  // root's arena; the rubrics, sub-rubrics, lists and texts into each
-  // importer's own, which the root's takes over at the end. Together they
-  // take somewhat under three times the text (what a first block never
-  // uses is never touched).
+  // The chapters and the views go into the root's arena; the rubrics,
+  // sub-rubrics, lists, copied texts and what the post-pass makes into each
+  // importer's own, which the root's takes over at the end (what a block
+  // never uses is never touched).
   if (root->arena()->empty()) root->arena()->expect(rubricText.size() / 2 + chapterList.size());
   std::string_view kept;
   if (image && *image) {
@@ -1101,7 +1099,7 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   //   (nothing to renumber), the others from the last one back;
   //   (the remedies get their positions in the name table, in the order
   //   the text first names them, as one importer alone would give them;)
-  //   the lists get their entries, and the post-pass runs.
+  //   the other importers' lists are renumbered, and the post-pass runs.
   // A few pieces each, so that an importer whose thread starts late finds
   // the others have taken its share.
   HeadingLines headings(rubricText, std::max(importers, std::min(4 * importers, rubricText.size() / kPieceAtLeast)));
@@ -1285,7 +1283,7 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
     std::size_t started = 1;
     try {
       for (; started < importers; ++started) threads.emplace_back(work, started);
-    } catch (const std::system_error&) {
+    } catch (...) {
       // No more threads to be had: the ones there are do the work.
       for (std::size_t w = started; w < importers; ++w) {
         headingsFound.arrive_and_drop();
