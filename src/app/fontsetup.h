@@ -7,21 +7,8 @@
 // on from there. Nothing of the toolkit is touched on the thread.
 #pragma once
 
-#include <thread>
+#include "app/behind.h"
 
-class FontSetup {
- public:
-  FontSetup() = default;
-  ~FontSetup() { wait(); }
-  FontSetup(const FontSetup&) = delete;
-  FontSetup& operator=(const FontSetup&) = delete;
-
-  // Starts reading the configuration; nothing when the toolkit was built
-  // without the configuration library or no thread is to be had.
-  void start();
-  // Until the configuration is read (at once when it was, or never started).
-  void wait();
-
- private:
-  std::thread worker_;
-};
+// Starts reading the configuration on `thread`; nothing when the toolkit
+// was built without the configuration library.
+void startFontSetup(AheadThread& thread);

@@ -295,11 +295,11 @@ int main(int argc, char** argv) {
   // soon as it has started (app/toolkitahead.h).
   RepertoryPreload preload;
   startPreload(preload);
-  FontSetup fonts;
-  fonts.start();
+  AheadThread fonts;
+  startFontSetup(fonts);
   TarvoApplication app(argc, argv);
-  ToolkitAhead toolkit;
-  toolkit.start();
+  AheadThread toolkit;
+  startToolkitAhead(toolkit);
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

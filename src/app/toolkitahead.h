@@ -11,19 +11,7 @@
 // way, as it would have for its own).
 #pragma once
 
-#include <thread>
+#include "app/behind.h"
 
-class ToolkitAhead {
- public:
-  ToolkitAhead() = default;
-  ~ToolkitAhead() { wait(); }
-  ToolkitAhead(const ToolkitAhead&) = delete;
-  ToolkitAhead& operator=(const ToolkitAhead&) = delete;
-
-  // Once the application object exists; nothing when no thread is to be had.
-  void start();
-  void wait();
-
- private:
-  std::thread worker_;
-};
+// Once the application object exists.
+void startToolkitAhead(AheadThread& thread);

@@ -4,7 +4,6 @@
 #include "model/repertory.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -157,24 +156,6 @@ void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   std::memcpy(entries + 4 * count, &remedy, 4);
   entries[4 * capacity + count] = static_cast<char>(grade);
   count_ = static_cast<int32_t>(count + 1);
-}
-
-void RemedyList::appendEntries(const RemedyEntry* entries, int32_t n) {
-  if (n <= 0) return;
-  if (capacity_ - count_ < n) resizeEntries(count_ + n);
-  // As appendEntry for each, the members read once.
-  const int32_t names = remedyNames ? remedyNames->count() : INT32_MAX;
-  char* const block = entries_;
-  const auto capacity = static_cast<std::size_t>(capacity_);
-  auto count = static_cast<std::size_t>(count_);
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t remedy = entries[i].remedy;
-    if (remedy < 0 || remedy >= names) continue;
-    std::memcpy(block + 4 * count, &remedy, 4);
-    block[4 * capacity + count] = static_cast<char>(entries[i].grade);
-    ++count;
-  }
-  count_ = static_cast<int32_t>(count);
 }
 
 RemedyList::NumberedEntries RemedyList::roomForNumbered(std::size_t most, std::size_t copied) {

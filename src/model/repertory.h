@@ -84,8 +84,6 @@ class RemedyList {
   // Grade of the first entry with that remedy, 0 when there is none.
   uint8_t gradeOf(int32_t remedy) const;
   void appendEntry(int32_t remedy, uint8_t grade);
-  // The same for n entries at once.
-  void appendEntries(const RemedyEntry* entries, int32_t n);
   // The text import fills a new list in place and numbers the remedies
   // its own way first. Room for at most `most` entries, and for a copy of
   // `copied` bytes of source text, is taken at once (from the arena in

@@ -32,24 +32,15 @@ const std::string kTarvo = "\xd2\xe0\xf0\xe2\xee";  // "Тарво" in cp1251
 const char* const kHerbalNumbers = "10 20 8 255 16777215 30 40 8 0x0000FF 0xFFFFFF 0 0 8 0 0";
 const char* const kFourteen = "10 20 8 255 16777215 30 40 8 0x0000FF 0xFFFFFF 0 0 8 0";
 
-std::string bitmapFile(int width, int height) {
+// A picture file of one colour, as a bitmap (the branding file's own
+// format) or in another one.
+std::string pictureFile(int width, int height, const char* format = "BMP") {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(QColor(40, 120, 200));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return bytes.toStdString();
-}
-
-// A whole picture in another format than the bitmap the file holds.
-std::string pngFile(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(QColor(40, 120, 200));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  image.save(&buffer, format);
   return bytes.toStdString();
 }
 
@@ -86,7 +77,7 @@ QPoint centred(QSize size) {
 }  // namespace
 
 TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
-  const std::string picture = bitmapFile(200, 100);
+  const std::string picture = pictureFile(200, 100);
   const QPoint initial1(120, 40), initial2(136, 64);
   struct Case {
     const char* name;
@@ -109,7 +100,7 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
        {40, 30}, {362, 288}, false},
       {"not a bitmap", branding("Herbal", kHerbalNumbers, "\x89PNG\r\n\x1a\n"), "Herbal", {20, 10}, {40, 30},
        {362, 288}, false},
-      {"a whole picture, not a bitmap", branding("Herbal", kHerbalNumbers, pngFile(200, 100)), "Herbal", {20, 10},
+      {"a whole picture, not a bitmap", branding("Herbal", kHerbalNumbers, pictureFile(200, 100, "PNG")), "Herbal", {20, 10},
        {40, 30}, {362, 288}, false},
       {"over-long title", branding(std::string(400, 'x'), kHerbalNumbers, picture), std::string(254, 'x'),
        {20, 10}, {40, 30}, {200, 100}, true},
@@ -141,7 +132,7 @@ TEST(Splash, LaysItselfOutAfterTheBrandingFile) {
 // exactly as the window reading it itself does, whatever the file holds.
 TEST(Splash, BrandingReadOnAnotherThreadLaysOutTheSame) {
   for (const std::optional<std::string>& logo :
-       {std::optional<std::string>(branding("Herbal", kHerbalNumbers, bitmapFile(200, 100))),
+       {std::optional<std::string>(branding("Herbal", kHerbalNumbers, pictureFile(200, 100))),
         std::optional<std::string>(branding("Herbal", kHerbalNumbers, "BM\x10\0\0\0garbage"s)),
         std::optional<std::string>("Herbal^"s + kHerbalNumbers), std::optional<std::string>()}) {
     Splash direct(logo);
@@ -166,7 +157,7 @@ TEST(Splash, BrandingReadOnAnotherThreadLaysOutTheSame) {
 
 TEST(Splash, HeaderSetsLabelFontsAndColours) {
   // Red 8-point text on white, then a system colour: the button face.
-  Splash s(branding("Herbal", "10 20 8 255 16777215 30 40 11 0x00FF00 0x8000000F 0 0 8 0 0", bitmapFile(200, 100)));
+  Splash s(branding("Herbal", "10 20 8 255 16777215 30 40 11 0x00FF00 0x8000000F 0 0 8 0 0", pictureFile(200, 100)));
   QLabel* one = s.find<QLabel>("authorContact");
   QLabel* two = s.find<QLabel>("supportContact");
   EXPECT_EQ(one->font().pointSize(), 8);
@@ -229,7 +220,7 @@ TEST(Splash, ProgressAdapterDrivesTheBar) {
 }
 
 TEST(Splash, AboutBoxShowsOkModallyAndOkClosesIt) {
-  Splash s(branding("Herbal", kHerbalNumbers, bitmapFile(200, 100)));
+  Splash s(branding("Herbal", kHerbalNumbers, pictureFile(200, 100)));
   QPushButton* ok = s.find<QPushButton>("okButton");
   QProgressBar* bar = s.find<QProgressBar>("progressBar");
   EXPECT_EQ(ok->text(), "OK");
