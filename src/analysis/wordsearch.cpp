@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
+#include "analysis/glossary.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
@@ -140,6 +142,11 @@ void forEachSetBit(const std::vector<uint64_t>& bits, F&& f) {
 
 void clearBit(std::vector<uint64_t>& bits, int32_t i) { bits[static_cast<std::size_t>(i) >> 6] &= ~(uint64_t{1} << (i & 63)); }
 
+// A folded word with a Cyrillic letter: every byte above ASCII is one.
+bool isCyrillicWord(std::string_view folded) {
+  return std::any_of(folded.begin(), folded.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string normalizedRemedyName(std::string_view name) {
@@ -156,12 +163,21 @@ struct WordIndex::Term {
   bool negate = false;
   bool remedy = false;
   std::vector<Range> words;        // a word term: its words in order
+  std::vector<std::vector<int32_t>> also;  // for each word: the words its Russian finds besides
+  bool anyOrder = false;           // a Russian term: each word, in any order
   std::vector<int32_t> remedyIds;  // a remedy term: the remedies of that name
   uint8_t minGrade = 1;
 };
 
+WordIndex::WordIndex() = default;
+WordIndex::~WordIndex() = default;
+
 void WordIndex::clear() {
   root_ = nullptr;
+  ruBytes_.clear();
+  ruWords_.clear();
+  ruStems_.clear();
+  stemmer_.reset();
   entries_.clear();
   spanEnd_.clear();
   chapterStart_.clear();
@@ -173,7 +189,7 @@ void WordIndex::clear() {
   postings_.clear();
 }
 
-void WordIndex::build(const Repertory& root) {
+void WordIndex::build(const Repertory& root, const Glossary* glossary) {
   clear();
   root_ = &root;
   const ChapterList* list = root.chapters.get();
@@ -252,6 +268,7 @@ void WordIndex::build(const Repertory& root) {
         postings_[fill[w]++] = s;
       }
     }
+  if (glossary && !glossary->empty()) buildRussian(*glossary);
 }
 
 std::string_view WordIndex::word(int32_t id) const {
@@ -361,7 +378,10 @@ WordSearchResult WordIndex::search(std::string_view query) const {
           continue;
         }
         if (folded.empty()) continue;
-        term.words.push_back(wordRange(folded, k < text.size() && text[k] == '*'));
+        const bool prefix = k < text.size() && text[k] == '*';
+        term.words.push_back(wordRange(folded, prefix));
+        term.also.push_back(russianWords(folded, prefix));
+        term.anyOrder |= hasRussian() && isCyrillicWord(folded);
         folded.clear();
       }
       if (term.words.empty()) continue;  // nothing to look for: "-", "*", "..."
@@ -384,7 +404,7 @@ WordSearchResult WordIndex::search(std::string_view query) const {
     for (std::size_t k = 0; k < t.words.size(); ++k) {
       std::vector<uint64_t>& target = k == 0 ? out : one;
       std::fill(target.begin(), target.end(), 0);
-      markRange(target, t.words[k]);
+      markWord(target, t, k);
       if (k > 0)
         for (std::size_t b = 0; b < blocks; ++b) out[b] &= one[b];
     }
@@ -400,14 +420,13 @@ WordSearchResult WordIndex::search(std::string_view query) const {
     }
   if (!anyPositiveWords) setBits(bits, 0, n);
   for (const Term& t : terms)
-    if (!t.remedy && t.negate && t.words.size() == 1) {
-      std::fill(term.begin(), term.end(), 0);
-      markRange(term, t.words[0]);
+    if (!t.remedy && t.negate && (t.words.size() == 1 || t.anyOrder)) {
+      wordsOf(t, term);
       for (std::size_t b = 0; b < blocks; ++b) bits[b] &= ~term[b];
     }
   std::vector<int32_t> seq;
   for (const Term& t : terms)
-    if (!t.remedy && t.words.size() > 1) {
+    if (!t.remedy && t.words.size() > 1 && !t.anyOrder) {
       if (t.negate) {
         wordsOf(t, term);
         for (std::size_t b = 0; b < blocks; ++b) term[b] &= bits[b];
@@ -460,4 +479,91 @@ std::string WordIndex::searchedText(const WordHit& hit) const {
     appendWithoutTags(out, s->text);
   }
   return out;
+}
+
+// ---- Russian words ----
+
+void WordIndex::buildRussian(const Glossary& glossary) {
+  stemmer_ = std::make_unique<RussianStemmer>();
+  std::unordered_map<std::string, RussianKey> stems;  // a Russian word's stem in ruBytes_
+  std::string part;
+  auto keyOf = [&](std::string_view text) {
+    RussianKey k;
+    k.offset = static_cast<int32_t>(ruBytes_.size());
+    k.length = static_cast<int32_t>(text.size());
+    ruBytes_.append(text);
+    return k;
+  };
+  // A Russian word standing for word id `id`: the word itself for prefixes
+  // (equivalents only), and its stem.
+  auto add = [&](std::string_view russian, int32_t id, bool forPrefix) {
+    if (forPrefix) {
+      RussianKey k = keyOf(russian);
+      k.word = id;
+      ruWords_.push_back(k);
+    }
+    auto it = stems.find(std::string(russian));
+    if (it == stems.end()) it = stems.emplace(std::string(russian), keyOf(stemmer_->stem(russian))).first;
+    RussianKey k = it->second;
+    k.word = id;
+    ruStems_.push_back(k);
+  };
+  for (int32_t id = 0; id < wordCount(); ++id) {
+    const std::string_view w = word(id);
+    if (isCyrillicWord(w)) {
+      add(w, id, false);
+      continue;
+    }
+    const GlossaryEntry* entry = glossary.find(w);
+    if (!entry) continue;
+    for (const std::string& equivalent : entry->equivalents) {
+      part.clear();
+      for (std::size_t i = 0; i <= equivalent.size(); ++i) {
+        const unsigned char f = i < equivalent.size() ? wordSearchFold(static_cast<unsigned char>(equivalent[i])) : 0;
+        if (f) {
+          part.push_back(static_cast<char>(f));
+        } else if (!part.empty()) {
+          if (isCyrillicWord(part)) add(part, id, true);
+          part.clear();
+        }
+      }
+    }
+  }
+  auto text = [this](const RussianKey& k) {
+    return std::string_view(ruBytes_).substr(static_cast<std::size_t>(k.offset), static_cast<std::size_t>(k.length));
+  };
+  auto less = [&](const RussianKey& a, const RussianKey& b) {
+    const int c = text(a).compare(text(b));
+    return c != 0 ? c < 0 : a.word < b.word;
+  };
+  std::sort(ruWords_.begin(), ruWords_.end(), less);
+  std::sort(ruStems_.begin(), ruStems_.end(), less);
+}
+
+std::vector<int32_t> WordIndex::russianWords(std::string_view folded, bool prefix) const {
+  std::vector<int32_t> out;
+  if (!hasRussian() || !isCyrillicWord(folded)) return out;
+  auto text = [this](const RussianKey& k) {
+    return std::string_view(ruBytes_).substr(static_cast<std::size_t>(k.offset), static_cast<std::size_t>(k.length));
+  };
+  if (prefix) {
+    auto it = std::lower_bound(ruWords_.begin(), ruWords_.end(), folded,
+                               [&](const RussianKey& k, std::string_view t) { return text(k) < t; });
+    for (; it != ruWords_.end() && text(*it).starts_with(folded); ++it) out.push_back(it->word);
+  } else {
+    const std::string stem = stemmer_->stem(folded);
+    auto it = std::lower_bound(ruStems_.begin(), ruStems_.end(), std::string_view(stem),
+                               [&](const RussianKey& k, std::string_view t) { return text(k) < t; });
+    for (; it != ruStems_.end() && text(*it) == stem; ++it) out.push_back(it->word);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void WordIndex::markWord(std::vector<uint64_t>& bits, const Term& term, std::size_t k) const {
+  const Range literal = term.words[k];
+  markRange(bits, literal);
+  for (int32_t id : term.also[k])
+    if (id < literal.first || id >= literal.last) markRange(bits, {id, id + 1});
 }

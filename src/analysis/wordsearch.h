@@ -18,16 +18,28 @@
 // Double quotes only keep blanks inside a term; an unclosed quote runs to the
 // end of the query. A term without words is left out.
 //
+// Built with a Russian glossary, a query word with a Cyrillic letter also
+// finds the English words of the texts whose Russian equivalents share its
+// stem (Snowball's Russian stemmer, after lower-casing and "ё" as "е"), and
+// the Cyrillic words of the texts (the chapters' names) of that stem; as a
+// prefix ("жажд*") it finds the English words with an equivalent word that
+// begins with it. A term of several words with a Cyrillic one among them
+// needs each of its words in the text, in any order: Russian word order is
+// not the English one.
+//
 // The index borrows the repertory: it must be built again (or dropped) when
 // the repertory is cleared, loaded or imported, and must not outlive the data
 // root. A search over a dropped repertory finds nothing rather than failing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class Glossary;
+class RussianStemmer;
 class Repertory;
 
 // One symptom found: chapter, rubric and sub-rubric positions (sub -1 for a
@@ -60,14 +72,18 @@ unsigned char wordSearchFold(unsigned char byte);
 
 class WordIndex {
  public:
-  WordIndex() = default;
-  // Indexes the repertory as it is now.
-  explicit WordIndex(const Repertory& root) { build(root); }
+  WordIndex();
+  ~WordIndex();
+  // Indexes the repertory as it is now, with the Russian equivalents of its
+  // words when a glossary is given (the index keeps no pointer to it).
+  explicit WordIndex(const Repertory& root, const Glossary* glossary = nullptr) : WordIndex() {
+    build(root, glossary);
+  }
   WordIndex(const WordIndex&) = delete;
   WordIndex& operator=(const WordIndex&) = delete;
 
   // Indexes the repertory again, replacing what was there.
-  void build(const Repertory& root);
+  void build(const Repertory& root, const Glossary* glossary = nullptr);
   // Forgets the repertory (before it is cleared or replaced).
   void clear();
   bool isBuilt() const { return root_ != nullptr; }
@@ -93,6 +109,11 @@ class WordIndex {
   void markRange(std::vector<uint64_t>& bits, Range words) const;
   bool phraseAt(int32_t entry, const std::vector<Range>& words, std::vector<int32_t>& scratch) const;
   std::string_view word(int32_t id) const;
+  // The Russian side: the words and stems of the glossary's equivalents.
+  void buildRussian(const Glossary& glossary);
+  bool hasRussian() const { return !ruStems_.empty(); }
+  std::vector<int32_t> russianWords(std::string_view folded, bool prefix) const;
+  void markWord(std::vector<uint64_t>& bits, const Term& term, std::size_t k) const;
 
   const Repertory* root_ = nullptr;
   // Symptoms in repertory order; a rubric's span runs over its sub-rubrics.
@@ -109,4 +130,12 @@ class WordIndex {
   std::vector<int32_t> wordOffsets_;
   std::vector<int32_t> postingOffsets_;
   std::vector<int32_t> postings_;
+  // Folded Russian words of the equivalents and their stems, each with the
+  // id of a word of the index it stands for; in byte order of the texts.
+  struct RussianKey {
+    int32_t offset = 0, length = 0, word = 0;
+  };
+  std::string ruBytes_;
+  std::vector<RussianKey> ruWords_, ruStems_;
+  std::unique_ptr<RussianStemmer> stemmer_;  // used by the const search
 };
