@@ -2,10 +2,12 @@
 // repertory and on the bundled one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/glossary.h"
 #include "analysis/wordsearch.h"
 #include "fixture.h"
 #include "model/repertory.h"
@@ -268,6 +270,146 @@ TEST(WordSearch, BundledRepertory) {
   EXPECT_EQ(listed(morning), expectMorning);
   EXPECT_GT(mixed.hits.size(), 500u);
   EXPECT_EQ(listed(mixed), expectMixed);
+}
+
+// ---- Russian words, with the glossary of tests/core ----
+
+const Glossary& testGlossary() {
+  static const Glossary* g = [] {
+    auto* out = new Glossary;
+    EXPECT_TRUE(out->load(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt"));
+    return out;
+  }();
+  return *g;
+}
+
+// ЖЕЛУДОК
+//   0 THIRST                 Acon.3   subs: 0 morning, 1 night (Ars.2), 2 <I>evening
+//   1 THIRSTLESS             Ars.1
+//   2 APPETITE, wanting               sub:  0 night
+// ПСИХИКА
+//   0 FEAR (See Anxiety)              subs: 0 death, of; 1 night; 2 alone, when
+//   1 ANXIETY, nocturnal
+//   2 VEXATION, agg.
+struct Russian {
+  fixture::Model m;
+  Russian() {
+    Chapter* stomach = m.chapter(cp("ЖЕЛУДОК"));
+    Rubric* thirst = m.rubric(stomach, "THIRST", {{"Acon.", 3}});
+    m.sub(thirst, "morning", {});
+    m.sub(thirst, "night", {{"Ars.", 2}});
+    m.sub(thirst, "<I>evening", {});
+    m.rubric(stomach, "THIRSTLESS", {{"Ars.", 1}});
+    Rubric* appetite = m.rubric(stomach, "APPETITE, wanting", {});
+    m.sub(appetite, "night", {});
+    Chapter* mind = m.chapter(cp("ПСИХИКА"));
+    Rubric* fear = m.rubric(mind, "FEAR (See Anxiety)", {});
+    m.sub(fear, "death, of", {});
+    m.sub(fear, "night", {});
+    m.sub(fear, "alone, when", {});
+    m.rubric(mind, "ANXIETY, nocturnal", {});
+    m.rubric(mind, "VEXATION, agg.", {});
+  }
+};
+
+TEST(WordSearch, RussianQueries) {
+  Russian s;
+  const WordIndex index(s.m.root, &testGlossary());
+  const char* const thirst = "0:0:-1 0:0:0 0:0:1 0:0:2 0:1:-1";  // thirst and thirstless
+  const char* const fear = "1:0:-1 1:0:0 1:0:1 1:0:2";
+  const char* const night = "0:0:1 0:2:0 1:0:1";
+  struct Case {
+    const char* query;  // UTF-8
+    const char* hits;
+  } cases[] = {
+      // cases and numbers of a word: one stem
+      {"жажда", thirst},
+      {"жажды", thirst},
+      {"жаждой", thirst},
+      {"ЖАЖДА", thirst},
+      {"страх", fear},
+      {"страхи", fear},
+      {"страхом", fear},
+      {"боязнь", fear},        // any equivalent, not just the first
+      {"ночь", night},
+      {"ночью", night},
+      {"ночной", "0:0:1 0:2:0 1:0:1 1:1:-1"},  // night's second equivalent, and nocturnal
+      {"утром", "0:0:0"},
+      {"хуже", "1:2:-1"},
+      {"досадой", "1:2:-1"},
+      {"вечер", ""},           // no glossary line for "evening"
+      // prefixes match the equivalents' words that begin with them
+      {"жажд*", thirst},
+      {"Ночн*", "0:0:1 0:2:0 1:0:1 1:1:-1"},
+      {"жаждой*", ""},
+      // chapter names as before, and by their stem
+      {"желудок", "0:0:-1 0:0:0 0:0:1 0:0:2 0:1:-1 0:2:-1 0:2:0"},
+      {"психики", "1:0:-1 1:0:0 1:0:1 1:0:2 1:1:-1 1:2:-1"},
+      {"психика страх", fear},
+      {"псих*", "1:0:-1 1:0:0 1:0:1 1:0:2 1:1:-1 1:2:-1"},
+      // several words: each of them, in any order
+      {"жажда ночью", "0:0:1"},
+      {"\"ночью жажда\"", "0:0:1"},
+      {"ночью-жажда", "0:0:1"},
+      {"\"одиночество когда\"", "1:0:2"},
+      {"\"когда одиночество\"", "1:0:2"},
+      {"\"когда смерть\"", ""},
+      // exclusion
+      {"жажда -ночь", "0:0:-1 0:0:0 0:0:2 0:1:-1"},
+      {"страх -\"ночью страх\"", "1:0:-1 1:0:0 1:0:2"},
+      {"ночью -желудок", "1:0:1"},
+      {"жажда -отсутствие", "0:0:-1 0:0:0 0:0:1 0:0:2"},
+      // English, remedies and mixed queries
+      {"thirst", "0:0:-1 0:0:0 0:0:1 0:0:2"},
+      {"thirst ночью", "0:0:1"},
+      {"жажда night", "0:0:1"},
+      {"\"anxiety night\"", "1:0:1"},
+      {"\"night anxiety\"", ""},
+      {"жажда @ars", "0:0:1 0:1:-1"},
+      {"жажда -@acon", "0:0:0 0:0:1 0:0:2 0:1:-1"},  // the symptom's own list
+  };
+  for (const Case& c : cases) {
+    const WordSearchResult r = index.search(cp(c.query));
+    EXPECT_EQ(r.error, "") << c.query;
+    EXPECT_EQ(positions(r), c.hits) << c.query;
+  }
+  EXPECT_EQ(utf(index.search(cp("-жажда")).error), "в запросе нет слов для поиска");
+
+  // Without a glossary a Russian word finds what it finds in the texts.
+  const WordIndex english(s.m.root);
+  EXPECT_EQ(positions(english.search(cp("жажда"))), "");
+  EXPECT_EQ(positions(english.search(cp("психики"))), "");
+  EXPECT_EQ(positions(english.search(cp("психика страх"))), "");
+  EXPECT_EQ(positions(english.search(cp("психика"))), "1:0:-1 1:0:0 1:0:1 1:0:2 1:1:-1 1:2:-1");
+  // An empty glossary is no glossary.
+  const Glossary none;
+  const WordIndex empty(s.m.root, &none);
+  EXPECT_EQ(positions(empty.search(cp("жажда"))), "");
+}
+
+TEST(WordSearch, RussianOnTheBundledRepertory) {
+  const WordIndex index(bundled(), &testGlossary());
+  // "жажда" finds what "thirst" and "thirstless" find, and nothing else.
+  auto listed = [](const WordSearchResult& r) {
+    std::vector<std::string> out;
+    for (const WordHit& h : r.hits)
+      out.push_back(std::to_string(h.chapter) + ':' + std::to_string(h.rubric) + ':' + std::to_string(h.sub));
+    return out;
+  };
+  const std::vector<std::string> thirst = listed(index.search("thirst")), thirstless = listed(index.search("thirstless"));
+  std::vector<std::string> either = thirst;
+  either.insert(either.end(), thirstless.begin(), thirstless.end());
+  std::sort(either.begin(), either.end());
+  either.erase(std::unique(either.begin(), either.end()), either.end());
+  std::vector<std::string> russian = listed(index.search(cp("жаждой")));
+  std::sort(russian.begin(), russian.end());
+  EXPECT_GT(thirst.size(), 100u);
+  EXPECT_FALSE(thirstless.empty());
+  EXPECT_EQ(russian, either);
+  // English queries find what they found without the glossary.
+  const WordIndex plain(bundled());
+  for (const char* q : {"pain morn* -night", "\"pain morning\"", "thirst -@ars"})
+    EXPECT_EQ(listed(index.search(q)), listed(plain.search(q))) << q;
 }
 
 }  // namespace

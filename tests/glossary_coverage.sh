@@ -1,0 +1,30 @@
+#!/bin/sh
+# The bundled glossary against the bundled repertory: no damaged line, at
+# least 99 % of the word occurrences of the symptom texts covered, and every
+# word that occurs 3 times or more. Skipped (77) while there is no glossary.
+# usage: glossary_coverage.sh TARVO_CLI SOURCE_DIR
+cli=$1
+src=$2
+glossary=$src/data/kent/glossary-ru.txt
+if [ ! -f "$glossary" ]; then
+  echo "skipped: $glossary is not in the tree yet"
+  exit 77
+fi
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+"$cli" compile "$src/data/kent/tree.txt" "$src/data/kent/1.txt" "$work/dat.dat" >/dev/null || exit 1
+"$cli" glossary "$work/dat.dat" "$glossary" >"$work/coverage.txt" 2>"$work/errors.txt" || {
+  cat "$work/errors.txt"
+  exit 1
+}
+head -n 2 "$work/coverage.txt"
+status=0
+if [ -s "$work/errors.txt" ]; then
+  cat "$work/errors.txt"
+  status=1
+fi
+# "coverage: P% (COVERED of ALL word occurrences)"
+awk 'NR == 1 { sub(/^\(/, "", $3); if ($3 * 100 < $5 * 99) { print "coverage below 99 %"; bad = 1 } }
+     NR > 2 && $2 >= 3 { print "a word of 3 or more occurrences without a line: " $1 " (" $2 ")"; bad = 1 }
+     END { exit bad }' "$work/coverage.txt" || status=1
+exit $status
