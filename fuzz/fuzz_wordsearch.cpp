@@ -1,4 +1,5 @@
-// Runs arbitrary bytes as a word-search query over a small repertory. The
+// Runs arbitrary bytes as a word-search query over a small repertory,
+// indexed with a small Russian glossary. The
 // matcher must not crash, an error must come without hits, and the hits must
 // be symptoms of the repertory in its order, each once.
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "analysis/glossary.h"
 #include "analysis/wordsearch.h"
 #include "model/repertory.h"
 
@@ -41,7 +43,11 @@ Repertory& repertory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const WordIndex index(repertory());
+  static const Glossary glossary = Glossary::parse(
+      "pain\tÐ±Ð¾Ð»Ñ; Ð±Ð¾Ð»ÐµÐ·Ð½ÐµÐ½Ð½ÑÐ¹\n"  // боль; болезненный
+      "morning\t?ÑÑÑÐ¾\n"  // утро
+      "worse\tÑÑÐ¶Ðµ\nevening\t\n");  // хуже
+  static const WordIndex index(repertory(), &glossary);
   const WordSearchResult r = index.search(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!r.error.empty() && !r.hits.empty()) std::abort();
   const ChapterList& list = *repertory().chapters;

@@ -22,6 +22,12 @@ for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/lib/tarvo/tarvo" ] || fail "program not executable"
+# The Russian glossary goes beside dat.dat once it is in the tree, and
+# tarvo-cli finds it there.
+if [ -f "$(dirname "$0")/../data/kent/glossary-ru.txt" ]; then
+  [ -f "$prefix/lib/tarvo/glossary-ru.txt" ] || fail "missing lib/tarvo/glossary-ru.txt"
+  "$prefix/bin/tarvo-cli" find "$prefix/lib/tarvo/dat.dat" жажда | grep -q 'THIRST' || fail "tarvo-cli finds no Russian word"
+fi
 
 desktop-file-validate "$prefix/share/applications/tarvo.desktop" || fail "desktop entry rejected"
 grep -q '^MimeType=application/x-tarvo-case;' "$prefix/share/applications/tarvo.desktop" || fail "no case-file type"
