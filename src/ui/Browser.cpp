@@ -14,6 +14,7 @@
 #include "ui/RowPainting.h"
 #include "ui/RubricText.h"
 #include "ui/cross/CrossWorkspace.h"
+#include "ui/Glossing.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void Browser::buildWidgets() {
   rubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox, key); };
   rubricGrid->onCellHint = [this](int c, int r) {
     const RowEntry entry = rows().at(r);
-    return c == 1 && !entry.empty() ? rubricCellHint(*rubricGrid, c, r, rubricRowText(entry)) : QString();
+    return c == 1 && !entry.empty() ? glossing::glossedCellHint(*rubricGrid, c, r, rubricRowText(entry)) : QString();
   };
 
   subRubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
@@ -134,7 +135,7 @@ void Browser::buildWidgets() {
   subRubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox, key); };
   subRubricGrid->onCellHint = [this](int c, int r) {
     const SubRubric* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
-    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
+    return c == 1 && sub ? glossing::glossedCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
   };
 
   connectSearch(this);

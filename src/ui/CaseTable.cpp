@@ -20,6 +20,7 @@
 #include "ui/MainWindow.h"
 #include "ui/CaseEvents.h"
 #include "ui/appvalues.h"
+#include "ui/Glossing.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ void CaseTable::buildControls() {
   // A line title cut at the grid's edge shows whole in a tooltip.
   caseLines->onCellHint = [this](int c, int r) {
     const CaseEngine* e = engine();
-    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
+    return c == 2 && e && r < e->lineCount() ? glossing::glossedCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
   };
 
   for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})

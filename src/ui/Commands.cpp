@@ -31,6 +31,7 @@
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseTable.h"
+#include "ui/Glossing.h"
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
@@ -208,6 +209,10 @@ void Commands::buildMenuItems() {
                               QString(), QString(), nullptr);
   hintsAction->setCheckable(true);
   hintsAction->setChecked(true);
+  // The Russian rendering as the rubric tooltips' second line.
+  glossHintsAction = make("glossHintsAction", QStringLiteral("Перевод в подсказках"), QString(), QString(), nullptr);
+  glossHintsAction->setCheckable(true);
+  glossHintsAction->setChecked(glossing::inHints());
   // A hidden menu item would answer no key here, so the layout switch lives
   // on the window itself, out of the menu.
   layoutSwitchAction = make("layoutSwitchAction", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), nullptr);
@@ -216,6 +221,7 @@ void Commands::buildMenuItems() {
   fontSizesAction = make("fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), "fonts");
   insert(show, form_->treeModeAction, largeToolBarAction);
   insert(show, form_->treeModeAction, hintsAction);
+  insert(show, form_->treeModeAction, glossHintsAction);
   insert(show, form_->treeModeAction, remediesAction);
   show->addAction(fontSizesAction);
 
@@ -262,6 +268,7 @@ void Commands::buildMenuItems() {
   connect(gibsonAction, &QAction::triggered, this, [this] { showGibsonIndex(); });
   connect(largeToolBarAction, &QAction::triggered, this, [this](bool checked) { applyToolBars(checked); });
   connect(hintsAction, &QAction::triggered, this, [this](bool checked) { applyHints(checked); });
+  connect(glossHintsAction, &QAction::toggled, this, [](bool checked) { glossing::setInHints(checked); });
   connect(layoutSwitchAction, &QAction::triggered, this, [this] { toggleBrowser(); });
   connect(remediesAction, &QAction::triggered, this, [this] { form_->browser->showRemedies(); });
   connect(fontSizesAction, &QAction::triggered, this, [this] { chooseFontSizes(); });

@@ -85,6 +85,7 @@ class Commands : public QObject {
   // belongs to the method item "Треножник Геринга"; this item answers the
   // mouse only.
   QAction* hintsAction = nullptr;
+  QAction* glossHintsAction = nullptr;     // "Перевод в подсказках": the Russian line of the rubric tooltips
   QAction* layoutSwitchAction = nullptr;                   // hidden: Ctrl+R, the layout switch
   QAction* browserHiddenAction = nullptr;              // hidden: holds the layout switch's state
   QAction* remediesAction = nullptr;     // "Препараты", Alt+P

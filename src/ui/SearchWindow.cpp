@@ -1,5 +1,6 @@
 #include "ui/SearchWindow.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,12 +10,14 @@
 #include <QVBoxLayout>
 #include <string_view>
 
+#include "analysis/glossary.h"
 #include "model/repertory.h"
 #include "model/rubrictext.h"
 #include "platform/qtext.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
+#include "ui/Glossing.h"
 #include "ui/RubricText.h"
 
 namespace {
@@ -60,11 +63,23 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   countLabel->setMinimumWidth(120);
   strip->addWidget(queryEdit, 1);
   strip->addWidget(countLabel, 0);
+  // With the glossary, Russian words search too and each symptom shows its
+  // Russian rendering in a last column.
+  const bool glossary = glossing::glossary() != nullptr;
+  if (glossary) {
+    glossBox = new QCheckBox(QStringLiteral("Перевод"), this);
+    glossBox->setObjectName(QStringLiteral("glossBox"));
+    glossBox->setToolTip(QStringLiteral("Колонка с переводом симптомов на русский"));
+    glossBox->setChecked(true);
+    glossBox->setFocusPolicy(Qt::TabFocus);
+    strip->addWidget(glossBox, 0);
+    queryEdit->setPlaceholderText(QStringLiteral("слова (и русские), wor*, \"фраза\", -слово, @препарат:2"));
+  }
   column->addLayout(strip);
 
   resultGrid = new DrawGrid(this);
   resultGrid->setObjectName(QStringLiteral("resultGrid"));
-  resultGrid->setColCount(kColumnCount);
+  resultGrid->setColCount(glossary ? kColumnCount : kGlossCol);
   resultGrid->setRowCount(2);
   resultGrid->setFixedCols(1);
   resultGrid->setFixedRows(1);
@@ -74,6 +89,14 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   resultGrid->setColWidth(kRubricCol, 300);
   resultGrid->setColWidth(kSubCol, 300);
   resultGrid->setColWidth(kRemediesCol, 72);
+  if (glossary) {
+    resize(1000, 460);
+    resultGrid->setColWidth(kChapterCol, 120);
+    resultGrid->setColWidth(kRubricCol, 230);
+    resultGrid->setColWidth(kSubCol, 230);
+    resultGrid->setColWidth(kGlossCol, 300);
+    connect(glossBox, &QCheckBox::toggled, this, [this](bool on) { setGlossShown(on); });
+  }
   resultGrid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goRowSelect | goThumbTracking |
                          goColSizing);
   resultGrid->setDefaultDrawing(false);
@@ -107,6 +130,26 @@ void SearchWindow::setFontSize(int points) {
   resultGrid->invalidate();
 }
 
+void SearchWindow::setGlossShown(bool on) {
+  if (!glossBox) return;
+  if (glossBox->isChecked() != on) glossBox->setChecked(on);  // comes back here
+  resultGrid->setColCount(on ? kColumnCount : kGlossCol);
+  if (on) resultGrid->setColWidth(kGlossCol, 300);
+  resultGrid->invalidate();
+}
+
+bool SearchWindow::glossShown() const { return glossBox && resultGrid->colCount() > kGlossCol; }
+
+std::string SearchWindow::glossedText(const Symptom& symptom) {
+  std::string text;
+  if (symptom.rubric) text = std::string_view(symptom.rubric->text);
+  if (symptom.sub) {
+    text.push_back(' ');
+    text += withoutLeadingBlanks(symptom.sub->text);
+  }
+  return text;
+}
+
 void SearchWindow::runQuery() {
   typingTimer_->stop();
   std::string query = fromQString(queryEdit->text());
@@ -115,7 +158,7 @@ void SearchWindow::runQuery() {
     // Nothing typed yet is no error: the window is simply empty.
     result_ = {};
   } else {
-    if (!index_.isBuilt()) index_.build(repertory_);
+    if (!index_.isBuilt()) index_.build(repertory_, glossing::glossary());
     result_ = index_.search(query);
   }
   query_ = std::move(query);
@@ -154,6 +197,8 @@ QString SearchWindow::cellHint(int col, int row) const {
   if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid, col, row, symptom.rubric->text);
   if (col == kSubCol && symptom.sub)
     return rubricCellHint(*resultGrid, col, row, withoutLeadingBlanks(symptom.sub->text));
+  if (col == kGlossCol && symptom.rubric && glossing::glossary())
+    return rubricCellHint(*resultGrid, col, row, glossing::glossary()->render(glossedText(symptom)));
   return {};
 }
 
@@ -166,8 +211,9 @@ void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState 
   if (row == 0) {
     static const char* const captions[kColumnCount] = {
         "", "\xc3\xeb\xe0\xe2\xe0", "\xd0\xf3\xe1\xf0\xe8\xea\xe0",
-        "\xcf\xee\xe4\xf0\xf3\xe1\xf0\xe8\xea\xe0", "\xcf\xf0\xe5\xef\xe0\xf0\xe0\xf2\xee\xe2"};
-    // "", "Глава", "Рубрика", "Подрубрика", "Препаратов"
+        "\xcf\xee\xe4\xf0\xf3\xe1\xf0\xe8\xea\xe0", "\xcf\xf0\xe5\xef\xe0\xf0\xe0\xf2\xee\xe2",
+        "\xcf\xe5\xf0\xe5\xe2\xee\xe4"};
+    // "", "Глава", "Рубрика", "Подрубрика", "Препаратов", "Перевод"
     canvas.brush.color = clBtnFace;
     canvas.fillRect(rect);
     canvas.font.color = clBtnText;
@@ -208,6 +254,9 @@ void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState 
       break;
     case kSubCol:
       if (sub) drawRubricText(canvas, rect, sub->reference != 0, withoutLeadingBlanks(sub->text));
+      break;
+    case kGlossCol:
+      glossing::drawRendering(canvas, rect, glossedText(symptom), state.selected ? clSilver : clGray);
       break;
     case kRemediesCol: {
       const std::string count = std::to_string(hit->remedies);

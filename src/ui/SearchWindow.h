@@ -25,6 +25,7 @@ class Rubric;
 class SubRubric;
 class CaseEvents;
 class Repertory;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -54,7 +55,13 @@ class SearchWindow : public QWidget {
   DrawGrid* resultGrid = nullptr;
 
   // Columns of the result grid.
-  enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kColumnCount };
+  // The last, «Перевод», is there while a glossary is and the box is on.
+  enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kGlossCol, kColumnCount };
+
+  // «Перевод»: the Russian rendering column on or off; null without a glossary.
+  QCheckBox* glossBox = nullptr;
+  void setGlossShown(bool on);
+  bool glossShown() const;
 
   // Pause after the last keystroke before the query runs.
   static constexpr int kTypingPauseMs = 150;
@@ -79,6 +86,8 @@ class SearchWindow : public QWidget {
   };
   Symptom symptomOf(const WordHit* hit) const;
   QString cellHint(int col, int row) const;
+  // The symptom's rubric and sub-rubric texts, blank-joined, for its rendering.
+  static std::string glossedText(const Symptom& symptom);
   // The hit of a grid row (row 0 is the header), or null.
   const WordHit* hitAt(int row) const;
 

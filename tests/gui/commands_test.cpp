@@ -232,6 +232,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
       {"Вид",
        {{"largeToolBarAction", "Большие кнопки", "Alt+B", ""},
         {"hintsAction", "Показывать подсказки", "", ""},
+        {"glossHintsAction", "Перевод в подсказках", "", ""},
         {"remediesAction", "Препараты", "Alt+P", ""},
         {"treeModeAction", "Дерево", "Alt+T", ""},
         {"fontSizesAction", "Размер шрифтов...", "", ""}}},

@@ -19,6 +19,7 @@
 #include "ui/CaseEvents.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
+#include "ui/Glossing.h"
 
 namespace {
 
@@ -127,11 +128,11 @@ void ArmWindow::buildWindow() {
   // the grid's hint.
   rubricGrid->onCellHint = [this](int c, int r) {
     const RowEntry item = currentChapter ? rubricRows().at(r) : RowEntry{};
-    return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid, c, r, rowText(item)) : QString();
+    return c == 1 && !item.empty() ? glossing::glossedCellHint(*rubricGrid, c, r, rowText(item)) : QString();
   };
   subRubricGrid->onCellHint = [this](int c, int r) {
     const SubRubric* sub = subRubricRowAt(r);
-    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, sub->text) : QString();
+    return c == 1 && sub ? glossing::glossedCellHint(*subRubricGrid, c, r, sub->text) : QString();
   };
 
   connectSearch(this);

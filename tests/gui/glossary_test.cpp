@@ -1,0 +1,151 @@
+// The Russian glossary in the windows: Russian words typed into the word
+// search, the «Перевод» column and its box, and the Russian line of the
+// rubric tooltips in the browser and the case table, with the glossary
+// beside the repertory, and without it.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "analysis/caseengine.h"
+#include "platform/drawgrid.h"
+#include "ui/Browser.h"
+#include "ui/CaseTable.h"
+#include "ui/Commands.h"
+#include "ui/MainWindow.h"
+#include "ui/SearchWindow.h"
+
+#include "gui_fixture.h"
+
+namespace {
+
+const char* const kTree = "Желудок\nПсихика\n";
+const char* const kRubrics =
+    "Желудок\n"
+    "THIRST: Acon, Bell\n"
+    "<i>night: Ars\n"
+    "<i>morning: Puls\n"
+    "THIRSTLESS: Puls\n"
+    "Психика\n"
+    "FEAR: Acon\n"
+    "<i>death, of: Ars\n"
+    "ANXIETY, nocturnal: Ars\n";
+
+class GlossaryWindowsTest : public guitest::MainWindowFixture {
+ protected:
+  void open(bool withGlossary) {
+    writeSources(kTree, kRubrics);
+    if (withGlossary)
+      std::filesystem::copy_file(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt", dir / "glossary-ru.txt");
+    openMainWindow();
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+    settle();
+    window = form->searchWindow;
+    ASSERT_NE(window, nullptr);
+  }
+
+  void search(const char* utf8) {
+    window->queryEdit->clear();
+    window->queryEdit->setFocus();
+    type(window->queryEdit, QString::fromUtf8(utf8));
+    QTest::qWait(SearchWindow::kTypingPauseMs + 50);
+    settle();
+    window->resultGrid->repaintNow();
+  }
+
+  QString count() const { return window->countLabel->text(); }
+
+  SearchWindow* window = nullptr;
+};
+
+TEST_F(GlossaryWindowsTest, RussianQueryFindsMarksAndShowsTheTranslation) {
+  open(true);
+  ASSERT_NE(window->glossBox, nullptr);
+  EXPECT_TRUE(window->glossBox->isChecked());
+  EXPECT_TRUE(window->glossShown());
+  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kColumnCount));
+
+  search("жаждой");
+  EXPECT_EQ(count(), QStringLiteral("Найдено: 4"));  // THIRST, its two sub-rubrics, THIRSTLESS
+  search("\"ночью жажда\"");
+  ASSERT_EQ(count(), QStringLiteral("Найдено: 1"));
+
+  // Space on the result marks THIRST night: one line in the case.
+  window->resultGrid->setFocus();
+  window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
+  key(window->resultGrid, Qt::Key_Space);
+  ASSERT_EQ(engine().lineCount(), 1);
+  Rubric* thirst = rubric("THIRST");
+  EXPECT_EQ(engine().line(0)->lineSubRubric, thirst->subRubric(0));
+  EXPECT_EQ(engine().line(0)->mark, 1);
+
+  // The case table's line title has the Russian line in its tooltip.
+  CaseTable* table = CaseTable::of(form.get());
+  table->caseLines->repaintNow();
+  const QString lineHint = table->caseLines->onCellHint(2, 0);
+  EXPECT_TRUE(lineHint.contains(QStringLiteral("ЖАЖДА ночь"))) << lineHint.toStdString();
+
+  // The «Перевод» column's text, cut or not, is the rendering; the box
+  // takes the column away and brings it back.
+  window->resultGrid->setColWidth(SearchWindow::kGlossCol, 20);
+  const QString cut = window->resultGrid->onCellHint(SearchWindow::kGlossCol, 1);
+  EXPECT_TRUE(cut.contains(QStringLiteral("ЖАЖДА ночь"))) << cut.toStdString();
+  window->glossBox->click();
+  EXPECT_FALSE(window->glossShown());
+  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kGlossCol));
+  window->glossBox->click();
+  EXPECT_TRUE(window->glossShown());
+}
+
+TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
+  open(true);
+  Commands* commands = Commands::of(form.get());
+  ASSERT_NE(commands, nullptr);
+  QAction* inHints = commands->glossHintsAction;
+  ASSERT_NE(inHints, nullptr);
+  EXPECT_EQ(inHints->text(), QStringLiteral("Перевод в подсказках"));
+  EXPECT_TRUE(inHints->isChecked());
+
+  // The rubric row "FEAR" and its sub-rubric "death, of".
+  form->setMethod(0);
+  form->browser->showSymptom(1, 0, 0);
+  settle();
+  DrawGrid* rubrics = form->browser->rubricGrid;
+  DrawGrid* subs = form->browser->subRubricGrid;
+  const QString rubricHint = rubrics->onCellHint(1, rubrics->row());
+  EXPECT_TRUE(rubricHint.contains(QStringLiteral("FEAR<br>СТРАХ"))) << rubricHint.toStdString();
+  const QString subHint = subs->onCellHint(1, 0);
+  EXPECT_TRUE(subHint.contains(QStringLiteral("death, of<br>смерть"))) << subHint.toStdString();
+
+  // An uncertain equivalent is lighter.
+  form->browser->showSymptom(1, 1, -1);
+  settle();
+  const QString anxiety = rubrics->onCellHint(1, rubrics->row());
+  EXPECT_TRUE(anxiety.contains(QStringLiteral("<span style=\"color:#8c8c8c\">ночной</span>"))) << anxiety.toStdString();
+
+  // Switched off, a text that fits has no tooltip, as before.
+  inHints->trigger();
+  EXPECT_FALSE(inHints->isChecked());
+  EXPECT_TRUE(rubrics->onCellHint(1, rubrics->row()).isEmpty());
+  inHints->trigger();
+  EXPECT_FALSE(rubrics->onCellHint(1, rubrics->row()).isEmpty());
+}
+
+TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
+  open(false);
+  EXPECT_EQ(window->glossBox, nullptr);
+  EXPECT_FALSE(window->glossShown());
+  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kGlossCol));
+  search("жажда");
+  EXPECT_EQ(count(), QStringLiteral("Найдено: 0"));
+  search("thirst");
+  EXPECT_EQ(count(), QStringLiteral("Найдено: 3"));
+  form->setMethod(0);
+  form->browser->showSymptom(1, 0, -1);
+  settle();
+  EXPECT_TRUE(form->browser->rubricGrid->onCellHint(1, form->browser->rubricGrid->row()).isEmpty());
+}
+
+}  // namespace
