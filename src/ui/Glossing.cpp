@@ -15,6 +15,7 @@ namespace glossing {
 namespace {
 
 constexpr std::size_t kCellTextLimit = 2048;
+constexpr qsizetype kShortLine = 90;  // characters
 
 struct State {
   std::string path;
@@ -80,7 +81,12 @@ QString glossedCellHint(DrawGrid& grid, int col, int row, std::string_view text)
   if (!inHints() || text.find_first_not_of(' ') == std::string_view::npos) return cut;
   const QString russian = richRendering(text);
   if (russian.isEmpty()) return cut;
-  return QStringLiteral("<p>%1<br>%2</p>").arg(toQString(plainRubricText(text)).toHtmlEscaped(), russian);
+  // Two lines as long as they are short; a long text wraps.
+  const QString english = toQString(plainRubricText(text));
+  const bool shortLines = english.size() <= kShortLine && russian.size() <= 4 * kShortLine;
+  return QStringLiteral("<p%3>%1<br>%2</p>")
+      .arg(english.toHtmlEscaped(), russian,
+           shortLines ? QStringLiteral(" style=\"white-space:nowrap\"") : QString());
 }
 
 void drawRendering(Canvas& canvas, const Rect& cell, std::string_view text, const Color& lighter) {
