@@ -1,10 +1,11 @@
 // The word-search window on the bundled repertory with the query "pain"
 // (about 25,000 results): one paint of a screenful of the result grid at the
-// top and near the end, with every tenth result marked, and a query run with
-// the grid fitted to its results.
+// top and near the end, with every tenth result marked, with and without the
+// «Перевод» column, and a query run with the grid fitted to its results.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -16,7 +17,10 @@
 #include "platform/drawgrid.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
+#include "ui/Glossing.h"
 #include "ui/SearchWindow.h"
+
+#include "standin_glossary.h"
 
 namespace {
 
@@ -29,7 +33,8 @@ struct Setup {
   std::unique_ptr<SearchWindow> window;
   Setup() {
     importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
-    index.build(root);
+    glossing::useGlossary(&benchGlossary(root));
+    index.build(root, glossing::glossary());
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     QPixmap tick(16, 16);
@@ -66,12 +71,14 @@ void bench_gui_search_paint(benchmark::State& state) {
   Setup& s = setup();
   DrawGrid* grid = s.window->resultGrid;
   const int rows = grid->rowCount();
+  s.window->setGlossShown(state.range(1) != 0);
   grid->setTopRow(state.range(0) == 0 ? 1 : rows - 60);
   for (auto _ : state) grid->repaintNow();
   state.counters["results"] = static_cast<double>(s.window->result().hits.size());
   state.counters["visible_rows"] = grid->visibleRowCount();
 }
-BENCHMARK(bench_gui_search_paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: at the top (0) or near the end (1); without (0) or with (1) «Перевод».
+BENCHMARK(bench_gui_search_paint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A query as the typing pause ends: the search, the grid fitted to the
 // results and its repaint.

@@ -8,8 +8,8 @@
 #include "analysis/wordsearch.h"
 #include "model/repertory.h"
 #include "model/textimport.h"
+#include "standin_glossary.h"
 #include "text/cp1251.h"
-#include "text/textfile.h"
 
 namespace {
 
@@ -56,34 +56,9 @@ void BM_Query(benchmark::State& state) {
 }
 BENCHMARK(BM_Query)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-// The bundled glossary when it is in the tree; until then a stand-in of the
-// same size: the test glossary's lines, and for every other English word of
-// the repertory two Russian-looking words (its letters transliterated, and
-// that with an adjective's ending), so that the stemmer and the tables have
-// as much to do.
-const Glossary& glossary() {
-  static const Glossary* g = [] {
-    auto* out = new Glossary;
-    if (out->load(TARVO_SOURCE_DIR "/data/kent/glossary-ru.txt")) return out;
-    std::string text = textfile::readAll(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt");
-    static const char* const letters[26] = {"а", "б", "ц", "д", "е", "ф", "г", "х", "и", "й", "к", "л", "м",
-                                            "н", "о", "п", "к", "р", "с", "т", "у", "в", "в", "кс", "ы", "з"};
-    const Glossary known = Glossary::parse(text);
-    std::string word;
-    for (const auto& [w, count] : glossaryCoverage(repertory(), known).uncovered) {
-      word.clear();
-      for (char c : w) word += c >= 'a' && c <= 'z' ? letters[c - 'a'] : std::string(1, c);
-      text += w + "\t" + word + "; " + word + "ный\n";
-    }
-    *out = Glossary::parse(text);
-    return out;
-  }();
-  return *g;
-}
-
 void BM_BuildIndexWithGlossary(benchmark::State& state) {
   const Repertory& root = repertory();
-  const Glossary& g = glossary();
+  const Glossary& g = benchGlossary(root);
   WordIndex index;
   for (auto _ : state) {
     index.build(root, &g);
@@ -102,7 +77,7 @@ const char* const kRussianQueries[] = {
 };
 
 void BM_RussianQuery(benchmark::State& state) {
-  static const WordIndex index(repertory(), &glossary());
+  static const WordIndex index(repertory(), &benchGlossary(repertory()));
   const std::string query = cp1251::fromUtf8(kRussianQueries[state.range(0)]);
   std::size_t hits = 0;
   for (auto _ : state) {
