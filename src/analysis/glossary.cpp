@@ -113,7 +113,7 @@ Glossary Glossary::parse(std::string_view utf8) {
       rest.remove_prefix(1);
     }
     if (tab == std::string_view::npos || !isEnglishWord(word) || !parseEquivalents(rest, entry.equivalents) ||
-        g.entries_.count(std::string(word))) {
+        g.entries_.find(word) != g.entries_.end()) {
       g.skipped_.push_back(number);
       continue;
     }
@@ -136,7 +136,7 @@ bool Glossary::load(const std::string& path, std::string* error) {
 }
 
 const GlossaryEntry* Glossary::find(std::string_view word) const {
-  const auto it = entries_.find(std::string(word));
+  const auto it = entries_.find(word);
   return it == entries_.end() ? nullptr : &it->second;
 }
 

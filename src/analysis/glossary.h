@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,7 +74,12 @@ class Glossary {
   std::string render(std::string_view text) const;
 
  private:
-  std::unordered_map<std::string, GlossaryEntry> entries_;
+  // Looked up by a view, without a copy of the word.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view w) const noexcept { return std::hash<std::string_view>{}(w); }
+  };
+  std::unordered_map<std::string, GlossaryEntry, Hash, std::equal_to<>> entries_;
   std::vector<int32_t> skipped_;
 };
 

@@ -92,7 +92,9 @@ class WordIndex {
   int32_t symptomCount() const { return static_cast<int32_t>(entries_.size()); }
   int32_t wordCount() const { return static_cast<int32_t>(wordOffsets_.empty() ? 0 : wordOffsets_.size() - 1); }
 
-  // Runs a query (cp1251). Cheap enough for every keystroke.
+  // Runs a query (cp1251). Cheap enough for every keystroke. With a glossary
+  // it stems the query's Russian words with the index's own stemmer, so two
+  // threads do not search one index at once.
   WordSearchResult search(std::string_view query) const;
 
   // The text searched for a hit: chapter name, rubric text and sub-rubric

@@ -16,6 +16,9 @@
 #include "ui/Commands.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
+#include "ui/cross/ArmWindow.h"
+#include "ui/cross/CrossResultWindow.h"
+#include "ui/cross/CrossWorkspace.h"
 
 #include "gui_fixture.h"
 
@@ -146,6 +149,27 @@ TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
   form->browser->showSymptom(1, 0, -1);
   settle();
   EXPECT_TRUE(form->browser->rubricGrid->onCellHint(1, form->browser->rubricGrid->row()).isEmpty());
+}
+
+TEST_F(GlossaryWindowsTest, ArmTooltipsCarryTheRussianLine) {
+  writeSources(kTree, kRubrics);
+  std::filesystem::copy_file(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt", dir / "glossary-ru.txt");
+  auto* workspace = new CrossWorkspace();
+  workspace->createArms();
+  auto* result = new CrossResultWindow();
+  openMainWindow({workspace, result, nullptr, nullptr});
+  workspace->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace));
+  workspace->arrangeArms();
+  ArmWindow* arm = workspace->armByBit(ArmWindow::kMainSymptom);
+  ASSERT_NE(arm, nullptr);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  arm->rubricGrid->repaintNow();
+  const QString hint = arm->rubricGrid->onCellHint(1, 0);
+  EXPECT_TRUE(hint.contains(QStringLiteral("THIRST<br>ЖАЖДА"))) << hint.toStdString();
+  form.reset();  // the main window goes first
+  delete result;
+  delete workspace;
 }
 
 }  // namespace
