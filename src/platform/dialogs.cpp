@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -10,9 +11,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWindow>
 
 namespace dialogs {
 namespace {
@@ -39,6 +42,40 @@ Seam& seam() {
   static Seam s;
   return s;
 }
+
+// The program's windows that stay on top of the others (the remedy text
+// window) would cover a modal window of the program and its questions; while
+// one is up they are ordinary windows, and on top again afterwards.
+class TopWindowsLowered {
+ public:
+  explicit TopWindowsLowered(const QWidget* modal = nullptr) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      QWindow* handle = window->windowHandle();
+      if (window == modal || !window->isVisible() || !handle || !(handle->flags() & Qt::WindowStaysOnTopHint))
+        continue;
+      handle->setFlag(Qt::WindowStaysOnTopHint, false);
+      lowered_.append(handle);
+    }
+  }
+  ~TopWindowsLowered() {
+    for (const QPointer<QWindow>& handle : lowered_)
+      if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  TopWindowsLowered(const TopWindowsLowered&) = delete;
+  TopWindowsLowered& operator=(const TopWindowsLowered&) = delete;
+
+  // Shown windows that are on top of the others now.
+  static int above() {
+    int n = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      n += window->isVisible() && window->windowHandle() &&
+           (window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    return n;
+  }
+
+ private:
+  QList<QPointer<QWindow>> lowered_;
+};
 
 struct FilterEntry {
   QString name;
@@ -100,6 +137,8 @@ QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
                                    options.fileName,
                                    QString()};
   Seam& s = seam();
+  const TopWindowsLowered lowered;
+  record.windowsAbove = TopWindowsLowered::above();
   QString path;
   int chosen = options.filterIndex;
   if (!s.names.empty() || s.testMode) {
@@ -170,6 +209,8 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
   if (!offered) defaultButton = specs.front().answer;
 
   Seam& s = seam();
+  const TopWindowsLowered lowered;
+  const int above = TopWindowsLowered::above();
   MsgAnswer answer = defaultButton;
   if (!s.answers.empty()) {
     answer = s.answers.front();
@@ -193,7 +234,7 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
     for (const auto& [button, a] : made)
       if (box.clickedButton() == button) answer = a;
   }
-  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer});
+  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer, above});
   return answer;
 }
 
@@ -245,6 +286,7 @@ QString saveFileDialog(QWidget* parent, FileDialogOptions& options) { return run
 
 int execDialog(QDialog& dialog) {
   Seam& s = seam();
+  const TopWindowsLowered lowered(&dialog);
   if (!s.testMode && s.dialogHandlers.empty()) return dialog.exec();
   dialog.show();
   int result = QDialog::Accepted;

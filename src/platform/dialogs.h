@@ -48,6 +48,9 @@ struct FileDialogOptions {
 QString openFileDialog(QWidget* parent, FileDialogOptions& options);
 QString saveFileDialog(QWidget* parent, FileDialogOptions& options);
 
+// Every modal window of these calls is above the program's windows that
+// otherwise stay on top (they are ordinary windows while it is up).
+//
 // Runs a dialog modally and returns its result (QDialog::Accepted …). In test
 // mode the dialog is shown without a modal loop and the next queued handler
 // decides the result (Accepted without one).
@@ -81,6 +84,7 @@ struct MessageRecord {
   MsgButtons buttons = MsgButtons::Ok;
   MsgAnswer defaultButton = MsgAnswer::Ok;
   MsgAnswer answer = MsgAnswer::Ok;
+  int windowsAbove = 0;  // shown windows still on top of the others while it was up
 };
 
 struct FileDialogRecord {
@@ -91,6 +95,7 @@ struct FileDialogRecord {
   QString defaultExt;
   QString fileName;  // the name the dialog started with
   QString result;    // what the call returned
+  int windowsAbove = 0;  // shown windows still on top of the others while it was up
 };
 
 // In test mode no window is ever shown modally and the shell opens nothing.
