@@ -319,7 +319,12 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
       {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
       {"Ctrl+S", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+Shift+F2", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить анализ")); }},
-      {"Ctrl+W", [](AnalysisMainTest& t) { EXPECT_EQ(t.engine().lineCount(), 0); }},
+      // The lines are unsaved: Ctrl+W asks first (the test's answer: Yes, whose
+      // save dialog is cancelled), and they stay.
+      {"Ctrl+W", [](AnalysisMainTest& t) {
+         EXPECT_TRUE(seam::lastMessage().text.endsWith(u("Текущий случай не сохранен. Сохранить в файл?")));
+         EXPECT_EQ(t.engine().lineCount(), 3);
+       }},
       // Last: the help window takes the focus from here on.
       {"F1", [](AnalysisMainTest& t) { EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
   };
