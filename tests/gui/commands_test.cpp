@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1056,6 +1057,133 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
 // Each save dialog offers its own kind of file; every edit counts; Open reads
 // before it replaces; the menu's keys work from the other windows; a printed
 // report is readable.
+
+TEST_F(CommandsTest, ClearAsksAboutUnsavedLinesOfItsWindowAndCancelKeepsThem) {
+  struct Case {
+    const char* name;
+    bool mainLine;  // a line of the main window besides the arm's
+    bool unsaved;
+    MsgAnswer answer;
+    QString saveAs;
+    bool asked;
+    bool cleared;
+  };
+  const QString good = path("case.trv");
+  const Case cases[] = {
+      {"saved: no question", true, false, MsgAnswer::Cancel, {}, false, true},
+      {"only arm lines: nothing of its own to lose", false, true, MsgAnswer::Cancel, {}, false, true},
+      {"cancel", true, true, MsgAnswer::Cancel, {}, true, false},
+      {"enter: yes, the save dialog cancelled", true, true, MsgAnswer::Yes, {}, true, false},
+      {"yes, saved", true, true, MsgAnswer::Yes, good, true, true},
+      {"no", true, true, MsgAnswer::No, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "case.trv");
+    open();
+    if (c.mainLine) markMain("Боль");
+    markArm("Головокружение");
+    form->caseEvents->setSaved(!c.unsaved);
+    seam::reset();
+    seam::setNextAnswer(c.answer);
+    if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
+
+    invoke(QStringLiteral("Ctrl+W"));
+
+    EXPECT_EQ(seam::messages().size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(linesWithMark(1), c.cleared ? 0 : 1);
+    EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "arm lines stay";
+    EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
+  }
+}
+
+TEST_F(CommandsTest, SaveWritesACaseToItsOwnFileAndSaveAsAsks) {
+  writeFile(dir / "in.trv", caseBytes({{1, 0, 1, 0, 1}}));
+  open();
+  // A case without a file: Ctrl+S asks for a name.
+  markMain("Боль");
+  seam::setNextFileName(path("first.trv"));
+  invoke(QStringLiteral("Ctrl+S"));
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  ASSERT_TRUE(fs::exists(dir / "first.trv"));
+
+  // An opened case: Ctrl+S and the save buttons write its file, no dialog.
+  seam::setNextFileName(path("in.trv"));
+  commands->openCaseAction->trigger();
+  for (const char* way : {"Ctrl+S", "saveSmallButton", "saveLargeButton"}) {
+    SCOPED_TRACE(way);
+    fs::remove(dir / "in.trv");
+    seam::reset();
+    markMain("Боль");
+    invoke(QString::fromLatin1(way));
+    EXPECT_TRUE(seam::fileDialogs().empty());
+    EXPECT_TRUE(seam::messages().empty());
+    ASSERT_TRUE(fs::exists(dir / "in.trv"));
+    EXPECT_TRUE(form->caseSaved());
+    EXPECT_EQ(caseName(), path("in.trv"));
+    markMain("Боль");  // off again for the next way
+  }
+
+  // The exit's Yes saves there too; the question names the file.
+  markMain("Боль");
+  fs::remove(dir / "in.trv");
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::Yes);
+  form->exitAction->trigger();
+  EXPECT_EQ(seam::lastMessage().text, u("«in.trv»\nСохранить данный случай в файл"));
+  EXPECT_TRUE(seam::fileDialogs().empty());
+  EXPECT_TRUE(fs::exists(dir / "in.trv"));
+  EXPECT_TRUE(form->terminateRequested);
+
+  // "Сохранить как…" asks, offering the case's file, and the case takes the new name.
+  form->terminateRequested = false;
+  seam::reset();
+  seam::setNextFileName(path("copy.trv"));
+  invoke(QStringLiteral("Ctrl+Shift+S"));
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  EXPECT_EQ(seam::lastDialog().fileName, path("in.trv"));
+  EXPECT_TRUE(fs::exists(dir / "copy.trv"));
+  EXPECT_EQ(caseName(), path("copy.trv"));
+  // A file that cannot be written any more: Ctrl+S says why and the case stays unsaved.
+  fs::create_directory(dir / "gone");
+  seam::setNextFileName(path("gone/case.trv"));
+  invoke(QStringLiteral("Ctrl+Shift+S"));
+  ASSERT_EQ(caseName(), path("gone/case.trv"));
+  fs::remove_all(dir / "gone");
+  markMain("Головокружение");
+  seam::reset();
+  invoke(QStringLiteral("Ctrl+S"));
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
+  EXPECT_FALSE(form->caseSaved());
+}
+
+TEST_F(CommandsTest, QuestionsAndDialogsAreAboveTheRemedyWindow) {
+  open();
+  showRemedies("Боль");
+  ASSERT_TRUE(richOut->isVisible());
+  QWindow* handle = richOut->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(handle->flags() & Qt::WindowStaysOnTopHint) << "it stays on top of the program's windows";
+
+  markMain("Боль");
+  seam::setNextAnswer(MsgAnswer::Cancel);
+  form->exitAction->trigger();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().windowsAbove, 0) << "the question is not covered";
+  seam::setNextFileName(QString());
+  commands->saveReportAction->trigger();
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  EXPECT_EQ(seam::lastDialog().windowsAbove, 0) << "its own save dialog is not covered";
+  int above = -1;
+  seam::setNextDialogHandler([&](QDialog&) {
+    above = handle->flags() & Qt::WindowStaysOnTopHint ? 1 : 0;
+    return int(QDialog::Rejected);
+  });
+  commands->fontSizesAction->trigger();
+  EXPECT_EQ(above, 0) << "nor any other dialog";
+  EXPECT_TRUE(handle->flags() & Qt::WindowStaysOnTopHint) << "on top again afterwards";
+}
 
 TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   open();
