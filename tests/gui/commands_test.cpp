@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSize>
@@ -788,6 +789,25 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   EXPECT_NE(richOut->plainText().find("Bell, Acon"), std::string::npos);
   fs::remove(dir / "report.pdf");
   asked = 0;
+
+  // Ctrl+P in the cross workspace prints the symptom of the arm worked in.
+  cross->show();
+  cross->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(cross.get()));
+  ArmWindow* arm = cross->armByBit(ArmWindow::kMainSymptom);
+  cross->armArea->setActiveSubWindow(arm);
+  arm->rubricGrid->setFocus();
+  arm->pressCurrentRow(arm->rubricGrid, 1, 0, 1);
+  ASSERT_NE(arm->currentRubric, nullptr);
+  const std::string armSymptom = arm->currentRubric->text.str();
+  form->browser->currentRubric = rubric("Головокружение");
+  ASSERT_NE(armSymptom, form->browser->currentRubric->text.str());
+  QTest::keySequence(arm->rubricGrid, QKeySequence(u("Ctrl+P")));
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(richOut->plainText().find(armSymptom), std::string::npos);
+  fs::remove(dir / "report.pdf");
+  asked = 0;
+  activate();
 
   showRemedies("Боль");
   commands->printAction->trigger();
