@@ -43,40 +43,6 @@ Seam& seam() {
   return s;
 }
 
-// The program's windows that stay on top of the others (the remedy text
-// window) would cover a modal window of the program and its questions; while
-// one is up they are ordinary windows, and on top again afterwards.
-class TopWindowsLowered {
- public:
-  explicit TopWindowsLowered(const QWidget* modal = nullptr) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      QWindow* handle = window->windowHandle();
-      if (window == modal || !window->isVisible() || !handle || !(handle->flags() & Qt::WindowStaysOnTopHint))
-        continue;
-      handle->setFlag(Qt::WindowStaysOnTopHint, false);
-      lowered_.append(handle);
-    }
-  }
-  ~TopWindowsLowered() {
-    for (const QPointer<QWindow>& handle : lowered_)
-      if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
-  }
-  TopWindowsLowered(const TopWindowsLowered&) = delete;
-  TopWindowsLowered& operator=(const TopWindowsLowered&) = delete;
-
-  // Shown windows that are on top of the others now.
-  static int above() {
-    int n = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-      n += window->isVisible() && window->windowHandle() &&
-           (window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-    return n;
-  }
-
- private:
-  QList<QPointer<QWindow>> lowered_;
-};
-
 struct FilterEntry {
   QString name;
   QString patterns;  // as given, ';'-separated
@@ -200,6 +166,27 @@ QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
 }
 
 }  // namespace
+
+TopWindowsLowered::TopWindowsLowered(const QWidget* modal) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QWindow* handle = window->windowHandle();
+    if (window == modal || !window->isVisible() || !handle || !(handle->flags() & Qt::WindowStaysOnTopHint)) continue;
+    handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    lowered_.append(handle);
+  }
+}
+
+TopWindowsLowered::~TopWindowsLowered() {
+  for (const QPointer<QWindow>& handle : lowered_)
+    if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+int TopWindowsLowered::above() {
+  int n = 0;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    n += window->isVisible() && window->windowHandle() && (window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  return n;
+}
 
 MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
                      MsgButtons buttons, MsgAnswer defaultButton) {

@@ -7,17 +7,38 @@
 #include <functional>
 #include <vector>
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
 class QWidget;
+class QWindow;
 
 namespace dialogs {
 
 enum class MsgIcon { None, Info, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+// The program's windows that stay on top of the others (the remedy text
+// window) would cover a modal window of the program and its questions; while
+// one of these lives they are ordinary windows, and on top again afterwards.
+// The calls below make one for every modal window they show; a modal window
+// shown otherwise (the About box) makes its own.
+class TopWindowsLowered {
+ public:
+  explicit TopWindowsLowered(const QWidget* modal = nullptr);  // `modal` itself stays as it is
+  ~TopWindowsLowered();
+  TopWindowsLowered(const TopWindowsLowered&) = delete;
+  TopWindowsLowered& operator=(const TopWindowsLowered&) = delete;
+  // Shown windows that are on top of the others now.
+  static int above();
+
+ private:
+  QList<QPointer<QWindow>> lowered_;
+};
 
 // A modal message box; returns the button pressed. Closing the box counts as
 // Cancel when it has that button, as No in a Yes/No box, else as Ok.
@@ -48,9 +69,6 @@ struct FileDialogOptions {
 QString openFileDialog(QWidget* parent, FileDialogOptions& options);
 QString saveFileDialog(QWidget* parent, FileDialogOptions& options);
 
-// Every modal window of these calls is above the program's windows that
-// otherwise stay on top (they are ordinary windows while it is up).
-//
 // Runs a dialog modally and returns its result (QDialog::Accepted …). In test
 // mode the dialog is shown without a modal loop and the next queued handler
 // decides the result (Accepted without one).
