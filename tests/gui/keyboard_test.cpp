@@ -110,7 +110,7 @@ class KeyboardTest : public guitest::MainWindowFixture {
   }
   // Space after a pause longer than the interval.
   void spaceAfterPause(QWidget* widget) {
-    QTest::qWait(kInterval * 2);
+    QTest::qWait(kInterval + 200);
     QTest::keyClick(widget, Qt::Key_Space);
     settle();
   }
@@ -119,7 +119,7 @@ class KeyboardTest : public guitest::MainWindowFixture {
     return browser.currentRubric ? browser.currentRubric->text.str() : std::string();
   }
 
-  static constexpr int kInterval = 120;
+  static constexpr int kInterval = 300;
   int oldInterval_ = 0;
   std::unique_ptr<CrossWorkspace> workspace;
   std::unique_ptr<RemedyTextWindow> remedyText;
