@@ -186,12 +186,6 @@ QString remedyToolTip(const AnalysedRemedy& r) {
   return t;
 }
 
-QString lineCaption(const AnalysedLine& l) {
-  QString t;
-  if (!l.windowLetter.empty()) t += QStringLiteral("[") + text(l.windowLetter) + QStringLiteral("] ");
-  t += text(l.readableTitle);
-  if (l.switchedOff) t += utf8Text(" (выключен)");
-  return t;
-}
+QString lineCaption(const AnalysedLine& l) { return text(::lineCaption(l)); }
 
 }  // namespace analysispaint

@@ -299,6 +299,20 @@ casereport::Format formatOfFilter(int filterIndex) {
   }
 }
 
+int filterOfFormat(casereport::Format format) {
+  switch (format) {
+    case casereport::Format::Pdf: return 1;
+    case casereport::Format::Rtf: return 2;
+    case casereport::Format::Html: return 3;
+    case casereport::Format::Csv: return 4;
+  }
+  return 1;
+}
+
+casereport::Format formatOfSave(const QString& path, int filterIndex) {
+  return casereport::formatOfPath(path.toStdString()).value_or(formatOfFilter(filterIndex));
+}
+
 namespace {
 // The core's hook: code linked with these objects reaches the PDF layout
 // through it.

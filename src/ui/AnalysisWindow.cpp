@@ -241,9 +241,11 @@ void AnalysisWindow::saveAnalysis() {
   // belongs to the main window.
   const QString path = dialogs::saveFileDialog(isVisible() ? this : parentWidget(), options);
   if (path.isEmpty()) return;
-  lastFilter_ = options.filterIndex;
+  // The file is of the kind its name says: an extension typed by the user
+  // wins over the filter.
+  const casereport::Format format = analysisreport::formatOfSave(path, options.filterIndex);
+  lastFilter_ = analysisreport::filterOfFormat(format);
   lastSaveName_ = path;
-  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path),
-                                                   analysisreport::formatOfFilter(options.filterIndex));
+  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path), format);
   if (!failure.empty()) showFailure(toQString(failure));
 }

@@ -383,6 +383,11 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
       {2, "r.rtf", casereport::rtf(a, heading)},
       {3, "r.html", casereport::html(a, heading)},
       {4, "r.csv", casereport::csv(a)},
+      // The extension the user typed wins over the chosen filter.
+      {1, "typed.rtf", casereport::rtf(a, heading)},
+      {2, "typed.HTML", casereport::html(a, heading)},
+      {3, "typed.csv", casereport::csv(a)},
+      {4, "typed.pdf", "%PDF-"},
   };
   for (const Case& c : cases) {
     dialogs::testing::setNextFileName(QString::fromStdString(file(c.name)), c.filter);
@@ -390,7 +395,7 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(dialogs::testing::messages().empty());
     const std::string bytes = textfile::readAll(file(c.name));
-    if (c.filter == 1) {
+    if (c.expected == "%PDF-") {
       EXPECT_TRUE(bytes.starts_with(c.expected));
     } else {
       EXPECT_EQ(bytes, c.expected);
@@ -413,7 +418,7 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
   // No temporary is left beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(temp.path().toStdString())) ++entries;
-  EXPECT_EQ(entries, 5);
+  EXPECT_EQ(entries, 9);
 
   // A directory that does not exist.
   EXPECT_NE(analysisreport::writePdf(a, heading, file("none/r.pdf")), "");
