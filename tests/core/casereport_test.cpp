@@ -137,6 +137,34 @@ TEST(CaseReportHtml, WellFormedEscapedAndRanked) {
   EXPECT_NE(blank.find("В случае нет симптомов."), std::string::npos);
 }
 
+// A long ranking (tarvo-cli's --top 0) goes on in further charts of at most
+// 40 bars each, all on one scale, so that no name is squeezed.
+TEST(CaseReportHtml, LongRankingInChartsOfOneScale) {
+  fixture::Model m;
+  Rubric* r = m.rubric(m.chapter("C"), "r", {});
+  for (int i = 0; i < 90; ++i) r->remedies->appendEntry(m.remedy("rem" + std::to_string(i)), i < 3 ? 4 : 1);
+  m.mark(r, 1);
+  m.engine().setSortMode(1);  // by grade sum: 4 for the first three, 1 for the rest
+  m.engine().sortRemedies();
+  const std::string html = casereport::html(analyseCase(m.engine(), m.root, 0), kHeading);
+  std::vector<std::string> charts;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1))
+    charts.push_back(html.substr(at, html.find("</svg>", at) - at));
+  ASSERT_EQ(charts.size(), 3u);
+  std::size_t bars = 0;
+  for (const std::string& chart : charts) {
+    std::size_t groups = 0;
+    for (std::size_t at = chart.find("<g>"); at != std::string::npos; at = chart.find("<g>", at + 1)) ++groups;
+    EXPECT_LE(groups, 40u);
+    bars += groups;
+  }
+  EXPECT_EQ(bars, 90u);
+  // A value of 4 fills the plot in the first chart; one of 1 in the last is a
+  // quarter of that height.
+  EXPECT_NE(charts[0].find("height=\"220.00\""), std::string::npos);
+  EXPECT_NE(charts[2].find("height=\"55.00\""), std::string::npos);
+}
+
 TEST(CaseReportRtf, SevenBitBalancedAndRanked) {
   ReportCase c;
   const std::string rtf = casereport::rtf(c.analysis(), kHeading);
