@@ -99,7 +99,7 @@ ChartLayout chartLayout(const CaseAnalysis& a, const QRectF& area, const QFont& 
   l.plot = QRectF(left, top, plotWidth, plotHeight);
   l.axisLeft = area.left();
 
-  const double barWidth = std::max(1.0, l.columns.slot * 0.72);
+  const double barWidth = std::max(1.0, std::min(l.columns.slot * 0.72, fm.height() * 3));
   l.bars.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const AnalysedRemedy& r = a.remedies[static_cast<std::size_t>(i)];
