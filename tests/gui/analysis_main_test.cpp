@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "analysis/caseanalysis.h"
+#include "analysis/casereport.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
+#include "model/repertory.h"
 #include "platform/canvas.h"
 #include "platform/drawgrid.h"
+#include "text/cp1251.h"
 #include "ui/AnalysisChart.h"
 #include "ui/AnalysisPaint.h"
 #include "ui/AnalysisWindow.h"
@@ -380,6 +383,49 @@ TEST_F(AnalysisMainTest, ChartAndGridTakeTheCaseTableTextSize) {
   EXPECT_EQ(w->grid()->font().pointSize(), 12);
 }
 
+// No title of the bundled repertory keeps a tag in a report: among them the
+// rubrics that took over their only sub-rubric, whose "<I>" is glued to
+// their ")" ("(See Industrious)<I>fruitless").
+TEST_F(AnalysisMainTest, NoTitleOfTheRepertoryKeepsATag) {
+  auto tagged = [](const std::string& t) {
+    for (const char* tag : {"<B>", "<I>", "<b>", "<i>"})
+      if (t.find(tag) != std::string::npos) return true;
+    return false;
+  };
+  int glued = 0, titles = 0;
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
+    const Chapter* chapter = chapters.chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const Rubric* rubric = chapter->rubric(r);
+      std::vector<std::string> texts{chapter->name + " " + std::string(rubric->text.view())};
+      for (int32_t k = 0; k < rubric->subRubricCount(); ++k)
+        texts.push_back(texts.front() + " " + std::string(rubric->subRubric(k)->text.view()));
+      for (const std::string& t : texts) {
+        ++titles;
+        if (t.find(")<") != std::string::npos) ++glued;
+        EXPECT_FALSE(tagged(withoutTags(t))) << cp1251::toUtf8(withoutTags(t));
+      }
+    }
+  }
+  EXPECT_GE(glued, 22);
+  EXPECT_GT(titles, 10000);
+
+  // Marked, such a rubric is titled without its tag in the window and the reports.
+  const int32_t activity = 6;  // "ACTIVITY, desires (See Industrious)<I>fruitless"
+  ASSERT_TRUE(form->browser->showSymptom(0, activity, -1));
+  settle();
+  click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  ASSERT_EQ(w->analysis().lines.size(), 1u);
+  EXPECT_EQ(analysispaint::lineCaption(w->analysis().lines[0]), u("ПСИХИКА ACTIVITY, desires (See Industrious)fruitless"));
+  const std::string html = casereport::html(w->analysis(), w->heading());
+  EXPECT_NE(html.find("(See Industrious)fruitless"), std::string::npos);
+  EXPECT_EQ(html.find("&lt;I&gt;"), std::string::npos);
+  EXPECT_NE(casereport::csv(w->analysis()).find("(See Industrious)fruitless"), std::string::npos);
+}
+
 // The names under the bars as laid out: each written one whole (turned on
 // its side or level), inside the chart, and none over its neighbour.
 void expectNamesReadable(AnalysisWindow* w, bool everyName) {
@@ -510,6 +556,9 @@ TEST(AnalysisPlacement, BesideTheOwnerOnTheSideWithRoom) {
     EXPECT_EQ(place, c.expected);
     EXPECT_TRUE(c.screen.contains(place));
   }
+  // A window that must keep its width to show its chart covers part of the
+  // owner rather than being narrowed.
+  EXPECT_EQ(AnalysisWindow::besideFrame({581, 100, 757, 547}, frame, screen, frame.width()), QRect(1020, 100, 900, 640));
 }
 
 }  // namespace
