@@ -16,7 +16,6 @@ constexpr const char* kTitle = "Анализ случая";
 constexpr const char* kDate = "Дата";
 constexpr const char* kRanking = "Ранжирование";
 constexpr const char* kLines = "Симптомы случая";
-constexpr const char* kOff = "выключен";
 constexpr const char* kNoLines = "В случае нет симптомов.";
 constexpr const char* kRemedies = "Препараты";
 constexpr const char* kShown = "показаны первые %1 из %2";
