@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/glossary.h"
 #include "model/repertory.h"
 #include "model/rubrictext.h"
 #include "text/cp1251.h"
@@ -37,6 +38,13 @@ std::string lineCaption(const AnalysedLine& l) {
   t += l.readableTitle;
   if (l.switchedOff) t += cp1251::fromUtf8(" (выключен)");
   return t;
+}
+
+void addRenderings(CaseAnalysis& analysis, const Glossary& glossary) {
+  for (AnalysedLine& l : analysis.lines) {
+    l.rendering = glossary.render(l.readableTitle);
+    if (l.rendering == l.readableTitle) l.rendering.clear();
+  }
 }
 
 std::string sortModeTitle(int32_t mode) {

@@ -35,12 +35,15 @@ struct AnalysedRemedy {
   bool operator==(const AnalysedRemedy&) const = default;
 };
 
+class Glossary;
+
 struct AnalysedLine {
   std::string title;         // as stored, markup included (cp1251)
   std::string readableTitle; // the title without its bold and italic tags
   std::string windowLetter;  // "" for the main window, else the arm's letter
   int32_t mark = 0;
   bool switchedOff = false;
+  std::string rendering;     // its Russian rendering when the report asks for it, else ""
   bool operator==(const AnalysedLine&) const = default;
 };
 
@@ -74,6 +77,10 @@ std::string withoutTags(const std::string& text);
 // window's letter in brackets, its title without tags, "(выключен)" when
 // switched off. What a report says of a line belongs here.
 std::string lineCaption(const AnalysedLine& line);
+
+// Gives each line of the analysis the Russian rendering of its readable
+// title; a title the glossary leaves as it is gets none.
+void addRenderings(CaseAnalysis& analysis, const Glossary& glossary);
 
 // The caption of a sort mode as the case table shows it (cp1251).
 std::string sortModeTitle(int32_t mode);

@@ -252,6 +252,7 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
          "td.n { text-align: right; }\n"
          "td.g { text-align: center; }\n"
          ".off { color: #808080; }\n"
+         ".ru { color: #505050; font-style: italic; }\n"
          ".key { font-size: 10pt; }\n"
          ".sw { display: inline-block; width: 0.9em; height: 0.9em; border: 1px solid #282828; "
          "vertical-align: middle; }\n"
@@ -268,6 +269,11 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
     for (const AnalysedLine& l : a.lines) {
       out += l.switchedOff ? "<li class=\"off\">" : "<li>";
       appendHtml(out, caption(l));
+      if (!l.rendering.empty()) {
+        out += "<br><span class=\"ru\">";
+        appendHtml(out, utf8(l.rendering));
+        out += "</span>";
+      }
       out += "</li>\n";
     }
     out += "</ol>\n";
@@ -351,6 +357,11 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
   for (std::size_t k = 0; k < a.lines.size(); ++k) {
     appendRtfUtf8(out, std::to_string(k + 1) + ". " + caption(a.lines[k]));
     out += "\\par\r\n";
+    if (!a.lines[k].rendering.empty()) {
+      out += "{\\li360\\i ";
+      appendRtf(out, a.lines[k].rendering);
+      out += "\\par}\r\n";
+    }
   }
 
   out += "\\pard\\sb240\\sa60\\b\\fs26 ";

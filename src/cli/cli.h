@@ -19,6 +19,9 @@ int report(const Args& args);
 int find(const Args& args);
 int glossary(const Args& args);
 
+// The Russian glossary that goes with a database: glossary-ru.txt beside it.
+std::string glossaryBeside(const std::string& database);
+
 // "error: MESSAGE" on stderr, the cp1251 message converted to UTF-8.
 void printError(const std::string& cp1251Message);
 int usage();

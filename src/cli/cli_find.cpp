@@ -13,14 +13,13 @@
 
 namespace cli {
 
-namespace {
-
-// The glossary that goes with a database: the file beside it.
 std::string glossaryBeside(const std::string& database) {
   const std::size_t slash = database.rfind('/');
   return slash == std::string::npos ? std::string(kGlossaryFileName)
                                     : database.substr(0, slash + 1) + kGlossaryFileName;
 }
+
+namespace {
 
 void warnSkipped(const Glossary& glossary, const std::string& path) {
   const auto& lines = glossary.skippedLines();

@@ -17,6 +17,7 @@
 #include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
 #include "analysis/casesession.h"
+#include "analysis/glossary.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
@@ -69,9 +70,10 @@ struct ReportArgs {
   std::vector<int32_t> switchedOff;
   std::optional<casereport::Format> format;
   std::string formatName;
+  bool gloss = false;  // the lines' Russian renderings
 };
 
-// DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format F]
+// DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format F] [--gloss]
 std::optional<ReportArgs> parseReportArgs(const Args& args) {
   ReportArgs out;
   std::vector<std::string> positional;
@@ -106,6 +108,8 @@ std::optional<ReportArgs> parseReportArgs(const Args& args) {
       out.formatName = args[++i];
       out.format = casereport::formatNamed(out.formatName);
       if (!out.format) return std::nullopt;
+    } else if (a == "--gloss") {
+      out.gloss = true;
     } else if (a.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -158,7 +162,16 @@ int report(const Args& args) {
     engine.sortRemedies();
   }
 
-  const CaseAnalysis analysis = analyseCase(engine, root, a->top);
+  CaseAnalysis analysis = analyseCase(engine, root, a->top);
+  if (a->gloss) {
+    Glossary glossary;
+    std::string error;
+    if (!glossary.load(glossaryBeside(a->database), &error)) {
+      printError(error);
+      return 1;
+    }
+    addRenderings(analysis, glossary);
+  }
   const casereport::Heading heading{cp1251::fromUtf8(baseName(a->caseFile)), casereport::todayText()};
   if (*a->format == casereport::Format::Pdf) {
     const std::string failure = pdfWriter(analysis, heading, a->out);

@@ -21,7 +21,7 @@ int usage() {
       "  tarvo-cli table DB CASE [--sort N] [--off K[,K...]]\n"
       "  tarvo-cli cross DB CASE [--off K[,K...]]\n"
       "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n"
-      "  tarvo-cli report DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format pdf|rtf|html|csv]\n"
+      "  tarvo-cli report DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format pdf|rtf|html|csv] [--gloss]\n"
       "  tarvo-cli find DB [--gloss] [--glossary FILE] QUERY...\n"
       "  tarvo-cli glossary DB [FILE]\n";
   return 2;

@@ -279,13 +279,23 @@ std::string paint(QPagedPaintDevice& device, const CaseAnalysis& a, const casere
     const QFontMetricsF fm(body);
     const QRectF box(flow.area().left() + numberWidth, 0, flow.area().width() - numberWidth, 1e6);
     const double h = fm.boundingRect(box, Qt::TextWordWrap, caption).height();
-    flow.ensure(h);
+    // The Russian rendering, when asked for, under the title in italics.
+    const QString russian = text(l.rendering);
+    QFont ru = body;
+    ru.setItalic(true);
+    const double hr = russian.isEmpty() ? 0 : QFontMetricsF(ru).boundingRect(box, Qt::TextWordWrap, russian).height();
+    flow.ensure(h + hr);
     p.setFont(body);
     p.setPen(l.switchedOff ? grey : QColor(Qt::black));
     p.drawText(QRectF(flow.area().left(), flow.y(), numberWidth - mm, h), Qt::AlignRight | Qt::AlignTop,
                QString::number(i + 1) + QStringLiteral("."));
     p.drawText(QRectF(box.left(), flow.y(), box.width(), h + 1), Qt::TextWordWrap, caption);
-    flow.advance(h + mm * 0.6);
+    if (!russian.isEmpty()) {
+      p.setFont(ru);
+      p.setPen(grey);
+      p.drawText(QRectF(box.left(), flow.y() + h, box.width(), hr + 1), Qt::TextWordWrap, russian);
+    }
+    flow.advance(h + hr + mm * 0.6);
   }
   flow.advance(mm * 4);
 

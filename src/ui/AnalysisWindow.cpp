@@ -1,6 +1,7 @@
 #include "ui/AnalysisWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -19,11 +20,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/glossary.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/AnalysisChart.h"
 #include "ui/AnalysisPaint.h"
 #include "ui/AnalysisReport.h"
+#include "ui/Glossing.h"
 
 using analysispaint::utf8Text;
 
@@ -51,6 +54,15 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   auto* bar = new QHBoxLayout;
   bar->addWidget(topLabel);
   bar->addWidget(topBox_);
+  // With the glossary, the printed and saved report can give each line's
+  // Russian rendering under it.
+  if (glossing::glossary()) {
+    glossLinesBox_ = new QCheckBox(utf8Text("Перевод строк"), this);
+    glossLinesBox_->setObjectName(QStringLiteral("glossLinesBox"));
+    glossLinesBox_->setToolTip(utf8Text("Русский перевод симптомов случая в печати и в сохраненном анализе"));
+    bar->addSpacing(12);
+    bar->addWidget(glossLinesBox_);
+  }
   bar->addStretch(1);
   bar->addWidget(printButton_);
   bar->addWidget(saveButton_);
@@ -193,8 +205,15 @@ bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+CaseAnalysis AnalysisWindow::reportAnalysis() const {
+  CaseAnalysis a = analysis_;
+  const Glossary* glossary = glossing::glossary();
+  if (glossLinesBox_ && glossLinesBox_->isChecked() && glossary) addRenderings(a, *glossary);
+  return a;
+}
+
 std::string AnalysisWindow::paintReport(QPagedPaintDevice& device) const {
-  return analysisreport::paint(device, analysis_, heading());
+  return analysisreport::paint(device, reportAnalysis(), heading());
 }
 
 void AnalysisWindow::setChartFontSize(int points) {
@@ -291,6 +310,6 @@ void AnalysisWindow::saveAnalysis() {
   const casereport::Format format = analysisreport::formatOfSave(path, options.filterIndex);
   lastFilter_ = analysisreport::filterOfFormat(format);
   lastSaveName_ = path;
-  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path), format);
+  const std::string failure = analysisreport::save(reportAnalysis(), heading(), toNativePath(path), format);
   if (!failure.empty()) showFailure(toQString(failure));
 }

@@ -22,6 +22,7 @@ class AnalysisGrid;
 class GradeLegend;
 class QSplitter;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPagedPaintDevice;
@@ -59,6 +60,12 @@ class AnalysisWindow : public QWidget {
   void saveAnalysis();
   // The report on a paged device (what printing does after the dialog).
   std::string paintReport(QPagedPaintDevice& device) const;
+  // «Перевод строк»: the report's lines with their Russian renderings; off
+  // at first, null without a glossary.
+  QCheckBox* glossLinesBox() const { return glossLinesBox_; }
+  // The analysis as the report shows it: the window's, with the renderings
+  // when the box is on.
+  CaseAnalysis reportAnalysis() const;
 
   // The window's own key for printing the analysis (Ctrl+P); a main-menu
   // item with the same key does not reach this window.
@@ -111,6 +118,7 @@ class AnalysisWindow : public QWidget {
   AnalysisGrid* grid_ = nullptr;
   QScrollArea* gridArea_ = nullptr;
   QComboBox* topBox_ = nullptr;
+  QCheckBox* glossLinesBox_ = nullptr;
   QLabel* summary_ = nullptr;
   GradeLegend* legend_ = nullptr;
   QSplitter* split_ = nullptr;

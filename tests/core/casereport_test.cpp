@@ -9,6 +9,7 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casereport.h"
+#include "analysis/glossary.h"
 #include "fixture.h"
 #include "text/cp1251.h"
 
@@ -213,6 +214,25 @@ TEST(CaseReportFiles, FormatsAndAFailedSave) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.csv")));
   EXPECT_NE(casereport::save(dir.file("missing/r.csv"), "x"), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
+}
+
+TEST(CaseReportGloss, LinesCarryTheirRenderingOnlyWhenAsked) {
+  ReportCase c;
+  const CaseAnalysis plain = c.analysis();
+  CaseAnalysis glossed = plain;
+  addRenderings(glossed, Glossary::parse("pain\tболь\nleft\t?левый\n"));
+  ASSERT_EQ(glossed.lines.size(), 2u);
+  EXPECT_EQ(cp1251::toUtf8(glossed.lines[0].rendering), "Голова боль, левый");
+  EXPECT_EQ(glossed.lines[1].rendering, "") << "a title the glossary leaves as it is";
+
+  const std::string html = casereport::html(glossed, kHeading);
+  EXPECT_NE(html.find("<br><span class=\"ru\">Голова боль, левый</span></li>"), std::string::npos);
+  EXPECT_EQ(casereport::html(plain, kHeading).find("class=\"ru\">"), std::string::npos);
+  const std::string rtf = casereport::rtf(glossed, kHeading);
+  EXPECT_NE(rtf.find("{\\li360\\i \\'c3\\'ee\\'eb\\'ee\\'e2\\'e0 \\'e1\\'ee\\'eb\\'fc, \\'eb\\'e5\\'e2\\'fb\\'e9\\par}"),
+            std::string::npos);
+  EXPECT_EQ(casereport::rtf(plain, kHeading).find("\\li360\\i "), std::string::npos);
+  EXPECT_EQ(casereport::csv(glossed), casereport::csv(plain));
 }
 
 }  // namespace

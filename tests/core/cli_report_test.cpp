@@ -156,4 +156,24 @@ TEST(ReportCli, ErrorsWriteNothing) {
   EXPECT_NE(unwritable.err.find("no/such/r.csv"), std::string::npos) << unwritable.err;
 }
 
+TEST(ReportCli, GlossAddsTheLinesRussianRenderings) {
+  fixture::TempDir dir;
+  const std::string db = saveSmallDatabase(dir);
+  ASSERT_EQ(tarvoCli(dir, "mkcase '" + db + "' '" + dir.file("c.trv") + "' 0:0 0:1").status, 0);
+  const std::string base = "report '" + db + "' '" + dir.file("c.trv") + "' ";
+  // Asked for without a glossary beside the database: an error, no file.
+  CliRun missing = tarvoCli(dir, base + "'" + dir.file("a.html") + "' --gloss");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("glossary-ru.txt"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.html")));
+
+  fixture::writeBytes(dir.file("glossary-ru.txt"), "r0\tпервая\n");
+  ASSERT_EQ(tarvoCli(dir, base + "'" + dir.file("a.html") + "' --gloss").status, 0);
+  ASSERT_EQ(tarvoCli(dir, base + "'" + dir.file("b.html") + "'").status, 0);
+  const std::string glossed = fixture::readBytes(dir.file("a.html"));
+  EXPECT_NE(glossed.find("<span class=\"ru\">Голова первая</span>"), std::string::npos);
+  EXPECT_EQ(glossed.find("<span class=\"ru\">Голова r1"), std::string::npos);
+  EXPECT_EQ(fixture::readBytes(dir.file("b.html")).find("<span class=\"ru\">"), std::string::npos);
+}
+
 }  // namespace

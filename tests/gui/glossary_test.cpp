@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <filesystem>
 
 #include "analysis/caseengine.h"
 #include "platform/drawgrid.h"
+#include "ui/AnalysisReport.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/Browser.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
@@ -170,6 +173,41 @@ TEST_F(GlossaryWindowsTest, ArmTooltipsCarryTheRussianLine) {
   form.reset();  // the main window goes first
   delete result;
   delete workspace;
+}
+
+TEST_F(GlossaryWindowsTest, TheReportGivesTheLinesRenderingsWhenAsked) {
+  open(true);
+  search("\"ночью жажда\"");
+  window->resultGrid->setFocus();
+  window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
+  key(window->resultGrid, Qt::Key_Space);
+  ASSERT_EQ(engine().lineCount(), 1);
+
+  AnalysisWindow* analysis = Commands::of(form.get())->analysisWindow();
+  analysis->refresh();
+  QCheckBox* box = analysis->glossLinesBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Перевод строк"));
+  EXPECT_FALSE(box->isChecked()) << "off at first";
+  ASSERT_EQ(analysis->reportAnalysis().lines.size(), 1u);
+  EXPECT_EQ(analysis->reportAnalysis().lines[0].rendering, "");
+  box->click();
+  EXPECT_EQ(analysis->reportAnalysis().lines[0].rendering, guitest::cp("Желудок ЖАЖДА ночь"));
+  EXPECT_EQ(analysis->analysis().lines[0].rendering, "") << "the window's own analysis stays as it is";
+
+  // The PDF has it under the line.
+  const std::string pdf = (dir / "a.pdf").string();
+  ASSERT_EQ(analysisreport::writePdf(analysis->reportAnalysis(), analysis->heading(), pdf), "");
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString body = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(body.contains(QStringLiteral("Желудок ЖАЖДА ночь"))) << body.toStdString();
+}
+
+TEST_F(GlossaryWindowsTest, NoReportBoxWithoutTheGlossary) {
+  open(false);
+  EXPECT_EQ(Commands::of(form.get())->analysisWindow()->glossLinesBox(), nullptr);
 }
 
 }  // namespace
