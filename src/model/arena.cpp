@@ -166,9 +166,7 @@ void freeNode(void* p) noexcept {
 
 void ImageDeleter::operator()(char* p) const noexcept {
   if (!p) return;
-  if (mappedSlot >= 0)
-    releaseMappedImage(p, mappedSlot);
-  else if (fromBlock)
+  if (fromBlock)
     std::free(p);
   else
     delete[] p;

@@ -12,27 +12,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace modelarena {
 // Large byte arrays (a file image), taken like the arena's blocks, in whole
-// huge pages where the system offers them; small ones are plain arrays. The
+// huge pages where Linux offers them; small ones are plain arrays. The
 // deleter knows which.
 struct ImageDeleter {
   bool fromBlock = false;  // true: a block (std::free); false: new[]
-  int mappedSlot = -1;     // 0 or more: a mapped file (fileimage.cpp)
   void operator()(char* p) const noexcept;
 };
 using ImageBuffer = std::unique_ptr<char[], ImageDeleter>;
 ImageBuffer allocateImage(std::size_t bytes);
-// The first `bytes` bytes of the open regular file fd, mapped into memory
-// instead of read, where the system lets the mapping be kept safe from
-// other programs changing the file (see fileimage.cpp); null where it does
-// not, and the caller reads the file. fd stays open until the image goes.
-ImageBuffer mapFileImage(int fd, std::size_t bytes);
-// Files from this size on are worth mapping.
-constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
-void releaseMappedImage(char* p, int slot) noexcept;
+// The whole file read into `image` (`size` bytes), all of one version of it
+// even when another program rewrites it meanwhile (fileimage.cpp). False,
+// with errno set, when the file cannot be opened; a read that fails throws
+// textfile::FileError.
+bool readFileImage(const std::string& path, ImageBuffer& image, std::size_t& size);
 }  // namespace modelarena
 
 class ModelArena {

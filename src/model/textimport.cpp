@@ -1326,31 +1326,22 @@ std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::strin
 
 namespace {
 
-// A large file mapped instead of read, where that can be kept safe from
-// other programs changing it while the import runs (arena.h).
-bool mapDirectly(const std::string& path, modelarena::ImageBuffer& image, std::size_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= modelarena::kMapAtLeast) {
-    size = static_cast<std::size_t>(st.st_size);
-    image = modelarena::mapFileImage(fd, size);
-    if (image) return true;  // the image keeps the descriptor
-  }
-  ::close(fd);
-  return false;
-}
-
-// A text source, mapped or else read (textfile::readAll throws the error it
-// meets).
+// A text source read whole into memory, which the model may keep (a file
+// that cannot be opened throws FileError, as textfile::readAll does).
 struct SourceText {
-  modelarena::ImageBuffer mapped;
+  modelarena::ImageBuffer image;
   std::size_t size = 0;
-  std::string bytes;
   explicit SourceText(const std::string& path) {
-    if (!mapDirectly(path, mapped, size)) bytes = textfile::readAll(path);
+    if (!modelarena::readFileImage(path, image, size)) {
+      const int error = errno;
+      std::string msg = cp1251::fromUtf8("Невозможно открыть файл \"");
+      msg += textfile::displayPath(path);
+      msg += "\": ";
+      msg += textfile::reasonText(error);
+      throw textfile::FileError(msg);
+    }
   }
-  std::string_view view() const { return mapped ? std::string_view(mapped.get(), size) : std::string_view(bytes); }
+  std::string_view view() const { return {image.get(), size}; }
 };
 
 }  // namespace
@@ -1359,8 +1350,8 @@ std::vector<std::string> importTextSources(Repertory* root, const std::string& c
                                            const std::string& rubricTextPath) {
   const SourceText chapterList(chapterListPath);
   SourceText rubricText(rubricTextPath);
-  // A mapped rubric text stays with the model, which refers to it.
-  return importInto(root, chapterList.view(), rubricText.view(), 0, &rubricText.mapped);
+  // The rubric text stays with the model, which refers to it.
+  return importInto(root, chapterList.view(), rubricText.view(), 0, &rubricText.image);
 }
 
 bool hasRubrics(const Repertory& root) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -624,80 +625,95 @@ TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
   EXPECT_TRUE(readFile(dir / "a.dat") == readFile(dir / "b.dat"));
 }
 
-// Another program truncates the file and writes "x" to it, as an editor
-// might; a model that maps the file must not hold it up for long.
-void rewriteFromAnotherProgram(const std::string& path) {
+// Another program truncates the file and writes new bytes to it, as an
+// editor might; it must never wait for the program.
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-    ::_exit(ok ? 0 : 1);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
   }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(readFile(path), "x");
+  ASSERT_EQ(::close(fd), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-// A large database is kept mapped while the model refers to it. Another
-// program truncating and rewriting the file, or holding it open for writing
-// while it is loaded, must change nothing in the model (and must not wait
-// for it long).
-TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
+// The model keeps its own copy of what it read: a database or a rubric text
+// rewritten afterwards changes nothing in it.
+TEST(DatabaseFile, ModelOutlivesItsFilesBeingRewritten) {
   TempDir dir;
   const std::string src = TARVO_SOURCE_DIR "/data/kent/";
-  {
-    Repertory compiled;
-    importTextSources(&compiled, src + "tree.txt", src + "1.txt");
-    compiled.saveDatabase(dir / "a.dat");
-  }
-  const std::string original = readFile(dir / "a.dat");
+  writeFile(dir / "tree.txt", readFile(src + "tree.txt"));
+  writeFile(dir / "1.txt", readFile(src + "1.txt"));
   const auto image = [](Repertory& root) {
     headerWordExpected = true;
     return encode([&](RecordStream* s) { root.saveToStream(s); });
   };
+  Repertory imported;
+  importTextSources(&imported, dir / "tree.txt", dir / "1.txt");
+  imported.saveDatabase(dir / "a.dat");
+  const std::string before = image(imported);
+  rewriteInPlace(dir / "1.txt", "x");
+  EXPECT_TRUE(image(imported) == before);  // every text and entry read again
 
-  // Loaded on a thread that has ended by the time the file changes, as the
-  // program loads it.
   Repertory loaded;
-  std::thread([&] { loaded.loadDatabase(dir / "a.dat"); }).join();
-  const std::string before = image(loaded);
-  rewriteFromAnotherProgram(dir / "a.dat");
-  EXPECT_TRUE(image(loaded) == before);  // every text and entry read again
-
-  // Open for writing elsewhere while it is loaded: read as before.
-  {
-    std::ofstream(dir / "b.dat", std::ios::binary) << original;
-    const int writer = ::open((dir / "b.dat").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    Repertory other;
-    other.loadDatabase(dir / "b.dat");
-    EXPECT_EQ(::ftruncate(writer, 1), 0);
-    ::close(writer);
-    EXPECT_TRUE(image(other) == before);
-  }
+  loaded.loadDatabase(dir / "a.dat");
+  rewriteInPlace(dir / "a.dat", "x");
+  EXPECT_TRUE(image(loaded) == before);
 }
 
-// An imported model refers to its rubric text where that is mapped: the
-// same must hold for it when another program rewrites the source.
-TEST(DatabaseFile, ImportedModelOutlivesItsSourceBeingRewritten) {
+// A compile stopped (as Ctrl+Z or a debugger stops it) while another
+// program rewrites its rubric text: the writer goes on at once, and the
+// database written is that of the old text or of the new one, never a mix.
+// The compile is stopped at many points, from its start to its end, and the
+// text is made longer and shorter in turn.
+TEST(DatabaseFile, CompileStoppedWhileItsSourceIsRewrittenGivesOneVersion) {
   TempDir dir;
   const std::string src = TARVO_SOURCE_DIR "/data/kent/";
-  std::ofstream(dir / "tree.txt", std::ios::binary) << readFile(src + "tree.txt");
-  std::ofstream(dir / "1.txt", std::ios::binary) << readFile(src + "1.txt");
-  Repertory imported;
-  std::thread([&] { importTextSources(&imported, dir / "tree.txt", dir / "1.txt"); }).join();
-  const auto image = [&] {
-    headerWordExpected = true;
-    return encode([&](RecordStream* s) { imported.saveToStream(s); });
-  };
-  const std::string before = image();
-  rewriteFromAnotherProgram(dir / "1.txt");
-  EXPECT_TRUE(image() == before);
+  const std::string tree = readFile(src + "tree.txt");
+  const std::string full = readFile(src + "1.txt");
+  const std::string half = full.substr(0, full.find('\n', full.size() / 2) + 1);
+  writeFile(dir / "tree.txt", tree);
+  std::map<std::string, std::string> compiled;  // text -> its database
+  for (const std::string* text : {&full, &half}) {
+    Repertory root;
+    importTextSourcesFromMemory(&root, tree, *text);
+    root.saveDatabase(dir / "ref.dat");
+    compiled[*text] = readFile(dir / "ref.dat");
+  }
+  ASSERT_NE(compiled[full], compiled[half]);
+
+  const std::string out = dir / "out.dat";
+  for (int run = 0; run < 40; ++run) {
+    const std::string& before = run % 2 ? full : half;
+    const std::string& after = run % 2 ? half : full;
+    writeFile(dir / "1.txt", before);
+    fs::remove(out);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 2);  // the headings the half text lacks
+      ::execl(TARVO_CLI_PATH, "tarvo-cli", "compile", (dir / "tree.txt").c_str(), (dir / "1.txt").c_str(),
+              out.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * run));
+    ::kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    rewriteInPlace(dir / "1.txt", after);
+    if (WIFSTOPPED(status)) {
+      ::kill(child, SIGCONT);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+    const std::string written = readFile(out);
+    EXPECT_TRUE(written == compiled[before] || written == compiled[after]) << "run " << run;
+  }
 }
 
 // ---- tarvo-cli ----
