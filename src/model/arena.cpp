@@ -102,18 +102,6 @@ void ModelArena::adopt(modelarena::ImageBuffer bytes, std::size_t size) {
   blocks_.push_back({bytes.release(), size, true, release});
 }
 
-void ModelArena::takeOver(ModelArena& other) {
-  if (&other == this || other.blocks_.empty()) return;
-  // The blocks stay in the registry: they are as live as before. They go
-  // in front, so that the last block is still the one this arena fills.
-  blocks_.insert(blocks_.begin(), other.blocks_.begin(), other.blocks_.end());
-  held_ += other.held_;
-  std::vector<Block>().swap(other.blocks_);
-  other.cursor_ = other.end_ = nullptr;
-  other.nextBlock_ = kMinBlock;
-  other.held_ = 0;
-}
-
 void ModelArena::trimTail() {
   if (cursor_ && !blocks_.empty() && !blocks_.back().adopted) dropPages(cursor_, end_);
 }

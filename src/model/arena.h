@@ -51,21 +51,12 @@ class ModelArena {
   // Takes over a byte array as one more block, without allocating from it:
   // bytes the model refers to in place.
   void adopt(modelarena::ImageBuffer bytes, std::size_t size);
-  // Takes over every block of another arena (which is left empty), as it
-  // is: what was allocated from it stays where it is, and this arena goes
-  // on from its own current block.
-  void takeOver(ModelArena& other);
   // Gives the pages of the current block that nothing has used yet back to
   // the system (a load that is done); later allocations take them again.
   void trimTail();
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.
   void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
-  // Takes that block now, on this thread (whose heap serves it), rather
-  // than at the first allocation.
-  void takeBlockNow() {
-    if (!cursor_) allocateInNewBlock(0, 1);
-  }
   // Gives every block back. Nothing allocated from the arena may be used
   // after this.
   void release();

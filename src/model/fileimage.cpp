@@ -78,7 +78,7 @@ bool readFileImage(const std::string& path, ImageBuffer& image, std::size_t& siz
   } closer{fd};
   // A file that another program rewrites while it is read (between two
   // reads of a large file, say) is read again, so that the bytes are those
-  // of one version of it: its size, and the times the system keeps of its
+  // of one version of it: its size, and the times Linux keeps of its
   // last change, are the same before and after the read.
   for (int attempt = 0; attempt < 5; ++attempt) {
     Version before, after;

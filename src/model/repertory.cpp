@@ -158,8 +158,8 @@ void RemedyList::appendEntry(int32_t remedy, uint8_t grade) {
   count_ = static_cast<int32_t>(count + 1);
 }
 
-RemedyList::NumberedEntries RemedyList::roomForNumbered(std::size_t most, std::size_t copied) {
-  NumberedEntries entries;
+RemedyList::NewEntries RemedyList::roomForEntries(std::size_t most, std::size_t copied) {
+  NewEntries entries;
   entries.room = most;
   if (ModelArena* arena = ArenaScope::current()) {
     // One piece: the indices, the grades, the source text.
@@ -172,7 +172,7 @@ RemedyList::NumberedEntries RemedyList::roomForNumbered(std::size_t most, std::s
   return entries;
 }
 
-void RemedyList::takeNumbered(NumberedEntries& entries, std::string_view source, bool sourceKept) {
+void RemedyList::takeEntries(NewEntries& entries, std::string_view source, bool sourceKept) {
   freeSource();
   freeEntries();
   if (entries.count == 0) {
@@ -197,27 +197,7 @@ void RemedyList::takeNumbered(NumberedEntries& entries, std::string_view source,
       setSourceText(source);
     }
   }
-  entries = NumberedEntries();
-}
-
-void RemedyList::renumberEntries(const int32_t* positions, bool mayRepeat) {
-  char* const block = entries_;
-  const auto capacity = static_cast<std::size_t>(capacity_);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
-    int32_t index;
-    std::memcpy(&index, block + 4 * i, 4);
-    index = positions[index];
-    if (mayRepeat) {
-      bool again = false;
-      for (std::size_t k = 0; k < kept && !again; ++k) again = indexAt(static_cast<int32_t>(k)) == index;
-      if (again) continue;
-    }
-    std::memcpy(block + 4 * kept, &index, 4);
-    block[4 * capacity + kept] = block[4 * capacity + i];
-    ++kept;
-  }
-  count_ = static_cast<int32_t>(kept);
+  entries = NewEntries();
 }
 
 void RemedyList::reserve(int32_t entries) {

@@ -84,15 +84,13 @@ class RemedyList {
   // Grade of the first entry with that remedy, 0 when there is none.
   uint8_t gradeOf(int32_t remedy) const;
   void appendEntry(int32_t remedy, uint8_t grade);
-  // The text import fills a new list in place and numbers the remedies
-  // its own way first. Room for at most `most` entries, and for a copy of
-  // `copied` bytes of source text, is taken at once (from the arena in
-  // scope, else the heap); the entries are put in as they come, the
-  // indices unchecked, and the list takes them over with its source text
-  // (referred to where `sourceKept`: bytes the arena keeps for as long as
-  // the model). Later each index i becomes positions[i], and where
-  // `mayRepeat` an entry whose remedy an earlier one names goes.
-  struct NumberedEntries {
+  // The text import fills a new list in place. Room for at most `most`
+  // entries, and for a copy of `copied` bytes of source text, is taken at
+  // once (from the arena in scope, else the heap); the entries are put in
+  // as they come, their remedies positions of the name table, and the list
+  // takes them over with its source text (referred to where `sourceKept`:
+  // bytes the arena keeps for as long as the model).
+  struct NewEntries {
     char* block = nullptr;
     std::size_t room = 0;
     std::size_t count = 0;
@@ -104,9 +102,8 @@ class RemedyList {
       ++count;
     }
   };
-  static NumberedEntries roomForNumbered(std::size_t most, std::size_t copied);
-  void takeNumbered(NumberedEntries& entries, std::string_view source, bool sourceKept);
-  void renumberEntries(const int32_t* positions, bool mayRepeat);
+  static NewEntries roomForEntries(std::size_t most, std::size_t copied);
+  void takeEntries(NewEntries& entries, std::string_view source, bool sourceKept);
   // Reserves room for a known number of entries (loading).
   void reserve(int32_t entries);
   // Gives back the room reserved beyond the entries (after an import).
