@@ -31,6 +31,8 @@ int compile(const Args& args) {
   // Empty sources may be compiled on purpose, so this is no error.
   if (!hasRubrics(root)) std::cerr << "warning: the sources give no rubric; the database is empty\n";
   root.saveDatabase(args[2]);
+  // The maintainer's remedy list, where "MakeLek" asks for it.
+  root.exportRemedyList();
   return 0;
 }
 

@@ -461,22 +461,20 @@ Repertory::~Repertory() {
     (void)arena_.release();
   }
   chapters.reset();
-  try {
-    if (textfile::exists("MakeLek")) {
-      std::string bytes;
-      for (const std::string& name : remedyNames->sortedNames()) {
-        bytes += name;
-        bytes += "\r\n";
-      }
-      textfile::writeAtomically("LekList.txt", bytes);
-    }
-  } catch (const std::exception&) {
-    // The remedy list is a by-product for the maintainer; a file that cannot
-    // be written must not end the program from a destructor.
-  }
   if (skipTeardown) (void)remedyNames.release();
   remedyNames.reset();
   arena_.reset();
+}
+
+bool Repertory::exportRemedyList() const {
+  if (!textfile::exists("MakeLek")) return false;
+  std::string bytes;
+  for (const std::string& name : remedyNames->sortedNames()) {
+    bytes += name;
+    bytes += "\r\n";
+  }
+  textfile::writeAtomically("LekList.txt", bytes);
+  return true;
 }
 
 void Repertory::clearModel() {

@@ -340,9 +340,16 @@ class Repertory {
   // with the model.
   ModelArena* arena() const { return arena_.get(); }
 
-  // For a process about to end: a root destroyed from now on does what its
-  // end must do (the remedy list for the maintainer) but leaves its memory to
-  // the operating system, which takes it back at once, instead of freeing
+  // The remedy list for the maintainer, a step of the program's end: when
+  // an entry named "MakeLek" (file or directory) exists in the current
+  // directory, writes the remedy names, sorted ignoring case, to
+  // "LekList.txt" there, one a line, each ended by CR LF. Returns whether
+  // it wrote; throws textfile::FileError when the file cannot be written
+  // (a file that was there stays as it was).
+  bool exportRemedyList() const;
+
+  // For a process about to end: a root destroyed from now on leaves its
+  // memory to the operating system, which takes it back at once, instead of freeing
   // the model piece by piece. Sanitizer builds ignore this, so that the leak
   // check still sees the whole model freed.
   static void skipTeardownFromNowOn();

@@ -808,4 +808,23 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   EXPECT_FALSE(fs::exists(none));
 }
 
+// In the compile's directory, "MakeLek" asks for the remedy list: the
+// compile writes it, or fails saying why; no other command writes it.
+TEST(DatabaseCli, CompileWritesTheRemedyListWhereMakeLekAsksForIt) {
+  TempDir dir;
+  writeFile(dir / "tree.txt", cp("ГОЛОВА\r\n"));
+  writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Sulph., bell., Acon.\r\n"));
+  writeFile(dir / "MakeLek", "");
+  const std::string inDir = "cd '" + dir.path().string() + "' && '" TARVO_CLI_PATH "' ";
+  ASSERT_EQ(std::system((inDir + "compile tree.txt 1.txt out.dat").c_str()), 0);
+  EXPECT_EQ(readFile(dir / "LekList.txt"), "acon\r\nbell\r\nsulph\r\n");
+  fs::remove(dir / "LekList.txt");
+  ASSERT_EQ(std::system((inDir + "info out.dat >/dev/null").c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir / "LekList.txt"));
+  fs::create_directory(dir / "LekList.txt");
+  const int status = std::system((inDir + "compile tree.txt 1.txt out.dat 2>err.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_NE(readFile(dir / "err.txt").find("LekList.txt"), std::string::npos) << readFile(dir / "err.txt");
+}
+
 }  // namespace

@@ -423,8 +423,7 @@ class RemedyExport : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  static void destroyRootWithNames() {
-    Repertory root;
+  static void addNames(Repertory& root) {
     for (const std::string& name : {std::string("Sulph."), cp1251::fromUtf8("белл."), std::string("acon."),
                                     std::string("Bell."), cp1251::fromUtf8("Аконит")})
       root.remedyNames->add(name);
@@ -433,6 +432,8 @@ class RemedyExport : public ::testing::Test {
   std::filesystem::path previous_, dir_;
 };
 
+// The list is a step of its own: a root that is merely destroyed writes
+// nothing, whatever the marker.
 TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
   const std::string sorted = "acon.\r\nBell.\r\nSulph.\r\n" + cp1251::fromUtf8("Аконит\r\nбелл.\r\n");
   enum Marker { kNone, kFile, kDirectory };
@@ -441,7 +442,14 @@ TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
     std::filesystem::remove("LekList.txt");
     if (marker == kFile) textfile::writeAtomically("MakeLek", "");
     if (marker == kDirectory) std::filesystem::create_directory("MakeLek");
-    destroyRootWithNames();
+    {
+      Repertory root;
+      addNames(root);
+    }
+    EXPECT_FALSE(textfile::exists("LekList.txt")) << marker;
+    Repertory root;
+    addNames(root);
+    EXPECT_EQ(root.exportRemedyList(), marker != kNone);
     if (marker == kNone) {
       EXPECT_FALSE(textfile::exists("LekList.txt"));
     } else {
@@ -453,11 +461,15 @@ TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
       << "only MakeLek and LekList.txt";
 }
 
-TEST_F(RemedyExport, AnExportThatCannotBeWrittenDoesNotEndTheProgram) {
+// A list that cannot be written is an error the caller hears of, and what
+// stands at its name stays.
+TEST_F(RemedyExport, AnExportThatCannotBeWrittenThrowsAndLeavesWhatWasThere) {
   textfile::writeAtomically("MakeLek", "");
   std::filesystem::create_directory("LekList.txt");
   std::filesystem::create_directory("LekList.txt/keep");
-  destroyRootWithNames();
+  Repertory root;
+  addNames(root);
+  EXPECT_THROW(root.exportRemedyList(), textfile::FileError);
   EXPECT_TRUE(std::filesystem::is_directory("LekList.txt/keep"));
 }
 
