@@ -62,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t names = root.remedyNames->count();
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
     Chapter* chapter = root.chapters->chapter(c);
-    for (int s = 1; s <= 128; s <<= 1)
+    for (int bit = 1; bit <= 128; bit <<= 1) {
+      const auto s = static_cast<ViewSelector>(bit);
       for (int32_t i = 0; i < chapter->viewCount(s); ++i)
         if (!chapter->viewEntry(i, s)) std::abort();
+    }
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
       Rubric* rubric = chapter->rubric(r);
       if ((rubric->flags & 3) != 3) std::abort();

@@ -350,10 +350,10 @@ TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
   // shares its head's location list, and the general modalities are found.
   const Chapter* head = loaded.chapters->chapter(0);
   const Chapter* cont = loaded.chapters->chapter(1);
-  ASSERT_EQ(head->viewCount(8), 2);
-  EXPECT_EQ(cont->viewCount(8), 2);
-  EXPECT_EQ(head->viewEntry(1, 8), cont->rubric(0));
-  EXPECT_EQ(head->rubric(0)->viewCount(16), 1);
+  ASSERT_EQ(head->viewCount(kViewLocation), 2);
+  EXPECT_EQ(cont->viewCount(kViewLocation), 2);
+  EXPECT_EQ(head->viewEntry(1, kViewLocation), cont->rubric(0));
+  EXPECT_EQ(head->rubric(0)->viewCount(kViewModality), 1);
   ASSERT_EQ(loaded.chapters->generalModalityCount, 1);
   EXPECT_EQ(loaded.chapters->generalModalities[0], loaded.chapters->chapter(2)->rubric(0));
 

@@ -442,11 +442,11 @@ TEST(Import, BuildsViewsAndGroups) {
             "Глаза\nR3{L}: c.\n"
             "МОДАЛЬНОСТИ В ОБЩЕМ\nM1{M}: d.\nM2: e.\n"
             "Хвост\nM3: f.\n");
-  EXPECT_EQ(im.chapter(0)->viewCount(1), 2);
-  EXPECT_EQ(im.chapter(0)->viewCount(8), 2);
-  EXPECT_EQ(im.chapter(1)->viewCount(8), 2);
-  EXPECT_EQ(im.chapter(1)->viewEntry(1, 8), im.chapter(1)->rubric(0));
-  EXPECT_EQ(im.chapter(2)->viewCount(16), 1);
+  EXPECT_EQ(im.chapter(0)->viewCount(kViewAll), 2);
+  EXPECT_EQ(im.chapter(0)->viewCount(kViewLocation), 2);
+  EXPECT_EQ(im.chapter(1)->viewCount(kViewLocation), 2);
+  EXPECT_EQ(im.chapter(1)->viewEntry(1, kViewLocation), im.chapter(1)->rubric(0));
+  EXPECT_EQ(im.chapter(2)->viewCount(kViewModality), 1);
   EXPECT_EQ(im.chapters().generalModalityCount, 3);
 }
 
@@ -644,7 +644,7 @@ TEST(Import, BundledRepertory) {
     EXPECT_EQ(references, n.crossRubric + n.crossSub) << n.name;
     EXPECT_EQ(subs + absorbed, n.subs) << n.name;
     EXPECT_EQ(entries, n.entries) << n.name;
-    EXPECT_EQ(chapter->viewCount(8), n.groupLocations) << n.name;
+    EXPECT_EQ(chapter->viewCount(kViewLocation), n.groupLocations) << n.name;
   }
   EXPECT_EQ(absorbedTotal, 22);
   // the general modalities: every rubric of the modality chapter
