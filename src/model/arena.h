@@ -52,7 +52,7 @@ class ModelArena {
   // bytes the model refers to in place.
   void adopt(modelarena::ImageBuffer bytes, std::size_t size);
   // Gives the pages of the current block that nothing has used yet back to
-  // the system (a load that is done); later allocations take them again.
+  // Linux (a load that is done); later allocations take them again.
   void trimTail();
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.

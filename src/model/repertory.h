@@ -57,8 +57,8 @@ class Repertory {
   bool exportRemedyList() const;
 
   // For a process about to end: a root destroyed from now on leaves its
-  // memory to the operating system, which takes it back at once, instead of freeing
-  // the model piece by piece. Sanitizer builds ignore this, so that the leak
+  // memory to Linux, which takes it back at once with the process, instead
+  // of freeing the model piece by piece. Sanitizer builds ignore this, so that the leak
   // check still sees the whole model freed.
   static void skipTeardownFromNowOn();
 

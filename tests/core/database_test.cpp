@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture.h"
 #include "model/repertory.h"
 #include "model/recordstream.h"
 #include "model/progress.h"
@@ -42,19 +43,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tarvo-db-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using fixture::CliRun;
+using fixture::TempDir;
 
 // Little-endian record bytes written by hand.
 struct Bytes {
@@ -718,18 +708,6 @@ TEST(DatabaseFile, CompileStoppedWhileItsSourceIsRewrittenGivesOneVersion) {
 
 // ---- tarvo-cli ----
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun runCli(const TempDir& dir, const std::string& args) {
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
 TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
   TempDir dir;
   Repertory root;
@@ -737,12 +715,12 @@ TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
   const std::string db = dir / "sample.dat";
   root.saveDatabase(db);
 
-  CliRun info = runCli(dir, "info '" + db + "'");
+  CliRun info = fixture::tarvoCli(dir, "info '" + db + "'");
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.out,
             "chapters: 3\nrubrics: 5\nsub-rubrics: 2\ncross-references: 2\nremedy entries: 6\nremedy names: 4\n");
 
-  CliRun views = runCli(dir, "views '" + db + "'");
+  CliRun views = fixture::tarvoCli(dir, "views '" + db + "'");
   EXPECT_EQ(views.status, 0) << views.err;
   EXPECT_EQ(views.out,
             "C 0 head 0\n"
@@ -764,24 +742,24 @@ TEST(DatabaseCli, ErrorsAndUsage) {
   const std::string db = dir / "cut.dat";
   writeFile(db, Image().bytes().substr(0, 20));
   for (const char* command : {"info", "views"}) {
-    CliRun r = runCli(dir, std::string(command) + " '" + db + "'");
+    CliRun r = fixture::tarvoCli(dir, std::string(command) + " '" + db + "'");
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.out, "") << command;
     EXPECT_EQ(r.err, "error: Файл базы данных повреждён: " + db + "\n") << command;
   }
-  CliRun missing = runCli(dir, "views '" + (dir / "absent.dat") + "'");
+  CliRun missing = fixture::tarvoCli(dir, "views '" + (dir / "absent.dat") + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err.rfind("error: ", 0), 0u) << missing.err;
   // A path in Russian reads back as it was typed, whatever went wrong.
   writeFile(dir / "база.dat", Image().bytes().substr(0, 20));
   for (const char* name : {"база.dat", "нет.dat"}) {
-    CliRun r = runCli(dir, "info '" + (dir / name) + "'");
+    CliRun r = fixture::tarvoCli(dir, "info '" + (dir / name) + "'");
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_NE(r.err.find(dir / name), std::string::npos) << r.err;
   }
-  EXPECT_EQ(runCli(dir, "info").status, 2);
-  EXPECT_EQ(runCli(dir, "compile a b").status, 2);
+  EXPECT_EQ(fixture::tarvoCli(dir, "info").status, 2);
+  EXPECT_EQ(fixture::tarvoCli(dir, "compile a b").status, 2);
 }
 
 TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
@@ -790,7 +768,7 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Acon., bell.\r\n<I>morning{M}: <I>bell.\r\n"
                               "Зрение\r\nDIM{L}: acon.\r\n"));
   const std::string out = dir / "out.dat";
-  CliRun compiled = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
+  CliRun compiled = fixture::tarvoCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
   EXPECT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_EQ(compiled.err, "warning: heading not found: НЕТ\n");
   Repertory root;
@@ -802,7 +780,7 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   EXPECT_EQ(root.remedyNames->count(), 2);
 
   const std::string none = dir / "none.dat";
-  CliRun failed = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");
+  CliRun failed = fixture::tarvoCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err.rfind("error: ", 0), 0u) << failed.err;
   EXPECT_FALSE(fs::exists(none));
@@ -815,16 +793,16 @@ TEST(DatabaseCli, CompileWritesTheRemedyListWhereMakeLekAsksForIt) {
   writeFile(dir / "tree.txt", cp("ГОЛОВА\r\n"));
   writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Sulph., bell., Acon.\r\n"));
   writeFile(dir / "MakeLek", "");
-  const std::string inDir = "cd '" + dir.path().string() + "' && '" TARVO_CLI_PATH "' ";
-  ASSERT_EQ(std::system((inDir + "compile tree.txt 1.txt out.dat").c_str()), 0);
+  const std::string inDir = dir.path().string();
+  ASSERT_EQ(fixture::tarvoCli(dir, "compile tree.txt 1.txt out.dat", inDir).status, 0);
   EXPECT_EQ(readFile(dir / "LekList.txt"), "acon\r\nbell\r\nsulph\r\n");
   fs::remove(dir / "LekList.txt");
-  ASSERT_EQ(std::system((inDir + "info out.dat >/dev/null").c_str()), 0);
+  ASSERT_EQ(fixture::tarvoCli(dir, "info out.dat", inDir).status, 0);
   EXPECT_FALSE(fs::exists(dir / "LekList.txt"));
   fs::create_directory(dir / "LekList.txt");
-  const int status = std::system((inDir + "compile tree.txt 1.txt out.dat 2>err.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_NE(readFile(dir / "err.txt").find("LekList.txt"), std::string::npos) << readFile(dir / "err.txt");
+  const CliRun failed = fixture::tarvoCli(dir, "compile tree.txt 1.txt out.dat", inDir);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("LekList.txt"), std::string::npos) << failed.err;
 }
 
 }  // namespace
