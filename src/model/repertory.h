@@ -58,8 +58,8 @@ class Repertory {
 
   // For a process about to end: a root destroyed from now on leaves its
   // memory to Linux, which takes it back at once with the process, instead
-  // of freeing the model piece by piece. Sanitizer builds ignore this, so that the leak
-  // check still sees the whole model freed.
+  // of freeing the model piece by piece. Sanitizer builds ignore this, so
+  // that the leak check still sees the whole model freed.
   static void skipTeardownFromNowOn();
 
  private:
