@@ -16,10 +16,11 @@ namespace {
 
 // What tells one version of a file from another without reading it.
 struct Version {
+  bool regular = false;
   off_t size = 0;
   struct timespec modified {}, changed {};
   bool operator==(const Version& o) const {
-    return size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+    return regular == o.regular && size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
            changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
   }
 };
@@ -27,6 +28,7 @@ struct Version {
 bool versionOf(int fd, Version& v) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
+  v.regular = S_ISREG(st.st_mode);
   v.size = st.st_size > 0 ? st.st_size : 0;
   v.modified = st.st_mtim;
   v.changed = st.st_ctim;
@@ -41,7 +43,7 @@ bool versionOf(int fd, Version& v) {
   throw textfile::FileError(msg);
 }
 
-// The whole file from its start; the bytes read go to `image`.
+// The rest of the file from where it stands; the bytes read go to `image`.
 std::size_t readToEnd(int fd, const std::string& path, std::size_t expected, modelarena::ImageBuffer& image) {
   // One byte more than expected, so that a file that grew shows at once.
   std::size_t capacity = expected + 1, size = 0;
@@ -53,7 +55,7 @@ std::size_t readToEnd(int fd, const std::string& path, std::size_t expected, mod
       image = std::move(bigger);
       capacity *= 2;
     }
-    const ssize_t n = ::pread(fd, image.get() + size, capacity - size, static_cast<off_t>(size));
+    const ssize_t n = ::read(fd, image.get() + size, capacity - size);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(path, errno);
@@ -80,10 +82,13 @@ bool readFileImage(const std::string& path, ImageBuffer& image, std::size_t& siz
   // reads of a large file, say) is read again, so that the bytes are those
   // of one version of it: its size, and the times Linux keeps of its
   // last change, are the same before and after the read.
+  // (A pipe or a device is read once, as it comes.)
   for (int attempt = 0; attempt < 5; ++attempt) {
     Version before, after;
     if (!versionOf(fd, before)) fail(path, errno);
+    if (attempt > 0 && ::lseek(fd, 0, SEEK_SET) != 0) fail(path, errno);
     size = readToEnd(fd, path, static_cast<std::size_t>(before.size), image);
+    if (!before.regular) return true;
     if (!versionOf(fd, after)) fail(path, errno);
     if (before == after && static_cast<off_t>(size) == after.size) return true;
   }

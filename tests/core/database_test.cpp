@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -653,6 +654,29 @@ TEST(DatabaseFile, ModelOutlivesItsFilesBeingRewritten) {
   loaded.loadDatabase(dir / "a.dat");
   rewriteInPlace(dir / "a.dat", "x");
   EXPECT_TRUE(image(loaded) == before);
+}
+
+// A database that comes through a pipe is read as it comes, once.
+TEST(DatabaseFile, LoadsFromAPipe) {
+  TempDir dir;
+  Repertory sample;
+  buildSample(sample);
+  sample.saveDatabase(dir / "a.dat");
+  const std::string bytes = readFile(dir / "a.dat");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open((dir / "pipe").c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(writer, 0);
+  Repertory loaded;
+  loaded.loadDatabase(dir / "pipe");
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectSameRepertory(sample, loaded);
 }
 
 // A compile stopped (as Ctrl+Z or a debugger stops it) while another
