@@ -17,32 +17,21 @@ using namespace records;
 namespace {
 
 // Takes the largest remedy index of n entries (n indices, then n grades)
-// into the stream's maximum and refuses a grade outside 1 to 4. It runs over
-// every entry of a load, so it looks at eight grades a step.
+// into the stream's maximum and refuses a grade outside 1 to 4.
 void checkEntries(const char* entries, int32_t n, RecordStream* stream) {
   const auto count = static_cast<std::size_t>(n);
-  const char* grades = entries + 4 * count;
-  // A grade g is good when g - 1 is 0 to 3. Subtracting 1 from each byte of
-  // a word borrows only past a byte that was 0, which is bad itself, and only
-  // upwards, so the lowest bad byte of a word always shows in the top six
-  // bits of its byte.
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0xFCFCFCFCFCFCFCFCull;
-  uint64_t bad = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, grades + i, 8);
-    bad |= (w - kOnes) & kHigh;
-  }
-  for (; i < count; ++i) bad |= static_cast<uint8_t>(static_cast<uint8_t>(grades[i]) - 1u) & 0xFCu;
-  if (bad) throw StreamError("record stream: grade outside 1 to 4");
-  // As unsigned numbers a negative index is larger than any table.
+  const auto* grades = reinterpret_cast<const unsigned char*>(entries) + 4 * count;
+  // As unsigned numbers a negative index is larger than any table, and a
+  // grade g is good when g - 1 is 0 to 3.
   uint32_t most = stream->remedyIndexMax;
-  for (i = 0; i < count; ++i) {
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     uint32_t v;
     std::memcpy(&v, entries + 4 * i, 4);
     most = v > most ? v : most;
+    bad |= (grades[i] - 1u) & ~3u;
   }
+  if (bad) throw StreamError("record stream: grade outside 1 to 4");
   stream->remedyIndexMax = most;
   stream->anyRemedyIndex = true;
 }
