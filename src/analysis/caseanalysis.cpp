@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/repertory.h"
+#include "model/rubrictext.h"
 #include "text/cp1251.h"
 
 std::string windowLetter(int32_t mark) {
@@ -16,21 +17,26 @@ std::string windowLetter(int32_t mark) {
 }
 
 std::string withoutTags(const std::string& text) {
+  // Token by token as the grids draw it, so a tag glued to a word (the
+  // "<I>" after a rubric's ")" where it took over its only sub-rubric) goes
+  // as well.
   std::string out;
   out.reserve(text.size());
-  bool wordStart = true;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (wordStart && c == '<') {
-      i += std::min<std::size_t>(3, text.size() - i);
-      wordStart = false;
-      continue;
-    }
-    out += c;
-    wordStart = c == ' ' || c == ',' || c == ';';
-    ++i;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    TextToken token = nextTextToken(rest);
+    if (!token.text.empty() && token.text.front() == ' ') token.text.pop_back();  // a run of n blanks is n
+    out += token.text;
   }
   return out;
+}
+
+std::string lineCaption(const AnalysedLine& l) {
+  std::string t;
+  if (!l.windowLetter.empty()) t += "[" + l.windowLetter + "] ";
+  t += l.readableTitle;
+  if (l.switchedOff) t += cp1251::fromUtf8(" (выключен)");
+  return t;
 }
 
 std::string sortModeTitle(int32_t mode) {

@@ -506,16 +506,16 @@ void Browser::repaintBrowser() {
   subRubricGrid->invalidate();
 }
 
+const RemedyList* Browser::currentRemedyList() const {
+  if (currentSubRubric) return currentSubRubric->remedies.get();
+  return currentRubric ? currentRubric->remedies.get() : nullptr;
+}
+
 void Browser::showRemedies() {
   RemedyTextWindow* window = followers_.remedyText;
   if (!window) return;
   window->show();
-  RemedyList* list = nullptr;
-  if (currentSubRubric)
-    list = currentSubRubric->remedies.get();
-  else if (currentRubric)
-    list = currentRubric->remedies.get();
-  if (list) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  if (const RemedyList* list = currentRemedyList()) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 void Browser::refreshRemedyWindow() {

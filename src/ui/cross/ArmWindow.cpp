@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <algorithm>
@@ -142,6 +143,11 @@ void ArmWindow::buildWindow() {
   for (QWidget* w : {static_cast<QWidget*>(rubricSearchBox), static_cast<QWidget*>(rubricSearchNext), static_cast<QWidget*>(subRubricSearchBox),
                      static_cast<QWidget*>(subRubricSearchNext)})
     w->setEnabled(false);
+
+  // An arm cannot be closed: its window menu's Close takes no key, so that
+  // Ctrl+W and Ctrl+F4 stay the program's commands in the workspace.
+  if (QMenu* menu = systemMenu())
+    for (QAction* action : menu->actions()) action->setShortcuts({});
 
   resize(464, 286);
 }
