@@ -68,6 +68,19 @@ void BM_BuildIndexWithGlossary(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIndexWithGlossary)->Unit(benchmark::kMillisecond);
 
+// Reading the glossary's text, as the program does at its first use.
+void BM_ParseGlossary(benchmark::State& state) {
+  const std::string text = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/glossary-ru.txt");
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const Glossary g = Glossary::parse(text);
+    lines = g.size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_ParseGlossary)->Unit(benchmark::kMillisecond);
+
 const char* const kRussianQueries[] = {
     "боль",                      // "pain": the most common word
     "жажда",
