@@ -211,6 +211,7 @@ void Commands::buildMenuItems() {
   glossHintsAction = make("glossHintsAction", QStringLiteral("Перевод в подсказках"), QString(), QString(), nullptr);
   glossHintsAction->setCheckable(true);
   glossHintsAction->setChecked(glossing::inHints());
+  glossHintsAction->setEnabled(glossing::available());
   // A hidden menu item would answer no key here, so the layout switch lives
   // on the window itself, out of the menu.
   layoutSwitchAction = make("layoutSwitchAction", QStringLiteral("Окно выбора"), QStringLiteral("Ctrl+R"), QString(), nullptr);

@@ -58,6 +58,12 @@ const Glossary* glossary() {
   return s.own.get();
 }
 
+bool available() {
+  const State& s = state();
+  if (s.external || s.own) return true;
+  return !s.read && textfile::exists(s.path);
+}
+
 void setInHints(bool on) { state().inHints = on; }
 bool inHints() { return state().inHints; }
 

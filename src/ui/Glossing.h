@@ -23,6 +23,9 @@ void useFile(const std::string& path);
 void useGlossary(const Glossary* glossary);
 // The glossary, or null when there is none.
 const Glossary* glossary();
+// Whether there may be one, without reading it: a glossary of the caller's,
+// one read already, or a file not read yet.
+bool available();
 
 // Вид → «Перевод в подсказках»; on at the start.
 void setInHints(bool on);

@@ -113,6 +113,7 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   ASSERT_NE(inHints, nullptr);
   EXPECT_EQ(inHints->text(), QStringLiteral("Перевод в подсказках"));
   EXPECT_TRUE(inHints->isChecked());
+  EXPECT_TRUE(inHints->isEnabled());
 
   // The rubric row "FEAR" and its sub-rubric "death, of".
   form->setMethod(0);
@@ -142,6 +143,7 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
 TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
   open(false);
   EXPECT_EQ(window->glossBox, nullptr);
+  EXPECT_FALSE(Commands::of(form.get())->glossHintsAction->isEnabled());
   EXPECT_FALSE(window->glossShown());
   EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kGlossCol));
   search("жажда");
