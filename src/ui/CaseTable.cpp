@@ -17,7 +17,6 @@
 #include "platform/qtext.h"
 #include "ui/Icons.h"
 #include "ui/RubricText.h"
-#include "ui/MainWindow.h"
 #include "ui/CaseEvents.h"
 #include "ui/appvalues.h"
 
@@ -129,13 +128,12 @@ class CaseTable::TableGrid : public DrawGrid {
   }
 };
 
-CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
-    : QWidget(parent), form_(form), events_(events) {
+CaseTable::CaseTable(CaseEvents& events, const ImageList& markImages, QWidget* parent)
+    : QWidget(parent), events_(events), markImages_(markImages) {
   setObjectName(QStringLiteral("CaseTable"));
   buildControls();
   buildPictures();
   addMenuItem();
-  if (form_) form_->caseNameLabel = caseNameLabel;
 
   // Lay out at the panel's default size until the window gives it its own.
   QSize start = parent ? parent->size() : QSize();
@@ -157,7 +155,7 @@ CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
 
 CaseTable::~CaseTable() = default;
 
-CaseTable* CaseTable::of(const MainWindow* form) {
+CaseTable* CaseTable::of(const QObject* form) {
   return form ? form->findChild<CaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;
 }
 
@@ -303,24 +301,17 @@ void CaseTable::buildPictures() {
   sortByGradientButton->setIcon(icons::named(QStringLiteral("case-sort-gradient")));
 }
 
-// "Выделить" goes into the edit menu before "Очистить"; without a menu the
-// window still answers its shortcut.
+// "Выделить": the main window places it in its edit menu, by its name.
 void CaseTable::addMenuItem() {
-  QObject* owner = form_ ? static_cast<QObject*>(form_) : static_cast<QObject*>(this);
-  lineOffAction = new QAction(QStringLiteral("Выделить"), owner);
+  lineOffAction = new QAction(QStringLiteral("Выделить"), this);
   lineOffAction->setObjectName(QStringLiteral("lineOffAction"));
   lineOffAction->setShortcut(QKeySequence(Qt::Key_Insert));
   connect(lineOffAction, &QAction::triggered, this, [this] { lineButtonClicked(lineOffAction); });
-  if (form_ && form_->editMenu) {
-    QAction* before = nullptr;
-    if (form_->clearAction && form_->editMenu->actions().contains(form_->clearAction)) before = form_->clearAction;
-    form_->editMenu->insertAction(before, lineOffAction);
-  } else if (form_) {
-    form_->addAction(lineOffAction);
-  } else {
-    addAction(lineOffAction);
-  }
 }
+
+void CaseTable::setCaseName(const QString& name) { caseNameLabel->setText(name); }
+
+QString CaseTable::caseName() const { return caseNameLabel->text(); }
 
 // ---- Layout ----
 
@@ -493,7 +484,7 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
   if (col == 0) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);
-    if (line && !line->switchedOff && form_) canvas.draw(rect.left, rect.top, form_->markImages, 1);
+    if (line && !line->switchedOff) canvas.draw(rect.left, rect.top, markImages_, 1);
   } else if (col == 1) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);

@@ -21,21 +21,23 @@ class CaseEvents;
 class QAction;
 class QLabel;
 class QToolButton;
-class MainWindow;
+class ImageList;
+
 
 class CaseTable : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the panel inside `parent` (the main window's casePanel), sets
-  // the window's caseNameLabel to the panel's case-name label, adds the menu item
-  // lineOffAction to the window's edit menu, and lays the panel out in compact mode.
-  // The table repaints itself on every change of the case and of its order.
-  CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent);
+  // Builds the panel inside `parent` (the main window's casePanel), makes
+  // the menu item lineOffAction (the main window places it by name) and lays
+  // the panel out in compact mode. `markImages`: image 1 is the tick of the
+  // mark column. The table repaints itself on every change of the case and
+  // of its order.
+  CaseTable(CaseEvents& events, const ImageList& markImages, QWidget* parent);
   ~CaseTable() override;
 
   // The case table of a main window; null before it is built.
-  static CaseTable* of(const MainWindow* form);
+  static CaseTable* of(const QObject* form);
 
   // ---- controls, by what they are ----
   QWidget* caseToolStrip = nullptr;  // 136 pixels at the top
@@ -64,6 +66,10 @@ class CaseTable : public QWidget {
 
   // Smallest width the splitter leaves the path grid.
   static constexpr int kMinPathWidth = 250;
+
+  // The case's name over the table.
+  void setCaseName(const QString& name);
+  QString caseName() const;
 
   // Repaints the three grids after a change of the case.
   void repaintCaseTable();
@@ -133,8 +139,8 @@ class CaseTable : public QWidget {
   void buildPictures();
   void addMenuItem();
 
-  MainWindow* form_;
   CaseEvents& events_;
+  const ImageList& markImages_;
   bool compact_ = true;
   int pathWidth_ = 300;
   bool syncing_ = false;  // one grid is passing its scroll position to the others

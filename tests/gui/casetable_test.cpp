@@ -181,14 +181,14 @@ TEST_F(CaseTableTest, StartsCompactWithItsLayoutCaseNameAndMenuItem) {
   EXPECT_EQ(table->caseRemedyHeads->width(), table->caseGrades->width());
   EXPECT_EQ(table->caseRemedyHeads->mapTo(table, QPoint(0, 0)).x(), table->caseGrades->x());
 
-  EXPECT_EQ(form->caseNameLabel, table->caseNameLabel);
-  EXPECT_EQ(table->caseNameLabel->text(), toQString(defaultCaseName));
+  EXPECT_EQ(form->caseName(), table->caseName());
+  EXPECT_EQ(table->caseName(), toQString(defaultCaseName));
 
   // "Выделить" (Insert) stands in the edit menu before "Очистить".
-  const QList<QAction*> items = form->editMenu->actions();
+  const QList<QAction*> items = form->menu("editMenu")->actions();
   const qsizetype n17 = items.indexOf(table->lineOffAction);
   ASSERT_GE(n17, 0);
-  EXPECT_LT(n17, items.indexOf(form->clearAction));
+  EXPECT_LT(n17, items.indexOf(form->action("clearAction")));
   EXPECT_EQ(table->lineOffAction->text(), QStringLiteral("Выделить"));
   EXPECT_EQ(table->lineOffAction->shortcut(), QKeySequence(Qt::Key_Insert));
 }
@@ -262,7 +262,7 @@ TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
   ASSERT_TRUE(table->caseLines->hasFocus());
   EXPECT_EQ(image(table->caseLines).pixelColor(away), QColor(Qt::blue));
   EXPECT_EQ(image(table->caseLines).pixelColor(away.x(), table->caseLines->cellRect(2, 1).top + 2), QColor(Qt::white));
-  form->browser->rubricSearchBox->setFocus();
+  form->browser()->rubricSearchBox->setFocus();
   settle();
   EXPECT_EQ(image(table->caseLines).pixelColor(away), toQColor(clInactiveCaption));
   EXPECT_TRUE(table->lineOffButton->isChecked());

@@ -26,7 +26,10 @@
 #include "text/cp1251.h"
 #include "platform/helpviewer.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -362,11 +365,10 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
 }
 
 TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
-  Commands* commands = Commands::of(mainWindow);
-  ASSERT_NE(commands, nullptr);
+  ASSERT_NE(mainWindow->helpCommands(), nullptr);
   workspace->helpButton->click();
   settle();
-  HelpViewer* viewer = commands->helpViewer();
+  HelpViewer* viewer = mainWindow->helpCommands()->helpViewer();
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->currentAnchor(), QStringLiteral("СОДЕРЖАНИЕ"));
   EXPECT_TRUE(workspace->findChildren<HelpViewer*>().isEmpty()) << "one help window for the whole program";
@@ -415,7 +417,7 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
   EXPECT_GE(heading.inkLeft - plain.inkLeft, 3 * blank - 1);
 
   // The location list is the group's in the continuation chapter too.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
   EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}));
 }
@@ -434,7 +436,7 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
   EXPECT_EQ(rubricRows(main).size(), 5u) << "only the modality arm follows M";
   // Whatever chapter is chosen.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList->cellRect(0, 1).top + 2);
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
 
   workspace->generalModalityButton->click();
@@ -443,7 +445,7 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   mod->rubricGrid->repaintNow();
   EXPECT_EQ(mod->rubricGrid->rowCount(), 1) << "an empty list shows one blank row";
   // Loaded with an empty list, the arm's search box is off.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList->cellRect(0, 1).top + 2);
   EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
   EXPECT_EQ(mod->currentRubric, nullptr);
 }
@@ -466,7 +468,7 @@ TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
 TEST_F(CrossTest, MTurnsTheModalitySearchOnOverTheGeneralModalitiesAndOffAgain) {
   ArmWindow* mod = arm(kMod);
   // The continuation chapter has no modality rubric: the search is off.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList->cellRect(0, 1).top + 2);
   ASSERT_FALSE(mod->rubricSearchBox->isEnabled());
 
   workspace->generalModalityButton->click();
@@ -545,7 +547,7 @@ TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
   mainWindow->caseEvents->setSaved(1);
 
   // Marked first in the main window, then in the location arm: two lines.
-  ASSERT_TRUE(mainWindow->browser->markToggle(forehead, nullptr));
+  ASSERT_TRUE(mainWindow->browser()->markToggle(forehead, nullptr));
   click(loc->rubricGrid, 0, 0);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kLoc, cp("ЛОБ")}}));
   EXPECT_EQ(forehead->marks, 1 | kLoc);
@@ -632,7 +634,7 @@ TEST_F(CrossTest, ShowOnlyMarkedNarrowsTheListsAtTheNextPaint) {
   EXPECT_EQ(main->rubricGrid->rowCount(), 1);
 
   // A marked rubric stays while its own mark lasts.
-  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));  // bit 1 is not this arm's
+  ASSERT_TRUE(mainWindow->browser()->markToggle(pain, nullptr));  // bit 1 is not this arm's
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
 
   workspace->showMarkedCommand->click();
@@ -647,7 +649,7 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   workspace->clearArmLines();
   EXPECT_EQ(engine->lineCount(), 0) << "nothing to clear";
 
-  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));
+  ASSERT_TRUE(mainWindow->browser()->markToggle(pain, nullptr));
   click(arm(kMain)->rubricGrid, 0, 0);
   click(arm(kLoc)->rubricGrid, 0, 0);
   click(arm(kConc)->rubricGrid, 0, 0);
@@ -806,7 +808,7 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
   workspace->toggleShowOnlyMarked();
   ASSERT_FALSE(workspace->showAll);
 
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 0).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList->cellRect(0, 0).top + 2);
   EXPECT_TRUE(workspace->showAll);
   EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
   EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
@@ -1010,7 +1012,7 @@ TEST_F(CrossTest, ArmHighlightIsTheCurrentRubricAfterResetsAndShowOnlyMarked) {
   // A chapter press in the main window: the first rubric, from the top.
   click(main->rubricGrid, 1, 2);
   click(main->subRubricGrid, 1, 1);
-  click(mainWindow->browser->chapterList, 0, 0);
+  click(mainWindow->browser()->chapterList, 0, 0);
   for (ArmWindow* a : workspace->arms()) {
     SCOPED_TRACE(a->windowTitle().toStdString());
     EXPECT_EQ(a->rubricGrid->row(), 0);
@@ -1045,7 +1047,7 @@ TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture
   EXPECT_TRUE(main->rubricGrid->toolTip().isEmpty());
   EXPECT_TRUE(main->rubricGrid->viewport()->toolTip().isEmpty());
   workspace->setShowHint(true);
-  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, mainWindow->browser->rubricSearchNext, mainWindow->browser->subRubricSearchNext}) {
+  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, mainWindow->browser()->rubricSearchNext, mainWindow->browser()->subRubricSearchNext}) {
     EXPECT_EQ(next->arrowType(), Qt::NoArrow);
     EXPECT_EQ(next->icon().pixmap(16, 16).toImage(), icons::named(QStringLiteral("find-next")).pixmap(16, 16).toImage());
   }

@@ -25,7 +25,10 @@
 #include "ui/AnalysisWindow.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/SearchWindow.h"
@@ -132,7 +135,7 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
   ArmWindow* main = workspace->armByBit(ArmWindow::kMainSymptom);
   ArmWindow* concomitant = workspace->armByBit(ArmWindow::kConcomitant);
 
-  Commands::of(form.get())->crossAction->trigger();
+  form->action("crossAction")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), main);
@@ -150,7 +153,7 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
   concomitant->rubricGrid->setFocus();
   settle();
   activate(form.get());
-  Commands::of(form.get())->crossAction->trigger();
+  form->action("crossAction")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), concomitant);
@@ -161,7 +164,7 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
 
 TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks) {
   openAsAtStart();
-  Browser& browser = *form->browser;
+  Browser& browser = *form->browser();
   ArmWindow* arm = workspace->armByBit(ArmWindow::kMainSymptom);
   struct Case {
     const char* name;
@@ -220,13 +223,13 @@ TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks
 
 TEST_F(KeyboardTest, LettersTypedIntoTheSearchResultsGoToTheQueryAndCtrlWClosesTheWindowOnly) {
   openAsAtStart();
-  form->browser->rubricGrid->setFocus();
-  typeFast(form->browser->rubricGrid, "bad");
-  spaceAfterPause(form->browser->rubricGrid);
+  form->browser()->rubricGrid->setFocus();
+  typeFast(form->browser()->rubricGrid, "bad");
+  spaceAfterPause(form->browser()->rubricGrid);
   ASSERT_EQ(engine().lineCount(), 1);
 
   form->showSearchWindow();
-  SearchWindow* search = form->searchWindow;
+  SearchWindow* search = form->searchWindow();
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(search));
   QTest::keyClicks(search->queryEdit, QStringLiteral("bad"));
@@ -281,17 +284,16 @@ std::multimap<QString, QString> keysOf(QWidget* window) {
 
 TEST_F(KeyboardTest, NoWindowHasOneKeyForTwoCommands) {
   openAsAtStart();
-  Commands* commands = Commands::of(form.get());
   form->showSearchWindow();
-  commands->showAnalysis();
-  commands->showHelpContents();
+  form->reportCommands()->showAnalysis();
+  form->helpCommands()->showHelpContents();
   const std::pair<const char*, QWidget*> windows[] = {
       {"main window", form.get()},
       {"remedy window", remedyText.get()},
       {"cross workspace", workspace.get()},
-      {"search window", form->searchWindow.data()},
-      {"analysis window", commands->analysisWindow()},
-      {"help window", commands->helpViewer()},
+      {"search window", form->searchWindow()},
+      {"analysis window", form->reportCommands()->analysisWindow()},
+      {"help window", form->helpCommands()->helpViewer()},
   };
   for (const auto& [what, window] : windows) {
     SCOPED_TRACE(what);
@@ -306,8 +308,8 @@ TEST_F(KeyboardTest, NoWindowHasOneKeyForTwoCommands) {
     }
   }
   // The two keys that met on one window before.
-  EXPECT_EQ(commands->hintsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+H")));
-  EXPECT_EQ(form->triadMethodAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+  EXPECT_EQ(form->action("hintsAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+H")));
+  EXPECT_EQ(form->action("triadMethodAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
 }
 
 }  // namespace

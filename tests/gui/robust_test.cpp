@@ -126,7 +126,7 @@ class LongTextTest : public guitest::MainWindowFixture {};
 TEST_F(LongTextTest, RemedyNameLongerThanTheHeadCellStopsAtTheCell) {
   writeSources("Голова\n", ("Голова\nБоль: Acon; " + std::string(200'000, 'b') + "\n").c_str());
   MainWindow& f = openMainWindow();
-  click(f.browser->rubricGrid, 0, 0);
+  click(f.browser()->rubricGrid, 0, 0);
   ASSERT_EQ(engine().caseRemedyCount(), 1);
   CaseTable* table = CaseTable::of(&f);
   ASSERT_NE(table, nullptr);
@@ -148,12 +148,12 @@ TEST_F(ShutdownTest, DatabaseThatCannotBeWrittenAtTheEndIsReportedAndLeavesNothi
   MainWindow& f = openMainWindow();
   Rubric* pain = rubric("Боль");
   ASSERT_NE(pain, nullptr);
-  click(f.browser->rubricGrid, 0, 0);
+  click(f.browser()->rubricGrid, 0, 0);
   ASSERT_EQ(engine().lineCount(), 1);
   ASSERT_EQ(f.caseSaved(), false);
 
   seam::setNextAnswer(MsgAnswer::No);
-  f.exitAction->trigger();
+  f.action("exitAction")->trigger();
   QApplication::processEvents();
   ASSERT_EQ(seam::messages().size(), 1u) << "the case question comes first";
   EXPECT_TRUE(f.terminateRequested);

@@ -14,7 +14,10 @@
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
 
@@ -65,7 +68,7 @@ class SearchWindowTest : public guitest::MainWindowFixture {
     // Ctrl+F, as the user opens the window.
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     settle();
-    window = form->searchWindow;
+    window = form->searchWindow();
     ASSERT_NE(window, nullptr);
   }
 
@@ -166,12 +169,12 @@ TEST_F(SearchWindowTest, EnterAndADoubleClickShowTheSymptomInTheBrowser) {
   search("вечером");
   keyInGrid(rowOf("Голова Боль вечером"), Qt::Key_Return);
   Rubric* pain = rubric("Боль");
-  EXPECT_EQ(form->browser->currentChapter, chapter(0));
-  EXPECT_EQ(form->browser->currentRubric, pain);
-  EXPECT_EQ(form->browser->currentSubRubric, pain->subRubric(1));
-  EXPECT_EQ(form->browser->rubricGrid->row(), 0);
-  EXPECT_EQ(form->browser->subRubricGrid->row(), 1);
-  EXPECT_EQ(form->browser->chapterList->row(), 0);
+  EXPECT_EQ(form->browser()->currentChapter, chapter(0));
+  EXPECT_EQ(form->browser()->currentRubric, pain);
+  EXPECT_EQ(form->browser()->currentSubRubric, pain->subRubric(1));
+  EXPECT_EQ(form->browser()->rubricGrid->row(), 0);
+  EXPECT_EQ(form->browser()->subRubricGrid->row(), 1);
+  EXPECT_EQ(form->browser()->chapterList->row(), 0);
 
   // A rubric of another chapter, by a double-click: the chapter is chosen.
   const int itch = rowOf("Кожа Зуд вечером");
@@ -180,25 +183,25 @@ TEST_F(SearchWindowTest, EnterAndADoubleClickShowTheSymptomInTheBrowser) {
   QTest::mouseDClick(window->resultGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
   settle();
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
-  EXPECT_EQ(form->browser->chapterList->row(), 1);
-  EXPECT_EQ(form->browser->currentRubric, rubric("Зуд вечером", 1));
-  EXPECT_EQ(form->browser->currentSubRubric, nullptr);
-  EXPECT_EQ(form->browser->rubricGrid->row(), 1);
-  EXPECT_FALSE(form->browser->rubricGrid->cellRect(1, 1).isEmpty()) << "scrolled into view";
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->chapterList->row(), 1);
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Зуд вечером", 1));
+  EXPECT_EQ(form->browser()->currentSubRubric, nullptr);
+  EXPECT_EQ(form->browser()->rubricGrid->row(), 1);
+  EXPECT_FALSE(form->browser()->rubricGrid->cellRect(1, 1).isEmpty()) << "scrolled into view";
   EXPECT_EQ(count(), QStringLiteral("Найдено: 2"));
 
   // A rubric the current method leaves out of the browser: it stays as it
   // was, and the count line says why.
   search("тошнота");
   keyInGrid(1, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
   EXPECT_TRUE(count().startsWith(QStringLiteral("Найдено: 1 — "))) << count().toStdString();
   // Under the method that lists everything it is shown.
   form->setMethod(0);
   keyInGrid(1, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(0));
-  EXPECT_EQ(form->browser->currentRubric, rubric("Тошнота"));
+  EXPECT_EQ(form->browser()->currentChapter, chapter(0));
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Тошнота"));
   EXPECT_EQ(count(), QStringLiteral("Найдено: 1"));
 }
 
@@ -223,7 +226,7 @@ TEST_F(SearchWindowTest, MarksFromTheWindowAreTheBrowsersMarks) {
   EXPECT_TRUE(cellHas(window->resultGrid, SearchWindow::kRubricCol, painRow, isGreen));
   form->setMethod(0);
   settle();
-  EXPECT_TRUE(cellHas(form->browser->rubricGrid, 0, 0, isRed)) << "the browser's tick";
+  EXPECT_TRUE(cellHas(form->browser()->rubricGrid, 0, 0, isRed)) << "the browser's tick";
 
   // A press on the mark column marks a sub-rubric; a second one unmarks it.
   auto pressMark = [&](int row) {
@@ -242,7 +245,7 @@ TEST_F(SearchWindowTest, MarksFromTheWindowAreTheBrowsersMarks) {
   EXPECT_EQ(engine().lineCount(), 1);
 
   // A mark taken off in the browser is taken off here too.
-  click(form->browser->rubricGrid, 0, 0);
+  click(form->browser()->rubricGrid, 0, 0);
   EXPECT_EQ(pain->marks, 0);
   EXPECT_EQ(engine().lineCount(), 0);
   EXPECT_FALSE(cellHas(window->resultGrid, SearchWindow::kMarkCol, painRow, isRed));
@@ -262,12 +265,11 @@ TEST_F(SearchWindowTest, ReferencesAndSymptomsWithoutRemediesAreNotMarked) {
 }
 
 TEST_F(SearchWindowTest, FontSizesReachTheResults) {
-  Commands* commands = Commands::of(form.get());
-  FontSizes sizes = commands->currentFontSizes();
+  FontSizes sizes = form->viewCommands()->currentFontSizes();
   sizes.rubricListSize = 14;
-  commands->applyFontSizes(sizes);
+  form->viewCommands()->applyFontSizes(sizes);
   EXPECT_EQ(window->resultGrid->gridFont().size, 14);
-  EXPECT_EQ(window->resultGrid->defaultRowHeight(), form->browser->rubricGrid->defaultRowHeight());
+  EXPECT_EQ(window->resultGrid->defaultRowHeight(), form->browser()->rubricGrid->defaultRowHeight());
 }
 
 TEST_F(SearchWindowTest, TextsCutAtTheCellEdgeShowWholeInTheTooltip) {
@@ -299,7 +301,7 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
   };
   const Key keys[] = {
       {"Ctrl+Alt+L", [&] { EXPECT_EQ(form->methodTag, 0); }},
-      {"Alt+T", [&] { EXPECT_EQ(form->browser->treeMode, 1); }},
+      {"Alt+T", [&] { EXPECT_EQ(form->browser()->treeMode, 1); }},
       {"Ctrl+S",
        [&] {
          ASSERT_EQ(dialogs::testing::fileDialogs().size(), 1u);
@@ -314,7 +316,7 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
       target->setFocus();
       dialogs::testing::reset();
       form->setMethod(32);
-      if (form->browser->treeMode) form->treeModeAction->trigger();
+      if (form->browser()->treeMode) form->action("treeModeAction")->trigger();
       form->terminateRequested = false;
       QTest::keySequence(target, QKeySequence(QString::fromLatin1(k.keys)));
       settle();
@@ -354,7 +356,7 @@ TEST_F(SearchAfterRebuildTest, FindsTheRepertoryRebuiltAtStart) {
   openMainWindow();
   ASSERT_TRUE(std::filesystem::exists(dir / "dat.dat.bad"));
   form->showSearchWindow();
-  SearchWindow* window = form->searchWindow;
+  SearchWindow* window = form->searchWindow();
   ASSERT_NE(window, nullptr);
   window->queryEdit->setText(QStringLiteral("зуд"));
   window->runQuery();
@@ -362,8 +364,8 @@ TEST_F(SearchAfterRebuildTest, FindsTheRepertoryRebuiltAtStart) {
   window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
   window->resultGrid->setFocus();
   key(window->resultGrid, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
-  EXPECT_EQ(form->browser->currentRubric, rubric("Зуд вечером", 1));
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Зуд вечером", 1));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
-#include "ui/Commands.h"
+#include "ui/HelpCommands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/cross/CrossResultWindow.h"
