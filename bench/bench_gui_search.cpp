@@ -38,7 +38,7 @@ struct Setup {
     marks.add(blank);
     marks.add(tick);
     events = std::make_unique<CaseEvents>(root);
-    browser = std::make_unique<Browser>(root, *events, marks, Browser::Followers());
+    browser = std::make_unique<Browser>(root, *events, marks, nullptr);
     window = std::make_unique<SearchWindow>(root, index, *events, *browser, marks);
     window->resize(1280, 900);
     window->show();

@@ -13,7 +13,6 @@
 #include "ui/RemedyTextWindow.h"
 #include "ui/RowPainting.h"
 #include "ui/RubricText.h"
-#include "ui/cross/CrossWorkspace.h"
 
 namespace {
 
@@ -28,13 +27,13 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
 
 }  // namespace
 
-Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, RemedyTextWindow* remedyText,
                  QWidget* parent)
     : QSplitter(Qt::Horizontal, parent),
       repertory_(repertory),
       events_(events),
       markImages_(markImages),
-      followers_(followers) {
+      remedyText_(remedyText) {
   buildWidgets();
   chapterList->setRowCount(std::max(1, repertory_.chapters->chapterCount()));
   // The marks show at once in the grids, whichever window changed them (the
@@ -149,11 +148,6 @@ const RubricRows& Browser::rows() const {
   return rows_;
 }
 
-std::string Browser::rubricRowText(const RowEntry& entry) {
-  if (entry.subRubric) return "     " + entry.subRubric->text;
-  if (!entry.rubric) return {};
-  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text.str();
-}
 
 int32_t Browser::rowOfEntry(const RowEntry& entry) const {
   if (entry.empty()) return -1;
@@ -170,7 +164,7 @@ void Browser::selectChapter(int32_t p) {
   currentSubRubric = nullptr;
   currentChapter = chapter;
   showFirstRubric();
-  loadChapterIntoArms();
+  emit chapterShown(currentChapter);
 }
 
 // The first row of the method's list, not the chapter's first rubric (which
@@ -214,7 +208,7 @@ void Browser::chapterListPressed(MouseButton button, ShiftState, int x, int y) {
 }
 
 void Browser::chooseChapter(int32_t p) {
-  resetCross();
+  emit listsRestarted();
   selectChapter(p);
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
@@ -222,7 +216,7 @@ void Browser::chooseChapter(int32_t p) {
   subRubricSearchBox->clear();
   enableBrowserGrids();
   scrollBrowserToTop();
-  resetArmScroll();
+  emit scrolledToTop();
   chapterList->invalidate();
   rubricGrid->invalidate();
   subRubricGrid->invalidate();
@@ -440,16 +434,16 @@ void Browser::applyMethod(int method) {
   method_ = method;
   // The grid the user typed in keeps the keyboard.
   QWidget* focus = QApplication::focusWidget();
-  resetCross();
+  emit listsRestarted();
   showFirstRubric();
-  loadChapterIntoArms();
+  emit chapterShown(currentChapter);
   rubricSearchBox->clear();
   subRubricSearchBox->clear();
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
   enableBrowserGrids();
   scrollBrowserToTop();
-  resetArmScroll();
+  emit scrolledToTop();
   if ((focus == subRubricGrid || focus == rubricGrid) && !focus->isEnabled()) focus = rubricGrid;
   if (focus && focus->window() == window() && focus->isEnabled() && !focus->hasFocus()) focus->setFocus();
   rubricGrid->invalidate();
@@ -512,24 +506,14 @@ const RemedyList* Browser::currentRemedyList() const {
 }
 
 void Browser::showRemedies() {
-  RemedyTextWindow* window = followers_.remedyText;
+  RemedyTextWindow* window = remedyText_;
   if (!window) return;
   window->show();
   if (const RemedyList* list = currentRemedyList()) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 void Browser::refreshRemedyWindow() {
-  if (followers_.remedyText && followers_.remedyText->isVisible()) showRemedies();
+  if (remedyText_ && remedyText_->isVisible()) showRemedies();
 }
 
-void Browser::resetCross() {
-  if (followers_.workspace) followers_.workspace->showEverything();
-}
 
-void Browser::loadChapterIntoArms() {
-  if (followers_.workspace) followers_.workspace->loadChapter(currentChapter);
-}
-
-void Browser::resetArmScroll() {
-  if (followers_.workspace) followers_.workspace->resetArmScroll();
-}

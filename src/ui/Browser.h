@@ -21,7 +21,6 @@
 #include "ui/RubricGrids.h"
 
 class CaseEvents;
-class CrossWorkspace;
 class QLineEdit;
 class QToolButton;
 class RemedyTextWindow;
@@ -30,14 +29,9 @@ class Browser : public QSplitter, public RubricGrids {
   Q_OBJECT
 
  public:
-  // The windows the browser moves along with it: the arms follow its chapter
-  // and method, the remedy text window its current symptom. Either may be null.
-  struct Followers {
-    CrossWorkspace* workspace = nullptr;
-    RemedyTextWindow* remedyText = nullptr;
-  };
-
-  Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+  // The remedy text window follows the browser's current symptom; it may be
+  // null. The cross arms follow its chapter and method through the signals.
+  Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, RemedyTextWindow* remedyText,
           QWidget* parent = nullptr);
 
   // ---- state ----
@@ -98,14 +92,21 @@ class Browser : public QSplitter, public RubricGrids {
   int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
   int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
 
+ signals:
+  // What the cross arms follow: a chapter chosen or a method switched brings
+  // them back to their full lists (listsRestarted), a new current chapter
+  // (chapterShown, null for none) and the lists shown from their top
+  // (scrolledToTop).
+  void listsRestarted();
+  void chapterShown(Chapter* chapter);
+  void scrolledToTop();
+
+ public:
   // ---- event handlers of the grids (public for the keyboard and for tests) ----
   void chapterListPressed(MouseButton button, ShiftState shift, int x, int y);
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void subRubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void rubricCellSelected(int col, int row);
-
-  // The text a row of the rubric grid draws (headings and sub-rubrics set in).
-  static std::string rubricRowText(const RowEntry& entry);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,15 +138,11 @@ class Browser : public QSplitter, public RubricGrids {
   void scrollBrowserToTop();
   int32_t subRubricRows() const;
   void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
-  // Calls into the cross workspace and its arms.
-  void resetCross();
-  void loadChapterIntoArms();
-  void resetArmScroll();
 
   Repertory& repertory_;
   CaseEvents& events_;
   const ImageList& markImages_;
-  Followers followers_;
+  RemedyTextWindow* remedyText_;
   int method_ = 32;
   mutable MethodRows source_{nullptr, 32};
   mutable RubricRows rows_{source_};

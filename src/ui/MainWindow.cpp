@@ -96,7 +96,13 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   caseEvents = std::make_unique<CaseEvents>(*dataRoot);
   caseRecovery = new CaseRecovery(*caseEvents, *dataRoot, statusLine_, this);
 
-  browser_ = new Browser(*dataRoot, *caseEvents, markImages_, {windows_.workspace, windows_.remedyText});
+  browser_ = new Browser(*dataRoot, *caseEvents, markImages_, windows_.remedyText);
+  // The cross arms follow the browser's chapter and method.
+  if (CrossWorkspace* workspace = windows_.workspace) {
+    connect(browser_, &Browser::listsRestarted, workspace, &CrossWorkspace::showEverything);
+    connect(browser_, &Browser::chapterShown, workspace, &CrossWorkspace::loadChapter);
+    connect(browser_, &Browser::scrolledToTop, workspace, &CrossWorkspace::resetArmScroll);
+  }
   browserCaseSplitter_->insertWidget(0, browser_);
   browserCaseSplitter_->setStretchFactor(0, 1);
   browserCaseSplitter_->setStretchFactor(1, 0);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -16,9 +17,7 @@
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
 #include "text/searchmatch.h"
-#include "ui/Browser.h"
 #include "ui/CaseEvents.h"
-#include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
 
 namespace {
@@ -44,8 +43,8 @@ class ArmWindow::Client : public QWidget {
   ArmWindow* form_;
 };
 
-ArmWindow::ArmWindow(CrossWorkspace* workspace, const QString& caption, int32_t bit)
-    : QMdiSubWindow(nullptr), armBit(bit), workspace_(workspace) {
+ArmWindow::ArmWindow(Frame frame, const QString& caption, int32_t bit)
+    : QMdiSubWindow(nullptr), armBit(bit), frame_(std::move(frame)) {
   buildWindow();
   setWindowTitle(caption);
 }
@@ -157,7 +156,7 @@ void ArmWindow::buildWindow() {
 
 int32_t ArmWindow::rubricListCount() const {
   if (!currentChapter) return 0;
-  const bool all = workspace_->showAll;
+  const bool all = frame_.showAll();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return 0;
@@ -168,7 +167,7 @@ int32_t ArmWindow::rubricListCount() const {
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
   if (!currentChapter || position < 0) return nullptr;
-  const bool all = workspace_->showAll;
+  const bool all = frame_.showAll();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return nullptr;
@@ -180,13 +179,13 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {
   if (!rubric) return 0;
-  if (!workspace_->showAll) return rubric->markedSubRubricCount(armBit);
+  if (!frame_.showAll()) return rubric->markedSubRubricCount(armBit);
   return armBit == kModality ? rubric->viewCount(kModality) : rubric->subRubricCount();
 }
 
 SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
-  if (!workspace_->showAll) return rubric->markedSubRubric(position, armBit);
+  if (!frame_.showAll()) return rubric->markedSubRubric(position, armBit);
   return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
 }
 
@@ -194,7 +193,7 @@ int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric
 
 SubRubric* ArmWindow::subRubricRowAt(int32_t row) const { return subListAt(currentRubric, row); }
 
-CaseEvents* ArmWindow::caseEvents() const { return workspace_->caseLinks().events; }
+CaseEvents* ArmWindow::caseEvents() const { return frame_.caseEvents ? frame_.caseEvents() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Operations of the workspace and the main window
@@ -285,7 +284,7 @@ void ArmWindow::listChanged() {
   repaintGrids();
 }
 
-std::string ArmWindow::rowText(const RowEntry& entry) const { return Browser::rubricRowText(entry); }
+std::string ArmWindow::rowText(const RowEntry& entry) const { return rubricRowText(entry); }
 
 void ArmWindow::setFontSize(int points) {
   for (DrawGrid* grid : {rubricGrid, subRubricGrid}) {
@@ -321,7 +320,7 @@ void ArmWindow::repaintGrids() {
 // Painting
 
 bool ArmWindow::gridShowsFocus(const DrawGrid* grid) const {
-  return grid->hasFocus() && workspace_->activeArm() == this;
+  return grid->hasFocus() && mdiArea() && mdiArea()->currentSubWindow() == this;
 }
 
 void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
@@ -333,7 +332,7 @@ void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState sta
   }
   const RowEntry entry = currentChapter ? rubricRows().at(row) : RowEntry{};
   paintRowCell(rubricGrid->canvas(), rect, col, state, entry, rowText(entry),
-               {armBit, gridShowsFocus(rubricGrid), clBlack, workspace_->caseLinks().markImages});
+               {armBit, gridShowsFocus(rubricGrid), clBlack, frame_.markImages()});
 }
 
 void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
@@ -345,13 +344,13 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
   }
   SubRubric* sub = subRubricRowAt(row);
   paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text.str() : std::string(),
-               {armBit, gridShowsFocus(subRubricGrid), clBlack, workspace_->caseLinks().markImages});
+               {armBit, gridShowsFocus(subRubricGrid), clBlack, frame_.markImages()});
 }
 
 // ---------------------------------------------------------------------------
 // Presses and marks
 
-void ArmWindow::setMarkButton(bool down) { workspace_->markToggleButton->setChecked(down); }
+void ArmWindow::setMarkButton(bool down) { emit markShown(down); }
 
 void ArmWindow::toggleMark(Rubric* rubric, SubRubric* subRubric) {
   if (CaseEvents* events = caseEvents()) events->toggle(subRubric ? nullptr : rubric, subRubric, armBit);
@@ -372,7 +371,7 @@ void ArmWindow::pressRubricCell(int col, int row) {
   if (!currentChapter) return;
   if (row < 0 || row >= rubricRows().count()) return;
   const RowEntry item = rubricRows().at(row);
-  workspace_->activeArmBit = armBit;
+  emit armPressed(armBit);
   currentRubric = item.rubric;
   currentSubRubric = item.subRubric;
   subRubricSearchBox->setEnabled(false);
@@ -401,7 +400,7 @@ void ArmWindow::pressRubricCell(int col, int row) {
   }
   setMarkButton((item.marks() & armBit) != 0);
   repaintGrids();
-  workspace_->refreshRemedyText();
+  emit symptomChanged();
 }
 
 void ArmWindow::pressSubRubricCell(int col, int row) {
@@ -419,9 +418,9 @@ void ArmWindow::pressSubRubricCell(int col, int row) {
   currentSubRubric = sub;
   // The remedy window follows the arm whose symptom was pressed last, in
   // either grid.
-  workspace_->activeArmBit = armBit;
+  emit armPressed(armBit);
   setMarkButton((sub->marks & armBit) != 0);
-  workspace_->refreshRemedyText();
+  emit symptomChanged();
   subRubricGrid->invalidate();
 }
 
@@ -450,7 +449,7 @@ void ArmWindow::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
       break;
     case kKeyRight:
       key = 0;
-      workspace_->activateNextArm();
+      emit nextArmRequested();
       break;
     case kKeyEscape:
       key = 0;

@@ -204,7 +204,15 @@ void CrossWorkspace::createArms() {
   const bool singleList = twoListsButton->isVisibleTo(toolStrip);
   ArmWindow* last = nullptr;
   for (const Arm& a : order) {
-    last = new ArmWindow(this, a.caption, a.bit);
+    ArmWindow::Frame frame;
+    frame.showAll = [this] { return showAll; };
+    frame.caseEvents = [this] { return links_.events; };
+    frame.markImages = [this] { return links_.markImages; };
+    last = new ArmWindow(std::move(frame), a.caption, a.bit);
+    connect(last, &ArmWindow::armPressed, this, [this](int32_t bit) { activeArmBit = bit; });
+    connect(last, &ArmWindow::symptomChanged, this, &CrossWorkspace::refreshRemedyText);
+    connect(last, &ArmWindow::markShown, markToggleButton, &QToolButton::setChecked);
+    connect(last, &ArmWindow::nextArmRequested, this, &CrossWorkspace::activateNextArm);
     last->setShowHint(showHint_);
     if (armFontSize_ > 0) last->setFontSize(armFontSize_);
     if (a.bit == ArmWindow::kModality) last->generalModality = generalModalityButton->isChecked();
