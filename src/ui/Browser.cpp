@@ -136,7 +136,9 @@ void Browser::buildWidgets() {
     return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
   };
 
-  connectSearch(this);
+  connectSearch(this, {[this](int32_t start, std::string_view text) { return findRubricRow(start, text); },
+                       [this](int32_t start, std::string_view text) { return findSubRubricRow(start, text); },
+                       [this] { return rows().count(); }, [this] { return subRubricRows(); }});
 }
 
 // ---------------------------------------------------------------------------

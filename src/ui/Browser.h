@@ -89,8 +89,9 @@ class Browser : public QSplitter, public RubricGrids {
   // When the remedy text window is shown, refills it as showRemedies does.
   void refreshRemedyWindow();
 
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
+  // The first row from `start` on whose text matches, or -1.
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
 
  signals:
   // What the cross arms follow: a chapter chosen or a method switched brings
@@ -110,8 +111,6 @@ class Browser : public QSplitter, public RubricGrids {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  int32_t rubricRowsNow() const override { return rows().count(); }
-  int32_t subRubricRowsNow() const override { return subRubricRows(); }
 
  private:
   void buildWidgets();

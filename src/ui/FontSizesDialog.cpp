@@ -77,7 +77,7 @@ bool FontSizesDialog::choose(FontSizes& sizes, QWidget* parent) {
   FontSizesDialog dialog(sizes, parent);
   const int result = dialogs::execDialog(dialog);
   if (dialog.isVisible()) dialog.done(result);  // closed by the caller's answer, not by a button
-  if (dialog.result() != QDialog::Accepted) return false;
+  if (result != QDialog::Accepted) return false;
   sizes = dialog.chosenSizes();
   return true;
 }

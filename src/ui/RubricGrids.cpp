@@ -25,29 +25,26 @@ DrawGrid* newRubricGrid(QWidget* parent, const char* name, GridOptions options) 
 
 void RubricGrids::findNextRubric() {
   searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow,
-                  [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
-                  [this] { return rubricRowsNow(); });
+                  lookup_.findRubric, lookup_.countRubrics);
 }
 
 void RubricGrids::findNextSubRubric() {
   searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
-                  [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
-                  [this] { return subRubricRowsNow(); });
+                  lookup_.findSubRubric, lookup_.countSubRubrics);
 }
 
 void RubricGrids::rubricSearchChanged() {
   searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow,
-                    [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
-                    [this] { return rubricRowsNow(); });
+                    lookup_.findRubric, lookup_.countRubrics);
 }
 
 void RubricGrids::subRubricSearchChanged() {
   searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
-                    [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
-                    [this] { return subRubricRowsNow(); });
+                    lookup_.findSubRubric, lookup_.countSubRubrics);
 }
 
-void RubricGrids::connectSearch(QObject* context) {
+void RubricGrids::connectSearch(QObject* context, RowLookup lookup) {
+  lookup_ = std::move(lookup);
   QObject::connect(rubricSearchNext, &QToolButton::clicked, context, [this] { findNextRubric(); });
   QObject::connect(subRubricSearchNext, &QToolButton::clicked, context, [this] { findNextSubRubric(); });
   QObject::connect(rubricSearchBox, &QLineEdit::textChanged, context, [this] { rubricSearchChanged(); });

@@ -31,9 +31,6 @@ class RubricGrids {
   DrawGrid* rubricGrid = nullptr;
   DrawGrid* subRubricGrid = nullptr;
 
-  // The first row from `start` on whose text matches, or -1.
-  virtual int32_t findRubricRow(int32_t start, std::string_view searchText) const = 0;
-  virtual int32_t findSubRubricRow(int32_t start, std::string_view searchText) const = 0;
   // The next-match step (the "next" button, Ctrl+Enter) and the text-change
   // step of each box.
   void findNextRubric();
@@ -42,12 +39,20 @@ class RubricGrids {
   void subRubricSearchChanged();
 
  protected:
-  // The rows each grid's list has now.
-  virtual int32_t rubricRowsNow() const = 0;
-  virtual int32_t subRubricRowsNow() const = 0;
+  // How the window that holds the grids finds a matching row (the first
+  // from `start` on, or -1) and counts the rows each grid's list has now.
+  struct RowLookup {
+    SearchRowFinder findRubric;
+    SearchRowFinder findSubRubric;
+    SearchRowCounter countRubrics;
+    SearchRowCounter countSubRubrics;
+  };
   // Wires the boxes and buttons to the steps; `context` owns the connections.
-  void connectSearch(QObject* context);
+  void connectSearch(QObject* context, RowLookup lookup);
   // Ctrl+Enter in either box runs that box's next-match step; true when the
   // event was that key.
   bool searchKey(const QObject* watched, const QEvent& event);
+
+ private:
+  RowLookup lookup_;
 };

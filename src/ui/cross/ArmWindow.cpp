@@ -134,7 +134,9 @@ void ArmWindow::buildWindow() {
     return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, sub->text) : QString();
   };
 
-  connectSearch(this);
+  connectSearch(this, {[this](int32_t start, std::string_view text) { return findRubricRow(start, text); },
+                       [this](int32_t start, std::string_view text) { return findSubRubricRow(start, text); },
+                       [this] { return rubricRows().count(); }, [this] { return subRubricRowCount(); }});
 
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
@@ -156,7 +158,7 @@ void ArmWindow::buildWindow() {
 
 int32_t ArmWindow::rubricListCount() const {
   if (!currentChapter) return 0;
-  const bool all = frame_.showAll();
+  const bool all = frame_.listsEverything();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return 0;
@@ -167,7 +169,7 @@ int32_t ArmWindow::rubricListCount() const {
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
   if (!currentChapter || position < 0) return nullptr;
-  const bool all = frame_.showAll();
+  const bool all = frame_.listsEverything();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return nullptr;
@@ -179,13 +181,13 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {
   if (!rubric) return 0;
-  if (!frame_.showAll()) return rubric->markedSubRubricCount(armBit);
+  if (!frame_.listsEverything()) return rubric->markedSubRubricCount(armBit);
   return armBit == kModality ? rubric->viewCount(kModality) : rubric->subRubricCount();
 }
 
 SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
-  if (!frame_.showAll()) return rubric->markedSubRubric(position, armBit);
+  if (!frame_.listsEverything()) return rubric->markedSubRubric(position, armBit);
   return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
 }
 
@@ -193,7 +195,7 @@ int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric
 
 SubRubric* ArmWindow::subRubricRowAt(int32_t row) const { return subListAt(currentRubric, row); }
 
-CaseEvents* ArmWindow::caseEvents() const { return frame_.caseEvents ? frame_.caseEvents() : nullptr; }
+CaseEvents* ArmWindow::caseEvents() const { return frame_.markingCase ? frame_.markingCase() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Operations of the workspace and the main window
@@ -332,7 +334,7 @@ void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState sta
   }
   const RowEntry entry = currentChapter ? rubricRows().at(row) : RowEntry{};
   paintRowCell(rubricGrid->canvas(), rect, col, state, entry, rowText(entry),
-               {armBit, gridShowsFocus(rubricGrid), clBlack, frame_.markImages()});
+               {armBit, gridShowsFocus(rubricGrid), clBlack, frame_.tickImages()});
 }
 
 void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
@@ -344,7 +346,7 @@ void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState 
   }
   SubRubric* sub = subRubricRowAt(row);
   paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text.str() : std::string(),
-               {armBit, gridShowsFocus(subRubricGrid), clBlack, frame_.markImages()});
+               {armBit, gridShowsFocus(subRubricGrid), clBlack, frame_.tickImages()});
 }
 
 // ---------------------------------------------------------------------------

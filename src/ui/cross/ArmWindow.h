@@ -45,11 +45,11 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   // press; the arm tells the workspace what happened through its signals.
   struct Frame {
     // true: the arm lists the whole view of its bit; false: only what it marked.
-    std::function<bool()> showAll;
+    std::function<bool()> listsEverything;
     // The case the arm marks into, and the mark images (image 1: the tick);
     // null until the main window hands them over.
-    std::function<CaseEvents*()> caseEvents;
-    std::function<const ImageList*()> markImages;
+    std::function<CaseEvents*()> markingCase;
+    std::function<const ImageList*()> tickImages;
   };
   ArmWindow(Frame frame, const QString& caption, int32_t bit);
   ~ArmWindow() override;
@@ -103,8 +103,9 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   int32_t subRubricRowCount() const;
   SubRubric* subRubricRowAt(int32_t row) const;
 
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
+  // The first row from `start` on whose text matches, or -1.
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
 
   // ---- presses (the grids' handlers; public for the workspace and tests) ----
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
@@ -133,8 +134,6 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  int32_t rubricRowsNow() const override { return rubricRows().count(); }
-  int32_t subRubricRowsNow() const override { return subRubricRowCount(); }
 
  private:
   class Client;

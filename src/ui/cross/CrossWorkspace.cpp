@@ -205,9 +205,9 @@ void CrossWorkspace::createArms() {
   ArmWindow* last = nullptr;
   for (const Arm& a : order) {
     ArmWindow::Frame frame;
-    frame.showAll = [this] { return showAll; };
-    frame.caseEvents = [this] { return links_.events; };
-    frame.markImages = [this] { return links_.markImages; };
+    frame.listsEverything = [this] { return showAll; };
+    frame.markingCase = [this] { return links_.events; };
+    frame.tickImages = [this] { return links_.markImages; };
     last = new ArmWindow(std::move(frame), a.caption, a.bit);
     connect(last, &ArmWindow::armPressed, this, [this](int32_t bit) { activeArmBit = bit; });
     connect(last, &ArmWindow::symptomChanged, this, &CrossWorkspace::refreshRemedyText);
