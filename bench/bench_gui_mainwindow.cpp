@@ -53,9 +53,9 @@ Setup& setup() {
 }
 
 void paintAll(MainWindow& form) {
-  form.browser()->chapterList->repaintNow();
-  form.browser()->rubricGrid->repaintNow();
-  form.browser()->subRubricGrid->repaintNow();
+  form.browser()->chapterList()->repaintNow();
+  form.browser()->rubricGrid()->repaintNow();
+  form.browser()->subRubricGrid()->repaintNow();
   form.casePanel()->repaint();
 }
 
@@ -104,11 +104,11 @@ void bench_gui_mark_toggle(benchmark::State& state) {
   int row = -1;
   for (int r = 0; r < form->browser()->rows().count(); ++r)
     if (form->browser()->rows().at(r).rubric == rubrics[0].second) row = r;
-  form->browser()->rubricGrid->setTopRow(row);
-  const Rect cell = form->browser()->rubricGrid->cellRect(0, row);
+  form->browser()->rubricGrid()->setTopRow(row);
+  const Rect cell = form->browser()->rubricGrid()->cellRect(0, row);
   for (auto _ : state) {
     // The press repaints what it changed; the event loop paints the rest.
-    form->browser()->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
+    form->browser()->rubricGrid()->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
   // Each toggle leaves an unsaved case of 40 or 41 lines, so each one wrote
@@ -139,10 +139,10 @@ void bench_gui_search_keystroke(benchmark::State& state) {
   const QString letter = QStringLiteral("ъ");
   for (auto _ : state) {
     state.PauseTiming();
-    form->browser()->rubricSearchBox->clear();
+    form->browser()->rubricSearchBox()->clear();
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
-    QApplication::sendEvent(form->browser()->rubricGrid, &press);
+    QApplication::sendEvent(form->browser()->rubricGrid(), &press);
     QApplication::processEvents();
   }
   state.counters["rows"] = bestRows;

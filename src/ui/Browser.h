@@ -41,12 +41,12 @@ class Browser : public QSplitter, public RubricGrids {
   uint8_t treeMode = 0;
 
   // ---- controls, by what they are ----
-  DrawGrid* chapterList = nullptr;
-  QSplitter* rubricSplitter = nullptr;  // rubricPanel | subRubricPanel
-  QWidget* rubricPanel = nullptr;  // rubric search strip and rubric grid
-  QWidget* subRubricPanel = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
-  QWidget* rubricSearchStrip = nullptr;
-  QWidget* subRubricSearchStrip = nullptr;
+  DrawGrid* chapterList() const { return chapterList_; }
+  QSplitter* rubricSplitter() const { return rubricSplitter_; }  // rubricPanel | subRubricPanel
+  QWidget* rubricPanel() const { return rubricPanel_; }  // rubric search strip and rubric grid
+  QWidget* subRubricPanel() const { return subRubricPanel_; }  // sub-rubric search strip and grid; hidden in tree mode
+  QWidget* rubricSearchStrip() const { return rubricSearchStrip_; }
+  QWidget* subRubricSearchStrip() const { return subRubricSearchStrip_; }
   // (rubricGrid lists the rubrics, subRubricGrid the sub-rubrics of currentRubric)
 
   // The rows of the rubric grid: the method's view of the current chapter,
@@ -113,6 +113,12 @@ class Browser : public QSplitter, public RubricGrids {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  DrawGrid* chapterList_ = nullptr;
+  QSplitter* rubricSplitter_ = nullptr;
+  QWidget* rubricPanel_ = nullptr;
+  QWidget* subRubricPanel_ = nullptr;
+  QWidget* rubricSearchStrip_ = nullptr;
+  QWidget* subRubricSearchStrip_ = nullptr;
   void buildWidgets();
   void drawChapterCell(int col, int row, const Rect& rect, CellState state);
   void drawRubricCell(int col, int row, const Rect& rect, CellState state);

@@ -40,25 +40,25 @@ class CaseTable : public QWidget {
   static CaseTable* of(const QObject* form);
 
   // ---- controls, by what they are ----
-  QWidget* caseToolStrip = nullptr;  // 136 pixels at the top
-  QToolButton* lineOffButton = nullptr;  // down while the selected line is counted
-  QToolButton* deleteLineButton = nullptr;
-  QToolButton* totalsButton = nullptr;
-  QToolButton* sortByMatchesButton = nullptr;
-  QToolButton* sortByGradeSumButton = nullptr;
-  QToolButton* sortByGradientButton = nullptr;
-  QLabel* matchCountLabel = nullptr;  // "Количество совпадений", sort mode 0
-  QLabel* gradeSumLabel = nullptr;  // "Сумма", sort mode 1
-  QLabel* gradientSumLabel = nullptr;  // "Градиентная сумма", sort mode 2
-  QLabel* caseNameLabel = nullptr;  // the case name
-  QLabel* remedyCaption = nullptr;  // "Препарат:"
-  QLabel* remedyNameLabel = nullptr;  // the remedy under the mouse in caseRemedyHeads
-  DrawGrid* caseRemedyHeads = nullptr;
-  QWidget* pathSplitter = nullptr;  // between caseLines and caseGrades
-  DrawGrid* caseGrades = nullptr;
-  DrawGrid* caseLines = nullptr;
+  QWidget* caseToolStrip() const { return caseToolStrip_; }  // 136 pixels at the top
+  QToolButton* lineOffButton() const { return lineOffButton_; }  // down while the selected line is counted
+  QToolButton* deleteLineButton() const { return deleteLineButton_; }
+  QToolButton* totalsButton() const { return totalsButton_; }
+  QToolButton* sortByMatchesButton() const { return sortByMatchesButton_; }
+  QToolButton* sortByGradeSumButton() const { return sortByGradeSumButton_; }
+  QToolButton* sortByGradientButton() const { return sortByGradientButton_; }
+  QLabel* matchCountLabel() const { return matchCountLabel_; }  // "Количество совпадений", sort mode 0
+  QLabel* gradeSumLabel() const { return gradeSumLabel_; }  // "Сумма", sort mode 1
+  QLabel* gradientSumLabel() const { return gradientSumLabel_; }  // "Градиентная сумма", sort mode 2
+  QLabel* caseNameLabel() const { return caseNameLabel_; }  // the case name
+  QLabel* remedyCaption() const { return remedyCaption_; }  // "Препарат:"
+  QLabel* remedyNameLabel() const { return remedyNameLabel_; }  // the remedy under the mouse in caseRemedyHeads
+  DrawGrid* caseRemedyHeads() const { return caseRemedyHeads_; }
+  QWidget* pathSplitter() const { return pathSplitter_; }  // between caseLines and caseGrades
+  DrawGrid* caseGrades() const { return caseGrades_; }
+  DrawGrid* caseLines() const { return caseLines_; }
   // Edit menu item "Выделить" (Insert): switches the selected line off or on.
-  QAction* lineOffAction = nullptr;
+  QAction* lineOffAction() const { return lineOffAction_; }
 
   // True: only the match count under the names; false: matches, sum and
   // gradient sum. Changed only by toggleTotals.
@@ -111,6 +111,24 @@ class CaseTable : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* caseToolStrip_ = nullptr;
+  QToolButton* lineOffButton_ = nullptr;
+  QToolButton* deleteLineButton_ = nullptr;
+  QToolButton* totalsButton_ = nullptr;
+  QToolButton* sortByMatchesButton_ = nullptr;
+  QToolButton* sortByGradeSumButton_ = nullptr;
+  QToolButton* sortByGradientButton_ = nullptr;
+  QLabel* matchCountLabel_ = nullptr;
+  QLabel* gradeSumLabel_ = nullptr;
+  QLabel* gradientSumLabel_ = nullptr;
+  QLabel* caseNameLabel_ = nullptr;
+  QLabel* remedyCaption_ = nullptr;
+  QLabel* remedyNameLabel_ = nullptr;
+  DrawGrid* caseRemedyHeads_ = nullptr;
+  QWidget* pathSplitter_ = nullptr;
+  DrawGrid* caseGrades_ = nullptr;
+  DrawGrid* caseLines_ = nullptr;
+  QAction* lineOffAction_ = nullptr;
   class SplitterBar;
   friend class SplitterBar;
   class TableGrid;

@@ -24,12 +24,12 @@ class RubricGrids {
 
   int32_t rubricSearchRow = -1;  // the row the rubric search found last, or -1
   int32_t subRubricSearchRow = -1;
-  QLineEdit* rubricSearchBox = nullptr;
-  QToolButton* rubricSearchNext = nullptr;
-  QLineEdit* subRubricSearchBox = nullptr;
-  QToolButton* subRubricSearchNext = nullptr;
-  DrawGrid* rubricGrid = nullptr;
-  DrawGrid* subRubricGrid = nullptr;
+  QLineEdit* rubricSearchBox() const { return rubricSearchBox_; }
+  QToolButton* rubricSearchNext() const { return rubricSearchNext_; }
+  QLineEdit* subRubricSearchBox() const { return subRubricSearchBox_; }
+  QToolButton* subRubricSearchNext() const { return subRubricSearchNext_; }
+  DrawGrid* rubricGrid() const { return rubricGrid_; }
+  DrawGrid* subRubricGrid() const { return subRubricGrid_; }
 
   // The next-match step (the "next" button, Ctrl+Enter) and the text-change
   // step of each box.
@@ -39,6 +39,12 @@ class RubricGrids {
   void subRubricSearchChanged();
 
  protected:
+  QLineEdit* rubricSearchBox_ = nullptr;
+  QToolButton* rubricSearchNext_ = nullptr;
+  QLineEdit* subRubricSearchBox_ = nullptr;
+  QToolButton* subRubricSearchNext_ = nullptr;
+  DrawGrid* rubricGrid_ = nullptr;
+  DrawGrid* subRubricGrid_ = nullptr;
   // How the window that holds the grids finds a matching row (the first
   // from `start` on, or -1) and counts the rows each grid's list has now.
   struct RowLookup {

@@ -214,21 +214,21 @@ void ViewCommands::applyLayout(bool browserShown) {
   QSplitter* splitter = parts_.browserCaseSplitter;
   Browser* browser = parts_.browser;
   if (!browserShown) {
-    if (browser->isVisible()) browserHeight_ = browser->chapterList->height();
-    browser->chapterList->hide();
-    browser->rubricGrid->hide();
-    browser->subRubricGrid->hide();
+    if (browser->isVisible()) browserHeight_ = browser->chapterList()->height();
+    browser->chapterList()->hide();
+    browser->rubricGrid()->hide();
+    browser->subRubricGrid()->hide();
     browser->hide();  // the case panel takes the free area
     return;
   }
   const bool wasHidden = browser->isHidden();
-  browser->chapterList->show();
-  browser->rubricGrid->show();
-  browser->subRubricGrid->show();
+  browser->chapterList()->show();
+  browser->rubricGrid()->show();
+  browser->subRubricGrid()->show();
   browser->show();
   // The case panel sits below the browser, which keeps the chapter list's
   // height; the case panel has the rest.
-  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : browser->chapterList->height();
+  const int browserHeight = wasHidden && browserHeight_ >= 0 ? browserHeight_ : browser->chapterList()->height();
   const int space = std::max(0, splitter->height() - splitter->handleWidth());
   const int top = std::clamp(browserHeight, 0, space);
   splitter->setSizes({top, space - top});
@@ -239,8 +239,8 @@ void ViewCommands::applyLayout(bool browserShown) {
 
 FontSizes ViewCommands::currentFontSizes() const {
   FontSizes sizes = FontSizes::current;
-  sizes.chapterListSize = parts_.browser->chapterList->gridFont().size;
-  sizes.rubricListSize = parts_.browser->rubricGrid->gridFont().size;
+  sizes.chapterListSize = parts_.browser->chapterList()->gridFont().size;
+  sizes.rubricListSize = parts_.browser->rubricGrid()->gridFont().size;
   if (const CaseTable* table = parts_.caseTable) sizes.caseTableSize = table->caseTableFontSize();
   return sizes;
 }
@@ -253,15 +253,15 @@ void ViewCommands::chooseFontSizes() {
 }
 
 void ViewCommands::applyChapterListSize(int size) {
-  DrawGrid* list = parts_.browser->chapterList;
+  DrawGrid* list = parts_.browser->chapterList();
   list->setFontSize(size);
   list->setDefaultRowHeight(rowHeightFor(toQFont(list->gridFont())));
   list->invalidate();
 }
 
 void ViewCommands::applyRubricListSize(int size) {
-  DrawGrid* rubrics = parts_.browser->rubricGrid;
-  DrawGrid* subRubrics = parts_.browser->subRubricGrid;
+  DrawGrid* rubrics = parts_.browser->rubricGrid();
+  DrawGrid* subRubrics = parts_.browser->subRubricGrid();
   rubrics->setFontSize(size);
   subRubrics->setFontSize(size);
   const int height = rowHeightFor(toQFont(rubrics->gridFont()));

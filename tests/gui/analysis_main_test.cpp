@@ -142,7 +142,7 @@ class AnalysisMainTest : public guitest::MainWindowFixture {
     ASSERT_TRUE(form->browser()->showSymptom(0, big[k], -1));
     settle();
     const int before = engine().lineCount();
-    click(form->browser()->rubricGrid, 0, form->browser()->rubricGrid->row());
+    click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
     ASSERT_EQ(engine().lineCount(), before + 1);
   }
 
@@ -200,7 +200,7 @@ TEST_F(AnalysisMainTest, MenuKeyAndBothToolButtonsOpenTheWindowOnTheCase) {
       form->raise();
       ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
       QApplication::processEvents();
-      QTest::keySequence(form->browser()->rubricGrid, QKeySequence(how));
+      QTest::keySequence(form->browser()->rubricGrid(), QKeySequence(how));
     }
     settle();
     AnalysisWindow* w = form->reportCommands()->analysisWindow();
@@ -231,17 +231,17 @@ TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
   EXPECT_NE(w->analysis().remedies, before.remedies);
   expectChartShows(w->analysis());
   // Unmarked again: back to the case before.
-  click(form->browser()->rubricGrid, 0, form->browser()->rubricGrid->row());
+  click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
   EXPECT_EQ(w->analysis().remedies, before.remedies);
   markInBrowser(6);
 
   // The sort-mode controls of the case table re-rank the chart.
   CaseTable* table = CaseTable::of(form.get());
   ASSERT_NE(table, nullptr);
-  QTest::mouseClick(table->totalsButton, Qt::LeftButton);  // the full totals offer all three modes
+  QTest::mouseClick(table->totalsButton(), Qt::LeftButton);  // the full totals offer all three modes
   settle();
   std::vector<std::vector<std::string>> orders;
-  for (QToolButton* button : {table->sortByGradientButton, table->sortByGradeSumButton, table->sortByMatchesButton}) {
+  for (QToolButton* button : {table->sortByGradientButton(), table->sortByGradeSumButton(), table->sortByMatchesButton()}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
@@ -421,7 +421,7 @@ TEST_F(AnalysisMainTest, NoTitleOfTheRepertoryKeepsATag) {
   const int32_t activity = 6;  // "ACTIVITY, desires (See Industrious)<I>fruitless"
   ASSERT_TRUE(form->browser()->showSymptom(0, activity, -1));
   settle();
-  click(form->browser()->rubricGrid, 0, form->browser()->rubricGrid->row());
+  click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
   form->reportCommands()->showAnalysis();
   AnalysisWindow* w = form->reportCommands()->analysisWindow();
   ASSERT_EQ(w->analysis().lines.size(), 1u);
@@ -502,7 +502,7 @@ TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
     if (c->rubric(i)->reference || c->rubric(i)->remedies->gradeOf(remedy) < 3) continue;
     ASSERT_TRUE(form->browser()->showSymptom(0, i, -1));
     settle();
-    click(form->browser()->rubricGrid, 0, form->browser()->rubricGrid->row());
+    click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
     ++marked;
   }
   form->caseEvents->setSortMode(2);
@@ -513,12 +513,12 @@ TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
   int32_t widest = 0;
   for (int32_t p = 0; p < engine().caseRemedyCount(); ++p) widest = std::max(widest, engine().gradientSum(p));
   ASSERT_GE(widest, 1000) << "a case whose gradient sums need four digits";
-  Canvas& canvas = table->caseRemedyHeads->canvas();
-  canvas.font = table->caseRemedyHeads->gridFont();
-  EXPECT_GE(table->caseRemedyHeads->colWidth(0), canvas.textWidth(std::to_string(widest)) + 2);
-  EXPECT_EQ(table->caseGrades->colWidth(0), table->caseRemedyHeads->colWidth(0));
+  Canvas& canvas = table->caseRemedyHeads()->canvas();
+  canvas.font = table->caseRemedyHeads()->gridFont();
+  EXPECT_GE(table->caseRemedyHeads()->colWidth(0), canvas.textWidth(std::to_string(widest)) + 2);
+  EXPECT_EQ(table->caseGrades()->colWidth(0), table->caseRemedyHeads()->colWidth(0));
 
-  DrawGrid* lines = table->caseLines;
+  DrawGrid* lines = table->caseLines();
   const int before = lines->width(), markAndLetter = lines->colWidth(0) + lines->colWidth(1);
   const Rect title = lines->cellRect(2, 0);
   QWidget* view = lines->viewport();

@@ -152,7 +152,7 @@ class CommandsTest : public guitest::MainWindowFixture {
     form->activateWindow();
     form->raise();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->browser()->rubricGrid->setFocus();
+    form->browser()->rubricGrid()->setFocus();
   }
 
   // A shortcut typed into the window, or a click of the named tool button.
@@ -161,7 +161,7 @@ class CommandsTest : public guitest::MainWindowFixture {
       button->click();
     } else {
       activate();
-      QTest::keySequence(form->browser()->rubricGrid, QKeySequence(how));
+      QTest::keySequence(form->browser()->rubricGrid(), QKeySequence(how));
     }
     settle();
   }
@@ -795,14 +795,14 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   cross->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(cross.get()));
   ArmWindow* arm = cross->armByBit(ArmWindow::kMainSymptom);
-  cross->armArea->setActiveSubWindow(arm);
-  arm->rubricGrid->setFocus();
-  arm->pressCurrentRow(arm->rubricGrid, 1, 0, 1);
+  cross->armArea()->setActiveSubWindow(arm);
+  arm->rubricGrid()->setFocus();
+  arm->pressCurrentRow(arm->rubricGrid(), 1, 0, 1);
   ASSERT_NE(arm->currentRubric, nullptr);
   const std::string armSymptom = arm->currentRubric->text.str();
   form->browser()->currentRubric = rubric("Головокружение");
   ASSERT_NE(armSymptom, form->browser()->currentRubric->text.str());
-  QTest::keySequence(arm->rubricGrid, QKeySequence(u("Ctrl+P")));
+  QTest::keySequence(arm->rubricGrid(), QKeySequence(u("Ctrl+P")));
   EXPECT_EQ(asked, 1);
   EXPECT_NE(richOut->plainText().find(armSymptom), std::string::npos);
   fs::remove(dir / "report.pdf");
@@ -834,20 +834,20 @@ TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackO
 
   invoke(u("Ctrl+R"));  // starts unchecked while the browser shows
   EXPECT_TRUE(form->action("browserHiddenAction")->isChecked());
-  EXPECT_TRUE(f.browser()->chapterList->isVisible());
+  EXPECT_TRUE(f.browser()->chapterList()->isVisible());
   EXPECT_NEAR(f.browser()->height(), browser, 1);
 
   invoke(u("Ctrl+R"));
   EXPECT_FALSE(form->action("browserHiddenAction")->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList), static_cast<QWidget*>(f.browser()->rubricGrid),
-                     static_cast<QWidget*>(f.browser()->subRubricGrid)})
+  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList()), static_cast<QWidget*>(f.browser()->rubricGrid()),
+                     static_cast<QWidget*>(f.browser()->subRubricGrid())})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_EQ(f.casePanel()->height(), f.browserCaseSplitter()->height()) << "the case panel fills the window";
 
   invoke(u("Ctrl+R"));
   EXPECT_TRUE(form->action("browserHiddenAction")->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList), static_cast<QWidget*>(f.browser()->rubricGrid),
-                     static_cast<QWidget*>(f.browser()->subRubricGrid)})
+  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList()), static_cast<QWidget*>(f.browser()->rubricGrid()),
+                     static_cast<QWidget*>(f.browser()->subRubricGrid())})
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_NEAR(f.browser()->height(), browser, 1);
   EXPECT_NEAR(f.casePanel()->height(), space - browser, 1);
@@ -901,7 +901,7 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
   EXPECT_EQ(f.statusLine()->currentMessage(), u("Без черты"));
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(f.browser()->chapterList->viewport(), &enter);
+  QApplication::sendEvent(f.browser()->chapterList()->viewport(), &enter);
   EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел"));
 
   form->viewCommands()->toggleHints();
@@ -1027,10 +1027,10 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
       auto* dialog = qobject_cast<FontSizesDialog*>(&d);
       EXPECT_NE(dialog, nullptr);
       if (!dialog) return int(QDialog::Rejected);
-      shown.push_back({dialog->chapterSizeBox->currentText().toInt(), dialog->rubricSizeBox->currentText().toInt(),
-                       dialog->caseSizeBox->currentText().toInt()});
+      shown.push_back({dialog->chapterSizeBox()->currentText().toInt(), dialog->rubricSizeBox()->currentText().toInt(),
+                       dialog->caseSizeBox()->currentText().toInt()});
       const std::pair<QComboBox*, int> picks[] = {
-          {dialog->chapterSizeBox, chapters}, {dialog->rubricSizeBox, rubrics}, {dialog->caseSizeBox, caseTable}};
+          {dialog->chapterSizeBox(), chapters}, {dialog->rubricSizeBox(), rubrics}, {dialog->caseSizeBox(), caseTable}};
       for (auto [box, size] : picks) {
         box->setCurrentIndex(size - FontSizesDialog::kMinSize);
         emit box->activated(box->currentIndex());
@@ -1044,14 +1044,14 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   answer(8, 8, 8, "okButton");
   form->action("fontSizesAction")->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the default fonts";
-  EXPECT_EQ(f.browser()->chapterList->defaultRowHeight(), rowHeightFor("Arial", 8));
-  EXPECT_EQ(f.browser()->rubricGrid->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser()->chapterList()->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser()->rubricGrid()->defaultRowHeight(), rowHeightFor("Arial", 8));
 
   answer(12, 16, 10, "okButton");
   form->action("fontSizesAction")->trigger();
-  EXPECT_EQ(f.browser()->chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.browser()->chapterList->defaultRowHeight(), rowHeightFor("Arial", 12));
-  for (DrawGrid* grid : {f.browser()->rubricGrid, f.browser()->subRubricGrid}) {
+  EXPECT_EQ(f.browser()->chapterList()->gridFont().size, 12);
+  EXPECT_EQ(f.browser()->chapterList()->defaultRowHeight(), rowHeightFor("Arial", 12));
+  for (DrawGrid* grid : {f.browser()->rubricGrid(), f.browser()->subRubricGrid()}) {
     EXPECT_EQ(grid->gridFont().size, 16);
     EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
   }
@@ -1059,18 +1059,18 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   EXPECT_NE(richOut->plainText().find("Acon, BELL"), std::string::npos) << "the shown remedies come back";
   EXPECT_EQ(table->caseTableFontSize(), 10);
   for (ArmWindow* arm : cross->arms()) {
-    EXPECT_EQ(arm->rubricGrid->gridFont().size, 16);
-    EXPECT_EQ(arm->subRubricGrid->gridFont().size, 16);
+    EXPECT_EQ(arm->rubricGrid()->gridFont().size, 16);
+    EXPECT_EQ(arm->subRubricGrid()->gridFont().size, 16);
   }
 
   // Cancel: the dialog shows the sizes in use and changes nothing.
   answer(9, 9, 9, "cancelButton");
   form->action("fontSizesAction")->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{12, 16, 10}));
-  EXPECT_EQ(f.browser()->chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.browser()->rubricGrid->gridFont().size, 16);
+  EXPECT_EQ(f.browser()->chapterList()->gridFont().size, 12);
+  EXPECT_EQ(f.browser()->rubricGrid()->gridFont().size, 16);
   EXPECT_EQ(table->caseTableFontSize(), 10);
-  EXPECT_EQ(cross->arms().front()->rubricGrid->gridFont().size, 16);
+  EXPECT_EQ(cross->arms().front()->rubricGrid()->gridFont().size, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -1262,9 +1262,9 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     markMain("Головокружение");
     form->caseEvents->setSaved(1);  // as after a save
     CaseTable* table = CaseTable::of(form.get());
-    ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
-    table->caseLines->setFocus();
-    key(table->caseLines, edit.key);
+    ASSERT_TRUE(table->caseLines()->setCurrent(2, 0));
+    table->caseLines()->setFocus();
+    key(table->caseLines(), edit.key);
     ASSERT_EQ(form->caseSaved(), false);
 
     seam::reset();

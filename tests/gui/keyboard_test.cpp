@@ -100,8 +100,8 @@ class KeyboardTest : public guitest::MainWindowFixture {
     MainWindowFixture::settle();
     if (!workspace) return;
     for (ArmWindow* a : workspace->arms()) {
-      a->rubricGrid->repaintNow();
-      a->subRubricGrid->repaintNow();
+      a->rubricGrid()->repaintNow();
+      a->subRubricGrid()->repaintNow();
     }
   }
 
@@ -139,7 +139,7 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), main);
-  EXPECT_EQ(QApplication::focusWidget(), main->rubricGrid);
+  EXPECT_EQ(QApplication::focusWidget(), main->rubricGrid());
 
   // A word and Space mark in the main-symptom arm (bit 2).
   typeFast(QApplication::focusWidget(), "bad");
@@ -149,15 +149,15 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
 
   // The user moves to the concomitant arm, goes to the main window and back:
   // the concomitant arm goes on.
-  workspace->armArea->setActiveSubWindow(concomitant);
-  concomitant->rubricGrid->setFocus();
+  workspace->armArea()->setActiveSubWindow(concomitant);
+  concomitant->rubricGrid()->setFocus();
   settle();
   activate(form.get());
   form->action("crossAction")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), concomitant);
-  EXPECT_EQ(QApplication::focusWidget(), concomitant->rubricGrid);
+  EXPECT_EQ(QApplication::focusWidget(), concomitant->rubricGrid());
 }
 
 // ---- A phrase typed into a grid marks nothing ----
@@ -177,25 +177,25 @@ TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks
     int32_t mark;
   };
   const Case cases[] = {
-      {"rubric grid", [&] { return browser.rubricGrid; }, [&] { return browser.rubricSearchBox; },
+      {"rubric grid", [&] { return browser.rubricGrid(); }, [&] { return browser.rubricSearchBox(); },
        [&] { activate(form.get()); }, "bad temper", [&] { return currentRubricText(browser); }, "BAD temper", 1},
-      {"sub-rubric grid", [&] { return browser.subRubricGrid; }, [&] { return browser.subRubricSearchBox; },
+      {"sub-rubric grid", [&] { return browser.subRubricGrid(); }, [&] { return browser.subRubricSearchBox(); },
        [&] {
          activate(form.get());
-         browser.rubricGrid->setFocus();
-         typeFast(browser.rubricGrid, "thirst");
-         browser.rubricSearchBox->clear();
+         browser.rubricGrid()->setFocus();
+         typeFast(browser.rubricGrid(), "thirst");
+         browser.rubricSearchBox()->clear();
        },
        "large quantities",
        [&] {
-         const SubRubric* sub = browser.currentRubric ? browser.currentRubric->subRubric(browser.subRubricGrid->row()) : nullptr;
+         const SubRubric* sub = browser.currentRubric ? browser.currentRubric->subRubric(browser.subRubricGrid()->row()) : nullptr;
          return sub ? sub->text.str() : std::string();
        },
        "<i>large quantities, for", 1},
-      {"arm", [&] { return arm->rubricGrid; }, [&] { return arm->rubricSearchBox; },
+      {"arm", [&] { return arm->rubricGrid(); }, [&] { return arm->rubricSearchBox(); },
        [&] {
          activate(workspace.get());
-         workspace->armArea->setActiveSubWindow(arm);
+         workspace->armArea()->setActiveSubWindow(arm);
        },
        "bad temper", [&] { return arm->currentRubric ? arm->currentRubric->text.str() : std::string(); },
        "BAD temper", ArmWindow::kMainSymptom},
@@ -223,31 +223,31 @@ TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks
 
 TEST_F(KeyboardTest, LettersTypedIntoTheSearchResultsGoToTheQueryAndCtrlWClosesTheWindowOnly) {
   openAsAtStart();
-  form->browser()->rubricGrid->setFocus();
-  typeFast(form->browser()->rubricGrid, "bad");
-  spaceAfterPause(form->browser()->rubricGrid);
+  form->browser()->rubricGrid()->setFocus();
+  typeFast(form->browser()->rubricGrid(), "bad");
+  spaceAfterPause(form->browser()->rubricGrid());
   ASSERT_EQ(engine().lineCount(), 1);
 
   form->showSearchWindow();
   SearchWindow* search = form->searchWindow();
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(search));
-  QTest::keyClicks(search->queryEdit, QStringLiteral("bad"));
+  QTest::keyClicks(search->queryEdit(), QStringLiteral("bad"));
   search->runQuery();
-  search->resultGrid->setFocus();
+  search->resultGrid()->setFocus();
   settle();
   ASSERT_GE(search->result().hits.size(), 1u);
 
   // Typing on in the results goes on in the query, a blank of the phrase
   // included, and marks nothing.
-  typeFast(search->resultGrid, "x y");
-  EXPECT_EQ(search->queryEdit->text(), QStringLiteral("badx y"));
-  EXPECT_EQ(QApplication::focusWidget(), search->queryEdit);
+  typeFast(search->resultGrid(), "x y");
+  EXPECT_EQ(search->queryEdit()->text(), QStringLiteral("badx y"));
+  EXPECT_EQ(QApplication::focusWidget(), search->queryEdit());
   EXPECT_EQ(engine().lineCount(), 1);
 
   // Ctrl+W closes the search window and leaves the case alone.
   seam::reset();
-  QTest::keyClick(search->queryEdit, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(search->queryEdit(), Qt::Key_W, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(search->isVisible());
   EXPECT_EQ(engine().lineCount(), 1);

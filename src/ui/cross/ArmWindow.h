@@ -62,7 +62,7 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   bool singleList = false;  // one combined list in rubricGrid, subRubricGrid hidden
 
   // ---- controls, by what they are ----
-  QWidget* searchStrip = nullptr;
+  QWidget* searchStrip() const { return searchStrip_; }
   // (rubricGrid lists the rubrics or the combined list, subRubricGrid the
   // sub-rubrics of currentRubric)
 
@@ -136,6 +136,7 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* searchStrip_ = nullptr;
   class Client;
 
   void buildWindow();
