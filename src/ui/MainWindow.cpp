@@ -509,8 +509,7 @@ void MainWindow::showSearchWindow() {
   searchWindow_->show();
   searchWindow_->raise();
   searchWindow_->activateWindow();
-  searchWindow_->queryEdit()->setFocus();
-  searchWindow_->queryEdit()->selectAll();
+  searchWindow_->focusQuery();
 }
 
 // ---------------------------------------------------------------------------

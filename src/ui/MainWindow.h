@@ -5,6 +5,13 @@
 // The window owns the one repertory of the run and its case (CaseEvents, with
 // the case session). Texts are cp1251 bytes in the model; the window converts
 // them only where they meet a widget.
+//
+// The commands live by subject in CaseFileCommands, ReportCommands,
+// ViewCommands and HelpCommands; the window keeps only its own (the exit,
+// the methods, tree mode). Every command's action is a child of the window,
+// found by its objectName (action()); layOutMenus places them in the menus.
+// A new menu item: its action made by the commands of its subject, its name
+// put into layOutMenus.
 #pragma once
 
 #include <QMainWindow>

@@ -119,6 +119,11 @@ void SearchWindow::setFontSize(int points) {
   resultGrid_->invalidate();
 }
 
+void SearchWindow::focusQuery() {
+  queryEdit_->setFocus();
+  queryEdit_->selectAll();
+}
+
 void SearchWindow::runQuery() {
   typingTimer_->stop();
   std::string query = fromQString(queryEdit_->text());

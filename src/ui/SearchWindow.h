@@ -44,6 +44,9 @@ class SearchWindow : public QWidget {
 
   // Runs the query in the box now instead of after the typing pause.
   void runQuery();
+  // The query box takes the keyboard with its text selected, so that typing
+  // starts a new query.
+  void focusQuery();
   // The results of the last query run.
   const WordSearchResult& result() const { return result_; }
   // The symptom of the grid's current row, or null when there is none.
