@@ -149,6 +149,6 @@ class Browser : public QSplitter, public RubricGrids {
   const ImageList& markImages_;
   RemedyTextWindow* remedyText_;
   int method_ = 32;
-  mutable MethodRows source_{nullptr, 32};
+  mutable MethodRows source_{nullptr, Method::Truncated};
   mutable RubricRows rows_{source_};
 };

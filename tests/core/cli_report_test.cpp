@@ -119,10 +119,9 @@ TEST(ReportCli, ErrorsWriteNothing) {
     const std::string alone = dir.file("tarvo-cli");
     std::filesystem::copy_file(TARVO_CLI_PATH, alone);
     const std::string pdfOut = dir.file("r.pdf");
-    const std::string command = "'" + alone + "' report " + files + " '" + pdfOut + "' 2>'" + dir.file("err") + "'";
-    const int raw = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_EQ(fixture::readBytes(dir.file("err")).rfind("error: формат pdf ", 0), 0u);
+    const CliRun refused = fixture::runProgram(dir, alone, "report " + files + " '" + pdfOut + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("error: формат pdf ", 0), 0u);
     EXPECT_FALSE(textfile::exists(pdfOut));
   }
 #endif

@@ -164,7 +164,7 @@ int32_t ArmWindow::rubricListCount() const {
     if (!list) return 0;
     return all ? list->generalModalityCount : list->markedGeneralModalityCount();
   }
-  return all ? currentChapter->viewCount(armBit) : currentChapter->markedViewCount(armBit);
+  return all ? currentChapter->viewCount(ViewSelector(armBit)) : currentChapter->markedViewCount(ViewSelector(armBit));
 }
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
@@ -176,19 +176,20 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
     if (!all) return list->markedGeneralModality(position);
     return position < list->generalModalityCount ? list->generalModalities[position] : nullptr;
   }
-  return all ? currentChapter->viewEntry(position, armBit) : currentChapter->markedViewRubric(position, armBit);
+  return all ? currentChapter->viewEntry(position, ViewSelector(armBit))
+             : currentChapter->markedViewRubric(position, ViewSelector(armBit));
 }
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {
   if (!rubric) return 0;
   if (!frame_.listsEverything()) return rubric->markedSubRubricCount(armBit);
-  return armBit == kModality ? rubric->viewCount(kModality) : rubric->subRubricCount();
+  return armBit == kModality ? rubric->viewCount(kViewModality) : rubric->subRubricCount();
 }
 
 SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
   if (!frame_.listsEverything()) return rubric->markedSubRubric(position, armBit);
-  return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
+  return armBit == kModality ? rubric->viewEntry(position, kViewModality) : rubric->subRubric(position);
 }
 
 int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric); }
