@@ -401,8 +401,11 @@ void MainWindow::layOutMenus() {
       if (name[0] == '-') {
         QAction* separator = into->addSeparator();
         separator->setObjectName(QString::fromLatin1(name + 1));
-      } else if (QAction* item = action(QString::fromLatin1(name))) {
-        into->addAction(item);
+      } else {
+        // A name here that no command made is a slip of the layout.
+        QAction* item = action(QString::fromLatin1(name));
+        Q_ASSERT_X(item, "layOutMenus", name);
+        if (item) into->addAction(item);
       }
     }
   }
