@@ -78,6 +78,15 @@ class Browser : public QSplitter, public RubricGrids {
   // reference or a symptom without remedies.
   bool markToggle(Rubric* rubric, SubRubric* subRubric);
 
+  // Shows or hides the chapter list and both grids (the layout switch).
+  void setListsShown(bool shown);
+  // Font size of the chapter list, and of both rubric grids; the rows follow
+  // the font's height.
+  int chapterListFontSize() const;
+  int rubricListFontSize() const;
+  void setChapterListFontSize(int points);
+  void setRubricListFontSize(int points);
+
   // Repaints the chapter list, the rubric grid and the sub-rubric grid.
   void repaintBrowser();
   // Shows the remedy text window with the remedies of currentSubRubric, or

@@ -495,7 +495,7 @@ SearchWindow* MainWindow::searchWindow() const { return searchWindow_; }
 void MainWindow::showSearchWindow() {
   if (!searchWindow_) {
     searchWindow_ = new SearchWindow(*dataRoot, wordIndex, *caseEvents, *browser_, markImages_, this);
-    searchWindow_->setFontSize(browser_->rubricGrid()->gridFont().size);
+    searchWindow_->setFontSize(browser_->rubricListFontSize());
     // The menu's keys work from the search window too.
     shareShortcutsWith(searchWindow_);
     // Over the case panel, so that the browser stays in sight when a result
