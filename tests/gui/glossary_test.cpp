@@ -16,7 +16,7 @@
 #include "ui/AnalysisWindow.h"
 #include "ui/Browser.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/ReportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/ArmWindow.h"
@@ -48,30 +48,30 @@ class GlossaryWindowsTest : public guitest::MainWindowFixture {
     openMainWindow();
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     settle();
-    window = form->searchWindow;
+    window = form->searchWindow();
     ASSERT_NE(window, nullptr);
   }
 
   void search(const char* utf8) {
-    window->queryEdit->clear();
-    window->queryEdit->setFocus();
-    type(window->queryEdit, QString::fromUtf8(utf8));
+    window->queryEdit()->clear();
+    window->queryEdit()->setFocus();
+    type(window->queryEdit(), QString::fromUtf8(utf8));
     QTest::qWait(SearchWindow::kTypingPauseMs + 50);
     settle();
-    window->resultGrid->repaintNow();
+    window->resultGrid()->repaintNow();
   }
 
-  QString count() const { return window->countLabel->text(); }
+  QString count() const { return window->countLabel()->text(); }
 
   SearchWindow* window = nullptr;
 };
 
 TEST_F(GlossaryWindowsTest, RussianQueryFindsMarksAndShowsTheTranslation) {
   open(true);
-  ASSERT_NE(window->glossBox, nullptr);
-  EXPECT_TRUE(window->glossBox->isChecked());
+  ASSERT_NE(window->glossBox(), nullptr);
+  EXPECT_TRUE(window->glossBox()->isChecked());
   EXPECT_TRUE(window->glossShown());
-  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kColumnCount));
+  EXPECT_EQ(window->resultGrid()->colCount(), static_cast<int>(SearchWindow::kColumnCount));
 
   search("жаждой");
   EXPECT_EQ(count(), QStringLiteral("Найдено: 4"));  // THIRST, its two sub-rubrics, THIRSTLESS
@@ -79,9 +79,9 @@ TEST_F(GlossaryWindowsTest, RussianQueryFindsMarksAndShowsTheTranslation) {
   ASSERT_EQ(count(), QStringLiteral("Найдено: 1"));
 
   // Space on the result marks THIRST night: one line in the case.
-  window->resultGrid->setFocus();
-  window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
-  key(window->resultGrid, Qt::Key_Space);
+  window->resultGrid()->setFocus();
+  window->resultGrid()->setCurrent(SearchWindow::kRubricCol, 1);
+  key(window->resultGrid(), Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
   Rubric* thirst = rubric("THIRST");
   EXPECT_EQ(engine().line(0)->lineSubRubric, thirst->subRubric(0));
@@ -89,27 +89,25 @@ TEST_F(GlossaryWindowsTest, RussianQueryFindsMarksAndShowsTheTranslation) {
 
   // The case table's line title has the Russian line in its tooltip.
   CaseTable* table = CaseTable::of(form.get());
-  table->caseLines->repaintNow();
-  const QString lineHint = table->caseLines->onCellHint(2, 0);
+  table->caseLines()->repaintNow();
+  const QString lineHint = table->caseLines()->onCellHint(2, 0);
   EXPECT_TRUE(lineHint.contains(QStringLiteral("ЖАЖДА ночь"))) << lineHint.toStdString();
 
   // The «Перевод» column's text, cut or not, is the rendering; the box
   // takes the column away and brings it back.
-  window->resultGrid->setColWidth(SearchWindow::kGlossCol, 20);
-  const QString cut = window->resultGrid->onCellHint(SearchWindow::kGlossCol, 1);
+  window->resultGrid()->setColWidth(SearchWindow::kGlossCol, 20);
+  const QString cut = window->resultGrid()->onCellHint(SearchWindow::kGlossCol, 1);
   EXPECT_TRUE(cut.contains(QStringLiteral("ЖАЖДА ночь"))) << cut.toStdString();
-  window->glossBox->click();
+  window->glossBox()->click();
   EXPECT_FALSE(window->glossShown());
-  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kGlossCol));
-  window->glossBox->click();
+  EXPECT_EQ(window->resultGrid()->colCount(), static_cast<int>(SearchWindow::kGlossCol));
+  window->glossBox()->click();
   EXPECT_TRUE(window->glossShown());
 }
 
 TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   open(true);
-  Commands* commands = Commands::of(form.get());
-  ASSERT_NE(commands, nullptr);
-  QAction* inHints = commands->glossHintsAction;
+  QAction* inHints = form->action(QStringLiteral("glossHintsAction"));
   ASSERT_NE(inHints, nullptr);
   EXPECT_EQ(inHints->text(), QStringLiteral("Перевод в подсказках"));
   EXPECT_TRUE(inHints->isChecked());
@@ -117,17 +115,17 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
 
   // The rubric row "FEAR" and its sub-rubric "death, of".
   form->setMethod(0);
-  form->browser->showSymptom(1, 0, 0);
+  form->browser()->showSymptom(1, 0, 0);
   settle();
-  DrawGrid* rubrics = form->browser->rubricGrid;
-  DrawGrid* subs = form->browser->subRubricGrid;
+  DrawGrid* rubrics = form->browser()->rubricGrid();
+  DrawGrid* subs = form->browser()->subRubricGrid();
   const QString rubricHint = rubrics->onCellHint(1, rubrics->row());
   EXPECT_TRUE(rubricHint.contains(QStringLiteral("FEAR<br>СТРАХ"))) << rubricHint.toStdString();
   const QString subHint = subs->onCellHint(1, 0);
   EXPECT_TRUE(subHint.contains(QStringLiteral("death, of<br>смерть"))) << subHint.toStdString();
 
   // An uncertain equivalent is lighter.
-  form->browser->showSymptom(1, 1, -1);
+  form->browser()->showSymptom(1, 1, -1);
   settle();
   const QString anxiety = rubrics->onCellHint(1, rubrics->row());
   EXPECT_TRUE(anxiety.contains(QStringLiteral("<span style=\"color:#8c8c8c\">ночной</span>"))) << anxiety.toStdString();
@@ -142,18 +140,18 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
 
 TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
   open(false);
-  EXPECT_EQ(window->glossBox, nullptr);
-  EXPECT_FALSE(Commands::of(form.get())->glossHintsAction->isEnabled());
+  EXPECT_EQ(window->glossBox(), nullptr);
+  EXPECT_FALSE(form->action(QStringLiteral("glossHintsAction"))->isEnabled());
   EXPECT_FALSE(window->glossShown());
-  EXPECT_EQ(window->resultGrid->colCount(), static_cast<int>(SearchWindow::kGlossCol));
+  EXPECT_EQ(window->resultGrid()->colCount(), static_cast<int>(SearchWindow::kGlossCol));
   search("жажда");
   EXPECT_EQ(count(), QStringLiteral("Найдено: 0"));
   search("thirst");
   EXPECT_EQ(count(), QStringLiteral("Найдено: 3"));
   form->setMethod(0);
-  form->browser->showSymptom(1, 0, -1);
+  form->browser()->showSymptom(1, 0, -1);
   settle();
-  EXPECT_TRUE(form->browser->rubricGrid->onCellHint(1, form->browser->rubricGrid->row()).isEmpty());
+  EXPECT_TRUE(form->browser()->rubricGrid()->onCellHint(1, form->browser()->rubricGrid()->row()).isEmpty());
 }
 
 TEST_F(GlossaryWindowsTest, ArmTooltipsCarryTheRussianLine) {
@@ -169,8 +167,8 @@ TEST_F(GlossaryWindowsTest, ArmTooltipsCarryTheRussianLine) {
   ArmWindow* arm = workspace->armByBit(ArmWindow::kMainSymptom);
   ASSERT_NE(arm, nullptr);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  arm->rubricGrid->repaintNow();
-  const QString hint = arm->rubricGrid->onCellHint(1, 0);
+  arm->rubricGrid()->repaintNow();
+  const QString hint = arm->rubricGrid()->onCellHint(1, 0);
   EXPECT_TRUE(hint.contains(QStringLiteral("THIRST<br>ЖАЖДА"))) << hint.toStdString();
   form.reset();  // the main window goes first
   delete result;
@@ -180,12 +178,12 @@ TEST_F(GlossaryWindowsTest, ArmTooltipsCarryTheRussianLine) {
 TEST_F(GlossaryWindowsTest, TheReportGivesTheLinesRenderingsWhenAsked) {
   open(true);
   search("\"ночью жажда\"");
-  window->resultGrid->setFocus();
-  window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
-  key(window->resultGrid, Qt::Key_Space);
+  window->resultGrid()->setFocus();
+  window->resultGrid()->setCurrent(SearchWindow::kRubricCol, 1);
+  key(window->resultGrid(), Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
 
-  AnalysisWindow* analysis = Commands::of(form.get())->analysisWindow();
+  AnalysisWindow* analysis = form->reportCommands()->analysisWindow();
   analysis->refresh();
   QCheckBox* box = analysis->glossLinesBox();
   ASSERT_NE(box, nullptr);
@@ -209,7 +207,7 @@ TEST_F(GlossaryWindowsTest, TheReportGivesTheLinesRenderingsWhenAsked) {
 
 TEST_F(GlossaryWindowsTest, NoReportBoxWithoutTheGlossary) {
   open(false);
-  EXPECT_EQ(Commands::of(form.get())->analysisWindow()->glossLinesBox(), nullptr);
+  EXPECT_EQ(form->reportCommands()->analysisWindow()->glossLinesBox(), nullptr);
 }
 
 }  // namespace
