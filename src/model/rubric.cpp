@@ -212,26 +212,36 @@ SubRubric* Rubric::markedSubRubric(int32_t n, int32_t bits) const {
 void Rubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubric();
-  readRecord(stream);
+  RecordCursor in(*stream);
+  EntryScan scan;
+  readRecord(in, scan);
+  scan.handBack(*stream);
+  in.handBack(*stream);
 }
 
-void Rubric::readRecord(RecordStream* stream) {
-  reference = readSwitch(stream);
-  flags = readFlags(stream);
-  text.refer(stream->readStringView());
-  remedies->loadFromStream(stream);
+void Rubric::readRecord(RecordCursor& outer, EntryScan& outerScan) {
+  // Read with copies of the caller's cursor and scan, which the compiler
+  // keeps in registers across the sub-rubrics; they go back at the end.
+  RecordCursor in = outer;
+  EntryScan scan = outerScan;
+  reference = checkSwitch(in.byte());
+  flags = checkFlags(in.byte());
+  text.refer(in.text());
+  readRemedies(*remedies, in, scan);
   requireNoRemediesOnReference(reference, *remedies);
-  int32_t n = readCount(stream, kMinSubRubricBytes);
+  const int32_t n = in.count(kMinSubRubricBytes);
   if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
   subRubrics_.reserve(static_cast<std::size_t>(n));
   // The list was cleared above, and its views are built once it is full.
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
-    placeInArena(*arena, n, this, remedies->remedyNames, subRubrics_, [&](SubRubric& sub) { sub.loadFromStream(stream); });
+    placeInArena(*arena, n, this, remedies->remedyNames, subRubrics_, [&](SubRubric& sub) { readSubRubric(sub, in, scan); });
   } else {
-    for (int32_t i = 0; i < n; ++i) subRubrics_.emplace_back(new SubRubric(this))->loadFromStream(stream);
+    for (int32_t i = 0; i < n; ++i) readSubRubric(*subRubrics_.emplace_back(new SubRubric(this)), in, scan);
   }
   // The views over the sub-rubrics are built when the rubric is first
   // shown: most rubrics of a session never are.
+  outer = in;
+  outerScan = scan;
 }
 
 void Rubric::saveToStream(RecordStream* stream) const {
