@@ -184,6 +184,7 @@ void RemedyList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
 
 void RemedyList::loadFromStream(RecordStream* stream) {
   if (!stream) return;
+  clearEntries();
   RecordCursor in(*stream);
   EntryScan scan;
   readRemedies(*this, in, scan);

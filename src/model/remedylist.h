@@ -81,13 +81,13 @@ class RemedyList {
 
   void loadFromStream(RecordStream* stream);
   void saveToStream(RecordStream* stream) const;
-  // The list of a database record that was read and checked in place: its
-  // n entries (n little-endian indices, then n grades) and its source text
-  // stay in the buffer, which must outlive the list (the file image the
-  // root keeps). On a machine of the other byte order the indices are
-  // converted into a block of the list's own.
+  // Fills a list that is still empty (no entries, no source text) from a
+  // database record that was read and checked in place: its n entries (n
+  // little-endian indices, then n grades) and its source text stay in the
+  // buffer, which must outlive the list (the file image the root keeps).
+  // On a machine of the other byte order the indices are converted into a
+  // block of the list's own.
   void referRecords(const char* records, int32_t n, std::string_view source) {
-    if (entries_ || source_) clearEntries();
     if (n > 0) {
       if constexpr (std::endian::native == std::endian::little) {
         entries_ = const_cast<char*>(records);

@@ -19,6 +19,7 @@ void SubRubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
 void SubRubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
+  remedies->clearEntries();
   RecordCursor in(*stream);
   EntryScan scan;
   readSubRubric(*this, in, scan);
