@@ -28,6 +28,7 @@
 #include "platform/drawgrid.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "ui/AppSettings.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/MainWindow.h"
@@ -63,6 +64,8 @@ class MainWindowFixture : public ::testing::Test {
     oldStateHome = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome.string()));
     dialogs::testing::reset();
+    // The test's settings start empty, in a file of its own.
+    appsettings::setFile(QString::fromStdString((dir / "tarvo.conf").string()));
   }
 
   void TearDown() override {
