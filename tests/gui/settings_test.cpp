@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QSplitter>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 
 #include "platform/dialogs.h"
 #include "ui/AppSettings.h"
+#include "ui/PlaceKeeper.h"
 #include "ui/RecentCasesMenu.h"
 #include "ui/WindowPlacement.h"
 #include "ui/appvalues.h"
@@ -224,6 +228,58 @@ TEST(Placement, RestorePlaceKeepsTheWindowOnTheScreen) {
   EXPECT_TRUE(screen.contains(w.geometry())) << w.geometry().x();
   EXPECT_EQ(w.size(), QSize(300, 200));
   EXPECT_EQ(appsettings::placeOf(&w).geometry, w.geometry());
+}
+
+class Keeper : public SettingsFile {};
+
+// A window goes where it stood last time, or to its first place; where the
+// user puts it is noted; a splitter's sizes come back.
+TEST_F(Keeper, WindowsAndSplittersComeBack) {
+  {
+    QWidget w;
+    int firstPlaced = 0;
+    new PlaceKeeper(&w, QStringLiteral("search"), [&](QWidget* win) {
+      ++firstPlaced;
+      win->setGeometry(40, 50, 320, 240);
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(firstPlaced, 1);
+    EXPECT_EQ(w.geometry(), QRect(40, 50, 320, 240));
+    w.setGeometry(60, 70, 400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(appsettings::current().windows.value(QStringLiteral("search")).geometry, QRect(60, 70, 400, 300));
+    w.hide();
+    w.show();  // shown again in the same run: where it was
+    EXPECT_EQ(firstPlaced, 1);
+
+    QSplitter split;
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(400, 300);
+    keepSplitter(&split, QStringLiteral("browserCase"));
+    split.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    split.setSizes({100, 300 - split.handleWidth()});
+    emit split.splitterMoved(100, 1);
+    ASSERT_TRUE(appsettings::save());
+  }
+  appsettings::reload();  // the next run
+  QWidget w;
+  int firstPlaced = 0;
+  new PlaceKeeper(&w, QStringLiteral("search"), [&](QWidget*) { ++firstPlaced; });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(firstPlaced, 0);
+  EXPECT_EQ(w.geometry(), QRect(60, 70, 400, 300));
+  QSplitter split;
+  split.addWidget(new QWidget);
+  split.addWidget(new QWidget);
+  split.resize(400, 300);
+  keepSplitter(&split, QStringLiteral("browserCase"));
+  split.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+  EXPECT_EQ(split.sizes().value(0), 100);
 }
 
 class RecentMenu : public SettingsFile {};
