@@ -44,14 +44,17 @@ class SearchWindow : public QWidget {
 
   // Runs the query in the box now instead of after the typing pause.
   void runQuery();
+  // The query box takes the keyboard with its text selected, so that typing
+  // starts a new query.
+  void focusQuery();
   // The results of the last query run.
   const WordSearchResult& result() const { return result_; }
   // The symptom of the grid's current row, or null when there is none.
   const WordHit* currentHit() const;
 
-  QLineEdit* queryEdit = nullptr;
-  QLabel* countLabel = nullptr;
-  DrawGrid* resultGrid = nullptr;
+  QLineEdit* queryEdit() const { return queryEdit_; }
+  QLabel* countLabel() const { return countLabel_; }
+  DrawGrid* resultGrid() const { return resultGrid_; }
 
   // Columns of the result grid.
   enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kColumnCount };
@@ -63,6 +66,9 @@ class SearchWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QLineEdit* queryEdit_ = nullptr;
+  QLabel* countLabel_ = nullptr;
+  DrawGrid* resultGrid_ = nullptr;
   void drawResultCell(int col, int row, const Rect& rect, CellState state);
   void resultGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void resultGridDoubleClicked(MouseButton button, ShiftState shift, int x, int y);
