@@ -88,6 +88,14 @@ QRect besideOrOver(const QRect& owner, QSize size, const QRect& screen, const QR
   return atRight;
 }
 
+void uncover(QWidget* window, const QWidget* owner, const QRect& keep) {
+  if (!window || !owner || keep.isEmpty() || !window->isVisible()) return;
+  const QRect frame = window->frameGeometry();
+  if (!frame.intersects(keep)) return;
+  const QMargins margins = frameMargins(window);
+  setFrame(window, besideOrOver(owner->frameGeometry(), frame.size(), availableArea(owner), keep), margins);
+}
+
 QMargins frameMargins(const QWidget* shown) {
   if (shown && shown->isVisible()) {
     const QRect outer = shown->frameGeometry();

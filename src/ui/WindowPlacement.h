@@ -41,6 +41,10 @@ QRect restoredFrame(const QRect& frame, const QList<QRect>& screens, const QRect
 // wherever the screen allows. Always inside `screen`, cut to it when larger.
 QRect besideOrOver(const QRect& owner, QSize size, const QRect& screen, const QRect& keepVisible = QRect());
 
+// A shown window that covers `keep` (desktop coordinates) moved off it, as
+// besideOrOver places it from `owner`; nothing when it does not cover it.
+void uncover(QWidget* window, const QWidget* owner, const QRect& keep);
+
 // The frame a window manager puts around a window: the one measured on
 // `shown` when it has a frame already, else a usual caption and border.
 QMargins frameMargins(const QWidget* shown);

@@ -294,7 +294,7 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
   for (ArmWindow* a : list) {
     EXPECT_EQ(a->rubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
     EXPECT_EQ(a->subRubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->rubricGrid()->toolTip(), QStringLiteral("Выберете симптомы"));
+    EXPECT_EQ(a->rubricGrid()->toolTip(), QStringLiteral("Выберите симптомы"));
   }
 }
 
@@ -1042,7 +1042,7 @@ TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
 
 TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
   ArmWindow* main = arm(kMain);
-  EXPECT_EQ(tooltipAt(main->rubricGrid(), 1, 0), QStringLiteral("Выберете симптомы"));
+  EXPECT_EQ(tooltipAt(main->rubricGrid(), 1, 0), QStringLiteral("Выберите симптомы"));
   workspace->setShowHint(false);
   EXPECT_TRUE(main->rubricGrid()->toolTip().isEmpty());
   EXPECT_TRUE(main->rubricGrid()->viewport()->toolTip().isEmpty());
