@@ -453,13 +453,16 @@ void Browser::keepSubRubricsInView(int32_t row) {
 }
 
 QRect Browser::currentSymptomOnScreen() const {
-  DrawGrid* grid = currentSubRubric && !treeMode && subRubricPanel_->isVisible() ? subRubricGrid_ : rubricGrid_;
-  if (!grid->isVisible()) return {};
-  const Rect cell = grid->cellRect(1, grid->row());
-  if (cell.isEmpty()) return {};
-  const QRect shown = cell.toQRect().intersected(grid->viewport()->rect());
-  if (shown.isEmpty()) return {};
-  return QRect(grid->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  auto rowOf = [](DrawGrid* grid) {
+    if (!grid->isVisible()) return QRect();
+    const Rect cell = grid->cellRect(1, grid->row());
+    const QRect shown = cell.isEmpty() ? QRect() : cell.toQRect().intersected(grid->viewport()->rect());
+    return shown.isEmpty() ? QRect() : QRect(grid->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  };
+  // A sub-rubric chosen in its own grid stays in sight with its rubric.
+  QRect area = rowOf(rubricGrid_);
+  if (currentSubRubric && !treeMode && subRubricPanel_->isVisible()) area = area.united(rowOf(subRubricGrid_));
+  return area;
 }
 
 void Browser::setRemedyCounts(bool on) {

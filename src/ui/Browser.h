@@ -85,9 +85,9 @@ class Browser : public QSplitter, public RubricGrids {
   // reference or a symptom without remedies.
   bool markToggle(Rubric* rubric, SubRubric* subRubric);
 
-  // Where the current symptom's row is on the desktop: its text cell in the
-  // sub-rubric grid when that lists it, else in the rubric grid; empty when
-  // it is scrolled out of sight or not shown.
+  // Where the current symptom's row is on the desktop: the rubric's text
+  // cell, with the sub-rubric's when the sub-rubric grid lists it; empty
+  // when it is scrolled out of sight or not shown.
   QRect currentSymptomOnScreen() const;
 
   // Repaints the chapter list, the rubric grid and the sub-rubric grid.
