@@ -39,7 +39,8 @@ struct Setup {
     marks.add(tick);
     events = std::make_unique<CaseEvents>(root);
     browser = std::make_unique<Browser>(root, *events, marks, nullptr);
-    window = std::make_unique<SearchWindow>(root, index, *events, *browser, marks);
+    window = std::make_unique<SearchWindow>(
+        root, index, *events, [this](int c, int r, int s) { return browser->showSymptom(c, r, s); }, marks);
     window->resize(1280, 900);
     window->show();
     window->queryEdit()->setText(QStringLiteral("pain"));

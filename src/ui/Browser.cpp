@@ -10,6 +10,7 @@
 #include "text/cp1251.h"
 #include "text/searchmatch.h"
 #include "ui/CaseEvents.h"
+#include "ui/FontSizesDialog.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/RowPainting.h"
 #include "ui/RubricText.h"
@@ -534,6 +535,32 @@ bool Browser::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------
 // Repaints and the windows that follow the browser
+
+void Browser::setListsShown(bool shown) {
+  chapterList_->setVisible(shown);
+  rubricGrid_->setVisible(shown);
+  subRubricGrid_->setVisible(shown);
+}
+
+int Browser::chapterListFontSize() const { return chapterList_->gridFont().size; }
+
+int Browser::rubricListFontSize() const { return rubricGrid_->gridFont().size; }
+
+void Browser::setChapterListFontSize(int points) {
+  chapterList_->setFontSize(points);
+  chapterList_->setDefaultRowHeight(rowHeightFor(toQFont(chapterList_->gridFont())));
+  chapterList_->invalidate();
+}
+
+void Browser::setRubricListFontSize(int points) {
+  rubricGrid_->setFontSize(points);
+  subRubricGrid_->setFontSize(points);
+  const int height = rowHeightFor(toQFont(rubricGrid_->gridFont()));
+  rubricGrid_->setDefaultRowHeight(height);
+  subRubricGrid_->setDefaultRowHeight(height);
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
+}
 
 void Browser::repaintBrowser() {
   chapterList_->invalidate();

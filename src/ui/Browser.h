@@ -89,6 +89,14 @@ class Browser : public QSplitter, public RubricGrids {
   // cell, with the sub-rubric's when the sub-rubric grid lists it; empty
   // when it is scrolled out of sight or not shown.
   QRect currentSymptomOnScreen() const;
+  // Shows or hides the chapter list and both grids (the layout switch).
+  void setListsShown(bool shown);
+  // Font size of the chapter list, and of both rubric grids; the rows follow
+  // the font's height.
+  int chapterListFontSize() const;
+  int rubricListFontSize() const;
+  void setChapterListFontSize(int points);
+  void setRubricListFontSize(int points);
 
   // Repaints the chapter list, the rubric grid and the sub-rubric grid.
   void repaintBrowser();

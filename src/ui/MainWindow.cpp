@@ -594,8 +594,11 @@ SearchWindow* MainWindow::searchWindow() const { return searchWindow_; }
 
 void MainWindow::showSearchWindow() {
   if (!searchWindow_) {
-    searchWindow_ = new SearchWindow(*dataRoot, wordIndex, *caseEvents, *browser_, markImages_, this);
-    searchWindow_->setFontSize(browser_->rubricGrid()->gridFont().size);
+    searchWindow_ = new SearchWindow(
+        *dataRoot, wordIndex, *caseEvents,
+        [this](int chapter, int rubric, int sub) { return browser_->showSymptom(chapter, rubric, sub); }, markImages_,
+        this);
+    searchWindow_->setFontSize(browser_->rubricListFontSize());
     // The menu's keys work from the search window too.
     shareShortcutsWith(searchWindow_);
     searchWindow_->restoreColumns();

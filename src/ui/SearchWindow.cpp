@@ -16,7 +16,6 @@
 #include "model/rubrictext.h"
 #include "platform/qtext.h"
 #include "ui/AppSettings.h"
-#include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
 #include "ui/RubricText.h"
@@ -36,13 +35,13 @@ const QString kHiddenNote = QStringLiteral("симптом не показан �
 
 }  // namespace
 
-SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, ShowSymptom showSymptom,
                            const ImageList& markImages, QWidget* parent)
     : QWidget(parent, Qt::Window),
       repertory_(repertory),
       index_(index),
       events_(events),
-      browser_(browser),
+      showSymptom_(std::move(showSymptom)),
       markImages_(markImages) {
   setObjectName(QStringLiteral("SearchWindow"));
   setWindowTitle(QStringLiteral("Поиск по словам"));
@@ -290,7 +289,7 @@ void SearchWindow::resultGridKeyPress(char key) {
 void SearchWindow::showHit(int row) {
   const WordHit* hit = hitAt(row);
   if (!hit) return;
-  const bool shown = browser_.showSymptom(hit->chapter, hit->rubric, hit->sub);
+  const bool shown = showSymptom_ && showSymptom_(hit->chapter, hit->rubric, hit->sub);
   note_ = shown ? QString() : kHiddenNote;
   showCount();
   if (shown) emit symptomShown();

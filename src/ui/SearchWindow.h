@@ -4,22 +4,22 @@
 // double-click) or marks and unmarks it under the main window's bit (Space,
 // a press on the mark column), with the browser's refusal rules.
 //
-// The window borrows the repertory, the word index, the case and the
-// browser. Its results are positions in the repertory, looked up again at
-// every paint; the grid keeps no copy of any text. It repaints itself on
-// every change of the case.
+// The window borrows the repertory, the word index and the case, and shows
+// symptoms in the browser through ShowSymptom. Its results are positions in
+// the repertory, looked up again at every paint; the grid keeps no copy of
+// any text. It repaints itself on every change of the case.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "analysis/wordsearch.h"
 #include "platform/canvas.h"
 #include "platform/drawgrid.h"
 
-class Browser;
 class Chapter;
 class Rubric;
 class SubRubric;
@@ -35,7 +35,10 @@ class SearchWindow : public QWidget {
  public:
   // `markImages`: image 1 is the tick of the mark column. The index is built
   // on the first search when it is not built yet.
-  SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+  // Shows a symptom (positions in the repertory: chapter, rubric, sub-rubric
+  // or -1) in the browser; false when the browser cannot show it.
+  using ShowSymptom = std::function<bool(int chapter, int rubric, int sub)>;
+  SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, ShowSymptom showSymptom,
                const ImageList& markImages, QWidget* parent = nullptr);
   ~SearchWindow() override;
 
@@ -103,7 +106,7 @@ class SearchWindow : public QWidget {
   Repertory& repertory_;
   WordIndex& index_;
   CaseEvents& events_;
-  Browser& browser_;
+  ShowSymptom showSymptom_;
   const ImageList& markImages_;
   QTimer* typingTimer_ = nullptr;
   WordSearchResult result_;

@@ -222,16 +222,12 @@ void ViewCommands::applyLayout(bool browserShown) {
   Browser* browser = parts_.browser;
   if (!browserShown) {
     if (browser->isVisible()) browserHeight_ = browser->chapterList()->height();
-    browser->chapterList()->hide();
-    browser->rubricGrid()->hide();
-    browser->subRubricGrid()->hide();
+    browser->setListsShown(false);
     browser->hide();  // the case panel takes the free area
     return;
   }
   const bool wasHidden = browser->isHidden();
-  browser->chapterList()->show();
-  browser->rubricGrid()->show();
-  browser->subRubricGrid()->show();
+  browser->setListsShown(true);
   browser->show();
   // The case panel sits below the browser, which keeps the chapter list's
   // height; the case panel has the rest.
@@ -246,8 +242,8 @@ void ViewCommands::applyLayout(bool browserShown) {
 
 FontSizes ViewCommands::currentFontSizes() const {
   FontSizes sizes = FontSizes::current;
-  sizes.chapterListSize = parts_.browser->chapterList()->gridFont().size;
-  sizes.rubricListSize = parts_.browser->rubricGrid()->gridFont().size;
+  sizes.chapterListSize = parts_.browser->chapterListFontSize();
+  sizes.rubricListSize = parts_.browser->rubricListFontSize();
   if (const CaseTable* table = parts_.caseTable) sizes.caseTableSize = table->caseTableFontSize();
   return sizes;
 }
@@ -259,23 +255,10 @@ void ViewCommands::chooseFontSizes() {
   if (CrossWorkspace* workspace = parts_.workspace; workspace && workspace->isVisible()) workspace->update();
 }
 
-void ViewCommands::applyChapterListSize(int size) {
-  DrawGrid* list = parts_.browser->chapterList();
-  list->setFontSize(size);
-  list->setDefaultRowHeight(rowHeightFor(toQFont(list->gridFont())));
-  list->invalidate();
-}
+void ViewCommands::applyChapterListSize(int size) { parts_.browser->setChapterListFontSize(size); }
 
 void ViewCommands::applyRubricListSize(int size) {
-  DrawGrid* rubrics = parts_.browser->rubricGrid();
-  DrawGrid* subRubrics = parts_.browser->subRubricGrid();
-  rubrics->setFontSize(size);
-  subRubrics->setFontSize(size);
-  const int height = rowHeightFor(toQFont(rubrics->gridFont()));
-  rubrics->setDefaultRowHeight(height);
-  subRubrics->setDefaultRowHeight(height);
-  rubrics->invalidate();
-  subRubrics->invalidate();
+  parts_.browser->setRubricListFontSize(size);
   if (RemedyTextWindow* remedyText = parts_.remedyText) remedyText->setTextFontSize(size);
   parts_.browser->refreshRemedyWindow();
 }

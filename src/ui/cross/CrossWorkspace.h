@@ -4,7 +4,8 @@
 //
 // The workspace lives for the whole run; the user cannot close it (a close
 // request brings the main window forward). The arms read its display mode
-// (showAll) and record in activeArmBit which of them was pressed last.
+// (showAll) through their ArmWindow::Frame, and their signals record in
+// activeArmBit which of them was pressed last.
 #pragma once
 
 #include <QList>
