@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -937,7 +938,12 @@ TEST_F(CrossTest, ResultWindowLayout) {
     settle();
     EXPECT_GE(result->width(), 320);
     EXPECT_GE(result->height(), 244);
-    EXPECT_EQ(result->resultGrid()->colWidth(0), result->resultGrid()->width() - 40);
+    // The columns say what they hold, and the weight's title fits its column.
+    const QFontMetrics metrics(toQFont(result->resultGrid()->gridFont()));
+    EXPECT_EQ(CrossResultWindow::columnTitle(0), cp("Препарат"));
+    EXPECT_EQ(CrossResultWindow::columnTitle(1), cp("Градиентная сумма"));
+    EXPECT_GE(result->resultGrid()->colWidth(1), metrics.horizontalAdvance(QStringLiteral("Градиентная сумма")) + 4);
+    EXPECT_GE(result->resultGrid()->colWidth(0), metrics.horizontalAdvance(QStringLiteral("Препарат")) + 4);
     EXPECT_EQ(result->resultGrid()->colWidth(0) + 1 + result->resultGrid()->colWidth(1), result->resultGrid()->clientWidth());
     EXPECT_EQ(result->closeButton()->x(), (result->buttonStrip()->width() - result->closeButton()->width()) / 2);
     EXPECT_EQ(result->closeButton()->y(), (result->buttonStrip()->height() - result->closeButton()->height()) / 2);
