@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "ui/RecentCasesMenu.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/ReportCommands.h"
+#include "ui/SearchWindow.h"
 #include "ui/ViewCommands.h"
 #include "ui/cross/CrossWorkspace.h"
 
@@ -179,6 +181,37 @@ TEST_F(RememberTest, RecentCasesListAndOpenAMissingOneIsDropped) {
   EXPECT_EQ(seam::lastMessage().text, RecentCasesMenu::missingText(file("b.trv")));
   EXPECT_EQ(next.caseName(), file("a.trv"));
   EXPECT_EQ(appsettings::current().recentCases, QStringList{file("a.trv")});
+}
+
+// The windows opened from the main window lie inside the screen, and Enter
+// in the search window leaves the symptom it shows in sight.
+TEST_F(RememberTest, WindowsOpenInsideTheScreenAndTheSymptomShownStaysInSight) {
+  MainWindow& form = start();
+  const QRect screen = form.screen()->availableGeometry();
+  form.showSearchWindow();
+  form.action("analysisAction")->trigger();
+  form.action("helpAction")->trigger();
+  form.browser()->currentRubric = rubric("Rubric 100");
+  form.browser()->showRemedies();
+  QApplication::processEvents();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible())
+      EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->objectName().toStdString();
+
+  SearchWindow* search = form.searchWindow();
+  const QPoint browserAt = form.browser()->mapToGlobal(QPoint(0, 0));
+  search->setGeometry(browserAt.x(), browserAt.y(), 500, 300);  // over the browser
+  search->raise();
+  search->queryEdit()->setText(QStringLiteral("rubric 110"));
+  search->runQuery();
+  ASSERT_EQ(search->result().hits.size(), 1u);
+  search->resultGrid()->setCurrent(1, 1);
+  key(search->resultGrid(), Qt::Key_Return);
+  EXPECT_EQ(form.browser()->currentRubric, rubric("Rubric 110"));
+  const QRect symptom = form.browser()->currentSymptomOnScreen();
+  ASSERT_FALSE(symptom.isEmpty());
+  EXPECT_FALSE(search->frameGeometry().intersects(symptom));
+  EXPECT_TRUE(screen.contains(search->frameGeometry()));
 }
 
 // A method switch keeps the case's name in the caption once the case has
