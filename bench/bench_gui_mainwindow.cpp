@@ -1,6 +1,6 @@
 // The main window on the bundled repertory: start-up to a painted window
 // from dat.dat, a mark toggle on the rubric with the most remedies in a case
-// of 40 lines with the repaint and the recovery copy it writes, and one keystroke of the rubric search in
+// of 40 lines with the repaint, the recovery copy that follows, and one keystroke of the rubric search in
 // tree mode on the chapter with the most rows.
 #include <benchmark/benchmark.h>
 
@@ -115,13 +115,31 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     form->browser()->rubricGrid()->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
-  // Each toggle leaves an unsaved case of 40 or 41 lines, so each one wrote
-  // the recovery copy as well.
+  // Each toggle leaves an unsaved case of 40 or 41 lines; the recovery copy
+  // of the marks follows a moment later (bench_gui_recovery_write).
+  form->caseRecovery->flush();
   state.counters["recoveryCopy"] = form->caseRecovery && form->caseRecovery->store().exists() ? 1 : 0;
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
   state.counters["caseRemedies"] = engine.caseRemedyCount();
 }
 BENCHMARK(bench_gui_mark_toggle)->Unit(benchmark::kMillisecond);
+
+// The recovery copy of a 40-line case written, as it follows the marks a
+// moment after them.
+void bench_gui_recovery_write(benchmark::State& state) {
+  setup();
+  auto form = openForm();
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  CaseEngine& engine = form->caseEvents->session().engine();
+  for (int32_t c = 0; c < chapters.chapterCount() && engine.lineCount() < 40; ++c)
+    for (int32_t i = 0; i < chapters.chapter(c)->rubricCount() && engine.lineCount() < 40; ++i) {
+      Rubric* r = chapters.chapter(c)->rubric(i);
+      if (!r->reference && r->remedies->entryCount() > 0) form->browser()->markToggle(r, nullptr);
+    }
+  for (auto _ : state) form->caseRecovery->update();
+  state.counters["lines"] = engine.lineCount();
+}
+BENCHMARK(bench_gui_recovery_write)->Unit(benchmark::kMillisecond);
 
 // Marking from the search window, end to end: Space on the result row of the
 // rubric with the most remedies, with a 40-line case and the analysis window

@@ -1,7 +1,9 @@
 // The recovery copy of the main window's case, kept in step with the case:
-// after every change of an unsaved case with lines the copy is written anew
-// (atomically, with the case's file name); once the case is saved, emptied
-// or given up at exit the copy goes. At the next start offerRecovery() asks
+// after the changes of an unsaved case with lines the copy is written anew
+// (atomically, with the case's file name), at most kWriteDelayMs after the
+// first of them, so that marks in quick succession write it once and no mark
+// waits for the disk; once the case is saved, emptied or given up at exit the
+// copy goes at once. At the next start offerRecovery() asks
 // whether to bring a left-over copy back.
 //
 // A copy that cannot be written costs the user nothing they have now (the
@@ -19,6 +21,7 @@ class CaseEvents;
 class CaseFileCommands;
 class QWidget;
 class QStatusBar;
+class QTimer;
 class Repertory;
 
 class CaseRecovery : public QObject {
@@ -30,10 +33,21 @@ class CaseRecovery : public QObject {
   CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent = nullptr,
                recovery::Store store = recovery::Store());
 
+  // A write still waiting is made first.
+  ~CaseRecovery() override;
+
   const recovery::Store& store() const { return store_; }
 
-  // Writes or removes the copy as the case now stands (run on each change).
+  // Writes or removes the copy as the case now stands.
   void update();
+  // A change of the case: a copy to remove goes now, one to write within
+  // kWriteDelayMs (changes meanwhile join that write).
+  void caseChanged();
+  // Writes a copy that is waiting, now.
+  void flush();
+  // Whether a write is waiting.
+  bool pending() const;
+  static constexpr int kWriteDelayMs = 300;
   // The case was given up (an exit that did not keep it): the copy goes.
   void discard();
   // Whether the last write failed.
@@ -59,6 +73,7 @@ class CaseRecovery : public QObject {
   // stays until the start-up question has dealt with it.
   bool written_ = false;
   bool failing_ = false;
+  QTimer* writeTimer_ = nullptr;
 };
 
 // At start, after the main window is up: when a recovery copy is waiting,

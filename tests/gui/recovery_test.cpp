@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
@@ -64,8 +66,10 @@ class RecoveryTest : public guitest::MainWindowFixture {
   fs::path oldCopy() const { return state() / "recovery.trv.old"; }
   QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
 
+  // A mark, and the copy it leads to written (it waits a moment otherwise).
   void mark(const char* text, int32_t chapter = 0) {
     ASSERT_TRUE(form->browser()->markToggle(rubric(text, chapter), nullptr));
+    form->caseRecovery->flush();
   }
   QString caseName() const { return form->caseName(); }
 
@@ -250,6 +254,41 @@ TEST_F(RecoveryTest, TheCopyFollowsEachChangeAndGoesWithASaveANewAnEmptyCaseAndA
   EXPECT_TRUE(form->terminateRequested);
   EXPECT_FALSE(fs::exists(copy())) << "an exit that does not keep the case";
   EXPECT_FALSE(fs::exists(oldCopy()));
+}
+
+// Marks in quick succession write the copy once, a moment after the first;
+// nothing of the case is lost by the wait: a save or an emptied case removes
+// the copy at once, and a window that goes meanwhile writes it first.
+TEST_F(RecoveryTest, TheCopyOfMarksInQuickSuccessionIsWrittenOnceAMomentLater) {
+  openMainWindow();
+  QElapsedTimer clock;
+  clock.start();
+  for (const char* text : {"Боль", "Головокружение"})
+    ASSERT_TRUE(form->browser()->markToggle(rubric(text), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  EXPECT_FALSE(fs::exists(copy())) << "no mark waits for the disk";
+  for (int i = 0; i < 100 && !fs::exists(copy()); ++i) QTest::qWait(20);
+  ASSERT_TRUE(fs::exists(copy()));
+  EXPECT_GE(clock.elapsed(), CaseRecovery::kWriteDelayMs - 20);
+  EXPECT_FALSE(form->caseRecovery->pending());
+
+  // Saved, or saved while a write waits: no copy, then or later.
+  seam::setNextFileName(path("quick.trv"));
+  ASSERT_TRUE(form->saveCaseAs());
+  EXPECT_FALSE(fs::exists(copy()));
+  ASSERT_TRUE(form->browser()->markToggle(rubric("Сыпь", 1), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  ASSERT_TRUE(form->saveCase());
+  EXPECT_FALSE(form->caseRecovery->pending());
+  QTest::qWait(CaseRecovery::kWriteDelayMs + 50);
+  EXPECT_FALSE(fs::exists(copy()));
+
+  // A window that goes while a write waits without the exit's question (the
+  // desktop session ends) writes it first.
+  ASSERT_TRUE(form->browser()->markToggle(rubric("Сыпь", 1), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  form.reset();
+  EXPECT_TRUE(fs::exists(copy()));
 }
 
 TEST_F(RecoveryTest, AWindowThatHasNotAskedYetLeavesAnotherRunsCopyAlone) {
