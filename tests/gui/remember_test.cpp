@@ -17,6 +17,7 @@
 
 #include "gui_fixture.h"
 #include "platform/dialogs.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/AppSettings.h"
 #include "ui/CaseFileCommands.h"
 #include "ui/CaseTable.h"
@@ -102,6 +103,14 @@ TEST_F(RememberTest, FontSizesPlacesFoldersAndSwitchesSurviveARestart) {
   ASSERT_TRUE(QFile::exists(file("reports/first.txt")));
   QApplication::processEvents();
   const int splitTop = first.browserCaseSplitter()->sizes().value(0);
+  first.action("hintsAction")->trigger();
+  // The analysis window: its number of remedies and the folder of its files.
+  ASSERT_TRUE(first.browser()->markToggle(rubric("Rubric 103"), nullptr));
+  first.reportCommands()->analysisWindow()->setTop(30);
+  guitest::fs::create_directory(dir / "analyses");
+  seam::setNextFileName(file("analyses/first.csv"));
+  first.reportCommands()->saveAnalysis();
+  ASSERT_TRUE(QFile::exists(file("analyses/first.csv")));
   close();
   ASSERT_TRUE(QFile::exists(settingsFile()));
 
@@ -115,8 +124,13 @@ TEST_F(RememberTest, FontSizesPlacesFoldersAndSwitchesSurviveARestart) {
   EXPECT_TRUE(next.action("treeModeAction")->isChecked());
   EXPECT_EQ(next.browser()->treeMode, 1);
   EXPECT_TRUE(next.browser()->remedyCounts());
-  EXPECT_TRUE(next.action("hintsAction")->isChecked());
+  EXPECT_FALSE(next.action("hintsAction")->isChecked());
   EXPECT_EQ(next.browserCaseSplitter()->sizes().value(0), splitTop);
+  EXPECT_EQ(next.reportCommands()->analysisWindow()->top(), 30);
+  ASSERT_TRUE(next.browser()->markToggle(rubric("Rubric 103"), nullptr));
+  seam::setNextFileName(QString());
+  next.reportCommands()->saveAnalysis();
+  EXPECT_TRUE(seam::lastDialog().fileName.startsWith(file("analyses/"))) << seam::lastDialog().fileName.toStdString();
   // The next report is offered in that folder.
   seam::setNextFileName(QString());
   next.browser()->currentRubric = rubric("Rubric 100");
