@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSplitter>
 #include <QWidget>
 
 #include "analysis/caseanalysis.h"
@@ -195,6 +196,8 @@ AnalysisWindow* ReportCommands::analysisWindow() {
   connect(analysis_, &AnalysisWindow::analysisSaved, this,
           [](const QString& path) { appsettings::current().analysisFolder = QFileInfo(path).absolutePath(); });
   new PlaceKeeper(analysis_, QStringLiteral("analysis"), [this](QWidget*) { analysis_->placeBeside(window_); });
+  // The chart's share of the height against the grid of grades.
+  if (auto* split = analysis_->findChild<QSplitter*>()) keepSplitter(split, QStringLiteral("analysis"));
   return analysis_;
 }
 
