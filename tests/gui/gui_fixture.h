@@ -65,11 +65,13 @@ class MainWindowFixture : public ::testing::Test {
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome.string()));
     dialogs::testing::reset();
     // The test's settings start empty, in a file of its own.
+    settingsBefore = appsettings::file();
     appsettings::setFile(QString::fromStdString((dir / "tarvo.conf").string()));
   }
 
   void TearDown() override {
     form.reset();
+    appsettings::setFile(settingsBefore);
     qputenv("XDG_STATE_HOME", oldStateHome);
     fs::current_path(oldCwd);
     exeDir.clear();
@@ -151,6 +153,7 @@ class MainWindowFixture : public ::testing::Test {
   fs::path stateHome;
   fs::path oldCwd;
   QByteArray oldStateHome;
+  QString settingsBefore;
   std::unique_ptr<MainWindow> form;
 };
 

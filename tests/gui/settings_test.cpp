@@ -38,15 +38,17 @@ class SettingsFile : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(temp.isValid());
     file = temp.filePath(QStringLiteral("tarvo.conf"));
+    before = appsettings::file();
     appsettings::setFile(file);
     dialogs::testing::reset();
   }
   void TearDown() override {
-    appsettings::setFile(QString());
+    appsettings::setFile(before);
     dialogs::testing::reset();
   }
   QTemporaryDir temp;
   QString file;
+  QString before;  // the file of the tests around this one
 };
 
 TEST_F(SettingsFile, EveryValueComesBackFromTheFile) {
@@ -151,6 +153,7 @@ TEST(SettingsPlace, InstalledOrPortable) {
   ASSERT_TRUE(program.isValid() && config.isValid());
   const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
   const std::string oldExe = exeDir;
+  const QString oldFile = appsettings::file();
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   appsettings::setFile(QString());
   exeDir = program.path().toStdString();
@@ -163,7 +166,7 @@ TEST(SettingsPlace, InstalledOrPortable) {
   EXPECT_EQ(AppSettings::read(config.path() + QStringLiteral("/tarvo/tarvo.conf")).caseTableFont, 14);
   exeDir = oldExe;
   qputenv("XDG_CONFIG_HOME", oldConfig);
-  appsettings::reload();
+  appsettings::setFile(oldFile);
 }
 
 TEST(Placement, FirstStartAndBesideTheMainWindow) {
