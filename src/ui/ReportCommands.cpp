@@ -15,6 +15,7 @@
 #include "ui/AnalysisWindow.h"
 #include "ui/AppSettings.h"
 #include "ui/PlaceKeeper.h"
+#include "ui/WindowPlacement.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseFileCommands.h"
@@ -195,7 +196,11 @@ AnalysisWindow* ReportCommands::analysisWindow() {
   connect(analysis_, &AnalysisWindow::topChanged, this, [](int top) { appsettings::current().analysisTop = top; });
   connect(analysis_, &AnalysisWindow::analysisSaved, this,
           [](const QString& path) { appsettings::current().analysisFolder = QFileInfo(path).absolutePath(); });
-  new PlaceKeeper(analysis_, QStringLiteral("analysis"), [this](QWidget*) { analysis_->placeBeside(window_); });
+  new PlaceKeeper(analysis_, QStringLiteral("analysis"), [this](QWidget*) {
+    analysis_->placeBeside(window_);
+    // Over the main window it leaves the symptom just chosen in sight.
+    if (sources_.browser) placement::uncover(analysis_, window_, sources_.browser->currentSymptomOnScreen());
+  });
   // The chart's share of the height against the grid of grades.
   if (auto* split = analysis_->findChild<QSplitter*>()) keepSplitter(split, QStringLiteral("analysis"));
   return analysis_;
