@@ -18,7 +18,6 @@
 
 #include "app/fontsetup.h"
 #include "app/preload.h"
-#include "app/toolkitahead.h"
 
 #include "model/repertory.h"
 #include "platform/dialogs.h"
@@ -289,17 +288,13 @@ int main(int argc, char** argv) {
     std::printf("tarvo %s\n", TARVO_VERSION);
     return 0;
   }
-  // The repertory is read while the toolkit starts and the windows are made;
-  // the font configuration, which the first text of the splash needs, while
-  // the toolkit starts; what the toolkit sets up for the first windows, as
-  // soon as it has started (app/toolkitahead.h).
+  // The repertory is read while Qt starts and the windows are made, the font
+  // configuration while Qt connects to the window system.
   RepertoryPreload preload;
   startPreload(preload);
-  AheadThread fonts;
-  startFontSetup(fonts);
+  FontSetup fonts;
+  fonts.start();
   TarvoApplication app(argc, argv);
-  AheadThread toolkit;
-  startToolkitAhead(toolkit);
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
