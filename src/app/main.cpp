@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <future>
@@ -17,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/display.h"
 #include "app/fontsetup.h"
 #include "app/preload.h"
 
@@ -340,6 +342,13 @@ int main(int argc, char** argv) {
   if (first) {
     startPreload(preload);
     fonts.start();
+  }
+  // A display that cannot be reached is said so, rather than ending in
+  // Qt's abort.
+  constexpr int kDisplayWaitMs = 3000;
+  if (displayUnreachable(kDisplayWaitMs)) {
+    std::fprintf(stderr, "tarvo: cannot connect to the X server of display \"%s\"\n", std::getenv("DISPLAY"));
+    return 1;
   }
   TarvoApplication app(argc, argv);
   // The interface is Russian: the toolkit's own texts (file dialogs, their

@@ -28,9 +28,21 @@ const QByteArray kReceipt = "ok\n";
 QString InstanceChannel::userName() {
   const QString given = qEnvironmentVariable("TARVO_INSTANCE");
   if (!given.isEmpty()) return given;
+  // One program per display: a program of another session could not show
+  // its window on this one. ":0.0" and ":0" are the same display.
+  QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (display.isEmpty()) {
+    display = qEnvironmentVariable("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon) display.truncate(dot);
+  }
+  QString suffix;
+  for (const QChar c : display) suffix += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('_');
+  if (!suffix.isEmpty()) suffix.prepend(QLatin1Char('-'));
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.startsWith(QLatin1Char('/'))) return runtime + QStringLiteral("/tarvo-instance");
-  return QDir::tempPath() + QStringLiteral("/tarvo-instance-%1").arg(::getuid());
+  if (runtime.startsWith(QLatin1Char('/'))) return runtime + QStringLiteral("/tarvo-instance") + suffix;
+  return QDir::tempPath() + QStringLiteral("/tarvo-instance-%1").arg(::getuid()) + suffix;
 }
 
 InstanceChannel::InstanceChannel(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}

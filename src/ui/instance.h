@@ -20,7 +20,8 @@ class InstanceChannel : public QObject {
  public:
   // $TARVO_INSTANCE when set (tests give each run its own), else
   // $XDG_RUNTIME_DIR/tarvo-instance, else tarvo-instance-UID in the
-  // temporary folder.
+  // temporary folder; either with the display's name after a dash (one
+  // program per user and display).
   static QString userName();
 
   explicit InstanceChannel(QString name = userName(), QObject* parent = nullptr);
