@@ -80,7 +80,7 @@ for build in $BUILDS; do
   mkdir -p "$prog"
   cp "$build/tarvo" "$build/logo.uxp" "$prog/"
   cp "$DIR/dat.dat" "$prog/"
-  ok=0 aborts=0 signals=0 reports=0 nowindow=0 other=0
+  ok=0 aborts=0 signals=0 reports=0 nowindow=0 other=0 again=0
   run=0
   while [ $run -lt "$RUNS" ]; do
     run=$((run + 1))
@@ -111,6 +111,8 @@ for build in $BUILDS; do
     fi
     rc=0
     wait $pid || rc=$?
+    # A start whose connection to the X server failed and that started anew.
+    if grep -q "starting again" "$log"; then again=$((again + 1)); fi
     if [ -z "$win" ] && [ $rc -eq 137 ]; then
       nowindow=$((nowindow + 1))
     elif [ $rc -eq 0 ]; then
@@ -128,7 +130,8 @@ for build in $BUILDS; do
     tail -n 20 "$log" >&2
   done
   echo "$build: $RUNS starts under a load of $LOAD: $ok ended well, $aborts aborts, $signals other signals," \
-    "$reports sanitizer reports, $nowindow without a window, $other other exits"
+    "$reports sanitizer reports, $nowindow without a window, $other other exits;" \
+    "$again started anew after Qt could not connect"
   [ $ok -eq "$RUNS" ] || failed=1
 done
 exit $failed

@@ -350,7 +350,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvo: cannot connect to the X server of display \"%s\"\n", std::getenv("DISPLAY"));
     return 1;
   }
+  startAgainIfQtCannotStart(argv);
   TarvoApplication app(argc, argv);
+  qtStarted();
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
