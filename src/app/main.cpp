@@ -29,6 +29,7 @@
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/RemedyListExport.h"
 #include "ui/CaseRecovery.h"
 #include "ui/appicon.h"
 #include "ui/instance.h"
@@ -250,8 +251,8 @@ void buildMainWindow(RunWindows& run) {
     workspace->arrangeArms();
   });
   // A case left unsaved by a run that did not end comes back first.
-  offerRecovery(run.main);
-  openStartCase(run.main, startArguments);
+  offerRecovery(run.main->caseRecovery, run.main->caseFileCommands(), run.main);
+  openStartCase(run.main->caseFileCommands(), run.main, startArguments);
   run.ready = true;
   openHandedCases(run);
 }
@@ -274,7 +275,7 @@ void openHandedCases(RunWindows& run) {
   while (!run.handed.isEmpty() && !QApplication::activeModalWidget()) {
     StartArguments arguments;
     arguments.caseFile = run.handed.takeFirst();
-    openStartCase(form, arguments);
+    openStartCase(form->caseFileCommands(), form, arguments);
   }
   if (!run.handed.isEmpty()) openHandedCases(run);
 }
@@ -306,6 +307,7 @@ int run(QApplication& app, RepertoryPreload& preload, InstanceChannel& instance)
   const int status = app.exec();
   instance.close();
   Repertory::skipTeardownFromNowOn();  // the process ends below
+  exportRemedyListAtExit(windows.main ? windows.main->dataRoot.get() : nullptr);
 
   // The main window first (it writes dat.dat and frees the repertory), then
   // the others in the reverse order of their creation.

@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/CaseEvents.h"
-#include "ui/MainWindow.h"
+#include "ui/CaseFileCommands.h"
 #include "ui/appvalues.h"
 
 CaseRecovery::CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent,
@@ -83,9 +83,8 @@ QString recoveryQuestion(const recovery::Store& store) {
   return QStringLiteral("Восстановить несохранённый случай «%1» (копия от %2)?").arg(caseName, time);
 }
 
-bool offerRecovery(MainWindow* form) {
-  CaseRecovery* recovery = form ? form->caseRecovery : nullptr;
-  if (!recovery || !recovery->store().exists()) return false;
+bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form) {
+  if (!recovery || !caseFile || !recovery->store().exists()) return false;
   const QString caption = QStringLiteral("Тарво");
   const recovery::Store& store = recovery->store();
   auto moveAside = [&] {
@@ -111,17 +110,10 @@ bool offerRecovery(MainWindow* form) {
   }
   if (!name.empty()) {
     // As after Open of that file.
-    const QString fullName = QFileInfo(fromNativePath(name)).absoluteFilePath();
-    if (form->caseNameLabel) form->caseNameLabel->setText(fullName);
-    form->setWindowTitle(fullName);
-    form->saveDialog.fileName = fullName;
+    caseFile->nameCase(QFileInfo(fromNativePath(name)).absoluteFilePath());
   } else {
     // As after New: the default name in the folder of the last case.
-    QString& offered = form->saveDialog.fileName;
-    const qsizetype slash = offered.lastIndexOf(QLatin1Char('/'));
-    offered = (slash >= 0 ? offered.left(slash + 1) : QString()) + toQString(defaultCaseName);
-    if (form->caseNameLabel) form->caseNameLabel->setText(toQString(defaultCaseName));
-    form->setWindowTitle(toQString(defaultCaseName));
+    caseFile->nameUnnamedCase();
   }
   return true;
 }

@@ -39,6 +39,9 @@ class RemedyTextWindow : public QWidget {
   // Fills the window for one symptom: the title, two empty lines, then the
   // remedy list. Does nothing while the window is hidden. Texts are cp1251.
   void showRemedyText(const std::string& listText, const std::string& pathText);
+  // The same whether the window is shown or not (a report of the current
+  // symptom while the window is closed).
+  void fillRemedyText(const std::string& listText, const std::string& pathText);
 
   // Appends a text with its inline tags: "<I" and "<B" (a three-character tag)
   // start a remedy in italic or bold, and a separator "," or ";" returns to
@@ -79,8 +82,8 @@ class RemedyTextWindow : public QWidget {
   static QColor boldColor();    // navy
   static QColor italicColor();  // green
 
-  QWidget* buttonStrip = nullptr;
-  QPushButton* closeButton = nullptr;
+  QWidget* buttonStrip() const { return buttonStrip_; }
+  QPushButton* closeButton() const { return closeButton_; }
   // The text box, made when the window is first shown or its text first
   // used: the window is created hidden at start-up, and a text box is dear
   // to set up.
@@ -91,6 +94,8 @@ class RemedyTextWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QWidget* buttonStrip_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
   void closeWindow();
   void layoutControls();
   void insertRun(std::string token, Style style);

@@ -4,10 +4,13 @@
 //
 // The workspace lives for the whole run; the user cannot close it (a close
 // request brings the main window forward). The arms read its display mode
-// (showAll) and record in activeArmBit which of them was pressed last.
+// (showAll) through their ArmWindow::Frame, and their signals record in
+// activeArmBit which of them was pressed last.
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <functional>
 #include <QWidget>
 #include <cstdint>
 
@@ -16,6 +19,7 @@ class CaseEvents;
 class Chapter;
 class CrossResultWindow;
 class ImageList;
+class RemedyList;
 class RemedyTextWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -37,28 +41,28 @@ class CrossWorkspace : public QWidget {
   int32_t activeArmBit = 0;
 
   // ---- controls, by what they are ----
-  QWidget* toolStrip = nullptr;  // tool bar strip, 32 pixels
-  QMdiArea* armArea = nullptr;  // the frame of the arm windows
-  QToolButton* chaptersButton = nullptr;   // go to chapters
-  QToolButton* arrangeButton = nullptr;   // arrange
-  QToolButton* markToggleButton = nullptr;   // mark toggle; its down state follows the current symptom
-  QToolButton* clearButton = nullptr;   // clear
-  QToolButton* showMarkedButton = nullptr;   // show only marked / everything
-  QToolButton* remediesButton = nullptr;   // remedies of the symptom
-  QToolButton* resultButton = nullptr;   // result
-  QToolButton* generalModalityButton = nullptr;  // "M": general modalities
-  QToolButton* generalModalityPartner = nullptr;  // hidden partner of generalModalityButton
-  QToolButton* singleListButton = nullptr;        // shown in two-grid mode
-  QToolButton* twoListsButton = nullptr;        // shown in single-list mode
-  QToolButton* helpButton = nullptr;   // help
-  QToolButton* exitButton = nullptr;   // exit
+  QWidget* toolStrip() const { return toolStrip_; }  // tool bar strip, 32 pixels
+  QMdiArea* armArea() const { return armArea_; }  // the frame of the arm windows
+  QToolButton* chaptersButton() const { return chaptersButton_; }  // go to chapters
+  QToolButton* arrangeButton() const { return arrangeButton_; }  // arrange
+  QToolButton* markToggleButton() const { return markToggleButton_; }  // mark toggle; its down state follows the current symptom
+  QToolButton* clearButton() const { return clearButton_; }  // clear
+  QToolButton* showMarkedButton() const { return showMarkedButton_; }  // show only marked / everything
+  QToolButton* remediesButton() const { return remediesButton_; }  // remedies of the symptom
+  QToolButton* resultButton() const { return resultButton_; }  // result
+  QToolButton* generalModalityButton() const { return generalModalityButton_; }  // "M": general modalities
+  QToolButton* generalModalityPartner() const { return generalModalityPartner_; }  // hidden partner of generalModalityButton
+  QToolButton* singleListButton() const { return singleListButton_; }  // shown in two-grid mode
+  QToolButton* twoListsButton() const { return twoListsButton_; }  // shown in single-list mode
+  QToolButton* helpButton() const { return helpButton_; }  // help
+  QToolButton* exitButton() const { return exitButton_; }  // exit
   // Hidden command buttons bound to the same handlers; showMarkedCommand's caption
   // records the display mode ("Скрыть" while everything is listed).
-  QPushButton* arrangeCommand = nullptr;
-  QPushButton* chaptersCommand = nullptr;
-  QPushButton* clearCommand = nullptr;
-  QPushButton* resultCommand = nullptr;
-  QPushButton* showMarkedCommand = nullptr;
+  QPushButton* arrangeCommand() const { return arrangeCommand_; }
+  QPushButton* chaptersCommand() const { return chaptersCommand_; }
+  QPushButton* clearCommand() const { return clearCommand_; }
+  QPushButton* resultCommand() const { return resultCommand_; }
+  QPushButton* showMarkedCommand() const { return showMarkedCommand_; }
 
   // The case the arms mark into and the windows the workspace opens; the
   // main window hands them over once the repertory is loaded. Until then
@@ -68,6 +72,9 @@ class CrossWorkspace : public QWidget {
     const ImageList* markImages = nullptr;  // image 1: the red tick of the mark columns
     CrossResultWindow* crossResult = nullptr;
     RemedyTextWindow* remedyText = nullptr;
+    // Asked before the arms' lines go ("Очистка"): whether lines of these
+    // bits may be lost. Without it they go at once.
+    std::function<bool(int32_t bits)> mayLoseLines;
   };
   void attachCase(const CaseLinks& links);
   const CaseLinks& caseLinks() const { return links_; }
@@ -95,6 +102,8 @@ class CrossWorkspace : public QWidget {
   void showChapters();
   // Deletes every case line of the arms; the main window's marks stay.
   void clearArmLines();
+  // "Очистка": the same after the question about unsaved lines.
+  void clearCross();
   // Computes the cross result and shows it; nothing with an empty case.
   void showCrossResult();
   // Flips showAll and the caption of showMarkedCommand, and repaints the arms.
@@ -134,6 +143,8 @@ class CrossWorkspace : public QWidget {
   // When the remedy text window is shown: the remedies of the current
   // symptom of the arm pressed last.
   void refreshRemedyText();
+  // The remedy list of the current symptom of the arm pressed last, or null.
+  const RemedyList* currentRemedyList() const;
 
   // Places the workspace behind a window that would otherwise cover it
   // whole: above and left of it, so that its caption and tool bar show.
@@ -149,13 +160,41 @@ class CrossWorkspace : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* toolStrip_ = nullptr;
+  QMdiArea* armArea_ = nullptr;
+  QToolButton* chaptersButton_ = nullptr;
+  QToolButton* arrangeButton_ = nullptr;
+  QToolButton* markToggleButton_ = nullptr;
+  QToolButton* clearButton_ = nullptr;
+  QToolButton* showMarkedButton_ = nullptr;
+  QToolButton* remediesButton_ = nullptr;
+  QToolButton* resultButton_ = nullptr;
+  QToolButton* generalModalityButton_ = nullptr;
+  QToolButton* generalModalityPartner_ = nullptr;
+  QToolButton* singleListButton_ = nullptr;
+  QToolButton* twoListsButton_ = nullptr;
+  QToolButton* helpButton_ = nullptr;
+  QToolButton* exitButton_ = nullptr;
+  QPushButton* arrangeCommand_ = nullptr;
+  QPushButton* chaptersCommand_ = nullptr;
+  QPushButton* clearCommand_ = nullptr;
+  QPushButton* resultCommand_ = nullptr;
+  QPushButton* showMarkedCommand_ = nullptr;
   void buildWindow();
   // A button of the tool strip at `left`, with the picture of that name (none
   // when empty).
   QToolButton* toolButton(const char* name, int left, const QString& hint, const QString& picture);
+
+  // The arm the keyboard works in: the main-symptom arm until the user moves
+  // to another; it is the active arm again whenever the workspace gets the
+  // keyboard, its rubric grid focused the first time.
+  QPointer<ArmWindow> workArm_;
+  bool keyboardGiven_ = false;
+  void takeKeyboard();
 
   bool showHint_ = true;
   Chapter* chapter_ = nullptr;  // the chapter every arm shows
