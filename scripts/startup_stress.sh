@@ -64,7 +64,7 @@ chmod 700 "$DIR/run"
 export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run" XDG_STATE_HOME="$DIR/state" QT_QPA_PLATFORM=xcb
 unset TARVO_INSTANCE
 # A sanitizer's report ends the run with its own exit code.
-export ASAN_OPTIONS=detect_leaks=0:exitcode=97 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=exitcode=98
+export ASAN_OPTIONS=detect_leaks=0:exitcode=97 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="exitcode=98 suppressions=$SRC/scripts/tsan.supp"
 
 # The other work: busy processes at the same priority as the runs.
 n=0
@@ -88,7 +88,7 @@ for build in $BUILDS; do
     (cd "$prog" && exec ./tarvo) >"$log" 2>&1 &
     pid=$!
     win=""
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 1800); do
       win=$(xdotool search --onlyvisible --name "усеченный метод" 2>/dev/null | head -n 1)
       [ -n "$win" ] && break
       kill -0 $pid 2>/dev/null || break

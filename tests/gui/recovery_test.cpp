@@ -287,7 +287,7 @@ TEST_F(RecoveryTest, ASecondRunNeverTouchesTheLiveCopyOfTheFirstWhichIsOfferedAf
   openMainWindow();
   seam::reset();
   seam::setNextAnswer(MsgAnswer::No);
-  EXPECT_FALSE(offerRecovery(form.get()));
+  EXPECT_FALSE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
   EXPECT_TRUE(seam::messages().empty()) << "the live copy is not offered";
   EXPECT_FALSE(fs::exists(oldCopy())) << "nor moved aside";
   mark("Сыпь", 1);
@@ -303,7 +303,7 @@ TEST_F(RecoveryTest, ASecondRunNeverTouchesTheLiveCopyOfTheFirstWhichIsOfferedAf
   openMainWindow();
   seam::reset();
   seam::setNextAnswer(MsgAnswer::Yes);
-  EXPECT_TRUE(offerRecovery(form.get()));
+  EXPECT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(lineTitles(), firstTitles);
   EXPECT_EQ(readFile(secondCopy), secondBytes);
