@@ -63,6 +63,10 @@ mkdir -p "$DIR/run" "$DIR/home"
 chmod 700 "$DIR/run"
 export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run" XDG_STATE_HOME="$DIR/state" QT_QPA_PLATFORM=xcb
 unset TARVO_INSTANCE
+# No session bus: without one libdbus would start one for the X display
+# (autolaunch), and under load Qt's accessibility then waited for it at
+# times for minutes; a desktop session has its bus.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$DIR/no-session-bus"
 # A sanitizer's report ends the run with its own exit code.
 export ASAN_OPTIONS=detect_leaks=0:exitcode=97 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="exitcode=98 suppressions=$SRC/scripts/tsan.supp"
 
@@ -107,6 +111,10 @@ for build in $BUILDS; do
       done
       kill -0 $pid 2>/dev/null && kill -KILL $pid
     else
+      # Where a start that shows no window waits, for the report.
+      if kill -0 $pid 2>/dev/null && command -v gdb >/dev/null; then
+        gdb -p $pid -batch -ex "thread apply all bt 12" >>"$log" 2>&1 || true
+      fi
       kill -KILL $pid 2>/dev/null || true
     fi
     rc=0
@@ -127,7 +135,7 @@ for build in $BUILDS; do
       other=$((other + 1))
     fi
     echo "startup_stress: $build run $run ended with $rc" >&2
-    tail -n 20 "$log" >&2
+    tail -n 60 "$log" >&2
   done
   echo "$build: $RUNS starts under a load of $LOAD: $ok ended well, $aborts aborts, $signals other signals," \
     "$reports sanitizer reports, $nowindow without a window, $other other exits;" \

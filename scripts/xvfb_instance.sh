@@ -45,6 +45,10 @@ if command -v openbox >/dev/null; then
 fi
 export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run" XDG_STATE_HOME="$DIR/state" QT_QPA_PLATFORM=xcb
 unset TARVO_INSTANCE
+# No session bus: without one libdbus would start one for the X display
+# (autolaunch), and under load Qt's accessibility then waited for it at
+# times for minutes; a desktop session has its bus.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$DIR/no-session-bus"
 STATE="$DIR/state/tarvo"
 cd "$DIR"
 
