@@ -1,5 +1,6 @@
 #include "ui/CaseRecovery.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -104,6 +105,15 @@ std::string CaseRecovery::restore(std::string& caseFileName) {
   return "";
 }
 
+QString recoveryQuestion(const recovery::Store& store) {
+  const std::string name = store.readName();
+  const QString caseName =
+      name.empty() ? QFileInfo(toQString(defaultCaseName)).completeBaseName() : QFileInfo(fromNativePath(name)).fileName();
+  const QString time =
+      QDateTime::fromSecsSinceEpoch(static_cast<qint64>(store.copyTime())).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+  return QStringLiteral("Восстановить несохранённый случай «%1» (копия от %2)?").arg(caseName, time);
+}
+
 bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form) {
   if (!recovery || !caseFile || !recovery->store().exists()) return false;
   const QString caption = QStringLiteral("Тарво");
@@ -113,7 +123,7 @@ bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* 
     if (!failed.empty())
       dialogs::messageBox(form, caption, toQString(failed), dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
   };
-  if (dialogs::messageBox(form, caption, QStringLiteral("Восстановить несохранённый случай?"),
+  if (dialogs::messageBox(form, caption, recoveryQuestion(store),
                           dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNo,
                           dialogs::MsgAnswer::Yes) != dialogs::MsgAnswer::Yes) {
     moveAside();

@@ -29,7 +29,7 @@ class CaseRecovery : public QObject {
 
  public:
   // The store defaults to the user's state folder, as it is when the
-  // window is made.
+  // window is made; it holds its slot there while the window lives.
   CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent = nullptr,
                recovery::Store store = recovery::Store());
 
@@ -76,8 +76,12 @@ class CaseRecovery : public QObject {
   QTimer* writeTimer_ = nullptr;
 };
 
-// At start, after the main window is up: when a recovery copy is waiting,
-// asks "Восстановить несохранённый случай?" (Yes the default). Yes restores
+// The start-up question for the copy waiting in `store`: it names the case
+// (its file name, or «Случай без имени») and the time the copy was written.
+QString recoveryQuestion(const recovery::Store& store);
+
+// At start, after the main window is up: when a recovery copy is waiting in
+// this program's slot, asks recoveryQuestion() (Yes the default). Yes restores
 // it as an unsaved case with the caption and name label Open (or New, for
 // an unnamed case) would show; No, or a damaged copy (after the case file's
 // message), moves it aside. True when a case was restored.
