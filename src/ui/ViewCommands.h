@@ -49,7 +49,8 @@ class ViewCommands : public QObject {
   };
   // Makes the actions crossAction, searchAction, remediesAction,
   // largeToolBarAction, hintsAction, glossHintsAction, browserHiddenAction,
-  // fontSizesAction and the window's own layoutSwitchAction (Ctrl+R, in no menu), owned by
+  // fontSizesAction and remedyCountsAction, and the window's own
+  // layoutSwitchAction (Ctrl+R, in no menu), owned by
   // `window`, and installs the application's hint handler.
   ViewCommands(const Parts& parts, QWidget* window);
 
