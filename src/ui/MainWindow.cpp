@@ -227,6 +227,7 @@ void MainWindow::restoreSettings() {
   check("hintsAction", settings.hints);
   check("treeModeAction", settings.treeMode);
   check("remedyCountsAction", settings.remedyCounts);
+  check("glossHintsAction", settings.glossHints);
   const FontSizes shown = view_->currentFontSizes();
   FontSizes sizes = shown;
   if (settings.chapterListFont) sizes.chapterListSize = settings.chapterListFont;
@@ -245,6 +246,7 @@ void MainWindow::restoreSettings() {
   note("hintsAction", &AppSettings::hints);
   note("treeModeAction", &AppSettings::treeMode);
   note("remedyCountsAction", &AppSettings::remedyCounts);
+  note("glossHintsAction", &AppSettings::glossHints);
   connect(view_, &ViewCommands::fontSizesApplied, this, [](const FontSizes& applied) {
     AppSettings& now = appsettings::current();
     now.chapterListFont = applied.chapterListSize;

@@ -136,6 +136,15 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   EXPECT_TRUE(rubrics->onCellHint(1, rubrics->row()).isEmpty());
   inHints->trigger();
   EXPECT_FALSE(rubrics->onCellHint(1, rubrics->row()).isEmpty());
+
+  // Switched off, it stays off at the next start.
+  inHints->trigger();
+  openMainWindow();
+  EXPECT_FALSE(form->action(QStringLiteral("glossHintsAction"))->isChecked());
+  form->setMethod(0);
+  form->browser()->showSymptom(1, 0, -1);
+  settle();
+  EXPECT_TRUE(form->browser()->rubricGrid()->onCellHint(1, form->browser()->rubricGrid()->row()).isEmpty());
 }
 
 TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
