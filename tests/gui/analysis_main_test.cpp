@@ -328,7 +328,7 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
     std::function<void(AnalysisMainTest&)> check;
   };
   const Key keys[] = {
-      {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
+      {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, Method::HeringsTripod); }},
       {"Ctrl+S", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+Shift+F2", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить анализ")); }},
       // The lines are unsaved: Ctrl+W asks first (the test's answer: Yes, whose
