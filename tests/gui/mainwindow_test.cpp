@@ -930,7 +930,7 @@ TEST_F(MainWindowTest, CaseEventsAnnounceEveryChangeOfTheCase) {
        1, 0},
       {"switch a line", [&] { events.switchLine(0); }, 1, 0},
       {"switch outside the lines", [&] { events.switchLine(5); }, 0, 0},
-      {"sort mode", [&] { events.setSortMode(1); }, 0, 1},
+      {"sort mode", [&] { events.setSortMode(kSortByGradeSum); }, 0, 1},
       {"delete a line", [&] { events.deleteLine(0); }, 1, 0},
       {"clear", [&] { events.clearLines(1); }, 1, 0},
   };
