@@ -114,7 +114,7 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   EXPECT_TRUE(inHints->isEnabled());
 
   // The rubric row "FEAR" and its sub-rubric "death, of".
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   form->browser()->showSymptom(1, 0, 0);
   settle();
   DrawGrid* rubrics = form->browser()->rubricGrid();
@@ -141,7 +141,7 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   inHints->trigger();
   openMainWindow();
   EXPECT_FALSE(form->action(QStringLiteral("glossHintsAction"))->isChecked());
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   form->browser()->showSymptom(1, 0, -1);
   settle();
   EXPECT_TRUE(form->browser()->rubricGrid()->onCellHint(1, form->browser()->rubricGrid()->row()).isEmpty());
@@ -157,7 +157,7 @@ TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {
   EXPECT_EQ(count(), QStringLiteral("Найдено: 0"));
   search("thirst");
   EXPECT_EQ(count(), QStringLiteral("Найдено: 3"));
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   form->browser()->showSymptom(1, 0, -1);
   settle();
   EXPECT_TRUE(form->browser()->rubricGrid()->onCellHint(1, form->browser()->rubricGrid()->row()).isEmpty());
