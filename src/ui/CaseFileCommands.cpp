@@ -123,7 +123,19 @@ void CaseFileCommands::newCase() {
 }
 
 void CaseFileCommands::clearMainMarks() {
-  if (mayLoseLines(CaseSession::kMainWindowBit)) events_.clearLines(CaseSession::kMainWindowBit);
+  if (!mayLoseLines(CaseSession::kMainWindowBit)) return;
+  // A clear that leaves nothing of an opened case ends its tie to the file,
+  // as New does: Ctrl+S must not write the next patient's symptoms, or none,
+  // over the file without a dialog.
+  const CaseEngine& engine = events_.engine();
+  bool removesLines = false, leavesLines = false;
+  for (int32_t i = 0; i < engine.lineCount(); ++i)
+    ((engine.line(i)->mark & CaseSession::kMainWindowBit) != 0 ? removesLines : leavesLines) = true;
+  if (removesLines && !leavesLines && !events_.session().fileName().empty()) {
+    nameUnnamedCase();
+    events_.setFileName({});
+  }
+  events_.clearLines(CaseSession::kMainWindowBit);
 }
 
 void CaseFileCommands::openCase() {
