@@ -111,8 +111,10 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
     connect(browser_, &Browser::scrolledToTop, workspace, &CrossWorkspace::resetArmScroll);
   }
   browserCaseSplitter_->insertWidget(0, browser_);
-  browserCaseSplitter_->setStretchFactor(0, 1);
-  browserCaseSplitter_->setStretchFactor(1, 0);
+  // A window larger than the design size gives a third of the gain to the
+  // case table, so that a case of ten symptoms is in sight at the first start.
+  browserCaseSplitter_->setStretchFactor(0, 2);
+  browserCaseSplitter_->setStretchFactor(1, 1);
   browserCaseSplitter_->setSizes({290, 200});
 
   // The case table takes its initial layout and display state.

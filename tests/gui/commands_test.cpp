@@ -856,6 +856,23 @@ TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackO
   EXPECT_NEAR(f.casePanel()->height(), space - browser, 1);
 }
 
+// The first start makes the window larger than its design size (80 % of
+// the screen); the case table used to keep its 200 pixels, four case lines,
+// and give all the rest to the browser.
+TEST_F(CommandsTest, ALargerWindowGivesTheCaseTableItsShareOfTheHeight) {
+  MainWindow& f = open();
+  f.resize(757, 547);
+  settle();
+  const int browser = f.browser()->height();
+  const int cases = f.casePanel()->height();
+  f.resize(1272, 768);  // the first start on a 1600 x 1000 screen
+  settle();
+  const int grown = f.browser()->height() + f.casePanel()->height() - browser - cases;
+  ASSERT_GT(grown, 150);
+  EXPECT_GE(f.casePanel()->height() - cases, grown / 4);
+  EXPECT_GT(f.browser()->height() - browser, f.casePanel()->height() - cases) << "the browser keeps the larger part";
+}
+
 TEST_F(CommandsTest, LargeButtonsSwitchTheToolBarsBackAndForth) {
   MainWindow& f = open();
   EXPECT_FALSE(f.largeToolBar()->isVisible());
