@@ -274,7 +274,7 @@ void MainWindow::connectWorkspace() {
   CrossWorkspace* workspace = windows_.workspace;
   if (!workspace) return;
   workspace->attachCase({caseEvents.get(), &markImages_, windows_.crossResult, windows_.remedyText,
-                         [this](int32_t bits) { return caseFile_->mayLoseLines(bits); }});
+                         [this](int32_t bits) { return caseFile_->mayLoseLines(bits, windows_.workspace); }});
   connect(workspace, &CrossWorkspace::chaptersRequested, this, [this] {
     if (isMinimized())
       showNormal();
