@@ -56,9 +56,10 @@ TEST(CaseCli, MakeACaseThenItsTableAndCross) {
   CliRun cross = tarvoCli(dir, "cross " + files);
   EXPECT_EQ(cross.status, 0) << cross.err;
   EXPECT_EQ(cross.out, "A\t3\n");
+  // The switched-off line takes no part: A has grades 4 and 2 in the others.
   CliRun crossOff = tarvoCli(dir, "cross " + files + " --off 1");
   EXPECT_EQ(crossOff.status, 0) << crossOff.err;
-  EXPECT_EQ(crossOff.out, "");
+  EXPECT_EQ(crossOff.out, "A\t2\n");
 }
 
 TEST(CaseCli, ErrorsAndUsage) {
