@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "analysis/fullnames.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
@@ -146,6 +147,20 @@ std::string normalizedRemedyName(std::string_view name) {
   std::string n = cp1251::toLower(name);
   if (!n.empty() && n.back() == '.') n.pop_back();
   return n;
+}
+
+// Blanks as single spaces, none at the ends.
+std::string singleBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (isBlank(c)) {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 }  // namespace
@@ -324,6 +339,12 @@ WordSearchResult WordIndex::search(std::string_view query) const {
       ++i;
     }
     std::string_view text = query.substr(start, i - start);
+    // A remedy term in quotes ("@nux vomica") is read without them.
+    std::string unquoted;
+    if (text.find('"') != std::string_view::npos) {
+      std::erase(unquoted.assign(text), '"');
+      if (unquoted.starts_with('@') || unquoted.starts_with("-@")) text = unquoted;
+    }
     Term term;
     if (text.front() == '-') {
       term.negate = true;
@@ -346,6 +367,12 @@ WordSearchResult WordIndex::search(std::string_view query) const {
       if (names && !wanted.empty())
         for (int32_t k = 0; k < names->count(); ++k)
           if (normalizedRemedyName(names->at(k)) == wanted) term.remedyIds.push_back(k);
+      // Not an abbreviation: the remedies whose full name begins so.
+      if (term.remedyIds.empty() && names && !wanted.empty() && fullNames_) {
+        const std::string start = singleBlanks(wanted);
+        for (int32_t k = 0; k < names->count(); ++k)
+          if (singleBlanks(cp1251::toLower(fullNames_->of(names->at(k)))).starts_with(start)) term.remedyIds.push_back(k);
+      }
       if (term.remedyIds.empty()) {
         result.error = std::string(kUnknownRemedy) + std::string(abbr.empty() ? text : abbr);
         return result;

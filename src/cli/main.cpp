@@ -20,9 +20,10 @@ int usage() {
       "  tarvo-cli views DB\n"
       "  tarvo-cli table DB CASE [--sort N] [--off K[,K...]]\n"
       "  tarvo-cli cross DB CASE [--off K[,K...]]\n"
-      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n"
+      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK][*W][!][~] ...\n"
       "  tarvo-cli report DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format pdf|rtf|html|csv]\n"
-      "  tarvo-cli find DB QUERY...\n";
+      "  tarvo-cli find DB QUERY...\n"
+      "  tarvo-cli names DB [NAMESFILE]\n";
   return 2;
 }
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       {"compile", cli::compile}, {"info", cli::info},   {"views", cli::views},
       {"table", cli::table},     {"cross", cli::cross}, {"mkcase", cli::mkcase},
       {"report", cli::report},
-      {"find", cli::find},
+      {"find", cli::find},       {"names", cli::names},
   };
   cli::Args args(argv + 2, argv + argc);
   for (const auto& c : commands)
