@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "analysis/caseanalysis.h"
@@ -19,6 +20,8 @@
 #include "ui/RubricText.h"
 #include "ui/MainWindow.h"
 #include "ui/CaseEvents.h"
+#include "ui/CaseLineCommands.h"
+#include "ui/RemedyNaming.h"
 #include "ui/appvalues.h"
 
 namespace {
@@ -273,11 +276,23 @@ void CaseTable::buildControls() {
   caseLines->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
   caseLines->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
   caseLines->onTopLeftChanged = [this] { caseLinesScrolled(); };
-  // A line title cut at the grid's edge shows whole in a tooltip.
+  // A line title cut at the grid's edge shows whole in a tooltip, and a
+  // line's weight and states say in words what they do.
   caseLines->onCellHint = [this](int c, int r) {
     const CaseEngine* e = engine();
-    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
+    const CaseLine* line = e ? e->line(r) : nullptr;
+    if (c != 2 || !line) return QString();
+    const QString hint = rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4));  // rich text, or empty
+    const QString marks = CaseLineCommands::marksToolTip(*line);
+    if (marks.isEmpty() || hint.isEmpty()) return hint.isEmpty() ? marks : hint;
+    return hint + Qt::convertFromPlainText(marks, Qt::WhiteSpaceNormal);
   };
+  // A remedy's full name over its column.
+  caseRemedyHeads->onCellHint = [this](int c, int r) {
+    const CaseEngine* e = engine();
+    return e && r >= 0 && c < e->caseRemedyCount() ? remedynaming::toolTip(e->cellText(c + 1, 0)) : QString();
+  };
+  lineCommands = new CaseLineCommands(events_, caseLines, [this] { return caseLines->row(); }, this);
 
   for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})
     connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });
@@ -487,7 +502,16 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
       canvas.font.color = clWindowText;
     }
     canvas.fillRect(rect);
-    if (e) rubricTextInCell(canvas, rect, e->cellText(0, row + 4));
+    // A weighted or eliminative line shows its marks before the title; an
+    // eliminative line's title is dark red as well.
+    Rect titleRect = rect;
+    if (line && canvas.painter()) {
+      const int used = CaseLineCommands::drawMarks(*canvas.painter(), QRect(rect.left, rect.top, rect.width(), rect.height()),
+                                                   *line, state.selected);
+      if (used > 0) titleRect.left += used + 2;
+      if (line->eliminative && !state.selected) canvas.font.color = rgbColor(160, 0, 0);
+    }
+    if (e) rubricTextInCell(canvas, titleRect, e->cellText(0, row + 4));
   }
   if (state.focused || (col == 2 && row == caseLines->row())) {
     canvas.drawFocusRect(rect);
@@ -502,6 +526,20 @@ void CaseTable::caseLineSelected(int, int row, bool&) {
   const CaseEngine* e = engine();
   const CaseLine* line = e ? e->line(row) : nullptr;
   lineOffButton->setChecked(line && !line->switchedOff);
+  if (lineCommands) lineCommands->followLine();
+}
+
+QMenu* CaseTable::lineMenu() {
+  if (!deleteLineAction) {
+    deleteLineAction = new QAction(QStringLiteral("Удалить строку"), this);
+    deleteLineAction->setObjectName(QStringLiteral("deleteLineAction"));
+    deleteLineAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteLineAction->setShortcutVisibleInContextMenu(true);
+    // The key itself is the grid's (Delete); the item only shows it.
+    deleteLineAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteLineAction, &QAction::triggered, this, [this] { lineButtonClicked(deleteLineButton); });
+  }
+  return lineCommands->menu({lineOffAction, deleteLineAction});
 }
 
 // Like a mark, switching or deleting a line changes the case: it has to be
@@ -513,9 +551,16 @@ void CaseTable::deleteCaseLine(int line) { events_.deleteLine(line); }
 
 void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
   const GridCoord cell = caseLines->mouseCoord(x, y);
-  if (cell.col != 0) return;
   const CaseEngine* e = engine();
   if (!e || !e->line(cell.row)) return;
+  if (cell.col != 0) {
+    // The right button on a line's letter or title: the line's menu.
+    if (button == MouseButton::Right) {
+      caseLines->setRow(cell.row);
+      lineMenu()->popup(caseLines->viewport()->mapToGlobal(QPoint(x, y)));
+    }
+    return;
+  }
   if (button == MouseButton::Right)
     deleteCaseLine(cell.row);
   else if (button == MouseButton::Left)

@@ -18,7 +18,9 @@
 
 class CaseEngine;
 class CaseEvents;
+class CaseLineCommands;
 class QAction;
+class QMenu;
 class QLabel;
 class QToolButton;
 class MainWindow;
@@ -57,6 +59,12 @@ class CaseTable : public QWidget {
   DrawGrid* caseLines = nullptr;
   // Edit menu item "Выделить" (Insert): switches the selected line off or on.
   QAction* lineOffAction = nullptr;
+  // The selected line's weight and eliminative state (keys and menu).
+  CaseLineCommands* lineCommands = nullptr;
+  // The context menu of a line (the right button on its letter or title):
+  // weights, eliminative, switch off, delete.
+  QMenu* lineMenu();
+  QAction* deleteLineAction = nullptr;  // made with the menu
 
   // True: only the match count under the names; false: matches, sum and
   // gradient sum. Changed only by toggleTotals.

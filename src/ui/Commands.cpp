@@ -34,6 +34,7 @@
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/UndoCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/cross/CrossWorkspace.h"
@@ -174,6 +175,13 @@ void Commands::buildMenuItems() {
   selectAllAction = make("selectAllAction", QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"),
                        QStringLiteral("Выделить весь текст"), "select-all");
   QAction* firstEdit = edit->actions().isEmpty() ? nullptr : edit->actions().front();
+  // «Отменить» and «Повторить» head the menu; they follow the case's history.
+  if (form_->caseEvents) {
+    undoCommands = new UndoCommands(*form_->caseEvents, this);
+    insert(edit, firstEdit, undoCommands->undoAction);
+    insert(edit, firstEdit, undoCommands->redoAction);
+    insert(edit, firstEdit, separator("undoSeparator"));
+  }
   insert(edit, firstEdit, copyAction);
   insert(edit, firstEdit, selectAllAction);
   if (form_->clearAction) form_->clearAction->setIcon(icons::named(QStringLiteral("clear")));

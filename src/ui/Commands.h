@@ -25,6 +25,7 @@ class AnalysisWindow;
 class HelpViewer;
 class Repertory;
 class QAction;
+class UndoCommands;
 class QPrinter;
 class QToolButton;
 class QWidget;
@@ -74,6 +75,7 @@ class Commands : public QObject {
   QAction* saveReportAction = nullptr;       // "Сохранить отчет", Ctrl+F2
   QAction* reportSeparator = nullptr;                   // separator
   QAction* printAction = nullptr;          // "Печать", Ctrl+P
+  UndoCommands* undoCommands = nullptr;  // «Отменить» Ctrl+Z, «Повторить» Ctrl+Shift+Z / Ctrl+Y
   QAction* copyAction = nullptr;  // "Копировать", Ctrl+C
   QAction* selectAllAction = nullptr;        // "Выделить все", Ctrl+A
   QAction* searchAction = nullptr;           // "Поиск по словам…", Ctrl+F

@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "analysis/caseengine.h"
+#include "analysis/fullnames.h"
 #include "model/textimport.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
@@ -34,6 +35,7 @@
 #include "ui/CaseRecovery.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
+#include "ui/RemedyNaming.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
@@ -81,6 +83,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
 
 MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded)
     : QMainWindow(parent), windows_(windows) {
+  // The remedies' full names beside dat.dat, read when first needed.
+  remedynaming::useFile(exeDir + "/" + RemedyFullNames::kFileName);
   buildWindow();
 
   if (loaded) loaded_ = std::move(*loaded);
