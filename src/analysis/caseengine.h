@@ -77,6 +77,14 @@ struct LineSpec {
   bool operator==(const LineSpec&) const = default;
 };
 
+// The rankings of the case remedies, by the values the case table's
+// buttons and tarvo-cli's --sort give them.
+enum SortMode : int32_t {
+  kSortByMatches = 0,      // grade counters: their total, then grade 4 … grade 1
+  kSortByGradeSum = 1,     // grade sum
+  kSortByGradientSum = 2,  // gradient sum
+};
+
 class CaseEngine {
  public:
   CaseEngine();
@@ -138,8 +146,7 @@ class CaseEngine {
   // narrowed to those of the eliminative lines.
   bool eliminating() const { return eliminating_; }
 
-  // 0: grade counters (total, then grade 4 … grade 1), 1: grade sum,
-  // 2: gradient sum; greatest first, ties in name order. Any other value
+  // SortMode (below); greatest first, ties in name order. Any other value
   // ranks in name order. The mode survives every change of the lines.
   int32_t sortMode() const { return sortMode_; }
   void setSortMode(int32_t mode) { sortMode_ = mode; }

@@ -118,6 +118,7 @@ class MainWindow : public QMainWindow {
   QMenu* showMenu = nullptr;    // "Вид"
   QMenu* helpTopMenu = nullptr; // "?"
   QAction* saveCaseAction = nullptr;   // "Сохранить", Ctrl+S
+  QAction* saveCaseAsAction = nullptr;  // "Сохранить как…", Ctrl+Shift+S
   QAction* exitAction = nullptr;   // "Выход", Alt+X
   QAction* clearAction = nullptr;  // "Очистить", Ctrl+W
   QAction* unfilteredMethodAction = nullptr;  // method 0
@@ -151,9 +152,17 @@ class MainWindow : public QMainWindow {
   void showSearchWindow();
 
   // ---- case file and end of the run ----
-  // Save case: asks for a file name with the save dialog and writes the case;
+  // Save case: a case that has a file is written to it; one without asks for
+  // a name (saveCaseAs). True when it was written.
+  bool saveCase();
+  // Save as: asks for a file name with the save dialog and writes the case;
   // true when it was written (the case counts as saved). A write failure is shown.
   bool saveCaseAs();
+  // How the questions name the case: its file's name, or «Случай без имени».
+  QString caseDisplayName() const;
+  // A "save the case?" question (Yes, No, Cancel): it names the case, shows
+  // the question icon and has Yes as its default, so Enter keeps the work.
+  dialogs::MsgAnswer askToSaveCase(const QString& question);
   // The exit command; the close box runs the same check with its own question.
   void exitProgram();
 
@@ -164,6 +173,8 @@ class MainWindow : public QMainWindow {
 
  private:
   MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded);
+  // Writes the case to the file and names the case by it; a failure is shown.
+  bool writeCase(const QString& name);
   void buildWindow();
   void buildMenus();
   void loadRepertory();
