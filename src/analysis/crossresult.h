@@ -13,6 +13,7 @@ class Repertory;
 struct CrossEntry {
   std::string name;  // cp1251
   int32_t weight = 0;
+  std::string fullName = {};  // cp1251; filled by the case analysis when known
   bool operator==(const CrossEntry&) const = default;
 };
 

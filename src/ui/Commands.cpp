@@ -34,6 +34,7 @@
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/RemedyNaming.h"
 #include "ui/UndoCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
@@ -548,7 +549,9 @@ casereport::Heading Commands::analysisHeading() const {
 AnalysisWindow* Commands::analysisWindow() {
   if (analysis_) return analysis_;
   analysis_ = new AnalysisWindow(
-      [this](int32_t top) { return analyseCase(form_->caseEvents->engine(), *form_->dataRoot, top); },
+      [this](int32_t top) {
+        return analyseCase(form_->caseEvents->engine(), *form_->dataRoot, top, &remedynaming::names());
+      },
       [this] { return analysisHeading(); }, form_);
   analysis_->setChartFontSize(currentFontSizes().caseTableSize);
   // A hidden window is brought up to date when it is shown, saved or printed.

@@ -193,6 +193,14 @@ TEST(CaseCli, NamesListsEveryRemedyWithItsFullName) {
   CliRun given = tarvoCli(dir, "names '" + db + "' '" + dir.file("other.txt") + "'");
   EXPECT_EQ(given.out, "A\t\nB\tBeta\nC\t\n");
 
+  // report reads the names beside the database too.
+  const std::string trv = dir.file("case.trv");
+  ASSERT_EQ(tarvoCli(dir, "mkcase '" + db + "' '" + trv + "' '0:1*2'").status, 0);
+  ASSERT_EQ(tarvoCli(dir, "report '" + db + "' '" + trv + "' '" + dir.file("r.csv") + "'").status, 0);
+  EXPECT_EQ(fixture::readBytes(dir.file("r.csv")),
+            "\xEF\xBB\xBFПрепараты,Полное название,Количество совпадений,Значение,Градиентная сумма,Голова r1 (вес 2)\n"
+            "A,Alpha remedy,2,4,4,2\nC,Gamma,2,4,4,2\n");
+
   CliRun missing = tarvoCli(dir, "names '" + db + "' '" + dir.file("missing.txt") + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
