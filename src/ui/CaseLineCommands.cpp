@@ -127,7 +127,7 @@ QString CaseLineCommands::marksToolTip(const CaseLine& line) {
   if (line.weight > 1)
     parts << QStringLiteral("Вес %1: строка считается как %1 одинаковые строки.").arg(line.weight);
   if (line.eliminative)
-    parts << QStringLiteral("Исключающий симптом: в случае остаются только препараты, которые есть в этой строке.");
+    parts << QStringLiteral("Исключающий симптом: в случае остаются только препараты этой строки.");
   if (line.switchedOff) parts << QStringLiteral("Строка не учитывается в расчете.");
   return parts.join(QLatin1Char('\n'));
 }

@@ -42,8 +42,8 @@ class CaseLineCommands : public QObject {
   // Marks before a line's title: "×3" for a weight above 1, "⊘" for an
   // eliminative line; empty for a plain one.
   static QString marksText(const CaseLine& line);
-  // The line's weight and states in words, one sentence each; empty for a
-  // plain, counted line.
+  // The line's weight and states in words, one sentence a line (plain
+  // text); empty for a plain, counted line.
   static QString marksToolTip(const CaseLine& line);
   // Draws the marks at the left of `cell`, vertically centred (the weight in
   // dark blue, the eliminative sign in dark red unless `selected`, which

@@ -290,10 +290,10 @@ void CaseTable::buildControls() {
     const CaseEngine* e = engine();
     const CaseLine* line = e ? e->line(r) : nullptr;
     if (c != 2 || !line) return QString();
-    const QString hint = rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4));  // rich text, or empty
+    // Rich text, so that a long hint wraps.
+    const QString hint = rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4));
     const QString marks = CaseLineCommands::marksToolTip(*line);
-    if (marks.isEmpty() || hint.isEmpty()) return hint.isEmpty() ? marks : hint;
-    return hint + Qt::convertFromPlainText(marks, Qt::WhiteSpaceNormal);
+    return marks.isEmpty() ? hint : hint + Qt::convertFromPlainText(marks, Qt::WhiteSpaceNormal);
   };
   // A remedy's full name over its column.
   caseRemedyHeads->onCellHint = [this](int c, int r) {
