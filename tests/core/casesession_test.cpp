@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "text/cp1251.h"
 
 using fixture::Model;
 using fixture::TempDir;
@@ -288,12 +289,20 @@ TEST(CaseHistory, OpenStartsANewHistoryAndUndoKnowsTheSavedCase) {
   ASSERT_TRUE(s.session.redo());
   EXPECT_FALSE(s.session.saved());
 
-  // A file that cannot be read changes neither the case nor its history.
-  fixture::writeBytes(dir.file("bad.trv"), std::string("\x05\x00\x00\x00", 4));
+  // A file that cannot be read changes neither the case nor its history:
+  // one short of its records, or one whose weight block is damaged.
   const std::string before = describe(s);
-  EXPECT_NE(s.session.open(dir.file("bad.trv")), "");
-  EXPECT_EQ(describe(s), before);
-  EXPECT_TRUE(s.session.canUndo());
+  fixture::writeBytes(dir.file("bad.trv"), std::string("\x05\x00\x00\x00", 4));
+  fixture::writeBytes(dir.file("badblock.trv"), fixture::int32Bytes(1) + fixture::caseRecord(1, 0, 3, 0, 2) + "TRVX" +
+                                                    fixture::int32Bytes(2) + fixture::int32Bytes(1) + "\x01" +
+                                                    std::string(1, '\0'));
+  for (const char* bad : {"bad.trv", "badblock.trv"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(s.session.open(dir.file(bad)), cp1251::fromUtf8("Ошибка в файле"));
+    EXPECT_EQ(describe(s), before);
+    EXPECT_TRUE(s.session.canUndo());
+    EXPECT_EQ(s.holder->marks, 0);
+  }
 
   // A good one replaces the case, weights and all, with a history of its own.
   ASSERT_EQ(s.session.open(dir.file("a.trv")), "");
