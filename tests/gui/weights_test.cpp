@@ -31,6 +31,7 @@
 #include "ui/SearchWindow.h"
 #include "ui/UndoCommands.h"
 #include "ui/cross/ArmWindow.h"
+#include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 
 #include "gui_fixture.h"
@@ -287,6 +288,12 @@ TEST_F(WeightsTest, FullNamesInTheTooltips) {
   ASSERT_EQ(search->result().hits.size(), 2u);
   EXPECT_EQ(search->resultGrid->onCellHint(SearchWindow::kRemediesCol, 1),
             QStringLiteral("acon — Aconitum napellus (3)\nbell — Belladonna (2)\ncham (1)"));
+
+  // The cross result: acon, bell, cham are in the one line.
+  CrossResultWindow crossResult;
+  ASSERT_TRUE(crossResult.fill(engine(), *form->dataRoot));
+  ASSERT_EQ(crossResult.resultAt(0).name, "acon");
+  EXPECT_EQ(crossResult.resultGrid->onCellHint(0, 1), QStringLiteral("Aconitum napellus (acon)"));
 
   // The remedy text window: each remedy of the list carries its name.
   richOut->show();

@@ -10,6 +10,7 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/appvalues.h"
+#include "ui/RemedyNaming.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
   resultGrid->setFixedRows(1);
   resultGrid->setGridFont(Font("MS Sans Serif", 8));
   resultGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  // A remedy's full name over its row.
+  resultGrid->onCellHint = [this](int, int r) {
+    return r >= 1 && r <= resultCount() ? remedynaming::toolTip(resultAt(r - 1).name) : QString();
+  };
   resultGrid->viewport()->installEventFilter(this);
   column->addWidget(resultGrid, 1);
 
