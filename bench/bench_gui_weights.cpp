@@ -20,7 +20,7 @@
 #include "model/textimport.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/CaseEvents.h"
-#include "ui/Commands.h"
+#include "ui/ReportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/SearchWindow.h"
@@ -71,9 +71,9 @@ struct Windows {
     for (int32_t i = 0; i < 40; ++i) events.setWeight(i, i % 4 + 1);
 
     form->showSearchWindow();
-    form->searchWindow->queryEdit->setText(QStringLiteral("pain"));
-    form->searchWindow->runQuery();
-    Commands::of(form.get())->showAnalysis();
+    form->searchWindow()->queryEdit()->setText(QStringLiteral("pain"));
+    form->searchWindow()->runQuery();
+    form->reportCommands()->showAnalysis();
     QApplication::processEvents();
   }
 };

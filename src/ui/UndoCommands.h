@@ -1,7 +1,8 @@
 // Правка → «Отменить» (Ctrl+Z) and «Повторить» (Ctrl+Shift+Z, Ctrl+Y): one
-// step back or forward in the case's history. The actions are enabled while
-// there is a step to take, and go with the main window's other keyed
-// commands to every window that works on the case.
+// step back or forward in the case's history. The actions, undoAction and
+// redoAction, are made in the main window and placed by its menu layout;
+// they are enabled while there is a step to take, and go with the window's
+// other keyed commands to every window that works on the case.
 #pragma once
 
 #include <QObject>
@@ -13,13 +14,15 @@ class UndoCommands : public QObject {
   Q_OBJECT
 
  public:
-  UndoCommands(CaseEvents& events, QObject* parent);
+  UndoCommands(CaseEvents& events, QObject* home);
 
-  QAction* undoAction = nullptr;
-  QAction* redoAction = nullptr;
+  QAction* undoAction() const { return undo_; }
+  QAction* redoAction() const { return redo_; }
 
  private:
   void follow();
 
   CaseEvents& events_;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
 };

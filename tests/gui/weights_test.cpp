@@ -24,12 +24,12 @@
 #include "ui/AnalysisWindow.h"
 #include "ui/CaseLineCommands.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/ReportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/RemedyNaming.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/SearchWindow.h"
-#include "ui/UndoCommands.h"
 #include "ui/cross/ArmWindow.h"
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/CrossWorkspace.h"
@@ -54,7 +54,7 @@ class WeightsTest : public guitest::MainWindowFixture {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     settle();
-    table = CaseTable::of(form.get());
+    table = form->caseTable();
     ASSERT_NE(table, nullptr);
   }
 
@@ -68,14 +68,14 @@ class WeightsTest : public guitest::MainWindowFixture {
 
   CaseEngine& engine() { return form->caseEvents->session().engine(); }
 
-  void markMain(const char* text) { ASSERT_TRUE(form->browser->markToggle(rubric(text), nullptr)); }
+  void markMain(const char* text) { ASSERT_TRUE(form->browser()->markToggle(rubric(text), nullptr)); }
 
   // Keys into the case table's line grid, the line `row` selected.
   void lineKey(int row, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     activate(form.get());
-    table->caseLines->setFocus();
-    table->caseLines->setRow(row);
-    key(table->caseLines, k, mods);
+    table->caseLines()->setFocus();
+    table->caseLines()->setRow(row);
+    key(table->caseLines(), k, mods);
   }
 
   // Keys go to the active window: wait until this one is.
@@ -138,11 +138,11 @@ TEST_F(WeightsTest, WeightAndEliminativeByKeysSurviveSaveAndOpen) {
   EXPECT_EQ(engine().cellText(1, 2), "9");
 
   // The title cells say it in words.
-  const QString hint = table->caseLines->onCellHint(2, 2);
+  const QString hint = table->caseLines()->onCellHint(2, 2);
   EXPECT_TRUE(hint.contains(QStringLiteral("Вес 4"))) << hint.toStdString();
   EXPECT_TRUE(hint.contains(QStringLiteral("Исключающий симптом"))) << hint.toStdString();
   EXPECT_EQ(CaseLineCommands::marksText(*engine().line(2)), QStringLiteral("×4 ⊘"));
-  EXPECT_TRUE(table->caseLines->onCellHint(2, 0).isEmpty()) << "a plain line has no marks to explain";
+  EXPECT_TRUE(table->caseLines()->onCellHint(2, 0).isEmpty()) << "a plain line has no marks to explain";
 
   // Saved and opened again, the case comes back as it was.
   const std::string before = caseText();
@@ -151,7 +151,7 @@ TEST_F(WeightsTest, WeightAndEliminativeByKeysSurviveSaveAndOpen) {
   EXPECT_TRUE(form->caseSaved());
   form->clearMainLines();
   ASSERT_EQ(engine().lineCount(), 0);
-  Commands::of(form.get())->openCaseFile(QString::fromStdString((dir / "weights.trv").string()));
+  form->caseFileCommands()->openCaseFile(QString::fromStdString((dir / "weights.trv").string()));
   EXPECT_EQ(caseText(), before);
   EXPECT_FALSE(form->caseEvents->canUndo()) << "an opened case starts a history of its own";
   EXPECT_EQ(rubric("Зуд")->marks, 1);
@@ -160,7 +160,7 @@ TEST_F(WeightsTest, WeightAndEliminativeByKeysSurviveSaveAndOpen) {
 TEST_F(WeightsTest, TheLineMenuOffersTheWeightsAndTheStates) {
   markMain("Боль");
   markMain("Жар");
-  table->caseLines->setRow(1);
+  table->caseLines()->setRow(1);
   QMenu* menu = table->lineMenu();
   ASSERT_NE(menu, nullptr);
   QStringList shown;
@@ -170,40 +170,41 @@ TEST_F(WeightsTest, TheLineMenuOffersTheWeightsAndTheStates) {
             "Вес 1=Ctrl+1 Вес 2=Ctrl+2 Вес 3=Ctrl+3 Вес 4=Ctrl+4 Увеличить вес=+ Уменьшить вес=- - "
             "Исключающий симптом=Ctrl+E - Выделить=Ins Удалить строку=Del");
   // A right press on a line's title opens it on that line.
-  table->caseLines->setRow(0);
-  const Rect cell = table->caseLines->cellRect(2, 1);
+  table->caseLines()->setRow(0);
+  const Rect cell = table->caseLines()->cellRect(2, 1);
   table->caseLinesPressed(MouseButton::Right, ShiftState{}, cell.left + 2, cell.top + 2);
-  EXPECT_EQ(table->caseLines->row(), 1);
+  EXPECT_EQ(table->caseLines()->row(), 1);
   ASSERT_TRUE(menu->isVisible());
-  EXPECT_TRUE(table->lineCommands->weightActions[0]->isChecked());
-  EXPECT_TRUE(table->lineCommands->lighterAction->isEnabled() == false);
-  table->lineCommands->weightActions[1]->trigger();
+  EXPECT_TRUE(table->lineCommands()->weightActions[0]->isChecked());
+  EXPECT_TRUE(table->lineCommands()->lighterAction->isEnabled() == false);
+  table->lineCommands()->weightActions[1]->trigger();
   menu->hide();
   EXPECT_EQ(engine().line(1)->weight, 2);
-  table->lineCommands->eliminativeAction->trigger();
+  table->lineCommands()->eliminativeAction->trigger();
   EXPECT_TRUE(engine().line(1)->eliminative);
-  EXPECT_TRUE(table->lineCommands->eliminativeAction->isChecked());
-  table->caseLines->setRow(0);
-  table->caseLines->repaintNow();
-  EXPECT_FALSE(table->lineCommands->eliminativeAction->isChecked()) << "the checks follow the selected line";
+  EXPECT_TRUE(table->lineCommands()->eliminativeAction->isChecked());
+  table->caseLines()->setRow(0);
+  table->caseLines()->repaintNow();
+  EXPECT_FALSE(table->lineCommands()->eliminativeAction->isChecked()) << "the checks follow the selected line";
 }
 
 TEST_F(WeightsTest, UndoAndRedoFromEveryWindowThatWorksOnTheCase) {
-  UndoCommands* undo = Commands::of(form.get())->undoCommands;
-  ASSERT_NE(undo, nullptr);
-  EXPECT_FALSE(undo->undoAction->isEnabled());
+  QAction* undoAction = form->action(QStringLiteral("undoAction"));
+  QAction* redoAction = form->action(QStringLiteral("redoAction"));
+  ASSERT_TRUE(undoAction && redoAction);
+  EXPECT_FALSE(undoAction->isEnabled());
   markMain("Боль");
   ASSERT_TRUE(form->caseEvents->toggle(rubric("Жар"), nullptr, ArmWindow::kLocation) == ToggleResult::Marked);
   lineKey(0, Qt::Key_2, Qt::ControlModifier);
   const std::string full = caseText();
   ASSERT_EQ(full, "Голова Боль*2@1; Голова Жар*1@8; | acon bell cham");
-  EXPECT_TRUE(undo->undoAction->isEnabled());
+  EXPECT_TRUE(undoAction->isEnabled());
 
   // Ctrl+Z in the main window, the cross workspace, the search window and
   // the analysis window each take one step back; the marks follow.
   form->showSearchWindow();
-  ASSERT_TRUE(form->searchWindow);
-  AnalysisWindow* analysis = Commands::of(form.get())->analysisWindow();
+  ASSERT_TRUE(form->searchWindow());
+  AnalysisWindow* analysis = form->reportCommands()->analysisWindow();
   ASSERT_NE(analysis, nullptr);
   struct Where {
     const char* name;
@@ -211,7 +212,7 @@ TEST_F(WeightsTest, UndoAndRedoFromEveryWindowThatWorksOnTheCase) {
     QWidget* target;
   };
   const Where where[] = {
-      {"main window", form.get(), form->browser->rubricGrid},
+      {"main window", form.get(), form->browser()->rubricGrid()},
       {"cross workspace", cross.get(), cross.get()},
   };
   lineKey(0, Qt::Key_Z, Qt::ControlModifier);  // weight 2 -> 1, from the case table
@@ -225,12 +226,12 @@ TEST_F(WeightsTest, UndoAndRedoFromEveryWindowThatWorksOnTheCase) {
   EXPECT_EQ(caseText(), "|");
   EXPECT_EQ(rubric("Боль")->marks, 0);
   EXPECT_EQ(rubric("Жар")->marks, 0);
-  EXPECT_FALSE(undo->undoAction->isEnabled());
+  EXPECT_FALSE(undoAction->isEnabled());
 
   // Redo forward again: Ctrl+Y in the search window's grid, Ctrl+Shift+Z in
   // the analysis window, Ctrl+Y in the main window.
-  activate(form->searchWindow);
-  QTest::keySequence(form->searchWindow->resultGrid, QKeySequence(QStringLiteral("Ctrl+Y")));
+  activate(form->searchWindow());
+  QTest::keySequence(form->searchWindow()->resultGrid(), QKeySequence(QStringLiteral("Ctrl+Y")));
   settle();
   EXPECT_EQ(caseText(), "Голова Боль*1@1; | acon bell cham");
   EXPECT_EQ(rubric("Боль")->marks, 1);
@@ -241,19 +242,19 @@ TEST_F(WeightsTest, UndoAndRedoFromEveryWindowThatWorksOnTheCase) {
   EXPECT_EQ(rubric("Жар")->marks, 8);
   EXPECT_EQ(analysis->analysis().lines.size(), 2u) << "the analysis follows";
   activate(form.get());
-  QTest::keySequence(form->browser->rubricGrid, QKeySequence(QStringLiteral("Ctrl+Y")));
+  QTest::keySequence(form->browser()->rubricGrid(), QKeySequence(QStringLiteral("Ctrl+Y")));
   settle();
   EXPECT_EQ(caseText(), full);
-  EXPECT_FALSE(undo->redoAction->isEnabled());
+  EXPECT_FALSE(redoAction->isEnabled());
 
   // Undo in the search window's grid too, and a new change drops the step forward.
-  activate(form->searchWindow);
-  QTest::keySequence(form->searchWindow->resultGrid, QKeySequence(QStringLiteral("Ctrl+Z")));
+  activate(form->searchWindow());
+  QTest::keySequence(form->searchWindow()->resultGrid(), QKeySequence(QStringLiteral("Ctrl+Z")));
   settle();
   EXPECT_EQ(engine().line(0)->weight, 1);
   lineKey(0, Qt::Key_E, Qt::ControlModifier);
   EXPECT_TRUE(engine().line(0)->eliminative);
-  EXPECT_FALSE(undo->redoAction->isEnabled());
+  EXPECT_FALSE(redoAction->isEnabled());
 }
 
 TEST_F(WeightsTest, FullNamesInTheTooltips) {
@@ -265,11 +266,11 @@ TEST_F(WeightsTest, FullNamesInTheTooltips) {
 
   // The case table's head: acon, bell, cham by grade.
   ASSERT_EQ(engine().cellText(1, 0), "acon");
-  EXPECT_EQ(table->caseRemedyHeads->onCellHint(0, 0), QStringLiteral("Aconitum napellus (acon)"));
-  EXPECT_EQ(table->caseRemedyHeads->onCellHint(2, 1), QStringLiteral("cham")) << "no full name: the abbreviation";
+  EXPECT_EQ(table->caseRemedyHeads()->onCellHint(0, 0), QStringLiteral("Aconitum napellus (acon)"));
+  EXPECT_EQ(table->caseRemedyHeads()->onCellHint(2, 1), QStringLiteral("cham")) << "no full name: the abbreviation";
 
   // The analysis chart and grid.
-  AnalysisWindow* analysis = Commands::of(form.get())->analysisWindow();
+  AnalysisWindow* analysis = form->reportCommands()->analysisWindow();
   analysis->show();
   analysis->refresh();
   ASSERT_FALSE(analysis->analysis().remedies.empty());
@@ -282,18 +283,18 @@ TEST_F(WeightsTest, FullNamesInTheTooltips) {
 
   // The search window's remedies column and @ by a full name.
   form->showSearchWindow();
-  SearchWindow* search = form->searchWindow;
-  search->queryEdit->setText(QStringLiteral("\"@aconitum nap\""));
+  SearchWindow* search = form->searchWindow();
+  search->queryEdit()->setText(QStringLiteral("\"@aconitum nap\""));
   search->runQuery();
   ASSERT_EQ(search->result().hits.size(), 2u);
-  EXPECT_EQ(search->resultGrid->onCellHint(SearchWindow::kRemediesCol, 1),
+  EXPECT_EQ(search->resultGrid()->onCellHint(SearchWindow::kRemediesCol, 1),
             QStringLiteral("acon — Aconitum napellus (3)\nbell — Belladonna (2)\ncham (1)"));
 
   // The cross result: acon, bell, cham are in the one line.
   CrossResultWindow crossResult;
   ASSERT_TRUE(crossResult.fill(engine(), *form->dataRoot));
   ASSERT_EQ(crossResult.resultAt(0).name, "acon");
-  EXPECT_EQ(crossResult.resultGrid->onCellHint(0, 1), QStringLiteral("Aconitum napellus (acon)"));
+  EXPECT_EQ(crossResult.resultGrid()->onCellHint(0, 1), QStringLiteral("Aconitum napellus (acon)"));
 
   // The remedy text window: each remedy of the list carries its name.
   richOut->show();
