@@ -708,5 +708,9 @@ void CaseTable::matchViews() {
 void CaseTable::headMouseMoved(ShiftState, int x, int y) {
   const CaseEngine* e = engine();
   const int col = caseRemedyHeads_->mouseCoord(x, y).col;
-  if (e && col >= 0 && col < e->caseRemedyCount()) remedyNameLabel_->setText(toQString(e->cellText(col + 1, 0)));
+  if (!e || col < 0 || col >= e->caseRemedyCount()) return;
+  // The abbreviation, and the full name beside it when it is known.
+  const std::string name = e->cellText(col + 1, 0);
+  const QString full = remedynaming::fullName(name);
+  remedyNameLabel_->setText(toQString(name) + (full.isEmpty() ? QString() : QStringLiteral(" — ") + full));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -268,6 +269,10 @@ TEST_F(WeightsTest, FullNamesInTheTooltips) {
   ASSERT_EQ(engine().cellText(1, 0), "acon");
   EXPECT_EQ(table->caseRemedyHeads()->onCellHint(0, 0), QStringLiteral("Aconitum napellus (acon)"));
   EXPECT_EQ(table->caseRemedyHeads()->onCellHint(2, 1), QStringLiteral("cham")) << "no full name: the abbreviation";
+  // The name under the mouse over the table.
+  const Rect head = table->caseRemedyHeads()->cellRect(0, 0);
+  table->headMouseMoved(ShiftState{}, head.left + 2, head.top + 2);
+  EXPECT_EQ(table->remedyNameLabel()->text(), QStringLiteral("acon — Aconitum napellus"));
 
   // The analysis chart and grid.
   AnalysisWindow* analysis = form->reportCommands()->analysisWindow();
