@@ -2,8 +2,8 @@
 // and redo on a 40-line case of the largest rubrics of the bundled
 // repertory, with every window that shows the case open (the main window
 // with its case table, the cross workspace with its arms, the search window
-// with a query, the analysis window): the change, the recovery copy it
-// writes and the repaint of every window (the target is a frame, 16 ms).
+// with a query, the analysis window): the change and the repaint of every
+// window (the target is a frame, 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

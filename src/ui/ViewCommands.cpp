@@ -50,6 +50,13 @@ ViewCommands::ViewCommands(const Parts& parts, QWidget* window) : QObject(window
   window->addAction(layoutSwitch);
   QAction* remedies = actions::make(window, "remediesAction", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), "list");
   QAction* fontSizes = actions::make(window, "fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), "fonts");
+  // Each symptom's number of remedies in the browser, as the search window
+  // shows it; off at first.
+  QAction* remedyCounts = actions::make(window, "remedyCountsAction", QStringLiteral("Число препаратов"),
+                                        QStringLiteral("Alt+N"),
+                                        QStringLiteral("Показывать число препаратов каждого симптома"));
+  remedyCounts->setCheckable(true);
+  connect(remedyCounts, &QAction::toggled, this, [this](bool on) { parts_.browser->setRemedyCounts(on); });
 
   connect(cross, &QAction::triggered, this, [this] { showCrossWorkspace(); });
   connect(search, &QAction::triggered, this, [this] {

@@ -209,6 +209,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
       {"Файл",
        {{"newCaseAction", "Новый", "Ctrl+N", ""},
         {"openCaseAction", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
+        {"recentCasesAction", "Последние случаи", "", ""},
         {"saveCaseAction", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
         {"saveCaseAsAction", "Сохранить как…", "Ctrl+Shift+S", "Сохранить текущий случай в другой файл"},
         {"saveReportAction", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
@@ -240,6 +241,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"hintsAction", "Показывать подсказки", "Ctrl+Alt+H", ""},
         {"remediesAction", "Препараты", "Alt+P", ""},
         {"treeModeAction", "Дерево", "Alt+T", ""},
+        {"remedyCountsAction", "Число препаратов", "Alt+N", "Показывать число препаратов каждого симптома"},
         {"fontSizesAction", "Размер шрифтов...", "", ""}}},
       {"?",
        {{"helpAction", "Помощь", "F1", ""},
@@ -270,6 +272,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
   EXPECT_EQ(form->action("layoutSwitchAction")->shortcut(), QKeySequence(u("Ctrl+R")));
   EXPECT_FALSE(form->action("browserHiddenAction")->isChecked());
   EXPECT_FALSE(form->action("crossAction")->isCheckable()) << "the cross item is no radio item";
+  EXPECT_FALSE(form->action("remedyCountsAction")->isChecked()) << "no remedy counts at first";
 }
 
 TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
@@ -905,14 +908,14 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(f.browser()->chapterList()->viewport(), &enter);
-  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел"));
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберите раздел"));
 
   form->viewCommands()->toggleHints();
   EXPECT_FALSE(form->action("hintsAction")->isChecked());
   EXPECT_FALSE(tipShown());
   EXPECT_FALSE(cross->showHint());
   hint(button, u("Другая|подсказка"));
-  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберите раздел")) << "the status bar keeps its last text";
 
   form->viewCommands()->toggleHints();
   EXPECT_TRUE(tipShown());
