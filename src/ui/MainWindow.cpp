@@ -213,11 +213,8 @@ void MainWindow::restoreSettings() {
   if (RemedyTextWindow* remedies = windows_.remedyText) new PlaceKeeper(remedies, QStringLiteral("remedies"), besideMe);
   if (CrossWorkspace* workspace = windows_.workspace)
     new PlaceKeeper(workspace, QStringLiteral("cross"), [this](QWidget* window) {
-      // Behind this window, its caption and tool bar in sight; inside the screen.
+      // Behind this window, its caption and tool bar in sight.
       static_cast<CrossWorkspace*>(window)->placeBehind(this);
-      const QMargins margins = placement::frameMargins(this);
-      const QRect frame(window->pos(), window->size().grownBy(margins));
-      placement::setFrame(window, placement::fitInside(frame, placement::availableArea(this)), margins);
     });
   if (CrossResultWindow* result = windows_.crossResult)
     new PlaceKeeper(result, QStringLiteral("crossResult"), [this](QWidget* window) {
