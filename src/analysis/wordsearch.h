@@ -14,7 +14,10 @@
 //               them may end in "*")
 //   -term       the text does not have it (also -@abbr)
 //   @abbr       the symptom's own remedy list holds that remedy (case and a
-//               final "." ignored); @abbr:N with grade N (1-4) or higher
+//               final "." ignored); @abbr:N with grade N (1-4) or higher.
+//               A term that is no abbreviation stands for every remedy whose
+//               full name begins with it (@arsenicum; "@nux vomica" in
+//               quotes), when full names are known
 // Double quotes only keep blanks inside a term; an unclosed quote runs to the
 // end of the query. A term without words is left out.
 //
@@ -41,6 +44,7 @@
 class Glossary;
 class RussianStemmer;
 class Repertory;
+class RemedyFullNames;
 
 // One symptom found: chapter, rubric and sub-rubric positions (sub -1 for a
 // rubric) and the number of entries of its own remedy list.
@@ -92,6 +96,9 @@ class WordIndex {
   int32_t symptomCount() const { return static_cast<int32_t>(entries_.size()); }
   int32_t wordCount() const { return static_cast<int32_t>(wordOffsets_.empty() ? 0 : wordOffsets_.size() - 1); }
 
+  // The remedies' full names for @ terms (borrowed; null: none).
+  void setFullNames(const RemedyFullNames* names) { fullNames_ = names; }
+
   // Runs a query (cp1251). Cheap enough for every keystroke. With a glossary
   // it stems the query's Russian words with the index's own stemmer, so two
   // threads do not search one index at once.
@@ -118,6 +125,7 @@ class WordIndex {
   void markWord(std::vector<uint64_t>& bits, const Term& term, std::size_t k) const;
 
   const Repertory* root_ = nullptr;
+  const RemedyFullNames* fullNames_ = nullptr;
   // Symptoms in repertory order; a rubric's span runs over its sub-rubrics.
   std::vector<WordHit> entries_;
   std::vector<int32_t> spanEnd_;

@@ -18,6 +18,7 @@ int mkcase(const Args& args);
 int report(const Args& args);
 int find(const Args& args);
 int glossary(const Args& args);
+int names(const Args& args);
 
 // The Russian glossary that goes with a database: glossary-ru.txt beside it.
 std::string glossaryBeside(const std::string& database);

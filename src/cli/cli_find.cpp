@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "analysis/fullnames.h"
 #include "analysis/glossary.h"
 #include "analysis/wordsearch.h"
 #include "cli/cli.h"
@@ -64,7 +65,12 @@ int find(const Args& args) {
     }
     warnSkipped(glossary, glossaryPath);
   }
-  const WordIndex index(root, &glossary);
+  WordIndex index(root, &glossary);
+  // @ terms also take the start of a full name from the names file beside
+  // the database, when there is one.
+  RemedyFullNames fullNames;
+  fullNames.load(RemedyFullNames::besideDatabase(args[0]));
+  index.setFullNames(&fullNames);
   const WordSearchResult result = index.search(cp1251::fromUtf8(query));
   if (!result.error.empty()) {
     printError(result.error);

@@ -13,6 +13,7 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
+#include "analysis/fullnames.h"
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
@@ -162,7 +163,10 @@ int report(const Args& args) {
     engine.sortRemedies();
   }
 
-  CaseAnalysis analysis = analyseCase(engine, root, a->top);
+  // The remedies' full names from the names file beside the database, when there is one.
+  RemedyFullNames fullNames;
+  fullNames.load(RemedyFullNames::besideDatabase(a->database));
+  CaseAnalysis analysis = analyseCase(engine, root, a->top, &fullNames);
   if (a->gloss) {
     Glossary glossary;
     std::string error;

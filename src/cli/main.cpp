@@ -20,10 +20,11 @@ int usage() {
       "  tarvo-cli views DB\n"
       "  tarvo-cli table DB CASE [--sort N] [--off K[,K...]]\n"
       "  tarvo-cli cross DB CASE [--off K[,K...]]\n"
-      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK] ...\n"
+      "  tarvo-cli mkcase DB OUT CHAPTER:RUBRIC[:SUB][@MARK][*W][!][~] ...\n"
       "  tarvo-cli report DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format pdf|rtf|html|csv] [--gloss]\n"
       "  tarvo-cli find DB [--gloss] [--glossary FILE] QUERY...\n"
-      "  tarvo-cli glossary DB [FILE]\n";
+      "  tarvo-cli glossary DB [FILE]\n"
+      "  tarvo-cli names DB [NAMESFILE]\n";
   return 2;
 }
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
       {"compile", cli::compile}, {"info", cli::info},   {"views", cli::views},
       {"table", cli::table},     {"cross", cli::cross}, {"mkcase", cli::mkcase},
       {"report", cli::report},
-      {"find", cli::find},       {"glossary", cli::glossary},
+      {"find", cli::find},       {"names", cli::names},
+      {"glossary", cli::glossary},
   };
   cli::Args args(argv + 2, argv + argc);
   for (const auto& c : commands)

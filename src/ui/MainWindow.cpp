@@ -26,6 +26,7 @@
 #include <system_error>
 
 #include "analysis/caseengine.h"
+#include "analysis/fullnames.h"
 #include "analysis/glossary.h"
 #include "model/textimport.h"
 #include "platform/qtext.h"
@@ -46,6 +47,8 @@
 #include "ui/ReportCommands.h"
 #include "ui/ViewCommands.h"
 #include "ui/Glossing.h"
+#include "ui/RemedyNaming.h"
+#include "ui/UndoCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
@@ -107,6 +110,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   // The Russian glossary beside dat.dat, read when first needed.
   glossing::useFile(exeDir + "/" + kGlossaryFileName);
   glossing::setInHints(true);
+  // The remedies' full names beside dat.dat, read when first needed.
+  remedynaming::useFile(exeDir + "/" + RemedyFullNames::kFileName);
   // What the last run left in the settings file (a new run, as far as
   // settings go).
   appsettings::reload();
@@ -166,6 +171,7 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
     reports_->setChartFontSize(sizes.caseTableSize);
   });
   help_ = new HelpCommands(*dataRoot, windows_.splash, this);
+  undo_ = new UndoCommands(*caseEvents, this);
   layOutMenus();
   view_->buildToolBars();
 
@@ -212,11 +218,8 @@ void MainWindow::restoreSettings() {
   if (RemedyTextWindow* remedies = windows_.remedyText) new PlaceKeeper(remedies, QStringLiteral("remedies"), besideMe);
   if (CrossWorkspace* workspace = windows_.workspace)
     new PlaceKeeper(workspace, QStringLiteral("cross"), [this](QWidget* window) {
-      // Behind this window, its caption and tool bar in sight; inside the screen.
+      // Behind this window, its caption and tool bar in sight.
       static_cast<CrossWorkspace*>(window)->placeBehind(this);
-      const QMargins margins = placement::frameMargins(this);
-      const QRect frame(window->pos(), window->size().grownBy(margins));
-      placement::setFrame(window, placement::fitInside(frame, placement::availableArea(this)), margins);
     });
   if (CrossResultWindow* result = windows_.crossResult)
     new PlaceKeeper(result, QStringLiteral("crossResult"), [this](QWidget* window) {
@@ -504,7 +507,9 @@ void MainWindow::layOutMenus() {
       {"fileMenu",
        {"newCaseAction", "openCaseAction", "recentCasesAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
         "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "exitAction"}},
-      {"editMenu", {"copyAction", "selectAllAction", "lineOffAction", "clearAction", "searchAction"}},
+      {"editMenu",
+       {"undoAction", "redoAction", "-undoSeparator", "copyAction", "selectAllAction", "lineOffAction", "clearAction",
+        "searchAction"}},
       {"viewMenu",
        {"unfilteredMethodAction", "universalMethodAction", "triadMethodAction", "crossMethodAction", "crossAction",
         "analysisAction", "-crossSeparator", "gibsonAction", "browserHiddenAction"}},

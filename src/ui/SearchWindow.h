@@ -111,6 +111,9 @@ class SearchWindow : public QWidget {
   QString cellHint(int col, int row) const;
   // The symptom's rubric and sub-rubric texts, blank-joined, for its rendering.
   static std::string glossedText(const Symptom& symptom);
+  // The remedies column's tooltip: the symptom's remedies by grade, highest
+  // first, each with its full name when known.
+  QString remediesHint(const Symptom& symptom) const;
   // The hit of a grid row (row 0 is the header), or null.
   const WordHit* hitAt(int row) const;
 
