@@ -17,6 +17,7 @@ int cross(const Args& args);
 int mkcase(const Args& args);
 int report(const Args& args);
 int find(const Args& args);
+int patients(const Args& args);
 
 // "error: MESSAGE" on stderr, the cp1251 message converted to UTF-8.
 void printError(const std::string& cp1251Message);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -200,6 +201,60 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
   // when every line was found.
   if (readable && kept.size() == lines.size() && end < caseFile.size()) out.caseFile += caseFile.substr(end);
   return out;
+}
+
+}  // namespace records
+
+namespace records {
+
+StoredCaseAnalysis analyseStoredCase(const Consultation& consultation, Repertory& root, int32_t top) {
+  StoredCaseAnalysis out;
+  const LookedUpCase found = lookUpCase(consultation.caseFile, consultation.lines, root);
+  out.missing = found.missing;
+  std::vector<LineSpec> specs;
+  const std::string& bytes = found.caseFile;
+  if (bytes.size() >= 4 && root.chapters) {
+    const int32_t count = readInt(bytes.data());
+    const std::size_t n = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), (bytes.size() - 4) / kRecordSize) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char* p = bytes.data() + 4 + kRecordSize * i;
+      const Record r{static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13)};
+      const Rubric* rubric = nullptr;
+      const SubRubric* sub = nullptr;
+      if (!resolve(root, r, rubric, sub)) continue;
+      LineSpec spec{sub ? nullptr : const_cast<Rubric*>(rubric), const_cast<SubRubric*>(sub), r.mark};
+      // A symptom under the same mark twice is one line, as the reader takes it.
+      const bool twice = std::any_of(specs.begin(), specs.end(), [&](const LineSpec& s) {
+        return s.rubric == spec.rubric && s.subRubric == spec.subRubric && s.mark == spec.mark;
+      });
+      if (!twice) specs.push_back(spec);
+    }
+  }
+  CaseEngine engine;
+  engine.repertory = &root;
+  engine.addLines(specs);
+  out.analysis = analyseCase(engine, root, top);
+  return out;
+}
+
+std::string displayDate(std::string_view iso) {
+  if (iso.size() >= 10 && isDate(iso.substr(0, 10)))
+    return std::string(iso.substr(8, 2)) + "." + std::string(iso.substr(5, 2)) + "." + std::string(iso.substr(0, 4));
+  return std::string(iso);
+}
+
+std::string fullName(const Patient& p) {
+  std::string out = p.surname;
+  for (const std::string* part : {&p.name, &p.patronymic})
+    if (!part->empty()) out += " " + *part;
+  return out;
+}
+
+casereport::Heading consultationHeading(const Patient& patient, const Consultation& c) {
+  std::string name = fullName(patient) + ", " + displayDate(c.visited);
+  const std::string prescription = c.prescription.summary();
+  if (!prescription.empty()) name += ", назначение: " + prescription;
+  return {cp1251::fromUtf8(name), cp1251::fromUtf8(displayDate(c.visited))};
 }
 
 }  // namespace records

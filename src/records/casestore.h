@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/casereport.h"
 #include "records/patientstore.h"
 
 class CaseEngine;
@@ -59,5 +60,30 @@ struct LookedUpCase {
   int32_t moved = 0;  // lines found at another position
 };
 LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>& lines, const Repertory& root);
+
+}  // namespace records
+
+#include "analysis/caseanalysis.h"
+
+namespace records {
+
+// The analysis of a stored case against the loaded repertory (its lines
+// looked up as lookUpCase does), made on an engine of its own so that no
+// symptom's marks change: the case open in the program stays as it is.
+struct StoredCaseAnalysis {
+  CaseAnalysis analysis;
+  std::vector<StoredLine> missing;
+};
+StoredCaseAnalysis analyseStoredCase(const Consultation& consultation, Repertory& root,
+                                     int32_t top = kDefaultAnalysisTop);
+
+// What a report of a consultation's case says in its heading (cp1251):
+// "Surname Name Patronymic, DD.MM.YYYY, назначение: …" and the date.
+casereport::Heading consultationHeading(const Patient& patient, const Consultation& consultation);
+
+// "DD.MM.YYYY" of a "YYYY-MM-DD…" date; the text itself otherwise.
+std::string displayDate(std::string_view isoDate);
+// "Surname Name Patronymic" (UTF-8).
+std::string fullName(const Patient& patient);
 
 }  // namespace records
