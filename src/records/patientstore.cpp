@@ -200,9 +200,10 @@ const char* const kStep1 =
     " surname TEXT NOT NULL, name TEXT NOT NULL DEFAULT '', patronymic TEXT NOT NULL DEFAULT '',"
     " born TEXT NOT NULL DEFAULT '', sex TEXT NOT NULL DEFAULT '',"
     " phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '',"
-    " sort_key TEXT NOT NULL DEFAULT '',"
+    " sort_key TEXT NOT NULL DEFAULT '', last_visit TEXT NOT NULL DEFAULT '',"
     " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
     "CREATE INDEX patients_by_name ON patients(sort_key, id);"
+    "CREATE INDEX patients_binned ON patients(deleted) WHERE deleted IS NOT NULL;"
     "CREATE TABLE consultations ("
     " id INTEGER PRIMARY KEY,"
     " patient INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,"
@@ -214,7 +215,8 @@ const char* const kStep1 =
     " prescription TEXT NOT NULL DEFAULT '',"
     " follow_up TEXT NOT NULL DEFAULT '', top_remedies TEXT NOT NULL DEFAULT '',"
     " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
-    "CREATE INDEX consultations_by_patient ON consultations(patient, visited);";
+    "CREATE INDEX consultations_by_patient ON consultations(patient, visited);"
+    "CREATE INDEX consultations_binned ON consultations(deleted) WHERE deleted IS NOT NULL;";
 // Step 2: the full-text index of the search, one row per patient (its
 // rowid the patient's id), of texts folded as textfold.h says.
 const char* const kStep2 =
@@ -424,6 +426,12 @@ void PatientStore::purgeBin() {
 // ---- the search index ----
 
 void PatientStore::indexPatient(int64_t id) {
+  // The date of the last visit, which every list shows, kept with the card.
+  Statement last(db_,
+                 "UPDATE patients SET last_visit = coalesce((SELECT substr(max(visited), 1, 10) FROM consultations"
+                 " WHERE patient = ?1 AND deleted IS NULL), '') WHERE id = ?1");
+  last.bind(1, id);
+  if (const int rc = last.step(); rc != SQLITE_DONE) fail(rc, "");
   Statement drop(db_, "DELETE FROM patient_search WHERE rowid = ?");
   drop.bind(1, id);
   if (const int rc = drop.step(); rc != SQLITE_DONE) fail(rc, "");
@@ -514,9 +522,7 @@ std::optional<Patient> PatientStore::patient(int64_t id) const {
 namespace {
 
 const char* const kRowColumns =
-    "SELECT p.id, p.surname, p.name, p.patronymic, p.born,"
-    " (SELECT substr(max(c.visited), 1, 10) FROM consultations c WHERE c.patient = p.id AND c.deleted IS NULL)"
-    " AS last FROM patients p";
+    "SELECT p.id, p.surname, p.name, p.patronymic, p.born, p.last_visit FROM patients p";
 
 std::vector<PatientRow> readRows(Statement& s, const PatientStore& store) {
   std::vector<PatientRow> rows;
@@ -535,7 +541,7 @@ std::vector<PatientRow> PatientStore::search(std::string_view typed, Order order
   std::string sql = kRowColumns;
   sql += " WHERE p.deleted IS NULL";
   if (!query.empty()) sql += " AND p.id IN (SELECT rowid FROM patient_search WHERE patient_search MATCH ?1)";
-  sql += order == Order::Surname ? " ORDER BY p.sort_key, p.id" : " ORDER BY last DESC NULLS LAST, p.sort_key, p.id";
+  sql += order == Order::Surname ? " ORDER BY p.sort_key, p.id" : " ORDER BY p.last_visit DESC, p.sort_key, p.id";
   Statement s(db_, sql.c_str());
   if (!query.empty()) s.bind(1, query);
   return readRows(s, *this);

@@ -368,9 +368,10 @@ const char* const kVersion1 =
     " surname TEXT NOT NULL, name TEXT NOT NULL DEFAULT '', patronymic TEXT NOT NULL DEFAULT '',"
     " born TEXT NOT NULL DEFAULT '', sex TEXT NOT NULL DEFAULT '',"
     " phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '',"
-    " sort_key TEXT NOT NULL DEFAULT '',"
+    " sort_key TEXT NOT NULL DEFAULT '', last_visit TEXT NOT NULL DEFAULT '',"
     " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
     "CREATE INDEX patients_by_name ON patients(sort_key, id);"
+    "CREATE INDEX patients_binned ON patients(deleted) WHERE deleted IS NOT NULL;"
     "CREATE TABLE consultations ("
     " id INTEGER PRIMARY KEY,"
     " patient INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,"
@@ -383,6 +384,7 @@ const char* const kVersion1 =
     " follow_up TEXT NOT NULL DEFAULT '', top_remedies TEXT NOT NULL DEFAULT '',"
     " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
     "CREATE INDEX consultations_by_patient ON consultations(patient, visited);"
+    "CREATE INDEX consultations_binned ON consultations(deleted) WHERE deleted IS NOT NULL;"
     "PRAGMA application_id = 1416787568; PRAGMA journal_mode = WAL; PRAGMA user_version = 1;";
 
 TEST(Records, EveryEarlierVersionIsUpgradedInPlace) {
