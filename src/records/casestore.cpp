@@ -207,34 +207,59 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
 
 namespace records {
 
+namespace {
+
+// The lines of case-file bytes that the loaded repertory has, as the reader
+// takes them (a symptom under the same mark twice is one line), without
+// touching any symptom's marks. The reading stops at the first record that
+// names no symptom.
+std::vector<LineSpec> specsOf(std::string_view bytes, const Repertory& root) {
+  std::vector<LineSpec> specs;
+  if (bytes.size() < 4 || !root.chapters) return specs;
+  const int32_t count = readInt(bytes.data());
+  const std::size_t n =
+      count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), (bytes.size() - 4) / kRecordSize) : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* p = bytes.data() + 4 + kRecordSize * i;
+    const Record r{static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13)};
+    const Rubric* rubric = nullptr;
+    const SubRubric* sub = nullptr;
+    if (!resolve(root, r, rubric, sub)) break;
+    LineSpec spec{sub ? nullptr : const_cast<Rubric*>(rubric), const_cast<SubRubric*>(sub), r.mark};
+    const bool twice = std::any_of(specs.begin(), specs.end(), [&](const LineSpec& s) {
+      return s.rubric == spec.rubric && s.subRubric == spec.subRubric && s.mark == spec.mark;
+    });
+    if (!twice) specs.push_back(spec);
+  }
+  return specs;
+}
+
+}  // namespace
+
 StoredCaseAnalysis analyseStoredCase(const Consultation& consultation, Repertory& root, int32_t top) {
   StoredCaseAnalysis out;
   const LookedUpCase found = lookUpCase(consultation.caseFile, consultation.lines, root);
   out.missing = found.missing;
-  std::vector<LineSpec> specs;
-  const std::string& bytes = found.caseFile;
-  if (bytes.size() >= 4 && root.chapters) {
-    const int32_t count = readInt(bytes.data());
-    const std::size_t n = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), (bytes.size() - 4) / kRecordSize) : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char* p = bytes.data() + 4 + kRecordSize * i;
-      const Record r{static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13)};
-      const Rubric* rubric = nullptr;
-      const SubRubric* sub = nullptr;
-      if (!resolve(root, r, rubric, sub)) continue;
-      LineSpec spec{sub ? nullptr : const_cast<Rubric*>(rubric), const_cast<SubRubric*>(sub), r.mark};
-      // A symptom under the same mark twice is one line, as the reader takes it.
-      const bool twice = std::any_of(specs.begin(), specs.end(), [&](const LineSpec& s) {
-        return s.rubric == spec.rubric && s.subRubric == spec.subRubric && s.mark == spec.mark;
-      });
-      if (!twice) specs.push_back(spec);
-    }
+  CaseEngine engine;
+  engine.repertory = &root;
+  engine.addLines(specsOf(found.caseFile, root));
+  out.analysis = analyseCase(engine, root, top);
+  return out;
+}
+
+std::string readCaseForStore(const std::string& path, Repertory& root, Consultation& into) {
+  if (std::string error = checkCase(path, &root); !error.empty()) return error;
+  try {
+    into.caseFile = textfile::readAll(path);
+  } catch (const textfile::FileError& e) {
+    return e.what();
   }
   CaseEngine engine;
   engine.repertory = &root;
-  engine.addLines(specs);
-  out.analysis = analyseCase(engine, root, top);
-  return out;
+  engine.addLines(specsOf(into.caseFile, root));
+  into.lines = storedLines(engine);
+  into.topRemedies = leadingRemedies(engine, root);
+  return "";
 }
 
 std::string displayDate(std::string_view iso) {

@@ -77,6 +77,11 @@ struct StoredCaseAnalysis {
 StoredCaseAnalysis analyseStoredCase(const Consultation& consultation, Repertory& root,
                                      int32_t top = kDefaultAnalysisTop);
 
+// Reads a case file for a consultation: its bytes, its lines' titles and
+// marks, its leading remedies, without touching any symptom's marks. "" on
+// success, otherwise the case reader's message (nothing is changed then).
+std::string readCaseForStore(const std::string& path, Repertory& root, Consultation& into);
+
 // What a report of a consultation's case says in its heading (cp1251):
 // "Surname Name Patronymic, DD.MM.YYYY, назначение: …" and the date.
 casereport::Heading consultationHeading(const Patient& patient, const Consultation& consultation);

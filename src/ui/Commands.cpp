@@ -382,6 +382,7 @@ void Commands::newCase() {
   if (form_->caseNameLabel) form_->caseNameLabel->setText(toQString(defaultCaseName));
   form_->setWindowTitle(form_->caseNameLabel ? form_->caseNameLabel->text() : toQString(defaultCaseName));
   form_->caseEvents->setFileName({});
+  form_->consultationLink.reset();
   form_->clearMainLines();
 }
 
@@ -411,6 +412,7 @@ void Commands::openCaseFile(const QString& name) {
                         dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
   } else {
     const QString fullName = QFileInfo(name).absoluteFilePath();
+    form_->consultationLink.reset();
     if (form_->caseNameLabel) form_->caseNameLabel->setText(fullName);
     form_->setWindowTitle(fullName);
     // Save offers this file from now on.
@@ -502,6 +504,7 @@ void Commands::shareShortcutsWith(QWidget* window) {
 }
 
 casereport::Heading Commands::analysisHeading() const {
+  if (form_->consultationLink) return form_->consultationLink->heading();
   const std::string& file = form_->caseEvents->session().fileName();
   const QString name = file.empty() ? toQString(defaultCaseName) : QFileInfo(fromNativePath(file)).fileName();
   return {fromQString(name), casereport::todayText()};

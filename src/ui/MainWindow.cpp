@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/PatientsWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -103,6 +104,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   casePanel->layout()->addWidget(new CaseTable(this, *caseEvents, casePanel));
   // The menu's keys work from the remedy window and the cross workspace too.
   commands->shareShortcuts();
+  // The card index's menu items and buttons; its window comes on first use.
+  PatientsWindow::install(this);
   // Run installed, the first case and report dialogs open among the user's
   // own files rather than in the program's data folder.
   const QString firstFolder = firstDialogFolder();
@@ -435,6 +438,7 @@ void MainWindow::showSearchWindow() {
 // Saving the case and ending the run
 
 bool MainWindow::saveCaseAs() {
+  if (consultationLink) return consultationLink->save();
   // The report command shares this dialog; a filter index it left behind
   // would point into the other list.
   saveDialog.filterIndex = 1;

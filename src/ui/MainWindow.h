@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "analysis/casereport.h"
 #include "analysis/wordsearch.h"
 #include "model/repertory.h"
 #include "platform/canvas.h"
@@ -149,6 +151,17 @@ class MainWindow : public QMainWindow {
   QPointer<SearchWindow> searchWindow;
   // Shows the search window in front with its query box selected.
   void showSearchWindow();
+
+  // ---- a case of the card index ----
+  // A case opened from (or stored as) a consultation of the card index
+  // belongs to it: Save writes the case back there, and the reports'
+  // heading names the patient, the date and the prescription. Opening a
+  // case file or a new case ends the link.
+  struct ConsultationLink {
+    std::function<bool()> save;
+    std::function<casereport::Heading()> heading;
+  };
+  std::optional<ConsultationLink> consultationLink;
 
   // ---- case file and end of the run ----
   // Save case: asks for a file name with the save dialog and writes the case;

@@ -213,6 +213,9 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"reportSeparator", "", "", ""},
         {"printAction", "Печать", "Ctrl+P", "Печать текущего случая"},
         {"printAnalysisAction", "Печать анализа…", "Ctrl+Shift+P", "Напечатать анализ случая"},
+        {"patientsAction", "Картотека пациентов…", "Ctrl+K", "Пациенты, их консультации, случаи и назначения"},
+        {"patientsBackupAction", "Резервная копия картотеки…", "", "Записать копию картотеки пациентов в файл"},
+        {"patientsSeparator", "", "", ""},
         {"exitAction", "Выход", "Alt+X", "Выход из программы"}}},
       {"Правка",
        {{"copyAction", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
@@ -282,6 +285,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"remediesSmallButton", "Показать список препаратов"},
       {"analysisSmallButton", "Показать анализ случая"},
       {"helpSmallButton", "Помощь"},
+      {"patientsSmallButton", "Картотека пациентов"},
       {"exitSmallButton", "Выход из программы"},
   };
   struct Large {
@@ -301,6 +305,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"remediesLargeButton", "Список", "Показать список препаратов"},
       {"analysisLargeButton", "Анализ", "Анализ случая: диаграмма и таблица препаратов"},
       {"helpLargeButton", "Помощь", "Помощь по программе и справочные данные"},
+      {"patientsLargeButton", "Пациенты", "Картотека пациентов"},
       {"exitLargeButton", "Выход", "Выход из программы"},
   };
   auto buttonsOf = [](QWidget* panel) {
@@ -349,7 +354,7 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
       {"searchAction", "search", "search"},
       {"analysisAction", "analysis", "analysis"}, {"saveAnalysisAction", nullptr, "report"},
-      {"printAnalysisAction", nullptr, "print"},
+      {"printAnalysisAction", nullptr, "print"}, {"patientsAction", "patients", "patients"},
   };
   auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
   QStringList checked;
