@@ -26,19 +26,12 @@
 #include "model/textimport.h"
 #include "records/casestore.h"
 #include "records/patientstore.h"
+#include "records_fixture.h"
 
 namespace {
 
 const std::string kTree = TARVO_SOURCE_DIR "/data/kent/tree.txt";
 const std::string kText = TARVO_SOURCE_DIR "/data/kent/1.txt";
-
-const char* const kSurnames[] = {"Иванов",  "Смирнов", "Кузнецов", "Попов",   "Васильев", "Петров",  "Соколов",
-                                 "Михайлов", "Новиков", "Фёдоров",  "Морозов", "Волков",   "Алексеев", "Лебедев",
-                                 "Семёнов", "Егоров",  "Павлов",   "Козлов",  "Степанов", "Николаев"};
-const char* const kNames[] = {"Александр", "Мария", "Дмитрий", "Анна", "Сергей", "Елена", "Андрей", "Ольга", "Пётр",
-                              "Наталья"};
-const char* const kWords[] = {"головная", "боль", "утром", "тошнота", "слабость", "бессонница", "кашель", "жажда",
-                              "озноб",    "тревога", "раздражительность", "зябкость", "потливость", "изжога"};
 
 struct Bench {
   Repertory root;
@@ -51,11 +44,7 @@ Bench& bench() {
   static Bench* b = [] {
     auto* bench = new Bench;
     importTextSources(&bench->root, kTree, kText);
-    const ChapterList& chapters = *bench->root.chapters;
-    for (int32_t c = 0; c < chapters.chapterCount(); ++c)
-      for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i)
-        if (chapters.chapter(c)->rubric(i)->remedies->entryCount() > 0)
-          bench->rubrics.push_back(chapters.chapter(c)->rubric(i));
+    bench->rubrics = recordsbench::rubricsOf(bench->root);
     char folder[] = "/tmp/tarvo-bench-records-XXXXXX";
     if (!::mkdtemp(folder)) std::abort();
     bench->folder = folder;
@@ -67,56 +56,10 @@ Bench& bench() {
   return *b;
 }
 
-// A 20-line case of rubrics drawn by the generator, in the session.
-void makeCase(Bench& b, std::mt19937& random) {
-  CaseEngine& engine = b.session.engine();
-  b.session.clearLines(1);
-  std::vector<LineSpec> specs;
-  while (specs.size() < 20) {
-    Rubric* r = b.rubrics[random() % b.rubrics.size()];
-    if (r->marks & 1) continue;
-    r->marks |= 1;
-    specs.push_back({r, nullptr, 1});
-  }
-  engine.addLines(specs);
-}
-
-records::Consultation consultationOf(Bench& b, int64_t patient, std::mt19937& random, const std::string& date) {
-  records::Consultation c;
-  c.patient = patient;
-  c.visited = date;
-  for (int w = 0; w < 30; ++w) c.complaints += std::string(kWords[random() % 14]) + (w % 8 == 7 ? ".\n" : " ");
-  c.caseFile = records::caseFileBytes(b.session.engine(), b.root, b.folder);
-  c.lines = records::storedLines(b.session.engine());
-  c.topRemedies = records::leadingRemedies(b.session.engine(), b.root);
-  c.prescription = {"Sulph.", "30C", "3 гранулы утром", ""};
-  return c;
-}
-
-// The file of 10,000 patients, made once per run (without waiting for the
-// disk after each change, which only the making would notice).
 void generate() {
   Bench& b = bench();
   if (std::filesystem::exists(b.path)) return;
-  auto store = records::PatientStore::open(b.path);
-  sqlite3_exec(store->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-  std::mt19937 random(7);
-  for (int i = 0; i < 10000; ++i) {
-    records::Patient p;
-    p.surname = std::string(kSurnames[random() % 20]) + (i % 3 ? "" : "а");
-    p.name = kNames[random() % 10];
-    p.patronymic = std::string(kNames[random() % 10]) + "ович";
-    p.born = "19" + std::to_string(40 + random() % 60) + "-0" + std::to_string(1 + random() % 9) + "-1" +
-             std::to_string(random() % 10);
-    p.phone = "+7 9" + std::to_string(10000000 + random() % 89999999);
-    p.notes = std::string(kWords[random() % 14]) + " " + kWords[random() % 14];
-    const int64_t id = store->addPatient(p);
-    for (int k = 0; k < 5; ++k) {
-      makeCase(b, random);
-      store->addConsultation(consultationOf(b, id, random, "202" + std::to_string(k) + "-0" +
-                                                             std::to_string(1 + random() % 9) + "-15 10:30"));
-    }
-  }
+  recordsbench::generate(b.path, b.root, b.folder);
 }
 
 void BM_Search(benchmark::State& state, const char* typed) {
@@ -144,9 +87,10 @@ void BM_SaveConsultation(benchmark::State& state) {
   Bench& b = bench();
   auto store = records::PatientStore::open(b.path);
   std::mt19937 random(11);
-  makeCase(b, random);
+  recordsbench::makeCase(b.session, b.rubrics, random);
   for (auto _ : state) {
-    const records::Consultation c = consultationOf(b, 1 + random() % 10000, random, "2026-12-30 12:00");
+    const records::Consultation c =
+        recordsbench::consultationOf(b.session, b.root, b.folder, 1 + random() % 10000, random, "2026-12-30 12:00");
     benchmark::DoNotOptimize(store->addConsultation(c));
   }
 }

@@ -21,9 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/casefile.h"
 #include "analysis/casereport.h"
-#include "analysis/casesession.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
 #include "records/casestore.h"
@@ -163,21 +161,16 @@ int addCase(records::PatientStore& store, const Args& args) {
   Repertory root;
   root.loadDatabase(p->positional[1]);
   const std::string& caseFile = p->positional[2];
-  CaseSession session(root);
-  const std::string message = loadCase(&session.engine(), caseFile, &root);
-  if (!message.empty()) {
-    printError(message + " \"" + textfile::displayPath(caseFile) + "\"");
-    return 1;
-  }
   records::Consultation c;
   c.patient = patient->id;
   c.visited = p->options.count("date") ? p->options["date"] : today();
   c.notes = p->options["notes"];
   c.prescription.text = p->options["prescription"];
   // The file's own bytes, whatever they hold after the records.
-  c.caseFile = textfile::readAll(caseFile);
-  c.lines = records::storedLines(session.engine());
-  c.topRemedies = records::leadingRemedies(session.engine(), root);
+  if (const std::string message = records::readCaseForStore(caseFile, root, c); !message.empty()) {
+    printError(message + " \"" + textfile::displayPath(caseFile) + "\"");
+    return 1;
+  }
   std::cout << store.addConsultation(c) << '\n';
   return 0;
 }

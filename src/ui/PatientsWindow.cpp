@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -404,7 +405,10 @@ void PatientsWindow::build() {
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
   split->setSizes({400, 560});
-  resize(960, 700);
+  // As large as it reads well, but never beyond the screen (1024×768 too).
+  QSize size(960, 700);
+  if (const QScreen* screen = form_->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+  resize(size);
   showCard();
   showConsultation();
 }
@@ -439,6 +443,7 @@ void PatientsWindow::closeEvent(QCloseEvent* event) {
     }
   }
   deleted_.clear();  // what was deleted stays in the bin
+  undoDeleteAction->setEnabled(false);
   event->accept();
 }
 
@@ -549,6 +554,7 @@ void PatientsWindow::showCard() {
   newConsultationAction->setEnabled(stored);
   importAction->setEnabled(stored);
   exportAction->setEnabled(stored);
+  undoDeleteAction->setEnabled(!deleted_.empty());
 }
 
 records::Patient PatientsWindow::cardFromForm() const {
@@ -777,6 +783,7 @@ void PatientsWindow::deleteConsultation() {
     return;
   }
   deleted_.push_back({false, visit_->id});
+  undoDeleteAction->setEnabled(true);
   visit_.reset();
   showConsultations();
   search();
@@ -795,6 +802,7 @@ void PatientsWindow::undoDelete() {
     return;
   }
   deleted_.pop_back();
+  undoDeleteAction->setEnabled(!deleted_.empty());
   search();
   if (last.patient) {
     selectPatient(last.id);
