@@ -201,7 +201,7 @@ const char* const kStep1 =
     " born TEXT NOT NULL DEFAULT '', sex TEXT NOT NULL DEFAULT '',"
     " phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '',"
     " sort_key TEXT NOT NULL DEFAULT '', last_visit TEXT NOT NULL DEFAULT '',"
-    " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
+    " created TEXT NOT NULL, changed TEXT NOT NULL, revision INTEGER NOT NULL DEFAULT 0, deleted TEXT);"
     "CREATE INDEX patients_by_name ON patients(sort_key, id);"
     "CREATE INDEX patients_binned ON patients(deleted) WHERE deleted IS NOT NULL;"
     "CREATE TABLE consultations ("
@@ -214,7 +214,7 @@ const char* const kStep1 =
     " remedy TEXT NOT NULL DEFAULT '', potency TEXT NOT NULL DEFAULT '', dosage TEXT NOT NULL DEFAULT '',"
     " prescription TEXT NOT NULL DEFAULT '',"
     " follow_up TEXT NOT NULL DEFAULT '', top_remedies TEXT NOT NULL DEFAULT '',"
-    " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
+    " created TEXT NOT NULL, changed TEXT NOT NULL, revision INTEGER NOT NULL DEFAULT 0, deleted TEXT);"
     "CREATE INDEX consultations_by_patient ON consultations(patient, visited);"
     "CREATE INDEX consultations_binned ON consultations(deleted) WHERE deleted IS NOT NULL;";
 // Step 2: the full-text index of the search, one row per patient (its
@@ -493,19 +493,23 @@ void PatientStore::updatePatient(const Patient& p) {
   Transaction t(*this);
   Statement s(db_,
               "UPDATE patients SET surname = ?, name = ?, patronymic = ?, born = ?, sex = ?, phone = ?, email = ?,"
-              " notes = ?, sort_key = ?, changed = ? WHERE id = ? AND deleted IS NULL");
+              " notes = ?, sort_key = ?, changed = ?, revision = revision + 1"
+              " WHERE id = ? AND deleted IS NULL AND revision = ?");
   s.bind(1, p.surname).bind(2, p.name).bind(3, p.patronymic).bind(4, p.born).bind(5, p.sex).bind(6, p.phone);
   s.bind(7, p.email).bind(8, p.notes).bind(9, sortKey(p.surname + '\x01' + p.name + '\x01' + p.patronymic));
-  s.bind(10, localTime()).bind(11, p.id);
+  s.bind(10, localTime()).bind(11, p.id).bind(12, p.revision);
   if (const int rc = s.step(); rc != SQLITE_DONE) fail(rc, "");
-  if (sqlite3_changes(db_) == 0) throw RecordsError(cp("Карточки пациента нет в картотеке (её удалили?)."));
+  if (sqlite3_changes(db_) == 0) {
+    if (patient(p.id)) throw RecordsError(cp("Карточку тем временем изменили в другой программе; откройте её снова."));
+    throw RecordsError(cp("Карточки пациента нет в картотеке (её удалили?)."));
+  }
   indexPatient(p.id);
   t.commit();
 }
 
 std::optional<Patient> PatientStore::patient(int64_t id) const {
   Statement s(db_,
-              "SELECT id, surname, name, patronymic, born, sex, phone, email, notes, created, changed"
+              "SELECT id, surname, name, patronymic, born, sex, phone, email, notes, created, changed, revision"
               " FROM patients WHERE id = ? AND deleted IS NULL");
   s.bind(1, id);
   const int rc = s.step();
@@ -516,6 +520,7 @@ std::optional<Patient> PatientStore::patient(int64_t id) const {
   std::string* fields[] = {&p.surname, &p.name, &p.patronymic, &p.born, &p.sex,
                            &p.phone,   &p.email, &p.notes,     &p.created, &p.changed};
   for (int i = 0; i < 10; ++i) *fields[i] = s.text(i + 1);
+  p.revision = s.integer(11);
   return p;
 }
 
@@ -616,14 +621,18 @@ void PatientStore::updateConsultation(const Consultation& c) {
   Transaction t(*this);
   Statement s(db_,
               "UPDATE consultations SET visited = ?, complaints = ?, notes = ?, case_file = ?, case_lines = ?,"
-              " remedy = ?, potency = ?, dosage = ?, prescription = ?, follow_up = ?, top_remedies = ?, changed = ?"
-              " WHERE id = ? AND deleted IS NULL");
+              " remedy = ?, potency = ?, dosage = ?, prescription = ?, follow_up = ?, top_remedies = ?, changed = ?,"
+              " revision = revision + 1 WHERE id = ? AND deleted IS NULL AND revision = ?");
   s.bind(1, visitTime(c.visited)).bind(2, c.complaints).bind(3, c.notes).bindBlob(4, c.caseFile);
   s.bind(5, encodeLines(c.lines)).bind(6, c.prescription.remedy).bind(7, c.prescription.potency);
   s.bind(8, c.prescription.dosage).bind(9, c.prescription.text).bind(10, c.followUp).bind(11, c.topRemedies);
-  s.bind(12, localTime()).bind(13, c.id);
+  s.bind(12, localTime()).bind(13, c.id).bind(14, c.revision);
   if (const int rc = s.step(); rc != SQLITE_DONE) fail(rc, "");
-  if (sqlite3_changes(db_) == 0) throw RecordsError(cp("Консультации нет в картотеке (её удалили?)."));
+  if (sqlite3_changes(db_) == 0) {
+    if (consultation(c.id))
+      throw RecordsError(cp("Консультацию тем временем изменили в другой программе; откройте её снова."));
+    throw RecordsError(cp("Консультации нет в картотеке (её удалили?)."));
+  }
   Statement owner(db_, "SELECT patient FROM consultations WHERE id = ?");
   owner.bind(1, c.id);
   if (owner.step() == SQLITE_ROW) indexPatient(owner.integer(0));
@@ -634,7 +643,7 @@ namespace {
 
 const char* const kConsultationColumns =
     "SELECT id, patient, visited, complaints, notes, case_file, case_lines, remedy, potency, dosage,"
-    " prescription, follow_up, top_remedies, created, changed FROM consultations";
+    " prescription, follow_up, top_remedies, created, changed, revision FROM consultations";
 
 Consultation readConsultation(const Statement& s) {
   Consultation c;
@@ -650,6 +659,7 @@ Consultation readConsultation(const Statement& s) {
   c.topRemedies = s.text(12);
   c.created = s.text(13);
   c.changed = s.text(14);
+  c.revision = s.integer(15);
   return c;
 }
 

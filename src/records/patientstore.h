@@ -62,6 +62,9 @@ struct Patient {
   std::string sex;   // "m", "f" or ""
   std::string phone, email, notes;
   std::string created, changed;  // "YYYY-MM-DD HH:MM:SS", local time, set by the store
+  // Counts the card's changes: an update must name the revision it changes,
+  // so that a card another program changed meanwhile is not overwritten.
+  int64_t revision = 0;
   bool operator==(const Patient&) const = default;
 };
 
@@ -95,6 +98,7 @@ struct Consultation {
   std::string followUp;     // "YYYY-MM-DD" or ""
   std::string topRemedies;  // the case's leading remedies when stored, e.g. "Sulph., Calc., Lyc."
   std::string created, changed;
+  int64_t revision = 0;  // as a patient's
   bool operator==(const Consultation&) const = default;
 };
 
@@ -127,7 +131,9 @@ class PatientStore {
   const std::string& path() const { return path_; }
 
   // Patients. A card needs a surname; dates must be real dates, sex "m", "f"
-  // or empty; texts well-formed UTF-8. RecordsError otherwise.
+  // or empty; texts well-formed UTF-8. RecordsError otherwise. An update of
+  // a card (or consultation) whose revision is no longer the stored one
+  // (another program changed it) is refused the same way.
   int64_t addPatient(const Patient& patient);
   void updatePatient(const Patient& patient);
   std::optional<Patient> patient(int64_t id) const;  // none when missing or in the bin

@@ -848,8 +848,34 @@ bool PatientsWindow::saveCaseInto(int64_t id) {
     return false;
   }
   form_->caseEvents->setSaved(true);
-  if (visit_ && visit_->id == id && !visitChanged()) visit_ = store_->consultation(id);
-  if (card_ && card_->id == c->patient) showConsultations();
+  // The consultation shown takes the new case and revision; what is being
+  // typed into its fields stays a change of its own.
+  if (visit_ && visit_->id == id) {
+    if (const auto stored = store_->consultation(id)) {
+      visit_->caseFile = stored->caseFile;
+      visit_->lines = stored->lines;
+      visit_->topRemedies = stored->topRemedies;
+      visit_->revision = stored->revision;
+    }
+  }
+  if (card_ && card_->id == c->patient) {
+    const records::Consultation kept = visit_ ? visitFromForm() : records::Consultation{};
+    const bool editing = visitChanged();
+    showConsultations();
+    // showConsultations refills the fields from visit_: put the typing back.
+    if (editing && visit_) {
+      filling_ = true;
+      complaintsEdit->setPlainText(q(kept.complaints));
+      visitNotesEdit->setPlainText(q(kept.notes));
+      visitEdit->setText(q(kept.visited));
+      followUpEdit->setText(q(kept.followUp));
+      remedyBox->setCurrentText(q(kept.prescription.remedy));
+      potencyEdit->setText(q(kept.prescription.potency));
+      dosageEdit->setText(q(kept.prescription.dosage));
+      prescriptionEdit->setText(q(kept.prescription.text));
+      filling_ = false;
+    }
+  }
   return true;
 }
 

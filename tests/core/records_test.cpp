@@ -369,7 +369,7 @@ const char* const kVersion1 =
     " born TEXT NOT NULL DEFAULT '', sex TEXT NOT NULL DEFAULT '',"
     " phone TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '',"
     " sort_key TEXT NOT NULL DEFAULT '', last_visit TEXT NOT NULL DEFAULT '',"
-    " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
+    " created TEXT NOT NULL, changed TEXT NOT NULL, revision INTEGER NOT NULL DEFAULT 0, deleted TEXT);"
     "CREATE INDEX patients_by_name ON patients(sort_key, id);"
     "CREATE INDEX patients_binned ON patients(deleted) WHERE deleted IS NOT NULL;"
     "CREATE TABLE consultations ("
@@ -382,7 +382,7 @@ const char* const kVersion1 =
     " remedy TEXT NOT NULL DEFAULT '', potency TEXT NOT NULL DEFAULT '', dosage TEXT NOT NULL DEFAULT '',"
     " prescription TEXT NOT NULL DEFAULT '',"
     " follow_up TEXT NOT NULL DEFAULT '', top_remedies TEXT NOT NULL DEFAULT '',"
-    " created TEXT NOT NULL, changed TEXT NOT NULL, deleted TEXT);"
+    " created TEXT NOT NULL, changed TEXT NOT NULL, revision INTEGER NOT NULL DEFAULT 0, deleted TEXT);"
     "CREATE INDEX consultations_by_patient ON consultations(patient, visited);"
     "CREATE INDEX consultations_binned ON consultations(deleted) WHERE deleted IS NOT NULL;"
     "PRAGMA application_id = 1416787568; PRAGMA journal_mode = WAL; PRAGMA user_version = 1;";
@@ -630,6 +630,25 @@ TEST(Records, TwoProgramsSeeEachOthersChanges) {
   first->addPatient(card("Общий"));
   EXPECT_NE(second->changeStamp(), stamp);
   EXPECT_EQ(surnames(second->search("общий")), (std::vector<std::string>{"Общий"}));
+  // A card changed by one is not overwritten by the other's older copy.
+  Patient mine = *first->patient(1), theirs = *second->patient(1);
+  mine.phone = "111";
+  first->updatePatient(mine);
+  theirs.notes = "заметка";
+  EXPECT_THROW(second->updatePatient(theirs), RecordsError);
+  EXPECT_EQ(second->patient(1)->phone, "111");
+  theirs = *second->patient(1);
+  theirs.notes = "заметка";
+  EXPECT_NO_THROW(second->updatePatient(theirs));
+  EXPECT_EQ(first->patient(1)->phone, "111");
+  EXPECT_EQ(first->patient(1)->notes, "заметка");
+  const int64_t visitId = first->addConsultation(visit(1, "2026-01-01", "первая"));
+  Consultation a = *first->consultation(visitId), b = *second->consultation(visitId);
+  a.complaints = "от первой";
+  first->updateConsultation(a);
+  b.notes = "от второй";
+  EXPECT_THROW(second->updateConsultation(b), RecordsError);
+  EXPECT_EQ(second->consultation(visitId)->complaints, "от первой");
   // A writer that holds the file makes the other wait, then go on.
   sqlite3_exec(first->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   const pid_t child = ::fork();
