@@ -332,10 +332,9 @@ std::unique_ptr<PatientStore> PatientStore::open(const std::string& path, const 
   struct stat st{};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw OpenError(Problem::Unavailable, cp("Папка картотеки " + quoted(folder) + " не найдена."));
-  bool existing = false;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) throw OpenError(Problem::Foreign, cp("Картотека " + quoted(path) + " — не файл."));
-    existing = checkHeader(path);
+    checkHeader(path);
     // Medical data: the file is the user's alone.
     if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::chmod(path.c_str(), 0600);
   } else {
@@ -371,7 +370,6 @@ std::unique_ptr<PatientStore> PatientStore::open(const std::string& path, const 
   if (rc != SQLITE_OK)
     throw OpenError(isDamage(rc) ? Problem::Damaged : Problem::Unavailable,
                     cp("Картотека " + quoted(path) + " не открывается: " + sqliteReason(rc)));
-  (void)existing;
   try {
     if (verdict.version < kSchemaVersion) store->upgrade(verdict.version);
     store->purgeBin();

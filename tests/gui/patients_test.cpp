@@ -249,6 +249,41 @@ TEST_F(PatientsTest, DamagedFileIsKeptAsideForTheLatestGoodBackup) {
   EXPECT_TRUE(keptAside);
 }
 
+TEST_F(PatientsTest, CaseOfAnotherRepertoryIsOpenedByTitlesAndItsLostLinesListed) {
+  PatientsWindow* w = openWindow();
+  ASSERT_TRUE(w);
+  records::Patient p;
+  p.surname = "Иванова";
+  const int64_t id = w->store()->addPatient(p);
+  // Made on a repertory where «Головокружение» stood first and a rubric
+  // «Зуд» was there too: both positions are wrong here.
+  records::Consultation c;
+  c.patient = id;
+  c.visited = "2026-11-05 09:00";
+  std::string bytes;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+  };
+  put(2);
+  bytes += '\1';
+  put(0), put(0), put(0), put(1);
+  bytes += '\1';
+  put(0), put(7), put(0), put(1);
+  c.caseFile = bytes;
+  c.lines = {{"Голова Головокружение", 1}, {"Голова Зуд", 1}};
+  const int64_t visit = w->store()->addConsultation(c);
+  w->refresh();
+  w->selectPatient(id);
+  w->selectConsultation(visit);
+  w->openCaseAction->trigger();
+  settle();
+  ASSERT_EQ(engine().lineCount(), 1);
+  EXPECT_EQ(engine().line(0)->lineRubric, rubric("Головокружение"));
+  EXPECT_TRUE(seam::lastMessage().text.contains(u("Голова Зуд"))) << seam::lastMessage().text.toStdString();
+  // The case differs from what is stored until it is saved back.
+  EXPECT_FALSE(form->caseEvents->saved());
+}
+
 TEST_F(PatientsTest, AnotherProgramsChangeShowsOnActivation) {
   PatientsWindow* w = openWindow();
   ASSERT_TRUE(w);
