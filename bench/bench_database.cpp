@@ -158,7 +158,7 @@ void BM_ModelMemory(benchmark::State& state) {
     const std::size_t residentBefore = residentBytes();
     auto root = std::make_unique<Repertory>();
     root->loadDatabase(s.path);
-    malloc_trim(0);  // the file image the load freed
+    malloc_trim(0);  // what the load gave back
     heap = static_cast<double>(heapInUse() - heapBefore);
     resident = static_cast<double>(residentBytes() - residentBefore);
     benchmark::DoNotOptimize(root.get());

@@ -67,7 +67,7 @@ BENCHMARK(BM_ResidentModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ViewWalk(benchmark::State& state) {
   Repertory root;
   root.loadDatabase(databasePath());
-  const int selector = static_cast<int>(state.range(0));
+  const auto selector = static_cast<ViewSelector>(state.range(0));
   int64_t accesses = 0;
   for (auto _ : state) {
     int64_t sum = 0;

@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the normalised bytes (header word, flag bytes, lengths of empty texts).
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
     Chapter* chapter = root.chapters->chapter(c);
-    for (int s = 1; s <= 128; s <<= 1)
+    for (int bit = 1; bit <= 128; bit <<= 1) {
+      const auto s = static_cast<ViewSelector>(bit);
       for (int32_t i = 0; i < chapter->viewCount(s); ++i)
         if (!chapter->viewEntry(i, s)) std::abort();
+    }
   }
   RecordStream out;
   root.saveToStream(&out);

@@ -2,13 +2,14 @@
 // chapter list (little-endian, cut to the bytes that follow), then comes the
 // chapter list and after it the rubric text, either with any bytes, zero
 // bytes included. Nothing may crash or read past the data, and what was
-// built must hold together; for every sixteenth input, the import shared by
-// three threads must build the same model, byte for byte.
+// built must hold together; for every sixteenth input, the database records
+// of the model must load back and save as the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "model/recordstream.h"
@@ -46,20 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(tree.data() + split, rest - split);
 
   Repertory root;
-  importTextSourcesFromMemory(&root, tree, text, 1);
+  importTextSourcesFromMemory(&root, tree, text);
   if (size % 16 == 0) {
-    Repertory shared;
-    importTextSourcesFromMemory(&shared, tree, text, 3);
     RecordStream a, b;
-    if (saved(root, a) != saved(shared, b)) std::abort();
+    headerWordExpected = true;
+    const std::string bytes(saved(root, a));
+    Repertory loaded;
+    RecordStream in;
+    in.loadBytes(bytes);
+    loaded.loadFromStream(&in);  // a refused record throws, which ends the fuzzer
+    if (saved(loaded, b) != bytes) std::abort();
   }
 
   const int32_t names = root.remedyNames->count();
   for (int32_t c = 0; c < root.chapters->chapterCount(); ++c) {
     Chapter* chapter = root.chapters->chapter(c);
-    for (int s = 1; s <= 128; s <<= 1)
+    for (int bit = 1; bit <= 128; bit <<= 1) {
+      const auto s = static_cast<ViewSelector>(bit);
       for (int32_t i = 0; i < chapter->viewCount(s); ++i)
         if (!chapter->viewEntry(i, s)) std::abort();
+    }
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
       Rubric* rubric = chapter->rubric(r);
       if ((rubric->flags & 3) != 3) std::abort();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/repertory.h"
+#include "model/rubrictext.h"
 #include "text/cp1251.h"
 
 std::string windowLetter(int32_t mark) {
@@ -16,28 +17,33 @@ std::string windowLetter(int32_t mark) {
 }
 
 std::string withoutTags(const std::string& text) {
+  // Token by token as the grids draw it, so a tag glued to a word (the
+  // "<I>" after a rubric's ")" where it took over its only sub-rubric) goes
+  // as well.
   std::string out;
   out.reserve(text.size());
-  bool wordStart = true;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (wordStart && c == '<') {
-      i += std::min<std::size_t>(3, text.size() - i);
-      wordStart = false;
-      continue;
-    }
-    out += c;
-    wordStart = c == ' ' || c == ',' || c == ';';
-    ++i;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    TextToken token = nextTextToken(rest);
+    if (!token.text.empty() && token.text.front() == ' ') token.text.pop_back();  // a run of n blanks is n
+    out += token.text;
   }
   return out;
 }
 
+std::string lineCaption(const AnalysedLine& l) {
+  std::string t;
+  if (!l.windowLetter.empty()) t += "[" + l.windowLetter + "] ";
+  t += l.readableTitle;
+  if (l.switchedOff) t += cp1251::fromUtf8(" (выключен)");
+  return t;
+}
+
 std::string sortModeTitle(int32_t mode) {
   switch (mode) {
-    case 0: return cp1251::fromUtf8("Количество совпадений");
-    case 1: return cp1251::fromUtf8("Сумма");
-    case 2: return cp1251::fromUtf8("Градиентная сумма");
+    case kSortByMatches: return cp1251::fromUtf8("Количество совпадений");
+    case kSortByGradeSum: return cp1251::fromUtf8("Сумма");
+    case kSortByGradientSum: return cp1251::fromUtf8("Градиентная сумма");
     default: return {};
   }
 }
@@ -66,23 +72,23 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
     rem.counters = engine.gradeCounters()[p];
     rem.gradientSum = engine.gradientSum(static_cast<int32_t>(p));
     switch (a.sortMode) {
-      case 0:
+      case kSortByMatches:
         rem.rankValue = rem.counters.grade4 + rem.counters.grade3 + rem.counters.grade2 + rem.counters.grade1;
         break;
-      case 1: rem.rankValue = rem.gradeSum; break;
-      case 2: rem.rankValue = rem.gradientSum; break;
+      case kSortByGradeSum: rem.rankValue = rem.gradeSum; break;
+      case kSortByGradientSum: rem.rankValue = rem.gradientSum; break;
       default: rem.rankValue = rem.matches; break;
     }
     const int64_t counts[4] = {rem.counters.grade4, rem.counters.grade3, rem.counters.grade2, rem.counters.grade1};
     for (int g = 0; g < 4; ++g) {
       const int grade = 4 - g;
       int64_t share = counts[g];
-      if (a.sortMode == 1) share = counts[g] * grade;
-      if (a.sortMode == 2) {
+      if (a.sortMode == kSortByGradeSum) share = counts[g] * grade;
+      if (a.sortMode == kSortByGradientSum) {
         share = 1;
         for (int i = 0; i < grade; ++i) share *= counts[g];
       }
-      if (a.sortMode < 0 || a.sortMode > 2) share = counts[g];
+      if (a.sortMode < kSortByMatches || a.sortMode > kSortByGradientSum) share = counts[g];
       rem.shares[g] = std::max<int64_t>(share, 0);
     }
     rem.grades.reserve(static_cast<std::size_t>(lineCount));

@@ -65,9 +65,15 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
 // window (bit 1), "О", "С", "Л", "М" for the arms of bits 2, 4, 8, 16.
 std::string windowLetter(int32_t mark);
 
-// A rubric text without its inline tags: a word beginning with "<" loses
-// its first three characters, as the rubric grids draw it.
+// A rubric text without its inline tags, as the rubric grids draw it: a
+// word beginning with "<" loses its first three characters, and a bold or
+// italic tag glued to a word is left out.
 std::string withoutTags(const std::string& text);
+
+// A line as every report and the analysis window title it (cp1251): its
+// window's letter in brackets, its title without tags, "(выключен)" when
+// switched off. What a report says of a line belongs here.
+std::string lineCaption(const AnalysedLine& line);
 
 // The caption of a sort mode as the case table shows it (cp1251).
 std::string sortModeTitle(int32_t mode);

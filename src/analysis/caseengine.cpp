@@ -233,7 +233,7 @@ void CaseEngine::sortRemedies() {
   // Greatest key first; a stable sort keeps equal keys in name order.
   auto greater = [this](int32_t a, int32_t b) {
     switch (sortMode_) {
-      case 0: {
+      case kSortByMatches: {
         const GradeCounters& x = gradeCounters_[static_cast<std::size_t>(a)];
         const GradeCounters& y = gradeCounters_[static_cast<std::size_t>(b)];
         const int64_t tx = int64_t{x.grade4} + x.grade3 + x.grade2 + x.grade1;
@@ -244,9 +244,9 @@ void CaseEngine::sortRemedies() {
         if (x.grade2 != y.grade2) return x.grade2 > y.grade2;
         return x.grade1 > y.grade1;
       }
-      case 1:
+      case kSortByGradeSum:
         return gradeSums_[static_cast<std::size_t>(a)] > gradeSums_[static_cast<std::size_t>(b)];
-      case 2:
+      case kSortByGradientSum:
         return gradientSum(a) > gradientSum(b);
       default:
         return false;

@@ -64,6 +64,14 @@ struct LineSpec {
   int32_t mark = 0;
 };
 
+// The rankings of the case remedies, by the values the case table's
+// buttons and tarvo-cli's --sort give them.
+enum SortMode : int32_t {
+  kSortByMatches = 0,      // grade counters: their total, then grade 4 … grade 1
+  kSortByGradeSum = 1,     // grade sum
+  kSortByGradientSum = 2,  // gradient sum
+};
+
 class CaseEngine {
  public:
   CaseEngine();
@@ -112,8 +120,7 @@ class CaseEngine {
   // Gradient sum of the case remedy at a position; 0 outside.
   int32_t gradientSum(int32_t position) const;
 
-  // 0: grade counters (total, then grade 4 … grade 1), 1: grade sum,
-  // 2: gradient sum; greatest first, ties in name order. Any other value
+  // SortMode (below); greatest first, ties in name order. Any other value
   // ranks in name order. The mode survives every change of the lines.
   int32_t sortMode() const { return sortMode_; }
   void setSortMode(int32_t mode) { sortMode_ = mode; }

@@ -1,7 +1,7 @@
 #include "analysis/casereport.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <ctime>
 
 #include "text/cp1251.h"
@@ -16,7 +16,6 @@ constexpr const char* kTitle = "Анализ случая";
 constexpr const char* kDate = "Дата";
 constexpr const char* kRanking = "Ранжирование";
 constexpr const char* kLines = "Симптомы случая";
-constexpr const char* kOff = "выключен";
 constexpr const char* kNoLines = "В случае нет симптомов.";
 constexpr const char* kRemedies = "Препараты";
 constexpr const char* kShown = "показаны первые %1 из %2";
@@ -25,6 +24,7 @@ constexpr const char* kNoCross = "Нет препаратов, общих для
 constexpr const char* kHead[4] = {"Препараты", "Количество совпадений", "Значение", "Градиентная сумма"};
 constexpr const char* kShortHead[4] = {"Препарат", "Совпадения", "Сумма", "Градиентная сумма"};
 constexpr const char* kWeight = "Градиентная сумма";
+constexpr const char* kGrade = "балл";
 
 // The case table's grade colours, grade 4 first.
 constexpr const char* kGradeColour[4] = {"#ff1155", "#00ffff", "#00ff00", "#ffff00"};
@@ -39,22 +39,21 @@ std::string shownText(const CaseAnalysis& a) {
   return t;
 }
 
-std::string lineCaption(const AnalysedLine& l) {  // UTF-8
-  std::string t;
-  if (!l.windowLetter.empty()) t += "[" + utf8(l.windowLetter) + "] ";
-  t += utf8(l.readableTitle);
-  if (l.switchedOff) t += std::string(" (") + kOff + ")";
-  return t;
-}
+std::string caption(const AnalysedLine& l) { return utf8(lineCaption(l)); }  // UTF-8
 
 // ---- CSV ----
 
+// A text field. One a spreadsheet would take for a formula (it starts with
+// "=", "+", "-", "@", a tab or a CR) is written as text: a "'" before it,
+// inside the quotes.
 void appendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula = !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+  if (!formula && field.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += field;
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   for (char c : field) {
     if (c == '"') out += '"';
     out += c;
@@ -76,25 +75,32 @@ void appendHtml(std::string& out, std::string_view utf8Text) {
   }
 }
 
-void appendSvgChart(std::string& out, const CaseAnalysis& a) {
+// A number for SVG: a point as decimal mark whatever the locale, two
+// places at most.
+std::string svgNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+// The bars a chart shows in one row: a longer ranking goes on in further
+// rows on the same scale, so that every name stays readable.
+constexpr std::size_t kBarsPerChart = 40;
+
+// One row of the chart: the remedies [first, last) on a scale up to maxValue.
+void appendSvgChart(std::string& out, const CaseAnalysis& a, std::size_t first, std::size_t last, int64_t maxValue) {
   const int barWidth = 28, gap = 8, chartHeight = 220, nameSpace = 110, top = 20, left = 60;
-  const int n = static_cast<int>(a.remedies.size());
-  int64_t maxValue = 1;
-  for (const AnalysedRemedy& r : a.remedies) {
-    int64_t total = 0;
-    for (int64_t s : r.shares) total += s;
-    maxValue = std::max(maxValue, total);
-  }
+  const int n = static_cast<int>(last - first);
   const int width = left * 2 + n * (barWidth + gap);
   const int height = top + chartHeight + nameSpace;
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-         "\" font-family=\"Arial, sans-serif\" font-size=\"11\">\n";
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
+         " " + h + "\" font-family=\"Arial, sans-serif\" font-size=\"11\">\n";
   const int base = top + chartHeight;
   out += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(base) + "\" x2=\"" +
          std::to_string(width - left) + "\" y2=\"" + std::to_string(base) + "\" stroke=\"#404040\"/>\n";
   for (int i = 0; i < n; ++i) {
-    const AnalysedRemedy& r = a.remedies[static_cast<std::size_t>(i)];
+    const AnalysedRemedy& r = a.remedies[first + static_cast<std::size_t>(i)];
     const int x = left + i * (barWidth + gap) + gap / 2;
     std::string name;
     appendHtml(name, utf8(r.name));
@@ -102,25 +108,40 @@ void appendSvgChart(std::string& out, const CaseAnalysis& a) {
     double y = base;
     for (int g = 0; g < 4; ++g) {
       if (r.shares[g] <= 0) continue;
-      const double h = static_cast<double>(r.shares[g]) * chartHeight / static_cast<double>(maxValue);
-      y -= h;
-      char rect[200];
-      std::snprintf(rect, sizeof rect,
-                    "<rect x=\"%d\" y=\"%.2f\" width=\"%d\" height=\"%.2f\" fill=\"%s\" stroke=\"#282828\" "
-                    "stroke-width=\"0.5\"/>\n",
-                    x, y, barWidth, h, kGradeColour[g]);
-      out += rect;
+      const double part = static_cast<double>(r.shares[g]) * chartHeight / static_cast<double>(maxValue);
+      y -= part;
+      out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + std::to_string(barWidth) +
+             "\" height=\"" + svgNumber(part) + "\" fill=\"" + kGradeColour[g] +
+             "\" stroke=\"#282828\" stroke-width=\"0.5\"/>\n";
     }
-    char label[160];
-    std::snprintf(label, sizeof label, "<text x=\"%d\" y=\"%.2f\" text-anchor=\"middle\">%d</text>\n",
-                  x + barWidth / 2, y - 3, r.rankValue);
-    out += label;
+    out += "<text x=\"" + std::to_string(x + barWidth / 2) + "\" y=\"" + svgNumber(y - 3) +
+           "\" text-anchor=\"middle\">" + std::to_string(r.rankValue) + "</text>\n";
     const int nx = x + barWidth / 2, ny = base + 8;
     out += "<text x=\"" + std::to_string(nx) + "\" y=\"" + std::to_string(ny) +
            "\" text-anchor=\"end\" transform=\"rotate(-60 " + std::to_string(nx) + " " + std::to_string(ny) +
            ")\">" + name + "</text></g>\n";
   }
   out += "</svg>\n";
+}
+
+void appendSvgCharts(std::string& out, const CaseAnalysis& a) {
+  int64_t maxValue = 1;
+  for (const AnalysedRemedy& r : a.remedies) {
+    int64_t total = 0;
+    for (int64_t s : r.shares) total += s;
+    maxValue = std::max(maxValue, total);
+  }
+  for (std::size_t first = 0; first < a.remedies.size(); first += kBarsPerChart)
+    appendSvgChart(out, a, first, std::min(a.remedies.size(), first + kBarsPerChart), maxValue);
+}
+
+// The key to the grade colours of the chart and the grid.
+void appendHtmlLegend(std::string& out) {
+  out += "<p class=\"key\">";
+  for (int g = 0; g < 4; ++g)
+    out += std::string("<span class=\"sw\" style=\"background:") + kGradeColour[g] + "\"></span> " + kGrade + " " +
+           std::to_string(4 - g) + (g < 3 ? " &nbsp; " : "");
+  out += "</p>\n";
 }
 
 // ---- RTF ----
@@ -196,14 +217,14 @@ std::string todayText() {
 }
 
 std::string csv(const CaseAnalysis& a) {
-  std::string out;
+  std::string out = "\xEF\xBB\xBF";  // the byte-order mark by which a spreadsheet knows UTF-8
   for (int c = 0; c < 4; ++c) {
     if (c) out += ',';
     appendCsvField(out, kHead[c]);
   }
   for (const AnalysedLine& l : a.lines) {
     out += ',';
-    appendCsvField(out, utf8(l.readableTitle));
+    appendCsvField(out, caption(l));
   }
   out += '\n';
   for (const AnalysedRemedy& r : a.remedies) {
@@ -231,6 +252,9 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
          "td.n { text-align: right; }\n"
          "td.g { text-align: center; }\n"
          ".off { color: #808080; }\n"
+         ".key { font-size: 10pt; }\n"
+         ".sw { display: inline-block; width: 0.9em; height: 0.9em; border: 1px solid #282828; "
+         "vertical-align: middle; }\n"
          "</style>\n</head>\n<body>\n";
   out += "<h1>" + std::string(kTitle) + ": " + name + "</h1>\n<p>" + kDate + ": ";
   appendHtml(out, utf8(heading.date));
@@ -243,17 +267,22 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
     out += "<ol>\n";
     for (const AnalysedLine& l : a.lines) {
       out += l.switchedOff ? "<li class=\"off\">" : "<li>";
-      appendHtml(out, lineCaption(l));
+      appendHtml(out, caption(l));
       out += "</li>\n";
     }
     out += "</ol>\n";
   }
   out += "<h2>" + std::string(kRemedies) + " (" + shownText(a) + ")</h2>\n";
   if (!a.remedies.empty()) {
-    appendSvgChart(out, a);
+    appendSvgCharts(out, a);
+    appendHtmlLegend(out);
     out += "<table>\n<tr><th>№</th>";
     for (const char* h : kShortHead) out += std::string("<th>") + h + "</th>";
-    for (std::size_t k = 0; k < a.lines.size(); ++k) out += "<th>" + std::to_string(k + 1) + "</th>";
+    for (std::size_t k = 0; k < a.lines.size(); ++k) {
+      out += "<th title=\"";
+      appendHtml(out, caption(a.lines[k]));
+      out += "\">" + std::to_string(k + 1) + "</th>";
+    }
     out += "</tr>\n";
     for (std::size_t i = 0; i < a.remedies.size(); ++i) {
       const AnalysedRemedy& r = a.remedies[i];
@@ -320,7 +349,7 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
     out += "\\par\r\n";
   }
   for (std::size_t k = 0; k < a.lines.size(); ++k) {
-    appendRtfUtf8(out, std::to_string(k + 1) + ". " + lineCaption(a.lines[k]));
+    appendRtfUtf8(out, std::to_string(k + 1) + ". " + caption(a.lines[k]));
     out += "\\par\r\n";
   }
 
@@ -347,6 +376,11 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
       }
       appendRtfRow(out, cells, widths, shade, false);
     }
+    // The key to the colours.
+    out += "\\pard\\fs20\\par\r\n";
+    appendRtfRow(out, {cp1251::fromUtf8(kGrade) + " 4", cp1251::fromUtf8(kGrade) + " 3", cp1251::fromUtf8(kGrade) + " 2",
+                       cp1251::fromUtf8(kGrade) + " 1"},
+                 {900}, {1, 2, 3, 4}, false);
     out += "\\pard\\fs22\\par\r\n";
   }
   if (a.hasCrossLines()) {

@@ -27,6 +27,7 @@
 #include "ui/SplashWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/RemedyListExport.h"
 #include "ui/CaseRecovery.h"
 #include "ui/appicon.h"
 #include "ui/startargs.h"
@@ -263,6 +264,7 @@ int run(QApplication& app, RepertoryPreload& preload) {
   whenOnScreen(windows.splash, [&windows] { splashShown(windows); });
   const int status = app.exec();
   Repertory::skipTeardownFromNowOn();  // the process ends below
+  exportRemedyListAtExit(windows.main ? windows.main->dataRoot.get() : nullptr);
 
   // The main window first (it writes dat.dat and frees the repertory), then
   // the others in the reverse order of their creation.

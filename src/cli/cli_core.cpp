@@ -12,7 +12,8 @@
 namespace cli {
 namespace {
 
-constexpr int kSelectors[] = {1, 2, 4, 8, 16, 32, 64, 128};
+constexpr ViewSelector kSelectors[] = {kViewAll,       kViewMainSymptom,   kViewConcomitant, kViewLocation,
+                                       kViewModality,  kViewTruncated,     kViewHeringsTripod, kViewKeynote};
 
 void put(std::string& out, int32_t value) { out += std::to_string(value); }
 
@@ -31,6 +32,8 @@ int compile(const Args& args) {
   // Empty sources may be compiled on purpose, so this is no error.
   if (!hasRubrics(root)) std::cerr << "warning: the sources give no rubric; the database is empty\n";
   root.saveDatabase(args[2]);
+  // The maintainer's remedy list, where "MakeLek" asks for it.
+  root.exportRemedyList();
   return 0;
 }
 
@@ -98,7 +101,7 @@ int views(const Args& args) {
     out += " head ";
     put(out, chapter->groupHeadIndex());
     out += '\n';
-    for (int s : kSelectors) {
+    for (ViewSelector s : kSelectors) {
       out += "C ";
       put(out, c);
       out += " S ";
@@ -121,7 +124,7 @@ int views(const Args& args) {
       if (rubric->subRubricCount() == 0) continue;
       subPlaces.clear();
       for (int32_t k = 0; k < rubric->subRubricCount(); ++k) subPlaces[rubric->subRubric(k)] = k;
-      for (int s : kSelectors) {
+      for (ViewSelector s : kSelectors) {
         out += "R ";
         put(out, c);
         out += ' ';

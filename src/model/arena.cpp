@@ -29,7 +29,7 @@ thread_local ModelArena* currentArena = nullptr;
 // Blocks come from the heap, so that a repertory loaded again in the same
 // process (a rebuilt database, a test, a benchmark) takes the memory the
 // last one gave back, as any other large buffer would, instead of fresh
-// pages the system must clear first. Where a block is fresh, its whole huge
+// pages Linux must clear first. Where a block is fresh, its whole huge
 // pages are asked for: a load touches most of a block at once, and one fault
 // per 2 MiB instead of one per 4 KiB is a good part of its time.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -57,7 +57,7 @@ char* takeBlock(std::size_t size) {
   auto* block = static_cast<char*>(std::malloc(size));
   if (!block) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  // Only the whole huge pages: the system clears a huge page in full at its
+  // Only the whole huge pages: Linux clears a huge page in full at its
   // first touch, so the parts around them stay in small pages.
   const auto [begin, stop] = wholePages(block, block + size, kHugePage);
   if (begin < stop) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_HUGEPAGE);
@@ -100,18 +100,6 @@ void ModelArena::adopt(modelarena::ImageBuffer bytes, std::size_t size) {
   }
   const modelarena::ImageDeleter release = bytes.get_deleter();
   blocks_.push_back({bytes.release(), size, true, release});
-}
-
-void ModelArena::takeOver(ModelArena& other) {
-  if (&other == this || other.blocks_.empty()) return;
-  // The blocks stay in the registry: they are as live as before. They go
-  // in front, so that the last block is still the one this arena fills.
-  blocks_.insert(blocks_.begin(), other.blocks_.begin(), other.blocks_.end());
-  held_ += other.held_;
-  std::vector<Block>().swap(other.blocks_);
-  other.cursor_ = other.end_ = nullptr;
-  other.nextBlock_ = kMinBlock;
-  other.held_ = 0;
 }
 
 void ModelArena::trimTail() {
@@ -166,9 +154,7 @@ void freeNode(void* p) noexcept {
 
 void ImageDeleter::operator()(char* p) const noexcept {
   if (!p) return;
-  if (mappedSlot >= 0)
-    releaseMappedImage(p, mappedSlot);
-  else if (fromBlock)
+  if (fromBlock)
     std::free(p);
   else
     delete[] p;

@@ -12,27 +12,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace modelarena {
 // Large byte arrays (a file image), taken like the arena's blocks, in whole
-// huge pages where the system offers them; small ones are plain arrays. The
+// huge pages where Linux offers them; small ones are plain arrays. The
 // deleter knows which.
 struct ImageDeleter {
   bool fromBlock = false;  // true: a block (std::free); false: new[]
-  int mappedSlot = -1;     // 0 or more: a mapped file (fileimage.cpp)
   void operator()(char* p) const noexcept;
 };
 using ImageBuffer = std::unique_ptr<char[], ImageDeleter>;
 ImageBuffer allocateImage(std::size_t bytes);
-// The first `bytes` bytes of the open regular file fd, mapped into memory
-// instead of read, where the system lets the mapping be kept safe from
-// other programs changing the file (see fileimage.cpp); null where it does
-// not, and the caller reads the file. fd stays open until the image goes.
-ImageBuffer mapFileImage(int fd, std::size_t bytes);
-// Files from this size on are worth mapping.
-constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
-void releaseMappedImage(char* p, int slot) noexcept;
+// The whole file read into `image` (`size` bytes), all of one version of it
+// even when another program rewrites it meanwhile (fileimage.cpp). False,
+// with errno set, when the file cannot be opened; a read that fails throws
+// textfile::FileError.
+bool readFileImage(const std::string& path, ImageBuffer& image, std::size_t& size);
 }  // namespace modelarena
 
 class ModelArena {
@@ -54,21 +51,12 @@ class ModelArena {
   // Takes over a byte array as one more block, without allocating from it:
   // bytes the model refers to in place.
   void adopt(modelarena::ImageBuffer bytes, std::size_t size);
-  // Takes over every block of another arena (which is left empty), as it
-  // is: what was allocated from it stays where it is, and this arena goes
-  // on from its own current block.
-  void takeOver(ModelArena& other);
   // Gives the pages of the current block that nothing has used yet back to
-  // the system (a load that is done); later allocations take them again.
+  // Linux (a load that is done); later allocations take them again.
   void trimTail();
   // Size of the next block to take from the heap (a load knows its file's
   // size); later blocks grow from there.
   void expect(std::size_t bytes) { nextBlock_ = bytes < kMinBlock ? kMinBlock : bytes; }
-  // Takes that block now, on this thread (whose heap serves it), rather
-  // than at the first allocation.
-  void takeBlockNow() {
-    if (!cursor_) allocateInNewBlock(0, 1);
-  }
   // Gives every block back. Nothing allocated from the arena may be used
   // after this.
   void release();

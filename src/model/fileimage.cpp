@@ -1,190 +1,101 @@
-// A database file mapped into memory instead of read into a buffer: a large
-// file then costs neither a copy nor the fresh memory to copy it into. The
-// model refers to the image for as long as it lives, so the mapping must not
-// change under it, nor vanish when another program truncates the file (that
-// would end the program on its next look at the texts).
-//
-// So the file is mapped only under a read lease: no other program can open
-// it for writing or truncate it without the system first telling us (with
-// SIGIO) and waiting until we give the lease up. On that notice the mapping
-// is replaced, in place and at the same address, by a private copy of its
-// bytes, and the lease is given up; the other program then goes on. Where
-// no lease can be had (a file of another owner, a file system without
-// leases, a file open for writing somewhere), the caller reads the file as
-// before.
+// A file read whole into memory that the model then owns: the texts of a
+// loaded or imported repertory refer to these bytes for as long as the
+// model lives, so nothing another program does to the file afterwards can
+// reach the model.
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "model/arena.h"
+#include "text/textfile.h"
 
 namespace {
 
-enum State : int {
-  kFree,      // unused
-  kOpening,   // lease taken or being taken, not yet mapped
-  kBroken,    // notice came while opening: the lease is given up, no mapping
-  kLeased,    // mapped under the lease
-  kCopying,   // the notice handler is replacing the mapping
-  kCopied,    // a private copy in place of the mapping, lease given up
-};
-
-struct Slot {
-  std::atomic<int> state{kFree};
-  std::atomic<int> fd{-1};
-  std::atomic<char*> address{nullptr};
-  std::atomic<std::size_t> length{0};  // mapped bytes (whole pages)
-  std::atomic<std::size_t> bytes{0};   // the file's bytes
-};
-
-constexpr int kSlots = 32;
-Slot slots[kSlots];
-struct sigaction previousAction;
-
-// Replaces the mapping of a slot by a private copy of its bytes, at the
-// same address (only calls that are safe in a signal handler).
-void copyOut(Slot& slot) {
-  char* at = slot.address.load();
-  const std::size_t length = slot.length.load();
-  void* copy = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (copy != MAP_FAILED) {
-    std::memcpy(copy, at, slot.bytes.load());
-    if (::mremap(copy, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) ::munmap(copy, length);
+// What tells one version of a file from another without reading it.
+struct Version {
+  bool regular = false;
+  off_t size = 0;
+  struct timespec modified {}, changed {};
+  bool operator==(const Version& o) const {
+    return regular == o.regular && size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
   }
+};
+
+bool versionOf(int fd, Version& v) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  v.regular = S_ISREG(st.st_mode);
+  v.size = st.st_size > 0 ? st.st_size : 0;
+  v.modified = st.st_mtim;
+  v.changed = st.st_ctim;
+  return true;
 }
 
-void onLeaseNotice(int signal, siginfo_t* info, void* context) {
-  const int saved = errno;
-  bool ours = false;
-  for (Slot& slot : slots) {
-    if (info == nullptr || slot.fd.load() != info->si_fd) continue;
-    int state = kOpening;
-    if (slot.state.compare_exchange_strong(state, kBroken)) {
-      ours = true;
-    } else if (state == kLeased && slot.state.compare_exchange_strong(state, kCopying)) {
-      copyOut(slot);
-      slot.state.store(kCopied);
-      ours = true;
-    } else if (state == kBroken || state == kCopied) {
-      ours = true;
-    } else {
-      continue;
+[[noreturn]] void fail(const std::string& path, int error, const char* why = nullptr) {
+  std::string msg = "\xce\xf8\xe8\xe1\xea\xe0 \xf7\xf2\xe5\xed\xe8\xff \xf4\xe0\xe9\xeb\xe0 \"";  // "Ошибка чтения файла"
+  msg += textfile::displayPath(path);
+  msg += "\": ";
+  msg += why ? why : textfile::reasonText(error);
+  throw textfile::FileError(msg);
+}
+
+// The rest of the file from where it stands; the bytes read go to `image`.
+std::size_t readToEnd(int fd, const std::string& path, std::size_t expected, modelarena::ImageBuffer& image) {
+  // One byte more than expected, so that a file that grew shows at once.
+  std::size_t capacity = expected + 1, size = 0;
+  image = modelarena::allocateImage(capacity);
+  for (;;) {
+    if (size == capacity) {
+      auto bigger = modelarena::allocateImage(capacity * 2);
+      std::memcpy(bigger.get(), image.get(), size);
+      image = std::move(bigger);
+      capacity *= 2;
     }
-    ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+    const ssize_t n = ::read(fd, image.get() + size, capacity - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(path, errno);
+    }
+    if (n == 0) return size;
+    size += static_cast<std::size_t>(n);
   }
-  errno = saved;
-  if (ours) return;
-  // Somebody else's signal: pass it on.
-  if (previousAction.sa_flags & SA_SIGINFO) {
-    if (previousAction.sa_sigaction) previousAction.sa_sigaction(signal, info, context);
-  } else if (previousAction.sa_handler != SIG_DFL && previousAction.sa_handler != SIG_IGN && previousAction.sa_handler) {
-    previousAction.sa_handler(signal);
-  }
-}
-
-bool installHandler() {
-  static std::once_flag once;
-  static bool installed = false;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = onLeaseNotice;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    installed = ::sigaction(SIGIO, &action, &previousAction) == 0;
-  });
-  return installed;
-}
-
-int takeSlot() {
-  for (int i = 0; i < kSlots; ++i) {
-    int state = kFree;
-    if (slots[i].state.compare_exchange_strong(state, kOpening)) return i;
-  }
-  return -1;
-}
-
-void freeSlot(Slot& slot) {
-  slot.fd.store(-1);
-  slot.address.store(nullptr);
-  slot.state.store(kFree);
 }
 
 }  // namespace
 
 namespace modelarena {
 
-ImageBuffer mapFileImage(int fd, std::size_t bytes) {
-  if (fd < 0 || bytes == 0 || !installHandler()) return ImageBuffer(nullptr, ImageDeleter{});
-  const int index = takeSlot();
-  if (index < 0) return ImageBuffer(nullptr, ImageDeleter{});
-  Slot& slot = slots[index];
-  slot.fd.store(fd);
-  const auto fail = [&] {
-    if (slot.state.load() != kBroken) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    freeSlot(slot);
-    return ImageBuffer(nullptr, ImageDeleter{});
-  };
-  // The notice names the descriptor only when a signal is chosen for it,
-  // and it goes to the thread that took the lease unless the process is
-  // named as the one to tell: a load on a thread of its own would miss it
-  // once that thread has ended.
-  const f_owner_ex process{F_OWNER_PID, ::getpid()};
-  if (::fcntl(fd, F_SETSIG, SIGIO) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-    slot.state.store(kBroken);
-    return fail();
+bool readFileImage(const std::string& path, ImageBuffer& image, std::size_t& size) {
+  image.reset();
+  size = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // A file that another program rewrites while it is read (between two
+  // reads of a large file, say) is read again, so that the bytes are those
+  // of one version of it: its size, and the times Linux keeps of its
+  // last change, are the same before and after the read.
+  // (A pipe or a device is read once, as it comes.)
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Version before, after;
+    if (!versionOf(fd, before)) fail(path, errno);
+    if (attempt > 0 && ::lseek(fd, 0, SEEK_SET) != 0) fail(path, errno);
+    size = readToEnd(fd, path, static_cast<std::size_t>(before.size), image);
+    if (!before.regular) return true;
+    if (!versionOf(fd, after)) fail(path, errno);
+    if (before == after && static_cast<off_t>(size) == after.size) return true;
   }
-  if (::fcntl(fd, F_SETOWN_EX, &process) != 0) return fail();
-  // Under the lease the size can only change after a notice.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != bytes) return fail();
-  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t length = (bytes + page - 1) & ~(page - 1);
-  // Mapped for reading with every page in place at once, then made
-  // writable: being private, a stray write copies its page and never
-  // reaches the file. (Populated writable, every page would be copied.)
-  void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (at == MAP_FAILED) return fail();
-  if (::mprotect(at, length, PROT_READ | PROT_WRITE) != 0) {
-    ::munmap(at, length);
-    return fail();
-  }
-  slot.address.store(static_cast<char*>(at));
-  slot.length.store(length);
-  slot.bytes.store(bytes);
-  int state = kOpening;
-  if (!slot.state.compare_exchange_strong(state, kLeased)) {
-    // A notice came before the mapping was complete: read the file instead.
-    ::munmap(at, length);
-    return fail();
-  }
-  return ImageBuffer(static_cast<char*>(at), ImageDeleter{false, index});
-}
-
-void releaseMappedImage(char* p, int index) noexcept {
-  if (index < 0 || index >= kSlots) return;
-  Slot& slot = slots[index];
-  // Wait for a notice handler that is copying on another thread.
-  for (;;) {
-    int state = slot.state.load();
-    if (state == kCopying) {
-      ::sched_yield();
-      continue;
-    }
-    if (slot.state.compare_exchange_strong(state, kOpening)) break;
-  }
-  const int fd = slot.fd.load();
-  ::munmap(p, slot.length.load());
-  freeSlot(slot);
-  // Closing gives the lease up.
-  if (fd >= 0) ::close(fd);
+  image.reset();
+  size = 0;
+  // "файл изменялся во время чтения"
+  fail(path, 0, "\xf4\xe0\xe9\xeb \xe8\xe7\xec\xe5\xed\xff\xeb\xf1\xff \xe2\xee \xe2\xf0\xe5\xec\xff \xf7\xf2\xe5\xed\xe8\xff");
 }
 
 }  // namespace modelarena

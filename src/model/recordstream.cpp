@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "text/textfile.h"
 
@@ -27,48 +23,11 @@ void RecordStream::allocate(std::size_t bytes) {
 
 bool RecordStream::loadFile() {
   allocate(0);
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  // A large regular file is mapped where that can be kept safe; the mapped
-  // image keeps the descriptor.
-  if (expected >= modelarena::kMapAtLeast && S_ISREG(st.st_mode)) {
-    if (auto image = modelarena::mapFileImage(fd, expected)) {
-      data_ = std::move(image);
-      size_ = capacity_ = filled_ = expected;
-      pos_ = 0;
-      if (headerWordExpected) readInt();
-      return true;
-    }
-  }
-  // One read into a buffer of the file's size; a file that grows meanwhile
-  // is read to its end.
-  allocate(expected + 1);
-  for (;;) {
-    if (size_ == capacity_) {
-      auto bigger = modelarena::allocateImage(capacity_ * 2);
-      std::memcpy(bigger.get(), data_.get(), size_);
-      data_ = std::move(bigger);
-      capacity_ *= 2;
-    }
-    ssize_t n = ::read(fd, data_.get() + size_, capacity_ - size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      std::string msg = "\xce\xf8\xe8\xe1\xea\xe0 \xf7\xf2\xe5\xed\xe8\xff \xf4\xe0\xe9\xeb\xe0 \"";  // "Ошибка чтения файла"
-      msg += textfile::displayPath(fileName);
-      msg += "\": ";
-      msg += textfile::reasonText(error);
-      ::close(fd);
-      allocate(0);
-      throw textfile::FileError(msg);
-    }
-    if (n == 0) break;
-    size_ += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  filled_ = size_;
+  std::size_t bytes = 0;
+  if (!modelarena::readFileImage(fileName, data_, bytes)) return false;
+  size_ = filled_ = bytes;
+  capacity_ = bytes;
+  pos_ = 0;
   if (headerWordExpected) readInt();
   return true;
 }

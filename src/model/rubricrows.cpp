@@ -53,22 +53,27 @@ int32_t RubricRows::find(int32_t start, std::string_view searchText) const {
   return walk(start, [&](int32_t, const RowEntry& entry) { return search::matchesLowered(entry.text(), lowered); });
 }
 
+namespace {
+constexpr bool unfiltered(Method m) { return m == Method::DoubleRepertorization; }
+constexpr ViewSelector viewOf(Method m) { return static_cast<ViewSelector>(m); }
+}  // namespace
+
 int32_t MethodRows::rubricCount() const {
   if (!chapter_) return 0;
-  return method_ == 0 ? chapter_->rubricCount() : chapter_->viewCount(method_);
+  return unfiltered(method_) ? chapter_->rubricCount() : chapter_->viewCount(viewOf(method_));
 }
 
 Rubric* MethodRows::rubricAt(int32_t position) const {
   if (!chapter_) return nullptr;
-  return method_ == 0 ? chapter_->rubric(position) : chapter_->viewEntry(position, method_);
+  return unfiltered(method_) ? chapter_->rubric(position) : chapter_->viewEntry(position, viewOf(method_));
 }
 
 int32_t MethodRows::subRubricCount(Rubric* rubric) const {
   if (!rubric) return 0;
-  return method_ == 0 ? rubric->subRubricCount() : rubric->viewCount(method_);
+  return unfiltered(method_) ? rubric->subRubricCount() : rubric->viewCount(viewOf(method_));
 }
 
 SubRubric* MethodRows::subRubricAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
-  return method_ == 0 ? rubric->subRubric(position) : rubric->viewEntry(position, method_);
+  return unfiltered(method_) ? rubric->subRubric(position) : rubric->viewEntry(position, viewOf(method_));
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/selectors.h"
+
 class Chapter;
 class RemedyList;
 class Rubric;
@@ -80,12 +82,12 @@ class RubricRows {
   bool tree_;
 };
 
-// A chapter's rubrics under a repertorization method: method 0 the whole
-// lists, 32, 64 and 128 the method's views.
+// A chapter's rubrics under a repertorization method: double
+// repertorization the whole lists, the others the method's views.
 class MethodRows : public RowSource {
  public:
-  MethodRows(const Chapter* chapter, int method) : chapter_(chapter), method_(method) {}
-  void set(const Chapter* chapter, int method) {
+  MethodRows(const Chapter* chapter, Method method) : chapter_(chapter), method_(method) {}
+  void set(const Chapter* chapter, Method method) {
     chapter_ = chapter;
     method_ = method;
   }
@@ -96,5 +98,5 @@ class MethodRows : public RowSource {
 
  private:
   const Chapter* chapter_;
-  int method_;
+  Method method_;
 };

@@ -1,31 +1,29 @@
-// Compiling the repertory from tree.txt and 1.txt.
+// Compiling the repertory from tree.txt and 1.txt, on the calling thread.
 //
-// Both sources are read into memory once. The rubric text is walked line by
-// line as the import goes, never split up front: one scan of a line, 16
-// bytes at a time, finds its end together with everything the line's kind
-// depends on (its first colon, its brace codes, brackets, the letter that
-// may start a cross-reference word). The remedy lists are then cut into
-// tokens in place; a token is folded into a small buffer only to be looked
+// Both sources are read into memory once; the rubric text stays with the
+// model, whose texts refer to it. A first pass finds the heading-like lines
+// (by the line ends and colons alone), and with them each chapter's block.
+// The blocks are then walked line by line, never split up front: one scan
+// of a line, 64 bytes at a time, finds its end together with everything
+// the line's kind depends on (its first colon, its brace codes, brackets,
+// the letter that may start a cross-reference word). The remedy lists are
+// cut into tokens in place; a token is folded into a small buffer only to be looked
 // up, and a line is copied only where its text is kept (rubric texts, remedy
 // source texts) or where brace codes or brackets have to be cut out of it.
 #include "model/textimport.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <barrier>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 // SSE2 on x86-64, and AVX2 for the classifier where the processor has it;
 // plain C++ elsewhere. TARVO_IMPORT_NO_AVX2 and TARVO_IMPORT_NO_SIMD leave
-// the faster ways out, so that the others can be tested on this machine.
+// the faster ways out: the test programs tarvo_import_sse2_tests and
+// tarvo_import_plain_tests are built so, and run with the other tests.
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(TARVO_IMPORT_NO_SIMD)
 #include <emmintrin.h>
 #define TARVO_IMPORT_SSE2 1
@@ -34,11 +32,6 @@
 #define TARVO_IMPORT_AVX2 1
 #endif
 #endif
-
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/arena.h"
 #include "model/repertory.h"
@@ -507,22 +500,23 @@ const char* foldToken(const char* p, const char* end, char* out, uint8_t* grade,
   return q;
 }
 
-// Abbreviation -> a number of the importer's own, in the order the
-// abbreviations were first met; the remedy-name table gets its positions
-// later, when every importer is done (see the numbering below).
+// Abbreviation -> its position in the remedy-name table, which gets each
+// new abbreviation appended in the order the text first names it (or finds
+// it there already, ignoring case, when the table had names before).
 // Abbreviations come out lower-cased, so two that differ are never equal
 // ignoring case.
-class LocalNames {
+class NameLookup {
  public:
-  std::size_t count() const { return byNumber_.size(); }
-  std::string_view name(int32_t number) const { return *byNumber_[static_cast<std::size_t>(number)]; }
+  explicit NameLookup(RemedyNames* table) : table_(table) {}
+  std::size_t count() const { return static_cast<std::size_t>(table_->count()); }
 
   int32_t intern(std::string_view name) {
     const auto it = known_.find(name);
     if (it != known_.end()) return it->second;
-    const auto number = static_cast<int32_t>(byNumber_.size());
-    byNumber_.push_back(&known_.emplace(std::string(name), number).first->first);
-    return number;
+    int32_t position = table_->indexOf(name);
+    if (position < 0) position = table_->add(std::string(name));
+    known_.emplace(std::string(name), position);
+    return position;
   }
 
  private:
@@ -530,8 +524,8 @@ class LocalNames {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
+  RemedyNames* table_;
   std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> known_;
-  std::vector<const std::string*> byNumber_;  // the keys of known_, which stay where they are
 };
 
 // Masks of the first n bytes of 16, as the two words that hold them.
@@ -610,29 +604,11 @@ class RawTokens {
   std::size_t used_ = 0;
 };
 
-// What the importer found in a batch of blocks.
-struct Findings {
-  // The lists filled, their entries numbered by the importer for itself
-  // (RemedyList::storeNumbered).
-  std::vector<RemedyList*> filled;
-  std::vector<int32_t> firstMet;  // the numbers, in the order the block first names them
-};
-
 class Importer {
  public:
-  // Bytes that the model's arena keeps for as long as the model: texts
-  // that lie in them are referred to, not copied.
-  void keepsText(std::string_view text) { kept_ = text; }
-
-  // What the lines from now on give is told to `into`.
-  void reportTo(Findings* into) {
-    findings_ = into;
-    if (++block_ == 0) {  // the counter wrapped: forget every mark
-      for (Named& n : named_) n.block = 0;
-      block_ = 1;
-    }
-  }
-  const LocalNames& names() const { return names_; }
+  // `kept`: bytes that the model's arena keeps for as long as the model;
+  // texts that lie in them are referred to, not copied.
+  Importer(RemedyNames* table, std::string_view kept) : names_(table), kept_(kept) {}
 
   // One line of a chapter's block, which is not heading-like. `readable`:
   // the end of the text the line lies in.
@@ -736,19 +712,15 @@ class Importer {
     // Tokens are separated by commas: a list has no more entries than one
     // and its commas.
     const bool sourceKept = kept(remedyPart);
-    RemedyList::NumberedEntries out = RemedyList::roomForNumbered(
-        1 + commasIn(text), sourceKept ? 0 : remedyPart.size() + 1);
+    RemedyList::NewEntries out = RemedyList::roomForEntries(1 + commasIn(text), sourceKept ? 0 : remedyPart.size() + 1);
     const uint32_t mark = list_;
-    // Equal abbreviations and only those share a table position.
+    // Equal abbreviations and only those share a table position; the first
+    // one in the list counts.
     auto add = [&](int32_t position, uint8_t grade) __attribute__((always_inline)) {
-      Named& named = named_[static_cast<std::size_t>(position)];
-      if (named.list == mark) return;
-      named.list = mark;
+      uint32_t& named = lastList_[static_cast<std::size_t>(position)];
+      if (named == mark) return;
+      named = mark;
       out.put(position, grade);
-      if (named.block != block_) [[unlikely]] {
-        named.block = block_;
-        findings_->firstMet.push_back(position);
-      }
     };
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -793,9 +765,7 @@ class Importer {
       }
     }
     // The list is a new one: nothing to clear.
-    const bool any = out.count != 0;
-    list->takeNumbered(out, remedyPart, sourceKept);
-    if (any) findings_->filled.push_back(list);
+    list->takeEntries(out, remedyPart, sourceKept);
   }
 
 #ifdef TARVO_IMPORT_SSE2
@@ -839,28 +809,23 @@ class Importer {
     return position;
   }
 
-  // Room in named_ for every number given so far.
+  // Room in lastList_ for every position of the table.
   void fitTables() {
-    if (named_.size() < names_.count()) [[unlikely]]
-      named_.resize(names_.count() * 2 + 64);
+    if (lastList_.size() < names_.count()) [[unlikely]]
+      lastList_.resize(names_.count() * 2 + 64);
   }
 
   void nextList() {
     if (++list_ == 0) {  // the counter wrapped: forget every mark
-      for (Named& n : named_) n.list = 0;
+      std::fill(lastList_.begin(), lastList_.end(), 0);
       list_ = 1;
     }
   }
 
-  LocalNames names_;
+  NameLookup names_;
   RawTokens tokens_;
-  struct Named {
-    uint32_t list = 0;   // the last list that named the number
-    uint32_t block = 0;  // and the last block
-  };
-  std::vector<Named> named_;  // per number
+  std::vector<uint32_t> lastList_;  // per table position: the last list that named it
   uint32_t list_ = 0;
-  uint32_t block_ = 0;
   bool kept(std::string_view bytes) const {
     return bytes.data() >= kept_.data() && bytes.data() + bytes.size() <= kept_.data() + kept_.size();
   }
@@ -872,7 +837,6 @@ class Importer {
   }
 
   std::string_view kept_;
-  Findings* findings_ = nullptr;
   std::string braceFree_;
   std::string unbracketed_;
   std::string abbreviation_;
@@ -906,164 +870,84 @@ NormalizedToken normalizeRemedyToken(std::string_view token) {
 
 namespace {
 
-// The heading-like lines of the rubric text (the only ones that can be a
-// heading or end a chapter's block), found a piece of the text each side
-// by side: pieces start at line starts, so every line lies in one of them.
-class HeadingLines {
- public:
-  // Cuts the text into at most `pieces` pieces of about the same size.
-  HeadingLines(std::string_view text, std::size_t pieces) : text_(text) {
-    std::size_t from = 0;
-    for (std::size_t i = 1; i <= pieces && from < text.size(); ++i) {
-      std::size_t to = text.size();
-      if (i < pieces) {
-        // The piece ends after the first line feed from its share on (a
-        // line feed always ends a line).
-        const std::size_t share = std::max(from, text.size() / pieces * i);
-        const void* lf = std::memchr(text.data() + share, '\n', text.size() - share);
-        if (lf) to = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
-      }
-      bounds_.push_back({from, to});
-      from = to;
+// The heading-like lines of the rubric text: the only ones that can be a
+// heading or end a chapter's block.
+//
+// Most lines have a colon, which makes them no heading-like line: the text
+// is walked by its line ends and colons alone, and only a line without a
+// colon is scanned in full.
+std::vector<Line> headingLikeLines(std::string_view rubricText) {
+  std::vector<Line> found;
+  const char* const text = rubricText.data();
+  const std::size_t size = rubricText.size();
+  auto below = [](std::size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
+  std::size_t at = 0;  // where the current line starts
+  bool colon = false;  // whether it has one so far
+  // A line without a colon that ends at `end`: heading-like unless it holds
+  // a cross-reference word (its other facts are of no use here).
+  auto lineWithoutColon = [&](std::size_t end) {
+    Line line;
+    line.text = std::string_view(text + at, end - at);
+    line.next = end;
+    if (end < size && text[line.next++] == '\r' && line.next < size && text[line.next] == '\n') ++line.next;
+    line.reference = hasCrossReferenceWord(line.text, 0);
+    if (line.headingLike()) found.push_back(line);
+    at = line.next;
+  };
+  constexpr std::size_t kChunk = 64;  // blocks classified at a time
+  EndMasks masks[kChunk];
+  for (std::size_t chunk = 0; chunk < size; chunk += 64 * kChunk) {
+    const std::size_t blocks = (std::min(64 * kChunk, size - chunk) + 63) / 64;
+    const std::size_t whole = std::min(blocks, (size - chunk) / 64);
+    if (whole) kClassifyEnds(text + chunk, whole, masks);
+    if (whole < blocks) {
+      // The text's last, short block: zero bytes after it are no event.
+      char tail[64] = {};
+      std::memcpy(tail, text + chunk + 64 * whole, size - chunk - 64 * whole);
+      kClassifyEnds(tail, 1, masks + whole);
     }
-    found_.resize(bounds_.size());
-  }
-
-  std::size_t pieces() const { return bounds_.size(); }
-
-  // Most lines have a colon, which makes them no heading-like line: the
-  // piece is walked by its line ends and colons alone, and only a line
-  // without a colon is scanned in full.
-  void scanPiece(std::size_t piece) {
-    const auto [from, to] = bounds_[piece];
-    const char* const text = text_.data();
-    const std::size_t size = text_.size();
-    auto below = [](std::size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
-    std::size_t at = from;  // where the current line starts
-    bool colon = false;     // whether it has one so far
-    // A line without a colon that ends at `end`: heading-like unless it
-    // holds a cross-reference word (its other facts are of no use here).
-    auto lineWithoutColon = [&](std::size_t end) {
-      Line line;
-      line.text = std::string_view(text + at, end - at);
-      line.next = end;
-      if (end < size && text[line.next++] == '\r' && line.next < size && text[line.next] == '\n') ++line.next;
-      line.reference = hasCrossReferenceWord(line.text, 0);
-      if (line.headingLike()) found_[piece].push_back(line);
-      at = line.next;
-    };
-    EndMasks masks[kChunk];
-    for (std::size_t chunk = from; chunk < to; chunk += 64 * kChunk) {
-      const std::size_t blocks = (std::min(64 * kChunk, to - chunk) + 63) / 64;
-      const std::size_t whole = std::min(blocks, (size - chunk) / 64);
-      if (whole) kClassifyEnds(text + chunk, whole, masks);
-      if (whole < blocks) {
-        // The text's last, short block: zero bytes after it are no event.
-        char tail[64] = {};
-        std::memcpy(tail, text + chunk + 64 * whole, size - chunk - 64 * whole);
-        kClassifyEnds(tail, 1, masks + whole);
-      }
-      for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t base = chunk + 64 * b;
-        if (at >= base + 64) continue;  // the line feed of a CR LF that ended the block before
-        const uint64_t live = ~below(at > base ? at - base : 0) & below(to - base);
-        uint64_t ends = masks[b].end & live;
-        uint64_t colons = masks[b].colon & live;
-        while (ends) {
-          const auto e = static_cast<std::size_t>(__builtin_ctzll(ends));
-          const uint64_t before = below(e);
-          if (!colon && !(colons & before)) [[unlikely]] {
-            lineWithoutColon(base + e);
-            const uint64_t gone = ~below(at - base);  // after the line and its line end
-            ends &= gone;
-            colons &= gone;
-          } else {
-            at = base + e + 1;
-            ends &= ends - 1;
-            colons &= ~before;
-            if (text[base + e] == '\r' && at < size && text[at] == '\n') {
-              ++at;
-              if (e < 63) ends &= ~(uint64_t{2} << e);
-            }
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t base = chunk + 64 * b;
+      if (at >= base + 64) continue;  // the line feed of a CR LF that ended the block before
+      const uint64_t live = ~below(at > base ? at - base : 0) & below(size - base);
+      uint64_t ends = masks[b].end & live;
+      uint64_t colons = masks[b].colon & live;
+      while (ends) {
+        const auto e = static_cast<std::size_t>(__builtin_ctzll(ends));
+        const uint64_t before = below(e);
+        if (!colon && !(colons & before)) [[unlikely]] {
+          lineWithoutColon(base + e);
+          const uint64_t gone = ~below(at - base);  // after the line and its line end
+          ends &= gone;
+          colons &= gone;
+        } else {
+          at = base + e + 1;
+          ends &= ends - 1;
+          colons &= ~before;
+          if (text[base + e] == '\r' && at < size && text[at] == '\n') {
+            ++at;
+            if (e < 63) ends &= ~(uint64_t{2} << e);
           }
-          colon = false;
         }
-        colon |= colons != 0;  // the line goes on in the next block
+        colon = false;
       }
+      colon |= colons != 0;  // the line goes on in the next block
     }
-    // The text's last line, with no line end.
-    if (at < to && !colon) lineWithoutColon(size);
   }
-
-  // Every piece scanned: the lines in text order.
-  const std::vector<Line>& gather() {
-    for (std::vector<Line>& piece : found_) {
-      lines_.insert(lines_.end(), piece.begin(), piece.end());
-      std::vector<Line>().swap(piece);
-    }
-    return lines_;
-  }
-
- private:
-  static constexpr std::size_t kChunk = 64;  // blocks classified at a time
-  std::string_view text_;
-  std::vector<std::pair<std::size_t, std::size_t>> bounds_;
-  std::vector<std::vector<Line>> found_;  // per piece
-  std::vector<Line> lines_;
-};
-
-// A chapter's block of lines: the bytes [from, to) of the rubric text.
-struct Block {
-  Chapter* chapter;
-  std::size_t from, to;
-};
-
-// The blocks are taken a batch at a time: a run of small ones, or one
-// large one.
-struct Batch {
-  std::size_t first, end;    // the blocks [first, end)
-  std::size_t importer = 0;  // which importer filled them
-  Findings findings;
-};
-
-// Processors this process may run on.
-std::size_t usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
+  // The text's last line, with no line end.
+  if (at < size && !colon) lineWithoutColon(size);
+  return found;
 }
-
-// Below this much rubric text per importer another one does not pay for
-// its thread.
-constexpr std::size_t kTextPerImporter = std::size_t{256} << 10;
-// Blocks are taken in batches of about this many bytes, a block counting
-// for some bytes more than its text.
-constexpr std::size_t kBatchBytes = std::size_t{16} << 10;
-constexpr std::size_t kBytesPerBlock = 256;
-// Pieces of the text to find the heading-like lines in are no smaller.
-constexpr std::size_t kPieceAtLeast = std::size_t{64} << 10;
-// Past this many the largest chapter decides the time anyway.
-constexpr std::size_t kMostImporters = 8;
-
-}  // namespace
-
-namespace {
 
 // `image`, where given and not null, holds the rubric text: the root's
 // arena takes it over, and the model's texts refer to it.
 std::vector<std::string> importInto(Repertory* root, std::string_view chapterList, std::string_view rubricText,
-                                    std::size_t importers, modelarena::ImageBuffer* image) {
+                                    modelarena::ImageBuffer* image) {
   std::vector<std::string> missing;
   if (!root) return missing;
-  if (importers == 0)
-    importers = std::min(usableProcessors(), rubricText.size() / kTextPerImporter);
-  importers = std::clamp(importers, std::size_t{1}, kMostImporters);
-  // The chapters and the views go into the root's arena; the rubrics,
-  // sub-rubrics, lists, copied texts and what the post-pass makes into each
-  // importer's own, which the root's takes over at the end (what a block
-  // never uses is never touched).
-  if (root->arena()->empty()) root->arena()->expect(rubricText.size() / 2 + chapterList.size());
+  // The model goes into the root's arena, whose first block is sized for
+  // all of it.
+  if (root->arena()->empty()) root->arena()->expect(3 * rubricText.size() + chapterList.size());
   std::string_view kept;
   if (image && *image) {
     root->arena()->adopt(std::move(*image), rubricText.size());
@@ -1075,7 +959,6 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
   if (bar) bar->setMaximum(static_cast<int>(treeLines.size()) + 1);
 
   ChapterList* list = root->chapters.get();
-  const int32_t before = list->chapterCount();  // chapters the root had already
   std::vector<Chapter*> imported;
   for (std::string_view line : treeLines) {
     if (line.empty()) continue;
@@ -1088,269 +971,95 @@ std::vector<std::string> importInto(Repertory* root, std::string_view chapterLis
     imported.push_back(chapter);
   }
 
-  // The import runs in steps, the importers side by side, each from a
-  // barrier that the last one to arrive at it opens after a short step of
-  // its own:
-  //   the heading-like lines are found, a piece of the text by each;
-  //   (the chapters' blocks are found from them;)
-  //   the blocks are filled, the remedies numbered by each importer for
-  //   itself: the first importer takes the blocks from the first on, in
-  //   order, so that its numbers are the positions the name table gives
-  //   (nothing to renumber), the others from the last one back;
-  //   (the remedies get their positions in the name table, in the order
-  //   the text first names them, as one importer alone would give them;)
-  //   the other importers' lists are renumbered, and the post-pass runs.
-  // A few pieces each, so that an importer whose thread starts late finds
-  // the others have taken its share.
-  HeadingLines headings(rubricText, std::max(importers, std::min(4 * importers, rubricText.size() / kPieceAtLeast)));
-  importers = std::min(importers, std::max<std::size_t>(headings.pieces(), 1));
-  std::vector<Block> blocks;
-  std::vector<Batch> batches;
-  std::mutex taking;
-  std::size_t front = 0, back = 0;  // the batches not taken yet: [front, back)
-  auto takeBatch = [&](std::size_t w) -> std::ptrdiff_t {
-    std::lock_guard<std::mutex> lock(taking);
-    if (front == back) return -1;
-    return static_cast<std::ptrdiff_t>(w == 0 ? front++ : --back);
-  };
-
   // Headings are searched in chapter order, each from the line found for the
   // chapter before (that line included); a heading that is missing sends
   // every later search to the last line. A chapter's block runs from the
   // line after its heading to the next heading-like line, where the next
   // search starts; a chapter whose heading is the one found last gets the
   // same block again.
-  auto findBlocks = [&] {
-    const std::vector<Line>& lines = headings.gather();
-    // The last line of the text, where it is heading-like.
-    const std::ptrdiff_t lastLine =
-        !lines.empty() && lines.back().next == rubricText.size() ? static_cast<std::ptrdiff_t>(lines.size()) - 1 : -1;
-    auto startOf = [&](std::size_t i) {
-      return i < lines.size() ? static_cast<std::size_t>(lines[i].text.data() - rubricText.data()) : rubricText.size();
-    };
-    std::string lowerName, braceFree, bare;
-    std::size_t cursor = 0;        // the next line to look at
-    std::ptrdiff_t heading = -1;  // the line the last search ended at, where it is heading-like
-    for (Chapter* chapter : imported) {
-      lowerName.assign(chapter->name);
-      cp1251::lowerInPlace(lowerName);
-      bool found = heading >= 0 && isHeading(lines[static_cast<std::size_t>(heading)].text, lowerName, braceFree, bare);
-      if (found) {
-        cursor = static_cast<std::size_t>(heading) + 1;
-      } else {
-        for (; cursor < lines.size() && !found; ++cursor) {
-          if (isHeading(lines[cursor].text, lowerName, braceFree, bare)) {
-            found = true;
-            heading = static_cast<std::ptrdiff_t>(cursor);
-          }
-        }
-        if (!found) {
-          missing.push_back(chapter->name);
-          heading = lastLine;
-          continue;
-        }
-      }
-      blocks.push_back({chapter, lines[static_cast<std::size_t>(heading)].next, startOf(cursor)});
-    }
-    std::size_t bytes = 0, first = 0;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      bytes += blocks[b].to - blocks[b].from + kBytesPerBlock;
-      if (bytes >= kBatchBytes || b + 1 == blocks.size()) {
-        batches.push_back({first, b + 1, 0, {}});
-        first = b + 1;
-        bytes = 0;
-      }
-    }
-    back = batches.size();
+  const std::vector<Line> lines = headingLikeLines(rubricText);
+  // The last line of the text, where it is heading-like.
+  const std::ptrdiff_t lastLine =
+      !lines.empty() && lines.back().next == rubricText.size() ? static_cast<std::ptrdiff_t>(lines.size()) - 1 : -1;
+  auto startOf = [&](std::size_t i) {
+    return i < lines.size() ? static_cast<std::size_t>(lines[i].text.data() - rubricText.data()) : rubricText.size();
   };
-
-  std::vector<Importer> workers(importers);
-  for (Importer& importer : workers) importer.keepsText(kept);
-  std::vector<ModelArena> arenas(importers);
-  RemedyNames* names = root->remedyNames.get();
-  // Per importer: its numbers' positions in the name table.
-  std::vector<std::vector<int32_t>> positions(importers);
-  // Per importer: whether its numbers are the positions themselves, and
-  // whether two of them came to the same position (which only a name table
-  // that had names before can make happen).
-  std::vector<char> samePositions(importers, 1), sharedPositions(importers, 0);
-  auto numberRemedies = [&] {
-    for (std::size_t w = 0; w < importers; ++w) positions[w].assign(workers[w].names().count(), -1);
-    for (const Batch& batch : batches) {
-      const Importer& importer = workers[batch.importer];
-      std::vector<int32_t>& position = positions[batch.importer];
-      for (const int32_t number : batch.findings.firstMet) {
-        int32_t& at = position[static_cast<std::size_t>(number)];
-        if (at >= 0) continue;
-        const std::string_view name = importer.names().name(number);
-        at = names->indexOf(name);
-        if (at < 0) at = names->add(std::string(name));
-      }
-    }
-    std::vector<uint32_t> taken;
-    for (std::size_t w = 0; w < importers; ++w) {
-      taken.assign(static_cast<std::size_t>(names->count()), 0);
-      for (std::size_t number = 0; number < positions[w].size(); ++number) {
-        const int32_t at = positions[w][number];
-        if (at != static_cast<int32_t>(number)) samePositions[w] = 0;
-        if (at >= 0 && taken[static_cast<std::size_t>(at)]++) sharedPositions[w] = 1;
-      }
-    }
-  };
-
-  std::atomic<bool> failed{false};
-  std::mutex failing;
-  std::exception_ptr failure;
-  auto fail = [&] {
-    std::lock_guard<std::mutex> lock(failing);
-    if (!failure) failure = std::current_exception();
-    failed = true;
-  };
-  // The short steps between: one thread alone, the others waiting.
-  auto between = [&](auto step) {
-    return [&, step]() noexcept {
-      if (failed) return;
-      try {
-        step();
-      } catch (...) {
-        fail();
-      }
-    };
-  };
-  std::barrier headingsFound(static_cast<std::ptrdiff_t>(importers), between(findBlocks));
-  std::barrier blocksFilled(static_cast<std::ptrdiff_t>(importers), between(numberRemedies));
-  std::atomic<std::size_t> nextPiece{0}, nextList{0};
+  Importer importer(root->remedyNames.get(), kept);
+  LineScanner scanner(rubricText);
+  Line line;
   const char* const readable = rubricText.data() + rubricText.size();
+  std::string lowerName, braceFree, bare;
+  std::size_t cursor = 0;       // the next heading-like line to look at
+  std::ptrdiff_t heading = -1;  // the line the last search ended at, where it is heading-like
+  for (std::size_t k = 0; k < imported.size(); ++k) {
+    Chapter* chapter = imported[k];
+    if (bar) bar->setPosition(static_cast<int>(k));
+    lowerName.assign(chapter->name);
+    cp1251::lowerInPlace(lowerName);
+    bool found = heading >= 0 && isHeading(lines[static_cast<std::size_t>(heading)].text, lowerName, braceFree, bare);
+    if (found) {
+      cursor = static_cast<std::size_t>(heading) + 1;
+    } else {
+      for (; cursor < lines.size() && !found; ++cursor) {
+        if (isHeading(lines[cursor].text, lowerName, braceFree, bare)) {
+          found = true;
+          heading = static_cast<std::ptrdiff_t>(cursor);
+        }
+      }
+      if (!found) {
+        missing.push_back(chapter->name);
+        heading = lastLine;
+        continue;
+      }
+    }
+    Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
+    const std::size_t to = startOf(cursor);
+    for (std::size_t at = lines[static_cast<std::size_t>(heading)].next; at < to; at = line.next) {
+      scanner.scan(at, line);
+      importer.parseLine(chapter, line, readable, lastPlain);
+    }
+  }
 
-  auto work = [&](std::size_t w) {
-    ArenaScope own(&arenas[w]);
-    auto attempt = [&](auto step) {
-      if (failed) return;
-      try {
-        step();
-      } catch (...) {
-        fail();
-      }
-    };
-    attempt([&] {
-      for (std::size_t p; (p = nextPiece.fetch_add(1)) < headings.pieces();) headings.scanPiece(p);
-    });
-    headingsFound.arrive_and_wait();
-    attempt([&] {
-      Importer& importer = workers[w];
-      LineScanner scanner(rubricText);
-      Line line;
-      for (std::ptrdiff_t batch; (batch = takeBatch(w)) >= 0;) {
-        Batch& taken = batches[static_cast<std::size_t>(batch)];
-        taken.importer = w;
-        importer.reportTo(&taken.findings);
-        for (std::size_t b = taken.first; b < taken.end; ++b) {
-          const Block& block = blocks[b];
-          Rubric* lastPlain = nullptr;  // the chapter's last rubric that is no cross-reference
-          for (std::size_t at = block.from; at < block.to; at = line.next) {
-            scanner.scan(at, line);
-            importer.parseLine(block.chapter, line, readable, lastPlain);
-          }
-        }
-      }
-    });
-    blocksFilled.arrive_and_wait();
-    attempt([&] {
-      for (std::size_t n; (n = nextList.fetch_add(1)) < batches.size();) {
-        const Batch& batch = batches[n];
-        const int32_t* position = positions[batch.importer].data();
-        const bool mayRepeat = sharedPositions[batch.importer] != 0;
-        if (!samePositions[batch.importer] || mayRepeat)
-          for (RemedyList* filled : batch.findings.filled) filled->renumberEntries(position, mayRepeat);
-        for (std::size_t b = batch.first; b < batch.end; ++b) {
-          const Block& block = blocks[b];
-          // A rubric that got no remedies and exactly one sub-rubric takes
-          // that sub-rubric's text and remedies.
-          for (int32_t r = 0; r < block.chapter->rubricCount(); ++r) block.chapter->rubric(r)->absorbSingleSubRubric();
-        }
-      }
-    });
-  };
-  {
-    // The importers' first blocks come from this thread's heap, as a
-    // single importer's would: memory a model before gave back, not fresh
-    // pages that the system must clear first.
-    for (ModelArena& arena : arenas) {
-      arena.expect(3 * rubricText.size() / importers);
-      arena.takeBlockNow();
-    }
-    std::vector<std::thread> threads;
-    std::size_t started = 1;
-    try {
-      for (; started < importers; ++started) threads.emplace_back(work, started);
-    } catch (...) {
-      // No more threads to be had: the ones there are do the work.
-      for (std::size_t w = started; w < importers; ++w) {
-        headingsFound.arrive_and_drop();
-        blocksFilled.arrive_and_drop();
-      }
-    }
-    work(0);
-    for (std::thread& t : threads) t.join();
-  }
-  // What the importers made belongs to the model, which the root's arena
-  // keeps, whether the import went through or not.
-  for (ModelArena& arena : arenas) {
-    arena.trimTail();
-    root->arena()->takeOver(arena);
-  }
-  if (failure) std::rethrow_exception(failure);
-  // Every chapter is done (the bar is told only from this thread).
-  if (bar)
-    for (std::size_t k = 0; k < imported.size(); ++k) bar->setPosition(static_cast<int>(k));
-  // The post-pass goes over the chapters the root had too.
-  for (int32_t c = 0; c < before; ++c) {
+  // A rubric that got no remedies and exactly one sub-rubric takes that
+  // sub-rubric's text and remedies (also in the chapters the root had).
+  for (int32_t c = 0; c < list->chapterCount(); ++c) {
     Chapter* chapter = list->chapter(c);
     for (int32_t r = 0; r < chapter->rubricCount(); ++r) chapter->rubric(r)->absorbSingleSubRubric();
   }
-
   // The derived views, as a database load builds them: every chapter in list
   // order (a group head before its continuation chapters), then the general
   // modalities.
   for (int32_t c = 0; c < list->chapterCount(); ++c) list->chapter(c)->buildViews();
   list->buildGeneralModalities();
+  root->arena()->trimTail();
   return missing;
 }
 
 }  // namespace
 
 std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
-                                                     std::string_view rubricText, std::size_t importers) {
-  return importInto(root, chapterList, rubricText, importers, nullptr);
+                                                     std::string_view rubricText) {
+  return importInto(root, chapterList, rubricText, nullptr);
 }
 
 namespace {
 
-// A large file mapped instead of read, where that can be kept safe from
-// other programs changing it while the import runs (arena.h).
-bool mapDirectly(const std::string& path, modelarena::ImageBuffer& image, std::size_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= modelarena::kMapAtLeast) {
-    size = static_cast<std::size_t>(st.st_size);
-    image = modelarena::mapFileImage(fd, size);
-    if (image) return true;  // the image keeps the descriptor
-  }
-  ::close(fd);
-  return false;
-}
-
-// A text source, mapped or else read (textfile::readAll throws the error it
-// meets).
+// A text source read whole into memory, which the model may keep (a file
+// that cannot be opened throws FileError, as textfile::readAll does).
 struct SourceText {
-  modelarena::ImageBuffer mapped;
+  modelarena::ImageBuffer image;
   std::size_t size = 0;
-  std::string bytes;
   explicit SourceText(const std::string& path) {
-    if (!mapDirectly(path, mapped, size)) bytes = textfile::readAll(path);
+    if (!modelarena::readFileImage(path, image, size)) {
+      const int error = errno;
+      std::string msg = cp1251::fromUtf8("Невозможно открыть файл \"");
+      msg += textfile::displayPath(path);
+      msg += "\": ";
+      msg += textfile::reasonText(error);
+      throw textfile::FileError(msg);
+    }
   }
-  std::string_view view() const { return mapped ? std::string_view(mapped.get(), size) : std::string_view(bytes); }
+  std::string_view view() const { return {image.get(), size}; }
 };
 
 }  // namespace
@@ -1359,8 +1068,8 @@ std::vector<std::string> importTextSources(Repertory* root, const std::string& c
                                            const std::string& rubricTextPath) {
   const SourceText chapterList(chapterListPath);
   SourceText rubricText(rubricTextPath);
-  // A mapped rubric text stays with the model, which refers to it.
-  return importInto(root, chapterList.view(), rubricText.view(), 0, &rubricText.mapped);
+  // The rubric text stays with the model, which refers to it.
+  return importInto(root, chapterList.view(), rubricText.view(), &rubricText.image);
 }
 
 bool hasRubrics(const Repertory& root) {

@@ -17,11 +17,9 @@ class Repertory;
 std::vector<std::string> importTextSources(Repertory* root, const std::string& chapterListPath,
                                            const std::string& rubricTextPath);
 
-// The same on texts already in memory. The work is shared by `importers`
-// threads (0: as many as the processors and the text's size make worth
-// it); the model is the same for any number.
+// The same on texts already in memory.
 std::vector<std::string> importTextSourcesFromMemory(Repertory* root, std::string_view chapterList,
-                                                     std::string_view rubricText, std::size_t importers = 0);
+                                                     std::string_view rubricText);
 
 // Whether any chapter has a rubric: sources that give none (no heading
 // found, or a text whose line ends were not recognised) leave only empty

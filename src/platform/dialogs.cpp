@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -10,9 +11,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWindow>
 
 namespace dialogs {
 namespace {
@@ -100,6 +103,8 @@ QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
                                    options.fileName,
                                    QString()};
   Seam& s = seam();
+  const TopWindowsLowered lowered;
+  record.windowsAbove = TopWindowsLowered::above();
   QString path;
   int chosen = options.filterIndex;
   if (!s.names.empty() || s.testMode) {
@@ -162,6 +167,27 @@ QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
 
 }  // namespace
 
+TopWindowsLowered::TopWindowsLowered(const QWidget* modal) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QWindow* handle = window->windowHandle();
+    if (window == modal || !window->isVisible() || !handle || !(handle->flags() & Qt::WindowStaysOnTopHint)) continue;
+    handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    lowered_.append(handle);
+  }
+}
+
+TopWindowsLowered::~TopWindowsLowered() {
+  for (const QPointer<QWindow>& handle : lowered_)
+    if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+int TopWindowsLowered::above() {
+  int n = 0;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    n += window->isVisible() && window->windowHandle() && (window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  return n;
+}
+
 MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
                      MsgButtons buttons, MsgAnswer defaultButton) {
   const std::vector<ButtonSpec> specs = buttonsOf(buttons);
@@ -170,6 +196,8 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
   if (!offered) defaultButton = specs.front().answer;
 
   Seam& s = seam();
+  const TopWindowsLowered lowered;
+  const int above = TopWindowsLowered::above();
   MsgAnswer answer = defaultButton;
   if (!s.answers.empty()) {
     answer = s.answers.front();
@@ -193,7 +221,7 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
     for (const auto& [button, a] : made)
       if (box.clickedButton() == button) answer = a;
   }
-  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer});
+  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer, above});
   return answer;
 }
 
@@ -255,6 +283,7 @@ QStringList openFileNamesDialog(QWidget* parent, FileDialogOptions& options) {
 
 int execDialog(QDialog& dialog) {
   Seam& s = seam();
+  const TopWindowsLowered lowered(&dialog);
   if (!s.testMode && s.dialogHandlers.empty()) return dialog.exec();
   dialog.show();
   int result = QDialog::Accepted;

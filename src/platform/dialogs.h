@@ -7,17 +7,38 @@
 #include <functional>
 #include <vector>
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
 class QWidget;
+class QWindow;
 
 namespace dialogs {
 
 enum class MsgIcon { None, Info, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+// The program's windows that stay on top of the others (the remedy text
+// window) would cover a modal window of the program and its questions; while
+// one of these lives they are ordinary windows, and on top again afterwards.
+// The calls below make one for every modal window they show; a modal window
+// shown otherwise (the About box) makes its own.
+class TopWindowsLowered {
+ public:
+  explicit TopWindowsLowered(const QWidget* modal = nullptr);  // `modal` itself stays as it is
+  ~TopWindowsLowered();
+  TopWindowsLowered(const TopWindowsLowered&) = delete;
+  TopWindowsLowered& operator=(const TopWindowsLowered&) = delete;
+  // Shown windows that are on top of the others now.
+  static int above();
+
+ private:
+  QList<QPointer<QWindow>> lowered_;
+};
 
 // A modal message box; returns the button pressed. Closing the box counts as
 // Cancel when it has that button, as No in a Yes/No box, else as Ok.
@@ -84,6 +105,7 @@ struct MessageRecord {
   MsgButtons buttons = MsgButtons::Ok;
   MsgAnswer defaultButton = MsgAnswer::Ok;
   MsgAnswer answer = MsgAnswer::Ok;
+  int windowsAbove = 0;  // shown windows still on top of the others while it was up
 };
 
 struct FileDialogRecord {
@@ -94,6 +116,7 @@ struct FileDialogRecord {
   QString defaultExt;
   QString fileName;  // the name the dialog started with
   QString result;    // what the call returned
+  int windowsAbove = 0;  // shown windows still on top of the others while it was up
 };
 
 // In test mode no window is ever shown modally and the shell opens nothing.

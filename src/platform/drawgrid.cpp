@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -143,6 +144,16 @@ struct DrawGrid::Axis {
 };
 
 namespace {
+
+// The clock the grids time typed characters by.
+const QElapsedTimer& typingClock() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock;
+}
 
 // How near a border the pointer grabs it, and the least size a drag leaves,
 // so that the border can still be grabbed again.
@@ -654,15 +665,25 @@ void DrawGrid::keyPressEvent(QKeyEvent* event) {
   const ShiftState shift = shiftFromQt(event->modifiers());
   bool handled = false;
   int key = keyFromQt(event->key());
-  if (key != kKeyNone) {
+  char ch = charFromKeyEvent(*event);
+  const unsigned char typedChar = static_cast<unsigned char>(ch);
+  const qint64 now = typingClock().elapsed();
+  // A blank inside a phrase being typed ("bad news") is one more character
+  // of the phrase, not the key that marks.
+  const bool inPhrase = onKeyPress && ch == ' ' && lastTyped_ >= 0 &&
+                        now - lastTyped_ <= QApplication::keyboardInputInterval();
+  if (key != kKeyNone && !inPhrase) {
     keyDown(key, shift);
     handled = key == kKeyNone || navigate(key, shift);
   }
-  char ch = charFromKeyEvent(*event);
   if (ch != 0) {
     keyPress(ch);
     if (ch == 0 || onKeyPress) handled = true;
   }
+  // Only characters that are text (a blank of a phrase included) start or
+  // continue a phrase; a blank that marked, Enter or an arrow ends it.
+  const bool typed = onKeyPress && typedChar >= 32 && (typedChar != ' ' || inPhrase);
+  lastTyped_ = typed ? now : -1;
   event->setAccepted(handled);
 }
 

@@ -203,7 +203,10 @@ class DrawGrid : public QAbstractScrollArea {
   // Before the grid's own handling of a key; setting key to 0 swallows it.
   std::function<void(int& key, ShiftState shift)> onKeyDown;
   // The cp1251 character a key types, after onKeyDown (also when that
-  // swallowed the key).
+  // swallowed the key). While an owner takes typed characters, a blank typed
+  // within the keyboard input interval (QApplication::keyboardInputInterval)
+  // of the previous character typed into this grid continues the typing: it
+  // comes here only, and onKeyDown and the grid's keys never see it.
   std::function<void(char& key)> onKeyPress;
   std::function<void()> onEnter;
   std::function<void()> onExit;
@@ -300,4 +303,7 @@ class DrawGrid : public QAbstractScrollArea {
   bool painting_ = false;
   bool scrollBarsPending_ = false;
   bool syncingScrollBars_ = false;
+  // When the last character went to onKeyPress (a monotonic clock's
+  // milliseconds); -1 when a key that acts came after it.
+  qint64 lastTyped_ = -1;
 };

@@ -53,7 +53,7 @@ std::string reasonText(int error) {
     case ENOMEM: text = "Недостаточно памяти"; break;
     default: break;
   }
-  // The system's text follows the user's locale, which may well be UTF-8.
+  // strerror's text follows the user's locale, which may well be UTF-8.
   return cp1251::fromUtf8(text ? text : std::strerror(error));
 }
 

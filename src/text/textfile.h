@@ -19,7 +19,7 @@ class FileError : public std::runtime_error {
 std::string displayPath(const std::string& path);
 
 // Why a file operation failed, as cp1251 text for a message: Russian for the
-// usual errno values, whatever the locale; the system's text otherwise.
+// usual errno values, whatever the locale; strerror's text otherwise.
 std::string reasonText(int error);
 
 // The whole file; throws FileError when it cannot be opened or read.

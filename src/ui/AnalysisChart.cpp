@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +31,20 @@ const QColor kRule(200, 200, 200);
 
 }  // namespace
 
+// ---- the key ----
+
+GradeLegend::GradeLegend(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setToolTip(analysispaint::utf8Text("Цвета баллов на столбцах и в таблице"));
+}
+
+QSize GradeLegend::sizeHint() const { return analysispaint::legendSize(font()).toSize() + QSize(4, 2); }
+
+void GradeLegend::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  analysispaint::paintLegend(p, QPointF(1, (height() - analysispaint::legendSize(font()).height()) / 2), font());
+}
+
 // ---- the chart ----
 
 AnalysisChart::AnalysisChart(QWidget* parent) : QWidget(parent) {
@@ -52,7 +67,7 @@ void AnalysisChart::setColumnSpan(double left, double right) {
 analysispaint::ChartLayout AnalysisChart::currentLayout() const {
   static const CaseAnalysis empty;
   const QRectF area = QRectF(rect()).adjusted(4, 4, -4, -4);
-  return analysispaint::chartLayout(analysis_ ? *analysis_ : empty, area, font(), left_, right_);
+  return analysispaint::chartLayout(analysis_ ? *analysis_ : empty, area, font(), left_, right_, kUnboundedSlot);
 }
 
 int AnalysisChart::remedyAt(const QPoint& point) const {
@@ -80,25 +95,24 @@ void AnalysisChart::paintEvent(QPaintEvent*) {
   const CaseAnalysis& a = analysis_ ? *analysis_ : empty;
   const analysispaint::ChartLayout layout = currentLayout();
   analysispaint::paintChart(p, a, layout);
-  // The key to the colours, in the room the line titles of the grid leave
-  // on the left of the axis.
-  const QFontMetricsF fm(font());
-  const double box = fm.height() - 4;
-  const double keyWidth = box + 6 + fm.horizontalAdvance(analysispaint::utf8Text("балл 4"));
-  if (a.remedies.empty() || layout.plot.left() - axisWidthOf(a) < keyWidth + 16) return;
-  double y = layout.plot.top();
-  p.setPen(Qt::black);
-  for (int grade = 4; grade >= 1; --grade, y += fm.height() + 2) {
-    const QRectF square(8, y + 2, box, box);
-    p.fillRect(square, analysispaint::gradeColour(grade));
-    p.setPen(QColor(40, 40, 40));
-    p.drawRect(square);
-    p.drawText(QRectF(square.right() + 6, y, keyWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               analysispaint::utf8Text("балл ") + QString::number(grade));
-  }
 }
 
-double AnalysisChart::axisWidthOf(const CaseAnalysis& a) const { return analysispaint::axisWidth(a, font()) + 4; }
+double AnalysisChart::minimumSlot() const { return QFontMetricsF(font()).height() + 2; }
+
+double AnalysisChart::comfortableSlot() const {
+  const QFontMetricsF fm(font());
+  return std::max(fm.height() * 1.8, fm.horizontalAdvance(QStringLiteral("0000")) + 6);
+}
+
+int AnalysisChart::heightFor(int plotHeight) const {
+  const QFontMetricsF fm(font());
+  // Names of the bundled repertory run to about ten letters.
+  double names = fm.horizontalAdvance(QStringLiteral("carb-an-mm"));
+  if (analysis_)
+    for (const AnalysedRemedy& r : analysis_->remedies)
+      names = std::max(names, fm.horizontalAdvance(analysispaint::text(r.name)));
+  return static_cast<int>(std::ceil(8 + fm.height() + 4 + plotHeight + names + 8));
+}
 
 bool AnalysisChart::event(QEvent* event) {
   return showToolTip(this, event, [this](const QPoint& at) { return toolTipAt(at); }) || QWidget::event(event);
@@ -138,7 +152,7 @@ int AnalysisGrid::rowHeight() const { return QFontMetrics(font()).height() + 4; 
 analysispaint::Columns AnalysisGrid::columns() const {
   const int n = analysis_ ? static_cast<int>(analysis_->remedies.size()) : 0;
   const double left = left_ < 0 ? titleWidth() : left_;
-  return analysispaint::columnsFor(n, left, right_ < 0 ? width() - 6 : right_);
+  return analysispaint::columnsFor(n, left, right_ < 0 ? width() - 6 : right_, kUnboundedSlot);
 }
 
 QRectF AnalysisGrid::cellRect(int line, int remedy) const {

@@ -10,6 +10,22 @@
 #include "analysis/caseanalysis.h"
 #include "ui/AnalysisPaint.h"
 
+// The widest a column of the window's chart and grid may get: none, the
+// columns share the window's width.
+inline constexpr double kUnboundedSlot = 1e9;
+
+// The key to the grade colours, in one row beside the window's summary.
+class GradeLegend : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GradeLegend(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class AnalysisChart : public QWidget {
   Q_OBJECT
  public:
@@ -31,12 +47,19 @@ class AnalysisChart : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The narrowest column that keeps the names turned on their side apart,
+  // and the width that reads comfortably.
+  double minimumSlot() const;
+  double comfortableSlot() const;
+  // The height the chart wants for a plot of `plotHeight` with the names of
+  // its remedies turned under it (room for ten letters at least).
+  int heightFor(int plotHeight) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
-  double axisWidthOf(const CaseAnalysis& analysis) const;
 
   const CaseAnalysis* analysis_ = nullptr;
   double left_ = -1;

@@ -25,13 +25,18 @@ int64_t niceStep(int64_t value) {
   return std::max<int64_t>(1, static_cast<int64_t>(std::llround(step)));
 }
 
-int64_t roundedMax(const CaseAnalysis& analysis, int64_t* stepOut) {
-  int64_t top = 0;
-  for (const AnalysedRemedy& r : analysis.remedies) top = std::max<int64_t>(top, r.rankValue);
+// The plot's top value for a highest value: a whole number of steps.
+int64_t roundedTop(int64_t top, int64_t* stepOut) {
   top = std::max<int64_t>(top, 1);
   const int64_t step = niceStep(top);
   if (stepOut) *stepOut = step;
   return (top + step - 1) / step * step;
+}
+
+int64_t highestValue(const CaseAnalysis& analysis) {
+  int64_t top = 0;
+  for (const AnalysedRemedy& r : analysis.remedies) top = std::max<int64_t>(top, r.rankValue);
+  return top;
 }
 
 QString number(int64_t v) { return QString::number(v); }
@@ -67,22 +72,26 @@ Columns columnsFor(int count, double left, double right, double maxSlot) {
 
 double axisWidth(const CaseAnalysis& analysis, const QFont& font) {
   const QFontMetricsF fm(font);
-  return fm.horizontalAdvance(number(roundedMax(analysis, nullptr))) + 10;
+  return fm.horizontalAdvance(number(roundedTop(highestValue(analysis), nullptr))) + 10;
 }
 
 ChartLayout chartLayout(const CaseAnalysis& a, const QRectF& area, const QFont& font, double left, double right,
-                        double maxSlot) {
+                        double maxSlot, int64_t scaleTop) {
   const QFontMetricsF fm(font);
   ChartLayout l;
   if (left < 0) left = area.left() + axisWidth(a, font);
   const int n = static_cast<int>(a.remedies.size());
   if (right < 0) right = area.right() - 2;
   l.columns = columnsFor(n, left, right, maxSlot);
-  l.maxValue = roundedMax(a, nullptr);
+  l.maxValue = roundedTop(scaleTop > 0 ? scaleTop : highestValue(a), &l.step);
 
   double nameWidth = 0;
   for (const AnalysedRemedy& r : a.remedies) nameWidth = std::max(nameWidth, fm.horizontalAdvance(text(r.name)));
   l.verticalNames = n > 0 && nameWidth > l.columns.slot - 4;
+  // Turned names stand one text line apart at least: in columns narrower
+  // than that only every few names are written (all of them show on hover).
+  if (l.verticalNames && l.columns.slot > 0)
+    l.nameEvery = std::max(1, static_cast<int>(std::ceil((fm.height() + 1) / l.columns.slot)));
   const double nameHeight = l.verticalNames ? nameWidth + 6 : fm.height() + 4;
   const double top = area.top() + fm.height() + 4;  // room for the value over the highest bar
   const double plotHeight = std::max(kMinPlotHeight, area.bottom() - nameHeight - top);
@@ -90,7 +99,7 @@ ChartLayout chartLayout(const CaseAnalysis& a, const QRectF& area, const QFont& 
   l.plot = QRectF(left, top, plotWidth, plotHeight);
   l.axisLeft = area.left();
 
-  const double barWidth = std::max(1.0, l.columns.slot * 0.72);
+  const double barWidth = std::max(1.0, std::min(l.columns.slot * 0.72, fm.height() * 3));
   l.bars.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const AnalysedRemedy& r = a.remedies[static_cast<std::size_t>(i)];
@@ -127,8 +136,7 @@ void paintChart(QPainter& p, const CaseAnalysis& a, const ChartLayout& l) {
   }
 
   // Axis with round divisions.
-  int64_t step = 1;
-  roundedMax(a, &step);
+  const int64_t step = std::max<int64_t>(l.step, 1);
   const double right = l.plot.right();
   for (int64_t v = 0; v <= l.maxValue; v += step) {
     const double y = l.plot.bottom() - v * l.plot.height() / static_cast<double>(l.maxValue);
@@ -161,6 +169,7 @@ void paintChart(QPainter& p, const CaseAnalysis& a, const ChartLayout& l) {
     }
     p.setPen(Qt::black);
     const QString name = text(r.name);
+    if (static_cast<int>(i) % l.nameEvery != 0) continue;
     if (l.verticalNames) {
       p.save();
       p.translate(bar.name.center().x(), bar.name.top());
@@ -171,6 +180,35 @@ void paintChart(QPainter& p, const CaseAnalysis& a, const ChartLayout& l) {
     } else {
       p.drawText(bar.name, Qt::AlignHCenter | Qt::AlignTop, name);
     }
+  }
+  p.restore();
+}
+
+QSizeF legendSize(const QFont& font) {
+  const QFontMetricsF fm(font);
+  double w = 0;
+  for (int grade = 4; grade >= 1; --grade)
+    w += fm.height() + fm.horizontalAdvance(utf8Text("балл ") + number(grade)) + fm.height();
+  return {w - fm.height(), fm.height()};
+}
+
+void paintLegend(QPainter& p, const QPointF& topLeft, const QFont& font) {
+  p.save();
+  p.setFont(font);
+  const QFontMetricsF fm(font);
+  const double box = fm.height() * 0.7;
+  double x = topLeft.x();
+  for (int grade = 4; grade >= 1; --grade) {
+    const QRectF square(x, topLeft.y() + (fm.height() - box) / 2, box, box);
+    p.fillRect(square, gradeColour(grade));
+    p.setPen(QPen(QColor(40, 40, 40), 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(square);
+    const QString label = utf8Text("балл ") + number(grade);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(x + fm.height(), topLeft.y(), fm.horizontalAdvance(label) + 2, fm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, label);
+    x += fm.height() + fm.horizontalAdvance(label) + fm.height();
   }
   p.restore();
 }
@@ -186,12 +224,6 @@ QString remedyToolTip(const AnalysedRemedy& r) {
   return t;
 }
 
-QString lineCaption(const AnalysedLine& l) {
-  QString t;
-  if (!l.windowLetter.empty()) t += QStringLiteral("[") + text(l.windowLetter) + QStringLiteral("] ");
-  t += text(l.readableTitle);
-  if (l.switchedOff) t += utf8Text(" (выключен)");
-  return t;
-}
+QString lineCaption(const AnalysedLine& l) { return text(::lineCaption(l)); }
 
 }  // namespace analysispaint

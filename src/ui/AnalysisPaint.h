@@ -48,15 +48,19 @@ struct ChartLayout {
   Columns columns;
   std::vector<Bar> bars;  // one per remedy, in ranking order
   int64_t maxValue = 0;   // the value of the plot's top edge
+  int64_t step = 1;       // between two divisions of the axis
   bool verticalNames = false;
+  int nameEvery = 1;      // a name under every n-th bar (1: all), so that none overlap
 };
 
 // The layout of the chart of an analysis in an area with the given font
 // for its labels (a font made for the device it is painted on). The columns
 // run from `left` to `right`, each at most maxSlot wide; a negative left
-// leaves room for the axis labels, a negative right takes the area's.
+// leaves room for the axis labels, a negative right takes the area's. A
+// positive scaleTop sets the value the plot's scale reaches (rounded up),
+// so that charts of parts of one ranking share a scale.
 ChartLayout chartLayout(const CaseAnalysis& analysis, const QRectF& area, const QFont& font, double left = -1,
-                        double right = -1, double maxSlot = 48);
+                        double right = -1, double maxSlot = 48, int64_t scaleTop = 0);
 
 // Paints the chart with the painter's font as laid out by chartLayout for
 // the same arguments.
@@ -64,6 +68,11 @@ void paintChart(QPainter& painter, const CaseAnalysis& analysis, const ChartLayo
 
 // The width of the axis labels on the left of the columns.
 double axisWidth(const CaseAnalysis& analysis, const QFont& font);
+
+// The key to the grade colours in one row ("балл 4" … "балл 1"): its size
+// with a font, and its painting at a point.
+QSizeF legendSize(const QFont& font);
+void paintLegend(QPainter& painter, const QPointF& topLeft, const QFont& font);
 
 // The hover text of a remedy: name, matches, grade sum, gradient sum and
 // how many lines gave it each grade.

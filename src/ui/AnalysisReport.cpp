@@ -24,6 +24,12 @@ namespace {
 using analysispaint::text;
 using analysispaint::utf8Text;
 
+// The least paper left white on each side of a page, in millimetres.
+constexpr double kMarginMm = 15;
+// The most remedies one chart shows: a longer ranking goes on in further
+// charts on the same scale, each with its grid of grades.
+constexpr int kBarsPerChart = 40;
+
 QFont reportFont(double points, bool bold, QPaintDevice* device) {
   QFont f(QStringLiteral("Arial"));
   f.setStyleHint(QFont::SansSerif);
@@ -38,8 +44,17 @@ class Flow {
   Flow(QPainter& painter, QPagedPaintDevice& device, const QString& footer)
       : p_(painter), device_(device), footer_(footer), footerFont_(reportFont(9, false, &device)) {
     mm_ = device.logicalDpiY() / 25.4;
+    // At least kMarginMm of paper on every side, whatever margins the
+    // device keeps itself (a printer's are often a few millimetres).
+    QMarginsF kept;
+    const QPageLayout layout = device.pageLayout();
+    if (layout.mode() != QPageLayout::FullPageMode) kept = layout.margins(QPageLayout::Millimeter);
+    const auto extra = [&](double keptMm) { return std::max(0.0, kMarginMm - keptMm) * mm_; };
+    const double left = extra(kept.left()), top = extra(kept.top());
+    const double right = extra(kept.right()), bottom = extra(kept.bottom());
     const double footerHeight = QFontMetricsF(footerFont_).height() + 3 * mm_;
-    area_ = QRectF(0, 0, device.width(), device.height() - footerHeight);
+    area_ = QRectF(left, top, device.width() - left - right, device.height() - top - bottom - footerHeight);
+    pageBottom_ = device.height() - bottom;
     y_ = area_.top();
   }
 
@@ -84,7 +99,7 @@ class Flow {
     p_.save();
     p_.setFont(footerFont_);
     p_.setPen(QColor(96, 96, 96));
-    const QRectF box(area_.left(), area_.bottom() + 2 * mm_, area_.width(), device_.height() - area_.bottom());
+    const QRectF box(area_.left(), area_.bottom() + 2 * mm_, area_.width(), pageBottom_ - area_.bottom() - 2 * mm_);
     p_.drawText(box, Qt::AlignLeft | Qt::AlignTop, footer_);
     p_.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::number(page_));
     p_.restore();
@@ -96,6 +111,7 @@ class Flow {
   QFont footerFont_;
   double mm_ = 1;
   QRectF area_;
+  double pageBottom_ = 0;
   double y_ = 0;
   int page_ = 1;
 };
@@ -147,6 +163,89 @@ void table(Flow& flow, QPainter& p, QPaintDevice* device, std::vector<Column> co
   }
 }
 
+// The remedies [first, last) of an analysis as an analysis of their own.
+CaseAnalysis part(const CaseAnalysis& a, std::size_t first, std::size_t last) {
+  CaseAnalysis p;
+  p.sortMode = a.sortMode;
+  p.caseRemedyCount = a.caseRemedyCount;
+  p.lines = a.lines;
+  p.remedies.assign(a.remedies.begin() + static_cast<std::ptrdiff_t>(first),
+                    a.remedies.begin() + static_cast<std::ptrdiff_t>(last));
+  return p;
+}
+
+// The chart of the ranked remedies, with the key to the colours above it
+// and under it the grid of their grades in each line (the lines by their
+// numbers in the list), as in the analysis window. A long ranking takes
+// several charts on one scale; a grid that does not fit the page goes on
+// over the next with the remedies' ranks over its columns.
+void chartsWithGrades(Flow& flow, QPainter& p, QPagedPaintDevice& device, const CaseAnalysis& a) {
+  const double mm = flow.mm();
+  const QFont font = reportFont(9, false, &device);
+  const QFontMetricsF fm(font);
+  const QSizeF key = analysispaint::legendSize(font);
+  flow.ensure(key.height() + mm * 60);
+  analysispaint::paintLegend(p, QPointF(flow.area().left(), flow.y()), font);
+  flow.advance(key.height() + mm * 2);
+
+  int64_t highest = 0;
+  for (const AnalysedRemedy& r : a.remedies) highest = std::max<int64_t>(highest, r.rankValue);
+  const int n = static_cast<int>(a.remedies.size());
+  const int charts = (n + kBarsPerChart - 1) / kBarsPerChart;
+  const int perChart = (n + charts - 1) / charts;
+  const double rowHeight = fm.height() * 1.3;
+  const double labelWidth = fm.horizontalAdvance(QString::number(a.lines.size())) + mm * 2;
+  const double left = flow.area().left() + std::max(analysispaint::axisWidth(a, font), labelWidth);
+  const double right = flow.area().right();
+  const double chartHeight = mm * 70;
+  const QPen rule(QColor(170, 170, 170), 0);
+  for (int first = 0; first < n; first += perChart) {
+    const int last = std::min(n, first + perChart);
+    const CaseAnalysis shown = part(a, static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+    // The chart with the first rows of its grid on one page.
+    flow.ensure(chartHeight + rowHeight * std::min<double>(3, static_cast<double>(a.lines.size())));
+    const QRectF area(flow.area().left(), flow.y(), flow.area().width(), chartHeight);
+    const analysispaint::ChartLayout layout =
+        analysispaint::chartLayout(shown, area, font, left, right, mm * 12, highest);
+    p.setFont(font);
+    analysispaint::paintChart(p, shown, layout);
+    flow.advance(chartHeight + mm);
+
+    const analysispaint::Columns& cols = layout.columns;
+    auto cellRect = [&](int i) { return cols.column(i, flow.y(), rowHeight); };
+    auto ranks = [&] {  // the header of a grid continued on a new page
+      p.setFont(font);
+      p.setPen(QColor(96, 96, 96));
+      for (int i = 0; i < cols.count; ++i)
+        if (fm.horizontalAdvance(QString::number(first + i + 1)) <= cols.slot)
+          p.drawText(cellRect(i), Qt::AlignCenter, QString::number(first + i + 1));
+      flow.advance(rowHeight);
+    };
+    for (std::size_t line = 0; line < a.lines.size(); ++line) {
+      if (flow.ensure(rowHeight)) ranks();
+      const bool off = a.lines[line].switchedOff;
+      p.setFont(font);
+      p.setPen(off ? QColor(128, 128, 128) : QColor(Qt::black));
+      p.drawText(QRectF(flow.area().left(), flow.y(), left - flow.area().left() - mm, rowHeight),
+                 Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+      for (int i = 0; i < cols.count; ++i) {
+        const AnalysedRemedy& r = shown.remedies[static_cast<std::size_t>(i)];
+        const int grade = line < r.grades.size() ? r.grades[line] : 0;
+        if (grade <= 0) continue;
+        const QRectF cell = cellRect(i);
+        p.fillRect(cell, off ? QColor(230, 230, 230) : analysispaint::gradeColour(grade));
+        p.setPen(off ? QColor(128, 128, 128) : QColor(Qt::black));
+        p.drawText(cell, Qt::AlignCenter, QString::number(grade));
+      }
+      p.setPen(rule);
+      p.drawRect(QRectF(cols.left, flow.y(), cols.slot * cols.count, rowHeight));
+      flow.advance(rowHeight);
+    }
+    p.setPen(rule);
+    flow.advance(mm * 4);
+  }
+}
+
 QString shownText(const CaseAnalysis& a) {
   return utf8Text("показаны первые %1 из %2").arg(a.remedies.size()).arg(a.caseRemedyCount);
 }
@@ -192,17 +291,8 @@ std::string paint(QPagedPaintDevice& device, const CaseAnalysis& a, const casere
 
   flow.paragraph(utf8Text("Препараты (") + shownText(a) + QStringLiteral(")"), section, 0, Qt::black, mm * 2);
   if (!a.remedies.empty()) {
-    // The chart: 80 mm, or what is left of the page when that is still 60.
-    double chartHeight = mm * 80;
-    if (flow.left() < mm * 60) flow.newPage();
-    chartHeight = std::min(chartHeight, flow.left());
-    const QFont chartFont = reportFont(9, false, &device);
-    const QRectF area(flow.area().left(), flow.y(), flow.area().width(), chartHeight);
-    const analysispaint::ChartLayout layout =
-        analysispaint::chartLayout(a, area, chartFont, -1, -1, mm * 12);
-    p.setFont(chartFont);
-    analysispaint::paintChart(p, a, layout);
-    flow.advance(chartHeight + mm * 5);
+    chartsWithGrades(flow, p, device, a);
+    flow.advance(mm * 5);
 
     std::vector<std::vector<QString>> rows;
     rows.reserve(a.remedies.size());
@@ -297,6 +387,20 @@ casereport::Format formatOfFilter(int filterIndex) {
     case 4: return casereport::Format::Csv;
     default: return casereport::Format::Pdf;
   }
+}
+
+int filterOfFormat(casereport::Format format) {
+  switch (format) {
+    case casereport::Format::Pdf: return 1;
+    case casereport::Format::Rtf: return 2;
+    case casereport::Format::Html: return 3;
+    case casereport::Format::Csv: return 4;
+  }
+  return 1;
+}
+
+casereport::Format formatOfSave(const QString& path, int filterIndex) {
+  return casereport::formatOfPath(path.toStdString()).value_or(formatOfFilter(filterIndex));
 }
 
 namespace {

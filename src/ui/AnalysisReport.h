@@ -37,5 +37,9 @@ std::string save(const CaseAnalysis& analysis, const casereport::Heading& headin
 // format of a filter by its 1-based position in it.
 QString saveFilter();
 casereport::Format formatOfFilter(int filterIndex);
+int filterOfFormat(casereport::Format format);
+// The format a saved file gets: that of its name's extension when it is one
+// of the four, else that of the chosen filter.
+casereport::Format formatOfSave(const QString& path, int filterIndex);
 
 }  // namespace analysisreport

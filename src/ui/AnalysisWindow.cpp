@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -13,8 +14,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
@@ -36,9 +39,10 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   auto* topLabel = new QLabel(utf8Text("Препаратов:"), this);
   topLabel->setBuddy(topBox_);
   summary_ = new QLabel(this);
-  // The summary gives way to the buttons in a narrow window.
-  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  summary_->setMinimumWidth(0);
+  // In a narrow window the summary wraps rather than being cut.
+  summary_->setWordWrap(true);
+  summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  legend_ = new GradeLegend(this);
   printButton_ = new QPushButton(utf8Text("Печать анализа…"), this);
   saveButton_ = new QPushButton(utf8Text("Сохранить анализ…"), this);
   printButton_->setToolTip(utf8Text("Напечатать анализ случая"));
@@ -47,10 +51,13 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   auto* bar = new QHBoxLayout;
   bar->addWidget(topLabel);
   bar->addWidget(topBox_);
-  bar->addSpacing(12);
-  bar->addWidget(summary_, 1);
+  bar->addStretch(1);
   bar->addWidget(printButton_);
   bar->addWidget(saveButton_);
+  auto* about = new QHBoxLayout;
+  about->addWidget(summary_, 1);
+  about->addSpacing(12);
+  about->addWidget(legend_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
   chart_ = new AnalysisChart(this);
   chart_->setAnalysis(&analysis_);
@@ -65,18 +72,19 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   gridArea_->viewport()->installEventFilter(this);
   chart_->installEventFilter(this);
 
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(chart_);
-  split->addWidget(gridArea_);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
-  split->setChildrenCollapsible(false);
-  split->setSizes({340, 260});
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->addWidget(chart_);
+  split_->addWidget(gridArea_);
+  split_->setStretchFactor(0, 3);
+  split_->setStretchFactor(1, 2);
+  split_->setChildrenCollapsible(false);
+  split_->setSizes({340, 260});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(bar);
-  layout->addWidget(split, 1);
+  layout->addLayout(about);
+  layout->addWidget(split_, 1);
 
   connect(topBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
     const int n = topBox_->itemData(index).toInt();
@@ -95,8 +103,15 @@ AnalysisWindow::AnalysisWindow(Source source, HeadingSource heading, QWidget* pa
   });
   connect(saveButton_, &QPushButton::clicked, this, &AnalysisWindow::saveAnalysis);
 
-  resize(900, 640);
   refresh();
+  resize(fittingSize());
+  shareHeight();
+}
+
+void AnalysisWindow::shareHeight() {
+  // As fittingSize shares it; a splitter keeps the proportion in any height.
+  const int rows = std::clamp(static_cast<int>(analysis_.lines.size()), 4, 12);
+  split_->setSizes({chart_->heightFor(220), rows * grid_->rowHeight() + 2});
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
@@ -131,13 +146,41 @@ void AnalysisWindow::setAnalysis(CaseAnalysis analysis) {
 
 void AnalysisWindow::relayout() {
   // One column span for the chart and the grid, so grades stand under
-  // their bars whatever the scroll bar takes.
-  const double left = std::max(analysispaint::axisWidth(analysis_, chart_->font()) + 4, grid_->titleWidth());
+  // their bars whatever the scroll bar takes. The line titles give way
+  // before the columns get too narrow for the names on their side.
+  const double axis = analysispaint::axisWidth(analysis_, chart_->font()) + 4;
   const double right = std::min(chart_->width() - 6, gridArea_->viewport()->width() - 6);
+  const double roomForTitles = right - static_cast<double>(analysis_.remedies.size()) * chart_->minimumSlot();
+  // The lines' numbers stay in view however narrow the window.
+  const double numbers = QFontMetricsF(grid_->font()).horizontalAdvance(QStringLiteral("00. ...")) + 12;
+  const double left = std::max({axis, numbers, std::min(grid_->titleWidth(), roomForTitles)});
   chart_->setColumnSpan(left, std::max(left + 1, right));
   grid_->setColumnSpan(left, std::max(left + 1, right));
   chart_->update();
   grid_->update();
+}
+
+QSize AnalysisWindow::fittingSize() const {
+  const QMargins margins = layout()->contentsMargins();
+  const int spacing = std::max(0, layout()->spacing());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridArea_);
+  const double axis = analysispaint::axisWidth(analysis_, chart_->font()) + 4;
+  const double columns = top_ * chart_->comfortableSlot();
+  const int chartWidth = static_cast<int>(std::ceil(std::max(axis, grid_->titleWidth()) + columns + 6 + 8));
+  const int rows = std::clamp(static_cast<int>(analysis_.lines.size()), 4, 12);
+  const int gridHeight = rows * grid_->rowHeight() + 2;
+  const int chartHeight = chart_->heightFor(220);
+  const QSize bars = layout()->itemAt(0)->sizeHint();
+  int width = margins.left() + margins.right() + std::max(chartWidth + scrollBar, bars.width());
+  int height = margins.top() + margins.bottom() + bars.height() + layout()->itemAt(1)->sizeHint().height() +
+               2 * spacing + chartHeight + split_->handleWidth() + gridHeight;
+  if (const QScreen* s = screen()) {
+    // Room for the frame a window manager puts around it.
+    const QRect room = s->availableGeometry().adjusted(0, 0, -16, -48);
+    width = std::min(width, room.width());
+    height = std::min(height, room.height());
+  }
+  return {width, height};
 }
 
 void AnalysisWindow::resizeEvent(QResizeEvent* event) {
@@ -165,7 +208,7 @@ void AnalysisWindow::setChartFontSize(int points) {
   relayout();
 }
 
-QRect AnalysisWindow::besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen) {
+QRect AnalysisWindow::besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen, int minWidth) {
   const int height = std::min(frameSize.height(), screen.height());
   const int top = std::clamp(ownerFrame.top(), screen.top(), screen.bottom() + 1 - height);
   const int roomRight = screen.right() - ownerFrame.right();
@@ -176,7 +219,7 @@ QRect AnalysisWindow::besideFrame(const QRect& ownerFrame, const QSize& frameSiz
     left = ownerFrame.right() + 1;
   } else if (roomLeft >= width) {
     left = ownerFrame.left() - width;
-  } else if (std::max(roomLeft, roomRight) >= std::min(width, kMinWidth)) {
+  } else if (std::max(roomLeft, roomRight) >= std::min(width, minWidth)) {
     // Narrowed to the wider side's room.
     if (roomRight >= roomLeft) {
       width = roomRight;
@@ -188,7 +231,7 @@ QRect AnalysisWindow::besideFrame(const QRect& ownerFrame, const QSize& frameSiz
   } else {
     // No side has room: at the screen's edge on the wider side, over as
     // little of the owner as the window's width allows.
-    width = std::min(width, std::max(kMinWidth, std::max(roomLeft, roomRight)));
+    width = std::min(width, std::max(minWidth, std::max(roomLeft, roomRight)));
     left = roomRight >= roomLeft ? screen.right() + 1 - width : screen.left();
   }
   return QRect(left, top, width, height);
@@ -204,9 +247,11 @@ void AnalysisWindow::placeBeside(const QWidget* owner) {
   // frame margins stand for it.
   const QMargins frame(ownerInner.left() - ownerFrame.left(), ownerInner.top() - ownerFrame.top(),
                        ownerFrame.right() - ownerInner.right(), ownerFrame.bottom() - ownerInner.bottom());
-  const QRect place = besideFrame(ownerFrame, size().grownBy(frame), screen->availableGeometry());
+  const QSize wanted = fittingSize().grownBy(frame);
+  const QRect place = besideFrame(ownerFrame, wanted, screen->availableGeometry(), wanted.width());
   move(place.topLeft());
   resize(place.size().shrunkBy(frame));
+  shareHeight();
 }
 
 void AnalysisWindow::showFailure(const QString& text) {
@@ -241,9 +286,11 @@ void AnalysisWindow::saveAnalysis() {
   // belongs to the main window.
   const QString path = dialogs::saveFileDialog(isVisible() ? this : parentWidget(), options);
   if (path.isEmpty()) return;
-  lastFilter_ = options.filterIndex;
+  // The file is of the kind its name says: an extension typed by the user
+  // wins over the filter.
+  const casereport::Format format = analysisreport::formatOfSave(path, options.filterIndex);
+  lastFilter_ = analysisreport::filterOfFormat(format);
   lastSaveName_ = path;
-  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path),
-                                                   analysisreport::formatOfFilter(options.filterIndex));
+  const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path), format);
   if (!failure.empty()) showFailure(toQString(failure));
 }

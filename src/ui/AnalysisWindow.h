@@ -19,6 +19,8 @@
 
 class AnalysisChart;
 class AnalysisGrid;
+class GradeLegend;
+class QSplitter;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -48,6 +50,7 @@ class AnalysisWindow : public QWidget {
   AnalysisChart* chart() const { return chart_; }
   AnalysisGrid* grid() const { return grid_; }
   QComboBox* topBox() const { return topBox_; }
+  QLabel* summary() const { return summary_; }
 
   // "Печать анализа…": the print dialog, then the report on the printer.
   void printAnalysis();
@@ -64,14 +67,21 @@ class AnalysisWindow : public QWidget {
   // Text size of the chart and the grid in points (the case table's size).
   void setChartFontSize(int points);
 
+  // The size that shows the chart of the chosen top N whole — each name
+  // readable under its bar, the grid's first rows under the chart — within
+  // the available screen. The window opens at it.
+  QSize fittingSize() const;
+
   // Where the window's frame goes beside an owner's frame on a screen: to
   // the right when the window fits there, else to the left, else on the
-  // wider side narrowed to its room (no narrower than kMinWidth); only when
+  // wider side narrowed to its room (no narrower than minWidth); only when
   // neither side has that room does it cover part of the owner, as little
   // as it can. Top aligned with the owner, kept on the screen.
   static constexpr int kMinWidth = 480;
-  static QRect besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen);
-  // Moves and sizes the window so by besideFrame, on the owner's screen.
+  static QRect besideFrame(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen,
+                           int minWidth = kMinWidth);
+  // Sizes the window to fittingSize and moves it so by besideFrame, on the
+  // owner's screen, never narrower than that size.
   void placeBeside(const QWidget* owner);
 
  public slots:
@@ -89,6 +99,8 @@ class AnalysisWindow : public QWidget {
 
  private:
   void relayout();
+  // Shares the height between the chart and the grid as the first size does.
+  void shareHeight();
   void showFailure(const QString& text);
 
   Source source_;
@@ -100,6 +112,8 @@ class AnalysisWindow : public QWidget {
   QScrollArea* gridArea_ = nullptr;
   QComboBox* topBox_ = nullptr;
   QLabel* summary_ = nullptr;
+  GradeLegend* legend_ = nullptr;
+  QSplitter* split_ = nullptr;
   QPushButton* printButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QAction* printKey_ = nullptr;

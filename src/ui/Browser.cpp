@@ -144,7 +144,7 @@ void Browser::buildWidgets() {
 // Rows
 
 const RubricRows& Browser::rows() const {
-  source_.set(currentChapter, method_);
+  source_.set(currentChapter, Method(method_));
   rows_.setTree(treeMode != 0);
   return rows_;
 }
@@ -234,7 +234,7 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
   SubRubric* s = r && sub >= 0 ? r->subRubric(sub) : nullptr;
   if (!r || (sub >= 0 && !s)) return false;
   // The method's list of that chapter must hold the rubric.
-  MethodRows view(c, method_);
+  MethodRows view(c, Method(method_));
   RubricRows listed(view, treeMode != 0);
   const int32_t rubricRow = listed.walk(0, [&](int32_t, const RowEntry& e) { return e.rubric == r; });
   if (rubricRow < 0) return false;
@@ -506,16 +506,16 @@ void Browser::repaintBrowser() {
   subRubricGrid->invalidate();
 }
 
+const RemedyList* Browser::currentRemedyList() const {
+  if (currentSubRubric) return currentSubRubric->remedies.get();
+  return currentRubric ? currentRubric->remedies.get() : nullptr;
+}
+
 void Browser::showRemedies() {
   RemedyTextWindow* window = followers_.remedyText;
   if (!window) return;
   window->show();
-  RemedyList* list = nullptr;
-  if (currentSubRubric)
-    list = currentSubRubric->remedies.get();
-  else if (currentRubric)
-    list = currentRubric->remedies.get();
-  if (list) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  if (const RemedyList* list = currentRemedyList()) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 void Browser::refreshRemedyWindow() {

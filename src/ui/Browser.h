@@ -89,6 +89,9 @@ class Browser : public QSplitter, public RubricGrids {
   // Shows the remedy text window with the remedies of currentSubRubric, or
   // of currentRubric without one.
   void showRemedies();
+  // The remedy list of the current symptom (the sub-rubric, else the
+  // rubric), or null.
+  const RemedyList* currentRemedyList() const;
   // When the remedy text window is shown, refills it as showRemedies does.
   void refreshRemedyWindow();
 
@@ -144,6 +147,6 @@ class Browser : public QSplitter, public RubricGrids {
   const ImageList& markImages_;
   Followers followers_;
   int method_ = 32;
-  mutable MethodRows source_{nullptr, 32};
+  mutable MethodRows source_{nullptr, Method::Truncated};
   mutable RubricRows rows_{source_};
 };

@@ -244,6 +244,8 @@ void CaseTable::buildControls() {
   caseLines->setFixedRows(0);
   caseLines->setColWidth(0, kMarkColumnWidth);
   caseLines->setGridFont(Font("Arial", 8));
+  // The title column's right edge drags like the bar beside it.
+  caseLines->setOptions(caseLines->options() | goColSizing);
   caseLines->setHint(QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
 
   for (DrawGrid* g : {caseRemedyHeads, caseGrades, caseLines}) {
@@ -265,6 +267,12 @@ void CaseTable::buildControls() {
   // stay under their remedy's name.
   caseRemedyHeads->onUserSized = [this](bool column, int index) {
     if (column) caseGrades->setColWidth(index, caseRemedyHeads->colWidth(index));
+  };
+  caseLines->onUserSized = [this](bool column, int index) {
+    if (!column) return;
+    if (index == 2) dragSplitter(caseLines->colWidth(0) + caseLines->colWidth(1) + caseLines->colWidth(2) + 1);
+    caseLines->setColWidth(0, kMarkColumnWidth);  // the mark and letter columns keep their widths
+    setCaseTableFontSize(caseTableFontSize());
   };
   caseGrades->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawGradeCell(c, r, rect, s); };
   caseGrades->onTopLeftChanged = [this] { gradesScrolled(); };
@@ -382,8 +390,7 @@ void CaseTable::setCaseTableFontSize(int size) {
   caseRemedyHeads->setRowHeight(0, compact_ ? client - h - 1 : client - 3 * h - 3);
 
   const int w = canvas.textWidth("999");
-  caseGrades->setDefaultColWidth(w);
-  caseRemedyHeads->setDefaultColWidth(w);
+  fitSumColumns();
   caseLines->setColWidth(1, w);
   caseLines->setColWidth(2, caseLines->clientWidth() - 1 - caseLines->colWidth(0) - w);
 
@@ -405,8 +412,24 @@ void CaseTable::fitCounts() {
   caseLines->setRowCount(std::max(1, lines));
 }
 
+// The remedy columns are as wide as the widest of their sums needs, so
+// that neighbouring numbers never run together (three digits at least).
+void CaseTable::fitSumColumns() {
+  Canvas& canvas = caseGrades->canvas();
+  canvas.font = caseGrades->gridFont();
+  int32_t widest = 999;
+  if (const CaseEngine* e = engine())
+    for (int32_t p = 0; p < e->caseRemedyCount(); ++p)
+      widest = std::max({widest, e->gradientSum(p), e->gradeSums()[static_cast<std::size_t>(p)]});
+  const int w = canvas.textWidth(std::to_string(widest)) + (widest > 999 ? 4 : 0);
+  if (w == caseGrades->defaultColWidth()) return;
+  caseGrades->setDefaultColWidth(w);
+  caseRemedyHeads->setDefaultColWidth(w);
+}
+
 void CaseTable::repaintCaseTable() {
   fitCounts();
+  fitSumColumns();
   followCurrentLine();
   caseLines->invalidate();
   caseRemedyHeads->invalidate();

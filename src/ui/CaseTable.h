@@ -117,6 +117,7 @@ class CaseTable : public QWidget {
   const CaseEngine* engine() const;
   // Row and column counts that follow the case.
   void fitCounts();
+  void fitSumColumns();
   // Places the controls for the panel's size and the path grid's width.
   void layoutPanel();
   // A drag of the splitter bar towards a path-grid width.

@@ -55,7 +55,7 @@ bool choosePrinter(QPrinter& printer, QWidget* parent) {
   if (printerChoice()) return printerChoice()(printer, parent);
   if (dialogs::testing::testMode()) return false;
   QPrintDialog dialog(&printer, parent);
-  return dialog.exec() == QDialog::Accepted;
+  return dialogs::execDialog(dialog) == QDialog::Accepted;
 }
 
 }  // namespace
@@ -201,11 +201,9 @@ void Commands::buildMenuItems() {
   largeToolBarAction = make("largeToolBarAction", QStringLiteral("Большие кнопки"), QStringLiteral("Alt+B"), QString(),
                             nullptr);
   largeToolBarAction->setCheckable(true);
-  // The key text is only shown: Ctrl+Alt+T reaches the method item first.
-  hintsAction = make("hintsAction",
-                              QStringLiteral("Показывать подсказки\t") +
-                                  QKeySequence(QStringLiteral("Ctrl+Alt+T")).toString(QKeySequence::NativeText),
-                              QString(), QString(), nullptr);
+  // Ctrl+Alt+T is the method "Треножник Геринга"; the hints have a key of their own.
+  hintsAction = make("hintsAction", QStringLiteral("Показывать подсказки"), QStringLiteral("Ctrl+Alt+H"), QString(),
+                     nullptr);
   hintsAction->setCheckable(true);
   hintsAction->setChecked(true);
   // A hidden menu item would answer no key here, so the layout switch lives
@@ -281,7 +279,7 @@ void Commands::buildToolBars() {
   };
   auto cross = [this] { showCrossWorkspace(); };
   auto print = [this] { printReport(); };
-  auto clear = [this] { form_->clearMainLines(); };
+  auto clear = [this] { clearMainMarks(); };
   auto gibson = [this] { showGibsonIndex(); };
   auto open = [this] { openCase(); };
   auto save = [this] { saveCase(); };
@@ -370,12 +368,31 @@ void Commands::buildToolBars() {
 // ---------------------------------------------------------------------------
 // Case files
 
-bool Commands::saveCase() { return form_->saveCaseAs(); }
+bool Commands::saveCase() { return form_->saveCase(); }
+
+namespace {
+
+const QString kUnsavedQuestion = QStringLiteral("Текущий случай не сохранен. Сохранить в файл?");
+
+}  // namespace
+
+bool Commands::mayLoseLines(int32_t bits) {
+  if (form_->caseSaved()) return true;
+  const CaseEngine& engine = form_->caseEvents->engine();
+  bool any = false;
+  for (int32_t i = 0; i < engine.lineCount() && !any; ++i) any = (engine.line(i)->mark & bits) != 0;
+  if (!any) return true;
+  const dialogs::MsgAnswer answer = form_->askToSaveCase(kUnsavedQuestion);
+  if (answer == dialogs::MsgAnswer::Cancel) return false;
+  // A save that was cancelled or failed keeps the case in the window.
+  return answer != dialogs::MsgAnswer::Yes || saveCase();
+}
+
+bool Commands::mayReplaceCase() { return mayLoseLines(~int32_t{0}); }
 
 void Commands::newCase() {
-  // An unsaved case is saved without a question; when that save does not
-  // happen the case stays as it is, since going on would lose it.
-  if (!form_->caseSaved() && !saveCase()) return;
+  // The same question as Open; only a case that was kept or given up goes.
+  if (!mayReplaceCase()) return;
   QString& name = form_->saveDialog.fileName;
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   name = (slash >= 0 ? name.left(slash + 1) : QString()) + toQString(defaultCaseName);
@@ -386,14 +403,8 @@ void Commands::newCase() {
   form_->clearMainLines();
 }
 
-bool Commands::mayReplaceCase() {
-  if (form_->caseSaved() || form_->caseEvents->engine().lineCount() == 0) return true;
-  const dialogs::MsgAnswer answer = dialogs::messageBox(
-      form_, kCaption, QStringLiteral("Текущий случай не сохранен. Сохранить в файл?"), dialogs::MsgIcon::Error,
-      dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::No);
-  if (answer == dialogs::MsgAnswer::Cancel) return false;
-  // A save that was cancelled or failed keeps the case in the window.
-  return answer != dialogs::MsgAnswer::Yes || saveCase();
+void Commands::clearMainMarks() {
+  if (mayLoseLines(CaseSession::kMainWindowBit)) form_->clearMainLines();
 }
 
 void Commands::openCase() {
@@ -423,9 +434,28 @@ void Commands::openCaseFile(const QString& name) {
 // ---------------------------------------------------------------------------
 // Report commands
 
-void Commands::saveReport() {
+RemedyTextWindow* Commands::reportWindow(const QString& nothingText) {
   RemedyTextWindow* remedyText = form_->windows().remedyText;
-  if (!remedyText || !remedyText->isVisible()) return;
+  if (!remedyText || remedyText->isVisible()) return remedyText;
+  // Closed, the window reports the current symptom: the one of the arm
+  // pressed last while the cross is the window in use, else the browser's.
+  CrossWorkspace* workspace = form_->windows().workspace;
+  const bool inCross = workspace && workspace->isVisible() && workspace->isActiveWindow();
+  const RemedyList* list = inCross ? workspace->currentRemedyList() : form_->browser->currentRemedyList();
+  if (!list || list->entryCount() == 0) {
+    dialogs::messageBox(form_, kCaption,
+                        nothingText + (list ? QStringLiteral(": у текущего симптома нет препаратов.")
+                                            : QStringLiteral(": не выбран ни один симптом.")),
+                        dialogs::MsgIcon::Info);
+    return nullptr;
+  }
+  remedyText->fillRemedyText(std::string(list->sourceText()), list->ownerTitle());
+  return remedyText;
+}
+
+void Commands::saveReport() {
+  RemedyTextWindow* remedyText = reportWindow(QStringLiteral("Нечего сохранить"));
+  if (!remedyText) return;
   dialogs::FileDialogOptions& dialog = SaveReportDialog;
   if (dialog.filterIndex != RemedyTextWindow::kRtfReport) dialog.filterIndex = RemedyTextWindow::kTextReport;
   // The offered name: the last report's (at first "Отчет") with the
@@ -455,8 +485,8 @@ void Commands::saveReport() {
 }
 
 void Commands::printReport() {
-  RemedyTextWindow* remedyText = form_->windows().remedyText;
-  if (!remedyText || !remedyText->isVisible()) return;
+  RemedyTextWindow* remedyText = reportWindow(QStringLiteral("Нечего печатать"));
+  if (!remedyText) return;
   QPrinter printer(QPrinter::HighResolution);
   if (!commands::choosePrinter(printer, form_)) return;
   remedyText->printReport(printer);

@@ -29,6 +29,7 @@ class QPrinter;
 class QToolButton;
 class QWidget;
 class MainWindow;
+class RemedyTextWindow;
 
 namespace commands {
 
@@ -81,10 +82,7 @@ class Commands : public QObject {
   QAction* crossSeparator = nullptr;                  // separator
   QAction* gibsonAction = nullptr;           // "Соответствие по Гибсону", Ctrl+Alt+G
   QAction* largeToolBarAction = nullptr;   // "Большие кнопки", Alt+B
-  // "Показывать подсказки": shows Ctrl+Alt+T beside its caption, but the key
-  // belongs to the method item "Треножник Геринга"; this item answers the
-  // mouse only.
-  QAction* hintsAction = nullptr;
+  QAction* hintsAction = nullptr;  // "Показывать подсказки", Ctrl+Alt+H
   QAction* layoutSwitchAction = nullptr;                   // hidden: Ctrl+R, the layout switch
   QAction* browserHiddenAction = nullptr;              // hidden: holds the layout switch's state
   QAction* remediesAction = nullptr;     // "Препараты", Alt+P
@@ -138,9 +136,17 @@ class Commands : public QObject {
   void shareShortcutsWith(QWidget* window);
 
   // ---- commands ----
-  // New case: an unsaved case is saved first, then the case takes the
-  // default name and the main window's marks are cleared (arm lines stay).
+  // New case: asks Open's question about an unsaved case with lines, then
+  // the case takes the default name and the main window's marks are cleared
+  // (arm lines stay).
   void newCase();
+  // "Очистить": the main window's lines go, after Open's question when they
+  // are unsaved.
+  void clearMainMarks();
+  // Whether lines carrying one of `bits` may go: true when there are none,
+  // the case is saved, or the user answered No to Open's question or Yes and
+  // the save succeeded.
+  bool mayLoseLines(int32_t bits);
   // Open case: offers to save an unsaved case, then reads the chosen file
   // into an emptied case.
   void openCase();
@@ -149,13 +155,14 @@ class Commands : public QObject {
   // command line).
   void openCaseFile(const QString& name);
   // Open's question before an unsaved case with lines is replaced ("Текущий
-  // случай не сохранен. Сохранить в файл?"); true when the case may go: it
-  // was saved, had nothing in it, or the user answered No.
+  // случай не сохранен. Сохранить в файл?", naming the case, Yes the
+  // default); true when the case may go: it was saved, had nothing in it, the
+  // user answered No, or Yes and the save succeeded.
   bool mayReplaceCase();
-  // Save report: the remedy window's text as plain text or RTF; only while
-  // that window is shown.
+  // Save report: the remedy window's text as plain text or RTF. With the
+  // window closed, the remedies of the current symptom (see reportWindow).
   void saveReport();
-  // Print report; only while the remedy window is shown.
+  // Print report, of the same text as saveReport.
   void printReport();
   void copyReport();
   void selectReportText();
@@ -207,6 +214,10 @@ class Commands : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The remedy window holding the report: shown, as it is; closed, filled
+  // unseen with the current symptom's remedies. Null, after a one-line
+  // message beginning with nothingText, when that symptom has none.
+  RemedyTextWindow* reportWindow(const QString& nothingText);
   void buildMenuItems();
   void buildToolBars();
   // The application's hint changed.

@@ -123,7 +123,10 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
 void MainWindow::connectWorkspace() {
   CrossWorkspace* workspace = windows_.workspace;
   if (!workspace) return;
-  workspace->attachCase({caseEvents.get(), &markImages, windows_.crossResult, windows_.remedyText});
+  workspace->attachCase({caseEvents.get(), &markImages, windows_.crossResult, windows_.remedyText, [this](int32_t bits) {
+                           Commands* commands = Commands::of(this);
+                           return !commands || commands->mayLoseLines(bits);
+                         }});
   connect(workspace, &CrossWorkspace::chaptersRequested, this, [this] {
     if (isMinimized())
       showNormal();
@@ -315,16 +318,25 @@ void MainWindow::buildMenus() {
   fileMenu->setObjectName(QStringLiteral("fileMenu"));
   saveCaseAction = item(fileMenu, "saveCaseAction", QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"),
                   QStringLiteral("Сохранить текущий случай в файл"));
+  saveCaseAsAction = item(fileMenu, "saveCaseAsAction", QStringLiteral("Сохранить как…"),
+                          QStringLiteral("Ctrl+Shift+S"), QStringLiteral("Сохранить текущий случай в другой файл"));
   exitAction = item(fileMenu, "exitAction", QStringLiteral("Выход"), QStringLiteral("Alt+X"),
                   QStringLiteral("Выход из программы"));
-  connect(saveCaseAction, &QAction::triggered, this, [this] { saveCaseAs(); });
+  connect(saveCaseAction, &QAction::triggered, this, [this] { saveCase(); });
+  connect(saveCaseAsAction, &QAction::triggered, this, [this] { saveCaseAs(); });
   connect(exitAction, &QAction::triggered, this, [this] { exitProgram(); });
 
   editMenu = bar->addMenu(QStringLiteral("Правка"));
   editMenu->setObjectName(QStringLiteral("editMenu"));
   clearAction = item(editMenu, "clearAction", QStringLiteral("Очистить"), QStringLiteral("Ctrl+W"),
                    QStringLiteral("Снять выделение всех симптомов"));
-  connect(clearAction, &QAction::triggered, this, [this] { clearMainLines(); });
+  // Unsaved lines are not wiped without the question Open asks.
+  connect(clearAction, &QAction::triggered, this, [this] {
+    if (Commands* commands = Commands::of(this))
+      commands->clearMainMarks();
+    else
+      clearMainLines();
+  });
 
   viewMenu = bar->addMenu(QStringLiteral("Просмотр"));
   viewMenu->setObjectName(QStringLiteral("viewMenu"));
@@ -437,8 +449,13 @@ void MainWindow::showSearchWindow() {
 // ---------------------------------------------------------------------------
 // Saving the case and ending the run
 
-bool MainWindow::saveCaseAs() {
+bool MainWindow::saveCase() {
   if (consultationLink) return consultationLink->save();
+  const std::string& file = caseEvents->session().fileName();
+  return file.empty() ? saveCaseAs() : writeCase(fromNativePath(file));
+}
+
+bool MainWindow::saveCaseAs() {
   // The report command shares this dialog; a filter index it left behind
   // would point into the other list.
   saveDialog.filterIndex = 1;
@@ -449,17 +466,35 @@ bool MainWindow::saveCaseAs() {
   // in the folder of the last case.
   if (saveDialog.fileName.isEmpty()) saveDialog.fileName = toQString(defaultCaseName);
   const QString name = dialogs::saveFileDialog(this, saveDialog);
-  if (name.isEmpty()) return false;
+  return !name.isEmpty() && writeCase(name);
+}
+
+bool MainWindow::writeCase(const QString& name) {
   const std::string error = caseEvents->save(toNativePath(name));
   if (!error.empty()) {
     dialogs::messageBox(this, QStringLiteral("Тарво"), toQString(error), dialogs::MsgIcon::Error);
     return false;
   }
   // The case is now known by its file, as after Open.
+  consultationLink.reset();
   const QString fullName = QFileInfo(name).absoluteFilePath();
   if (caseNameLabel) caseNameLabel->setText(fullName);
   setWindowTitle(fullName);
+  saveDialog.fileName = fullName;
   return true;
+}
+
+QString MainWindow::caseDisplayName() const {
+  if (consultationLink && caseNameLabel) return caseNameLabel->text();
+  const std::string& file = caseEvents ? caseEvents->session().fileName() : std::string();
+  if (!file.empty()) return QFileInfo(fromNativePath(file)).fileName();
+  return QFileInfo(toQString(defaultCaseName)).completeBaseName();
+}
+
+dialogs::MsgAnswer MainWindow::askToSaveCase(const QString& question) {
+  return dialogs::messageBox(this, QStringLiteral("Тарво"),
+                             QStringLiteral("«%1»\n").arg(caseDisplayName()) + question,
+                             dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::Yes);
 }
 
 void MainWindow::exitProgram() { exitCheck(false); }
@@ -467,14 +502,12 @@ void MainWindow::exitProgram() { exitCheck(false); }
 void MainWindow::exitCheck(bool closeBox) {
   dialogs::MsgAnswer answer = dialogs::MsgAnswer::No;
   if (!caseSaved() && caseEvents->engine().lineCount() > 0) {
-    answer = dialogs::messageBox(this, QStringLiteral("Тарво"),
-                                 closeBox ? QStringLiteral("Сохранить данный случай в файл?")
-                                          : QStringLiteral("Сохранить данный случай в файл"),
-                                 dialogs::MsgIcon::Error, dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::No);
+    answer = askToSaveCase(closeBox ? QStringLiteral("Сохранить данный случай в файл?")
+                                    : QStringLiteral("Сохранить данный случай в файл"));
   }
   if (answer == dialogs::MsgAnswer::Cancel) return;
   // A save that was cancelled or failed keeps the program, and the case, open.
-  if (answer == dialogs::MsgAnswer::Yes && !saveCaseAs()) return;
+  if (answer == dialogs::MsgAnswer::Yes && !saveCase()) return;
   terminateRequested = true;
   // The case was saved or given up: nothing is left to recover.
   if (caseRecovery) caseRecovery->discard();

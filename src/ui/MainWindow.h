@@ -120,6 +120,7 @@ class MainWindow : public QMainWindow {
   QMenu* showMenu = nullptr;    // "Вид"
   QMenu* helpTopMenu = nullptr; // "?"
   QAction* saveCaseAction = nullptr;   // "Сохранить", Ctrl+S
+  QAction* saveCaseAsAction = nullptr;  // "Сохранить как…", Ctrl+Shift+S
   QAction* exitAction = nullptr;   // "Выход", Alt+X
   QAction* clearAction = nullptr;  // "Очистить", Ctrl+W
   QAction* unfilteredMethodAction = nullptr;  // method 0
@@ -156,7 +157,7 @@ class MainWindow : public QMainWindow {
   // A case opened from (or stored as) a consultation of the card index
   // belongs to it: Save writes the case back there, and the reports'
   // heading names the patient, the date and the prescription. Opening a
-  // case file or a new case ends the link.
+  // case file, a new case or «Сохранить как…» into a file ends the link.
   struct ConsultationLink {
     std::function<bool()> save;
     std::function<casereport::Heading()> heading;
@@ -164,9 +165,17 @@ class MainWindow : public QMainWindow {
   std::optional<ConsultationLink> consultationLink;
 
   // ---- case file and end of the run ----
-  // Save case: asks for a file name with the save dialog and writes the case;
+  // Save case: a case that has a file is written to it; one without asks for
+  // a name (saveCaseAs). True when it was written.
+  bool saveCase();
+  // Save as: asks for a file name with the save dialog and writes the case;
   // true when it was written (the case counts as saved). A write failure is shown.
   bool saveCaseAs();
+  // How the questions name the case: its file's name, or «Случай без имени».
+  QString caseDisplayName() const;
+  // A "save the case?" question (Yes, No, Cancel): it names the case, shows
+  // the question icon and has Yes as its default, so Enter keeps the work.
+  dialogs::MsgAnswer askToSaveCase(const QString& question);
   // The exit command; the close box runs the same check with its own question.
   void exitProgram();
 
@@ -177,6 +186,8 @@ class MainWindow : public QMainWindow {
 
  private:
   MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded);
+  // Writes the case to the file and names the case by it; a failure is shown.
+  bool writeCase(const QString& name);
   void buildWindow();
   void buildMenus();
   void loadRepertory();

@@ -100,7 +100,10 @@ void RemedyTextWindow::setTextFontSize(int points) {
 }
 
 void RemedyTextWindow::showRemedyText(const std::string& listText, const std::string& pathText) {
-  if (!isVisible()) return;
+  if (isVisible()) fillRemedyText(listText, pathText);
+}
+
+void RemedyTextWindow::fillRemedyText(const std::string& listText, const std::string& pathText) {
   clearText();
   appendMarkedText(pathText);
   insertRun("\n\n\n", Style::Plain);

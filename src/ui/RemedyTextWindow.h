@@ -39,6 +39,9 @@ class RemedyTextWindow : public QWidget {
   // Fills the window for one symptom: the title, two empty lines, then the
   // remedy list. Does nothing while the window is hidden. Texts are cp1251.
   void showRemedyText(const std::string& listText, const std::string& pathText);
+  // The same whether the window is shown or not (a report of the current
+  // symptom while the window is closed).
+  void fillRemedyText(const std::string& listText, const std::string& pathText);
 
   // Appends a text with its inline tags: "<I" and "<B" (a three-character tag)
   // start a remedy in italic or bold, and a separator "," or ";" returns to

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QAction>
 #include <string_view>
+#include <utility>
 
 #include "model/repertory.h"
 #include "model/rubrictext.h"
@@ -16,6 +18,7 @@
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
 #include "ui/RubricText.h"
+#include "ui/SearchText.h"
 
 namespace {
 
@@ -85,8 +88,17 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   resultGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { resultGridPressed(b, s, x, y); };
   resultGrid->onDblClick = [this](MouseButton b, ShiftState s, int x, int y) { resultGridDoubleClicked(b, s, x, y); };
   resultGrid->onKeyDown = [this](int& key, ShiftState s) { resultGridKeyDown(key, s); };
+  resultGrid->onKeyPress = [this](char& key) { resultGridKeyPress(key); };
   // A text cut at the cell's edge shows whole under the pointer.
   resultGrid->onCellHint = [this](int c, int r) { return cellHint(c, r); };
+
+  // Ctrl+W closes this window, as in other programs' search windows; the
+  // main window's "Очистить" does not reach the case from here.
+  auto* closeKey = new QAction(this);
+  closeKey->setObjectName(QStringLiteral("searchCloseKey"));
+  closeKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  addAction(closeKey);
+  connect(closeKey, &QAction::triggered, this, &QWidget::close);
 
   typingTimer_ = new QTimer(this);
   typingTimer_->setSingleShot(true);
@@ -244,6 +256,7 @@ void SearchWindow::resultGridKeyDown(int& key, ShiftState) {
       break;
     case kKeySpace:
       toggleHit(resultGrid->row());
+      spaceMarked_ = true;
       key = 0;
       break;
     case kKeyEscape:
@@ -253,6 +266,18 @@ void SearchWindow::resultGridKeyDown(int& key, ShiftState) {
     default:
       break;
   }
+}
+
+void SearchWindow::resultGridKeyPress(char key) {
+  // The blank of a Space that marked is no part of the query.
+  if (std::exchange(spaceMarked_, false) && key == ' ') return;
+  const unsigned char ch = static_cast<unsigned char>(key);
+  if (ch < 32 && ch != 8) return;
+  // Typing goes on in the query box, after what is there.
+  queryEdit->setFocus();
+  queryEdit->deselect();
+  queryEdit->end(false);
+  passCharToSearchBox(*queryEdit, key);
 }
 
 void SearchWindow::showHit(int row) {

@@ -67,6 +67,8 @@ class SearchWindow : public QWidget {
   void resultGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void resultGridDoubleClicked(MouseButton button, ShiftState shift, int x, int y);
   void resultGridKeyDown(int& key, ShiftState shift);
+  // A character typed while the grid has the focus goes to the query box.
+  void resultGridKeyPress(char key);
   void showHit(int row);
   void toggleHit(int row);
   void showCount();
@@ -93,4 +95,5 @@ class SearchWindow : public QWidget {
   // A short note for the count line after a refused mark or a symptom the
   // browser cannot show; cleared by the next query.
   QString note_;
+  bool spaceMarked_ = false;  // the Space just handled marked or unmarked
 };

@@ -193,6 +193,7 @@ int SplashWindow::showAbout() {
   progressWidget->hide();
   okButton->show();
   if (isVisible()) hide();  // a modal run needs a fresh show
+  const dialogs::TopWindowsLowered lowered(this);
   return exec();
 }
 

@@ -130,7 +130,10 @@ TEST(CaseAnalysis, TagsLeaveReadableTitles) {
       {"<B>Head pain", "Head pain"},
       {"pain, <I>left side", "pain, left side"},
       {"a <B>b <I>c;<B>d", "a b c;d"},
-      {"x<B>y", "x<B>y"},  // a tag inside a word is text
+      {"x<B>y", "xy"},     // a tag glued to a word
+      {"ACTIVITY, desires (See Industrious)<I>fruitless", "ACTIVITY, desires (See Industrious)fruitless"},
+      {"a  <I>b", "a  b"},  // blank runs stay
+      {"x<Q>y", "x<Q>y"},  // not a tag
       {"<B", ""},          // a tag cut short by the end
       {"", ""},
   };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,18 +29,48 @@ struct ReportCase {
 
 const casereport::Heading kHeading{cp1251::fromUtf8("Иванов & <Ко>.trv"), "05.03.2025"};
 
+// Run with TARVO_LOCALE_FROM_ENVIRONMENT set, the tests take the C locale
+// from the environment as the program does at start (a decimal comma on a
+// Russian desktop), and make sure that it took.
+class LocaleFromEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("TARVO_LOCALE_FROM_ENVIRONMENT")) return;
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "the locale of the environment is not installed";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "not a locale with a decimal comma";
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kLocale =
+    ::testing::AddGlobalTestEnvironment(new LocaleFromEnvironment);
+
 TEST(CaseReportCsv, HeaderRowsAndQuoting) {
   ReportCase c;
+  const std::string bom = "\xEF\xBB\xBF";
   EXPECT_EQ(casereport::csv(c.analysis()),
-            "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left\",\"Голова a\"\"q\"\n"
+            bom + "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left\",\"[О] Голова a\"\"q\"\n"
             "Zinc,2,5,2,4,1\n"
             "Bell,2,5,2,3,2\n"
             "\"Ars, x\",1,2,1,2,0\n");
   c.m.engine().setSortMode(2);
   c.m.engine().sortRemedies();
+  c.m.engine().switchLine(0);
   EXPECT_EQ(casereport::csv(c.analysis(1)),
-            "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left\",\"Голова a\"\"q\"\n"
-            "Bell,2,5,2,3,2\n");
+            bom + "Препараты,Количество совпадений,Значение,Градиентная сумма,\"Голова pain, left (выключен)\",\"[О] Голова a\"\"q\"\n"
+            "Bell,1,2,1,3,2\n");
+}
+
+// A text cell a spreadsheet would run as a formula is written as text; two
+// lines of one symptom differ by their window's letter.
+TEST(CaseReportCsv, FormulasAreText) {
+  fixture::Model m;
+  Chapter* c = m.chapter("=1+1");
+  Rubric* r = m.rubric(c, "x", {{"=HYPERLINK(\"u\")", 1}, {"+a", 1}, {"-b", 1}, {"@c", 1}, {"\tt", 1}, {"a=b", 1}});
+  m.mark(r, 1);
+  m.mark(r, 4);
+  const std::string out = casereport::csv(analyseCase(m.engine(), m.root, 0));
+  for (const char* cell : {",\"'=1+1 x\",", ",[С] =1+1 x\n", "\n\"'=HYPERLINK(\"\"u\"\")\",", "\n\"'+a\",",
+                           "\n\"'-b\",", "\n\"'@c\",", "\n\"'\tt\",", "\na=b,"})
+    EXPECT_NE(out.find(cell), std::string::npos) << cell << "\n" << out;
 }
 
 // Whether every element opened is closed in order (void elements aside).
@@ -81,6 +114,15 @@ TEST(CaseReportHtml, WellFormedEscapedAndRanked) {
                     ars = chart.find("<title>Ars, x: 1</title>");
   EXPECT_TRUE(zinc < bell && bell < ars && ars != std::string::npos) << chart;
   EXPECT_NE(chart.find("#ff1155"), std::string::npos);
+  // Every number of the drawing is one a browser reads, whatever the locale.
+  const std::regex attribute(" (x|y|width|height)=\"([^\"]*)\"");
+  int numbers = 0;
+  for (auto it = std::sregex_iterator(chart.begin(), chart.end(), attribute); it != std::sregex_iterator(); ++it) {
+    EXPECT_TRUE(std::regex_match((*it)[2].str(), std::regex("-?[0-9]+(\\.[0-9]+)?"))) << (*it)[0];
+    ++numbers;
+  }
+  EXPECT_GT(numbers, 10);
+  EXPECT_NE(html.find("class=\"key\""), std::string::npos);  // the key to the colours
   // The table after the chart keeps the order too; the cross follows.
   const std::size_t tBell = html.find("<td>Bell</td>", svgEnd), tZinc = html.find("<td>Zinc</td>", svgEnd),
                     tArs = html.find("<td>Ars, x</td>", svgEnd);
@@ -93,6 +135,34 @@ TEST(CaseReportHtml, WellFormedEscapedAndRanked) {
   EXPECT_TRUE(balancedTags(blank));
   EXPECT_EQ(blank.find("<svg"), std::string::npos);
   EXPECT_NE(blank.find("В случае нет симптомов."), std::string::npos);
+}
+
+// A long ranking (tarvo-cli's --top 0) goes on in further charts of at most
+// 40 bars each, all on one scale, so that no name is squeezed.
+TEST(CaseReportHtml, LongRankingInChartsOfOneScale) {
+  fixture::Model m;
+  Rubric* r = m.rubric(m.chapter("C"), "r", {});
+  for (int i = 0; i < 90; ++i) r->remedies->appendEntry(m.remedy("rem" + std::to_string(i)), i < 3 ? 4 : 1);
+  m.mark(r, 1);
+  m.engine().setSortMode(1);  // by grade sum: 4 for the first three, 1 for the rest
+  m.engine().sortRemedies();
+  const std::string html = casereport::html(analyseCase(m.engine(), m.root, 0), kHeading);
+  std::vector<std::string> charts;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1))
+    charts.push_back(html.substr(at, html.find("</svg>", at) - at));
+  ASSERT_EQ(charts.size(), 3u);
+  std::size_t bars = 0;
+  for (const std::string& chart : charts) {
+    std::size_t groups = 0;
+    for (std::size_t at = chart.find("<g>"); at != std::string::npos; at = chart.find("<g>", at + 1)) ++groups;
+    EXPECT_LE(groups, 40u);
+    bars += groups;
+  }
+  EXPECT_EQ(bars, 90u);
+  // A value of 4 fills the plot in the first chart; one of 1 in the last is a
+  // quarter of that height.
+  EXPECT_NE(charts[0].find("height=\"220.00\""), std::string::npos);
+  EXPECT_NE(charts[2].find("height=\"55.00\""), std::string::npos);
 }
 
 TEST(CaseReportRtf, SevenBitBalancedAndRanked) {

@@ -75,7 +75,12 @@ TEST(ReportCli, CsvHasTheTablesNumbersAndOrder) {
     const CliRun report = tarvoCli(dir, "report " + files + " '" + out + "' " + x.options);
     ASSERT_EQ(report.status, 0) << x.options << report.err;
     EXPECT_EQ(report.out, "");
-    EXPECT_EQ(fixture::readBytes(out), tableAsCsv(table.out, x.top)) << x.options;
+    // The rows are the table's; the header names each line by its window.
+    const std::string csv = fixture::readBytes(out), expected = tableAsCsv(table.out, x.top);
+    ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF")) << x.options;
+    EXPECT_EQ(csv.substr(csv.find('\n')), expected.substr(expected.find('\n'))) << x.options;
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" + expected.substr(0, expected.find("Голова")))) << x.options;
+    EXPECT_NE(csv.substr(0, csv.find('\n')).find("[Л] Голова r0 s0,[О] Голова r1"), std::string::npos) << x.options;
   }
 
   // --format wins over the extension; the extension gives it otherwise.
@@ -114,10 +119,9 @@ TEST(ReportCli, ErrorsWriteNothing) {
     const std::string alone = dir.file("tarvo-cli");
     std::filesystem::copy_file(TARVO_CLI_PATH, alone);
     const std::string pdfOut = dir.file("r.pdf");
-    const std::string command = "'" + alone + "' report " + files + " '" + pdfOut + "' 2>'" + dir.file("err") + "'";
-    const int raw = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_EQ(fixture::readBytes(dir.file("err")).rfind("error: формат pdf ", 0), 0u);
+    const CliRun refused = fixture::runProgram(dir, alone, "report " + files + " '" + pdfOut + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("error: формат pdf ", 0), 0u);
     EXPECT_FALSE(textfile::exists(pdfOut));
   }
 #endif

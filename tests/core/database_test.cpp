@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -14,10 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixture.h"
 #include "model/repertory.h"
 #include "model/recordstream.h"
 #include "model/progress.h"
@@ -41,19 +44,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tarvo-db-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using fixture::CliRun;
+using fixture::TempDir;
 
 // Little-endian record bytes written by hand.
 struct Bytes {
@@ -349,10 +341,10 @@ TEST(DatabaseFile, SaveThenLoadReproducesTheRepertory) {
   // shares its head's location list, and the general modalities are found.
   const Chapter* head = loaded.chapters->chapter(0);
   const Chapter* cont = loaded.chapters->chapter(1);
-  ASSERT_EQ(head->viewCount(8), 2);
-  EXPECT_EQ(cont->viewCount(8), 2);
-  EXPECT_EQ(head->viewEntry(1, 8), cont->rubric(0));
-  EXPECT_EQ(head->rubric(0)->viewCount(16), 1);
+  ASSERT_EQ(head->viewCount(kViewLocation), 2);
+  EXPECT_EQ(cont->viewCount(kViewLocation), 2);
+  EXPECT_EQ(head->viewEntry(1, kViewLocation), cont->rubric(0));
+  EXPECT_EQ(head->rubric(0)->viewCount(kViewModality), 1);
   ASSERT_EQ(loaded.chapters->generalModalityCount, 1);
   EXPECT_EQ(loaded.chapters->generalModalities[0], loaded.chapters->chapter(2)->rubric(0));
 
@@ -624,95 +616,121 @@ TEST(DatabaseFile, BundledRepertoryRoundTripsByteForByte) {
   EXPECT_TRUE(readFile(dir / "a.dat") == readFile(dir / "b.dat"));
 }
 
-// Another program truncates the file and writes "x" to it, as an editor
-// might; a model that maps the file must not hold it up for long.
-void rewriteFromAnotherProgram(const std::string& path) {
+// Another program truncates the file and writes new bytes to it, as an
+// editor might; it must never wait for the program.
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    const bool ok = fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-    ::_exit(ok ? 0 : 1);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
   }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(readFile(path), "x");
+  ASSERT_EQ(::close(fd), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-// A large database is kept mapped while the model refers to it. Another
-// program truncating and rewriting the file, or holding it open for writing
-// while it is loaded, must change nothing in the model (and must not wait
-// for it long).
-TEST(DatabaseFile, LoadedModelOutlivesItsFileBeingRewritten) {
+// The model keeps its own copy of what it read: a database or a rubric text
+// rewritten afterwards changes nothing in it.
+TEST(DatabaseFile, ModelOutlivesItsFilesBeingRewritten) {
   TempDir dir;
   const std::string src = TARVO_SOURCE_DIR "/data/kent/";
-  {
-    Repertory compiled;
-    importTextSources(&compiled, src + "tree.txt", src + "1.txt");
-    compiled.saveDatabase(dir / "a.dat");
-  }
-  const std::string original = readFile(dir / "a.dat");
+  writeFile(dir / "tree.txt", readFile(src + "tree.txt"));
+  writeFile(dir / "1.txt", readFile(src + "1.txt"));
   const auto image = [](Repertory& root) {
     headerWordExpected = true;
     return encode([&](RecordStream* s) { root.saveToStream(s); });
   };
+  Repertory imported;
+  importTextSources(&imported, dir / "tree.txt", dir / "1.txt");
+  imported.saveDatabase(dir / "a.dat");
+  const std::string before = image(imported);
+  rewriteInPlace(dir / "1.txt", "x");
+  EXPECT_TRUE(image(imported) == before);  // every text and entry read again
 
-  // Loaded on a thread that has ended by the time the file changes, as the
-  // program loads it.
   Repertory loaded;
-  std::thread([&] { loaded.loadDatabase(dir / "a.dat"); }).join();
-  const std::string before = image(loaded);
-  rewriteFromAnotherProgram(dir / "a.dat");
-  EXPECT_TRUE(image(loaded) == before);  // every text and entry read again
+  loaded.loadDatabase(dir / "a.dat");
+  rewriteInPlace(dir / "a.dat", "x");
+  EXPECT_TRUE(image(loaded) == before);
+}
 
-  // Open for writing elsewhere while it is loaded: read as before.
-  {
-    std::ofstream(dir / "b.dat", std::ios::binary) << original;
-    const int writer = ::open((dir / "b.dat").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    Repertory other;
-    other.loadDatabase(dir / "b.dat");
-    EXPECT_EQ(::ftruncate(writer, 1), 0);
-    ::close(writer);
-    EXPECT_TRUE(image(other) == before);
+// A database that comes through a pipe is read as it comes, once.
+TEST(DatabaseFile, LoadsFromAPipe) {
+  TempDir dir;
+  Repertory sample;
+  buildSample(sample);
+  sample.saveDatabase(dir / "a.dat");
+  const std::string bytes = readFile(dir / "a.dat");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open((dir / "pipe").c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(writer, 0);
+  Repertory loaded;
+  loaded.loadDatabase(dir / "pipe");
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectSameRepertory(sample, loaded);
+}
+
+// A compile stopped (as Ctrl+Z or a debugger stops it) while another
+// program rewrites its rubric text: the writer goes on at once, and the
+// database written is that of the old text or of the new one, never a mix.
+// The compile is stopped at many points, from its start to its end, and the
+// text is made longer and shorter in turn.
+TEST(DatabaseFile, CompileStoppedWhileItsSourceIsRewrittenGivesOneVersion) {
+  TempDir dir;
+  const std::string src = TARVO_SOURCE_DIR "/data/kent/";
+  const std::string tree = readFile(src + "tree.txt");
+  const std::string full = readFile(src + "1.txt");
+  const std::string half = full.substr(0, full.find('\n', full.size() / 2) + 1);
+  writeFile(dir / "tree.txt", tree);
+  std::map<std::string, std::string> compiled;  // text -> its database
+  for (const std::string* text : {&full, &half}) {
+    Repertory root;
+    importTextSourcesFromMemory(&root, tree, *text);
+    root.saveDatabase(dir / "ref.dat");
+    compiled[*text] = readFile(dir / "ref.dat");
+  }
+  ASSERT_NE(compiled[full], compiled[half]);
+
+  const std::string out = dir / "out.dat";
+  for (int run = 0; run < 40; ++run) {
+    const std::string& before = run % 2 ? full : half;
+    const std::string& after = run % 2 ? half : full;
+    writeFile(dir / "1.txt", before);
+    fs::remove(out);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 2);  // the headings the half text lacks
+      ::execl(TARVO_CLI_PATH, "tarvo-cli", "compile", (dir / "tree.txt").c_str(), (dir / "1.txt").c_str(),
+              out.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * run));
+    ::kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    rewriteInPlace(dir / "1.txt", after);
+    if (WIFSTOPPED(status)) {
+      ::kill(child, SIGCONT);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+    const std::string written = readFile(out);
+    EXPECT_TRUE(written == compiled[before] || written == compiled[after]) << "run " << run;
   }
 }
 
-// An imported model refers to its rubric text where that is mapped: the
-// same must hold for it when another program rewrites the source.
-TEST(DatabaseFile, ImportedModelOutlivesItsSourceBeingRewritten) {
-  TempDir dir;
-  const std::string src = TARVO_SOURCE_DIR "/data/kent/";
-  std::ofstream(dir / "tree.txt", std::ios::binary) << readFile(src + "tree.txt");
-  std::ofstream(dir / "1.txt", std::ios::binary) << readFile(src + "1.txt");
-  Repertory imported;
-  std::thread([&] { importTextSources(&imported, dir / "tree.txt", dir / "1.txt"); }).join();
-  const auto image = [&] {
-    headerWordExpected = true;
-    return encode([&](RecordStream* s) { imported.saveToStream(s); });
-  };
-  const std::string before = image();
-  rewriteFromAnotherProgram(dir / "1.txt");
-  EXPECT_TRUE(image() == before);
-}
-
 // ---- tarvo-cli ----
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun runCli(const TempDir& dir, const std::string& args) {
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
 
 TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
   TempDir dir;
@@ -721,12 +739,12 @@ TEST(DatabaseCli, InfoAndViewsOfASmallDatabase) {
   const std::string db = dir / "sample.dat";
   root.saveDatabase(db);
 
-  CliRun info = runCli(dir, "info '" + db + "'");
+  CliRun info = fixture::tarvoCli(dir, "info '" + db + "'");
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.out,
             "chapters: 3\nrubrics: 5\nsub-rubrics: 2\ncross-references: 2\nremedy entries: 6\nremedy names: 4\n");
 
-  CliRun views = runCli(dir, "views '" + db + "'");
+  CliRun views = fixture::tarvoCli(dir, "views '" + db + "'");
   EXPECT_EQ(views.status, 0) << views.err;
   EXPECT_EQ(views.out,
             "C 0 head 0\n"
@@ -748,24 +766,24 @@ TEST(DatabaseCli, ErrorsAndUsage) {
   const std::string db = dir / "cut.dat";
   writeFile(db, Image().bytes().substr(0, 20));
   for (const char* command : {"info", "views"}) {
-    CliRun r = runCli(dir, std::string(command) + " '" + db + "'");
+    CliRun r = fixture::tarvoCli(dir, std::string(command) + " '" + db + "'");
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.out, "") << command;
     EXPECT_EQ(r.err, "error: Файл базы данных повреждён: " + db + "\n") << command;
   }
-  CliRun missing = runCli(dir, "views '" + (dir / "absent.dat") + "'");
+  CliRun missing = fixture::tarvoCli(dir, "views '" + (dir / "absent.dat") + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err.rfind("error: ", 0), 0u) << missing.err;
   // A path in Russian reads back as it was typed, whatever went wrong.
   writeFile(dir / "база.dat", Image().bytes().substr(0, 20));
   for (const char* name : {"база.dat", "нет.dat"}) {
-    CliRun r = runCli(dir, "info '" + (dir / name) + "'");
+    CliRun r = fixture::tarvoCli(dir, "info '" + (dir / name) + "'");
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_NE(r.err.find(dir / name), std::string::npos) << r.err;
   }
-  EXPECT_EQ(runCli(dir, "info").status, 2);
-  EXPECT_EQ(runCli(dir, "compile a b").status, 2);
+  EXPECT_EQ(fixture::tarvoCli(dir, "info").status, 2);
+  EXPECT_EQ(fixture::tarvoCli(dir, "compile a b").status, 2);
 }
 
 TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
@@ -774,7 +792,7 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Acon., bell.\r\n<I>morning{M}: <I>bell.\r\n"
                               "Зрение\r\nDIM{L}: acon.\r\n"));
   const std::string out = dir / "out.dat";
-  CliRun compiled = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
+  CliRun compiled = fixture::tarvoCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "1.txt") + "' '" + out + "'");
   EXPECT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_EQ(compiled.err, "warning: heading not found: НЕТ\n");
   Repertory root;
@@ -786,10 +804,29 @@ TEST(DatabaseCli, CompileWritesTheDatabaseAndWarnsOfMissingHeadings) {
   EXPECT_EQ(root.remedyNames->count(), 2);
 
   const std::string none = dir / "none.dat";
-  CliRun failed = runCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");
+  CliRun failed = fixture::tarvoCli(dir, "compile '" + (dir / "tree.txt") + "' '" + (dir / "absent.txt") + "' '" + none + "'");
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err.rfind("error: ", 0), 0u) << failed.err;
   EXPECT_FALSE(fs::exists(none));
+}
+
+// In the compile's directory, "MakeLek" asks for the remedy list: the
+// compile writes it, or fails saying why; no other command writes it.
+TEST(DatabaseCli, CompileWritesTheRemedyListWhereMakeLekAsksForIt) {
+  TempDir dir;
+  writeFile(dir / "tree.txt", cp("ГОЛОВА\r\n"));
+  writeFile(dir / "1.txt", cp("Голова\r\nBOLD: <B>Sulph., bell., Acon.\r\n"));
+  writeFile(dir / "MakeLek", "");
+  const std::string inDir = dir.path().string();
+  ASSERT_EQ(fixture::tarvoCli(dir, "compile tree.txt 1.txt out.dat", inDir).status, 0);
+  EXPECT_EQ(readFile(dir / "LekList.txt"), "acon\r\nbell\r\nsulph\r\n");
+  fs::remove(dir / "LekList.txt");
+  ASSERT_EQ(fixture::tarvoCli(dir, "info out.dat", inDir).status, 0);
+  EXPECT_FALSE(fs::exists(dir / "LekList.txt"));
+  fs::create_directory(dir / "LekList.txt");
+  const CliRun failed = fixture::tarvoCli(dir, "compile tree.txt 1.txt out.dat", inDir);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("LekList.txt"), std::string::npos) << failed.err;
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ class TempDir {
     std::filesystem::remove_all(path_, ec);
   }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return file(name); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -137,17 +138,25 @@ inline std::string caseRecord(uint8_t kind, int32_t chapter, int32_t rubric, int
          int32Bytes(mark);
 }
 
-// tarvo-cli run with its output and errors caught in files of `dir`.
 struct CliRun {
   int status;
   std::string out, err;
 };
 
-inline CliRun tarvoCli(const TempDir& dir, const std::string& args) {
+// A program run with its output and errors caught in files of `dir`, in
+// the current directory or in `workingDir`; status -1 when it did not exit.
+inline CliRun runProgram(const TempDir& dir, const std::string& program, const std::string& args,
+                         const std::string& workingDir = {}) {
   const std::string out = dir.file("stdout"), err = dir.file("stderr");
-  const std::string command = std::string("'") + TARVO_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  std::string command = workingDir.empty() ? std::string() : "cd '" + workingDir + "' && ";
+  command += "'" + program + "' " + args + " >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(out), readBytes(err)};
+}
+
+// tarvo-cli run so.
+inline CliRun tarvoCli(const TempDir& dir, const std::string& args, const std::string& workingDir = {}) {
+  return runProgram(dir, TARVO_CLI_PATH, args, workingDir);
 }
 
 }  // namespace fixture

@@ -442,11 +442,11 @@ TEST(Import, BuildsViewsAndGroups) {
             "Глаза\nR3{L}: c.\n"
             "МОДАЛЬНОСТИ В ОБЩЕМ\nM1{M}: d.\nM2: e.\n"
             "Хвост\nM3: f.\n");
-  EXPECT_EQ(im.chapter(0)->viewCount(1), 2);
-  EXPECT_EQ(im.chapter(0)->viewCount(8), 2);
-  EXPECT_EQ(im.chapter(1)->viewCount(8), 2);
-  EXPECT_EQ(im.chapter(1)->viewEntry(1, 8), im.chapter(1)->rubric(0));
-  EXPECT_EQ(im.chapter(2)->viewCount(16), 1);
+  EXPECT_EQ(im.chapter(0)->viewCount(kViewAll), 2);
+  EXPECT_EQ(im.chapter(0)->viewCount(kViewLocation), 2);
+  EXPECT_EQ(im.chapter(1)->viewCount(kViewLocation), 2);
+  EXPECT_EQ(im.chapter(1)->viewEntry(1, kViewLocation), im.chapter(1)->rubric(0));
+  EXPECT_EQ(im.chapter(2)->viewCount(kViewModality), 1);
   EXPECT_EQ(im.chapters().generalModalityCount, 3);
 }
 
@@ -531,30 +531,39 @@ bool positionsInOrderFirstNamed(const Repertory& root) {
   return next == root.remedyNames->count();
 }
 
-// However many threads share the import, the model is the one a single
-// importer makes, down to the byte.
-TEST(Import, SameModelForAnyNumberOfImporters) {
+// FNV-1a, 64 bits: a fingerprint of a model's database records.
+uint64_t fingerprint(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// The database records the import makes, down to the byte, for sources of
+// every kind of line and for the bundled repertory: the figures are those
+// of the compile that wrote the shipped databases. Every way of scanning
+// the text (the processor's fastest, and the test builds without AVX2 and
+// without SIMD) must give them.
+TEST(Import, ModelIsTheKnownOneByteForByte) {
+  constexpr uint64_t kMixed[12] = {
+      5093511211999363120ull,  15894969578801218690ull, 855530139098856018ull,   13380119420297770050ull,
+      14863252069798857480ull, 10856574434041324584ull, 7500965643108569952ull,  9131411970286176922ull,
+      18112377273160675852ull, 3199846027067497600ull,  9042261071989629571ull,  16896179039812131620ull};
   for (unsigned seed = 1; seed <= 12; ++seed) {
     const auto [tree, text] = mixedSources(seed);
-    Repertory alone;
-    const std::vector<std::string> missing = importTextSourcesFromMemory(&alone, tree, text, 1);
-    EXPECT_TRUE(positionsInOrderFirstNamed(alone)) << seed;
-    EXPECT_GT(alone.remedyNames->count(), 5) << seed;
-    const std::string expected = savedBytes(alone);
-    ASSERT_GT(expected.size(), 1000u);
-    for (std::size_t importers : {2, 3, 8}) {
-      Repertory shared;
-      EXPECT_EQ(importTextSourcesFromMemory(&shared, tree, text, importers), missing) << seed << " " << importers;
-      EXPECT_TRUE(savedBytes(shared) == expected) << seed << " " << importers;
-    }
+    Repertory root;
+    importTextSourcesFromMemory(&root, tree, text);
+    EXPECT_TRUE(positionsInOrderFirstNamed(root)) << seed;
+    EXPECT_GT(root.remedyNames->count(), 5) << seed;
+    const std::string bytes = savedBytes(root);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(fingerprint(bytes), kMixed[seed - 1]) << seed;
   }
-  const std::string tree = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/tree.txt");
-  const std::string text = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/1.txt");
-  Repertory alone, shared;
-  importTextSourcesFromMemory(&alone, tree, text, 1);
-  importTextSourcesFromMemory(&shared, tree, text, 8);
-  EXPECT_TRUE(positionsInOrderFirstNamed(alone));
-  EXPECT_TRUE(savedBytes(alone) == savedBytes(shared));
+  Repertory root;
+  importTextSources(&root, TARVO_SOURCE_DIR "/data/kent/tree.txt", TARVO_SOURCE_DIR "/data/kent/1.txt");
+  EXPECT_TRUE(positionsInOrderFirstNamed(root));
+  const std::string bytes = savedBytes(root);
+  EXPECT_EQ(bytes.size(), 8647624u);
+  EXPECT_EQ(fingerprint(bytes), 9070211011865756674ull);
 }
 
 // ---- the bundled repertory ----
@@ -635,7 +644,7 @@ TEST(Import, BundledRepertory) {
     EXPECT_EQ(references, n.crossRubric + n.crossSub) << n.name;
     EXPECT_EQ(subs + absorbed, n.subs) << n.name;
     EXPECT_EQ(entries, n.entries) << n.name;
-    EXPECT_EQ(chapter->viewCount(8), n.groupLocations) << n.name;
+    EXPECT_EQ(chapter->viewCount(kViewLocation), n.groupLocations) << n.name;
   }
   EXPECT_EQ(absorbedTotal, 22);
   // the general modalities: every rubric of the modality chapter

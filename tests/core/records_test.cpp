@@ -600,11 +600,14 @@ TEST(Records, KilledDuringSavesKeepsEveryCommittedChange) {
       }
     }
     ::close(pipeEnds[1]);
-    ::usleep(20000 + 15000 * round);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    // Killed some time after its first committed change, however busy the
+    // machine is, at a different moment each round.
     std::vector<int64_t> committed;
     int64_t ids[2];
+    if (::read(pipeEnds[0], ids, sizeof ids) == sizeof ids) committed.insert(committed.end(), ids, ids + 2);
+    ::usleep(5000 + 15000 * round);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
     while (::read(pipeEnds[0], ids, sizeof ids) == sizeof ids) committed.insert(committed.end(), ids, ids + 2);
     ::close(pipeEnds[0]);
     ASSERT_FALSE(committed.empty()) << round;

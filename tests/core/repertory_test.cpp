@@ -130,7 +130,7 @@ TEST(RepertoryTree, FindChapterIsExactAndFirst) {
 TEST(RepertoryTree, RemoveSubRubric) {
   Rubric rubric;
   for (const char* text : {"a", "b", "c"}) rubric.newSubRubric()->text = text;
-  EXPECT_EQ(rubric.viewCount(1), 3);
+  EXPECT_EQ(rubric.viewCount(kViewAll), 3);
   for (int32_t p : {-1, 3}) rubric.removeSubRubric(p);
   EXPECT_EQ(rubric.subRubricCount(), 3);
 
@@ -138,12 +138,12 @@ TEST(RepertoryTree, RemoveSubRubric) {
   ASSERT_EQ(rubric.subRubricCount(), 2);
   EXPECT_EQ(rubric.subRubric(0)->text, "a");
   EXPECT_EQ(rubric.subRubric(1)->text, "c");
-  EXPECT_EQ(rubric.viewEntry(1, 2), nullptr);  // sub-rubrics carry no flags here
+  EXPECT_EQ(rubric.viewEntry(1, kViewMainSymptom), nullptr);  // sub-rubrics carry no flags here
   rubric.removeSubRubric(0);
   rubric.removeSubRubric(0);
   EXPECT_EQ(rubric.subRubricCount(), 0);
-  EXPECT_EQ(rubric.viewCount(1), 0);
-  EXPECT_EQ(rubric.viewEntry(0, 1), nullptr);
+  EXPECT_EQ(rubric.viewCount(kViewAll), 0);
+  EXPECT_EQ(rubric.viewEntry(0, kViewAll), nullptr);
 }
 
 TEST(RepertoryTree, ClearingResetsEveryField) {
@@ -155,7 +155,7 @@ TEST(RepertoryTree, ClearingResetsEveryField) {
   r->remedies->appendEntry(1, 2);
   r->remedies->setSourceText("Bell.");
   r->newSubRubric()->flags = 3;
-  EXPECT_EQ(r->viewCount(2), 1);
+  EXPECT_EQ(r->viewCount(kViewMainSymptom), 1);
   r->clearRubric();
   EXPECT_EQ(r->text, "");
   EXPECT_EQ(r->reference, 0);
@@ -165,17 +165,19 @@ TEST(RepertoryTree, ClearingResetsEveryField) {
   EXPECT_EQ(r->remedies->sourceLength(), 0);
   EXPECT_EQ(r->remedies->sourceText(), "");
   EXPECT_EQ(r->subRubricCount(), 0);
-  EXPECT_EQ(r->viewCount(2), 0);
+  EXPECT_EQ(r->viewCount(kViewMainSymptom), 0);
 
   t.chapter->continuation = 1;
   t.chapter->newRubric()->flags = 11;
   t.chapter->buildViews();
-  EXPECT_EQ(t.chapter->viewCount(1), 2);
+  EXPECT_EQ(t.chapter->viewCount(kViewAll), 2);
   t.chapter->clearRubrics();
   EXPECT_EQ(t.chapter->name, "");
   EXPECT_EQ(t.chapter->continuation, 0);
   EXPECT_EQ(t.chapter->rubricCount(), 0);
-  for (int s : {1, 2, 4, 8, 16, 32, 64, 128}) EXPECT_EQ(t.chapter->viewCount(s), 0) << s;
+  for (ViewSelector s : {kViewAll, kViewMainSymptom, kViewConcomitant, kViewLocation, kViewModality, kViewTruncated,
+                         kViewHeringsTripod, kViewKeynote})
+    EXPECT_EQ(t.chapter->viewCount(s), 0) << s;
 
   t.root.chapters->buildGeneralModalities();
   t.root.clearModel();
@@ -334,14 +336,14 @@ TEST(RepertoryTree, AbsorbSingleSubRubric) {
   s->flags = 27;
   for (int32_t i : {0, 1, 2}) s->remedies->appendEntry(i, static_cast<uint8_t>(i + 1));
   s->remedies->setSourceText("src");
-  EXPECT_EQ(r->viewCount(1), 1);
+  EXPECT_EQ(r->viewCount(kViewAll), 1);
 
   r->absorbSingleSubRubric();
   EXPECT_EQ(r->text, "T<i>U");
   EXPECT_EQ(r->flags, 3);
   EXPECT_EQ(r->subRubricCount(), 0);
-  EXPECT_EQ(r->viewCount(1), 0);
-  EXPECT_EQ(r->viewEntry(0, 2), nullptr);
+  EXPECT_EQ(r->viewCount(kViewAll), 0);
+  EXPECT_EQ(r->viewEntry(0, kViewMainSymptom), nullptr);
   EXPECT_EQ(entriesOf(*r->remedies), (std::vector<RemedyEntry>{{0, 1}, {1, 2}, {2, 3}}));
   EXPECT_EQ(r->remedies->sourceText(), "src");
   EXPECT_EQ(r->remedies->ownerRubric, r);
@@ -423,8 +425,7 @@ class RemedyExport : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  static void destroyRootWithNames() {
-    Repertory root;
+  static void addNames(Repertory& root) {
     for (const std::string& name : {std::string("Sulph."), cp1251::fromUtf8("белл."), std::string("acon."),
                                     std::string("Bell."), cp1251::fromUtf8("Аконит")})
       root.remedyNames->add(name);
@@ -433,6 +434,8 @@ class RemedyExport : public ::testing::Test {
   std::filesystem::path previous_, dir_;
 };
 
+// The list is a step of its own: a root that is merely destroyed writes
+// nothing, whatever the marker.
 TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
   const std::string sorted = "acon.\r\nBell.\r\nSulph.\r\n" + cp1251::fromUtf8("Аконит\r\nбелл.\r\n");
   enum Marker { kNone, kFile, kDirectory };
@@ -441,7 +444,14 @@ TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
     std::filesystem::remove("LekList.txt");
     if (marker == kFile) textfile::writeAtomically("MakeLek", "");
     if (marker == kDirectory) std::filesystem::create_directory("MakeLek");
-    destroyRootWithNames();
+    {
+      Repertory root;
+      addNames(root);
+    }
+    EXPECT_FALSE(textfile::exists("LekList.txt")) << marker;
+    Repertory root;
+    addNames(root);
+    EXPECT_EQ(root.exportRemedyList(), marker != kNone);
     if (marker == kNone) {
       EXPECT_FALSE(textfile::exists("LekList.txt"));
     } else {
@@ -453,11 +463,15 @@ TEST_F(RemedyExport, WrittenSortedWithCrLfOnlyWhenMakeLekExists) {
       << "only MakeLek and LekList.txt";
 }
 
-TEST_F(RemedyExport, AnExportThatCannotBeWrittenDoesNotEndTheProgram) {
+// A list that cannot be written is an error the caller hears of, and what
+// stands at its name stays.
+TEST_F(RemedyExport, AnExportThatCannotBeWrittenThrowsAndLeavesWhatWasThere) {
   textfile::writeAtomically("MakeLek", "");
   std::filesystem::create_directory("LekList.txt");
   std::filesystem::create_directory("LekList.txt/keep");
-  destroyRootWithNames();
+  Repertory root;
+  addNames(root);
+  EXPECT_THROW(root.exportRemedyList(), textfile::FileError);
   EXPECT_TRUE(std::filesystem::is_directory("LekList.txt/keep"));
 }
 

@@ -15,7 +15,7 @@ struct Rows {
   SubRubric* b1 = m.sub(b, "beta one", {{"A", 1}});
   SubRubric* b2 = m.sub(b, "gamma", {{"A", 1}});
   Rubric* g = m.rubric(c, "Gamma", {{"A", 1}});
-  MethodRows source{c, 0};
+  MethodRows source{c, Method::DoubleRepertorization};
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ TEST(RubricRows, FlatAndTreeRowsWithEmptyEntriesOutside) {
   for (int32_t row = 0; row < 5; ++row) EXPECT_EQ(tree.at(row), expected[row]) << row;
   for (int32_t row : {-1, 5, 100}) EXPECT_TRUE(tree.at(row).empty()) << row;
   EXPECT_EQ(tree.at(-1).text(), "");
-  MethodRows none{nullptr, 0};
+  MethodRows none{nullptr, Method::DoubleRepertorization};
   EXPECT_EQ(RubricRows(none, true).count(), 0);
   EXPECT_TRUE(RubricRows(none, true).at(0).empty());
 }

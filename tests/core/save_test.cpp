@@ -180,7 +180,8 @@ TEST(AtomicSave, ALongestNameStillSaves) {
 }
 
 // A full disk: a small file system of its own, mounted in a private mount
-// namespace of a child process. Skipped where the system allows none.
+// namespace of a child process. Skipped where Linux allows none (no user
+// namespaces for this user).
 TEST(AtomicSave, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   fixture::TempDir dir;
   const std::string mountPoint = dir.file("small");

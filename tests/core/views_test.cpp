@@ -10,7 +10,10 @@
 
 namespace {
 
-const int kSelectors[] = {0, 1, 2, 3, 4, 8, 16, 32, 64, 128, 256, -1};
+// Every selector, and values that are none.
+const ViewSelector kSelectors[] = {ViewSelector(0), kViewAll,       kViewMainSymptom,   ViewSelector(3),
+                                   kViewConcomitant, kViewLocation, kViewModality,      kViewTruncated,
+                                   kViewHeringsTripod, kViewKeynote, ViewSelector(256), ViewSelector(-1)};
 
 // Which views an entry with these flags belongs to.
 struct Membership {
@@ -35,7 +38,7 @@ bool listed(const Membership& m, int selector) {
   return false;
 }
 
-std::vector<std::string> chapterView(const Chapter& c, int selector) {
+std::vector<std::string> chapterView(const Chapter& c, ViewSelector selector) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < c.viewCount(selector); ++i) out.push_back(c.viewEntry(i, selector)->text.str());
   EXPECT_EQ(c.viewEntry(c.viewCount(selector), selector), nullptr);
@@ -43,7 +46,7 @@ std::vector<std::string> chapterView(const Chapter& c, int selector) {
   return out;
 }
 
-std::vector<std::string> rubricView(Rubric& r, int selector) {
+std::vector<std::string> rubricView(Rubric& r, ViewSelector selector) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < r.viewCount(selector); ++i) out.push_back(r.viewEntry(i, selector)->text.str());
   EXPECT_EQ(r.viewEntry(r.viewCount(selector), selector), nullptr);
@@ -78,7 +81,7 @@ TEST(Views, FlagsChooseTheViewsInListOrder) {
   chapter->buildViews();
 
   for (std::size_t k = 0; k < std::size(kSelectors); ++k) {
-    const int s = kSelectors[k];
+    const ViewSelector s = kSelectors[k];
     SCOPED_TRACE(s);
     EXPECT_EQ(rubricView(*holder, s), expected[k]);
     // The chapter's own views hold the holder rubric as well (flags 3).
@@ -86,8 +89,8 @@ TEST(Views, FlagsChooseTheViewsInListOrder) {
     if (listed(kMembership[0], s)) chapterExpected.insert(chapterExpected.begin(), "holder");
     EXPECT_EQ(chapterView(*chapter, s), chapterExpected);
   }
-  EXPECT_EQ(chapterView(*chapter, 4), chapterView(*chapter, 2));
-  EXPECT_EQ(rubricView(*holder, 4), rubricView(*holder, 2));
+  EXPECT_EQ(chapterView(*chapter, kViewConcomitant), chapterView(*chapter, kViewMainSymptom));
+  EXPECT_EQ(rubricView(*holder, kViewConcomitant), rubricView(*holder, kViewMainSymptom));
 }
 
 TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
@@ -96,7 +99,7 @@ TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
   Rubric rubric;
   for (bool built : {false, true}) {
     if (built) empty->buildViews();
-    for (int s : kSelectors) {
+    for (ViewSelector s : kSelectors) {
       EXPECT_EQ(empty->viewCount(s), 0) << s;
       EXPECT_EQ(empty->viewEntry(0, s), nullptr) << s;
       EXPECT_EQ(empty->markedViewCount(s), 0) << s;
@@ -108,9 +111,9 @@ TEST(Views, EmptyListsAndUnbuiltChapterViewsAreEmpty) {
   // A chapter's views follow its rubrics only when rebuilt.
   Chapter* chapter = list.newChapter();
   addRubric(chapter, "a", 3);
-  EXPECT_EQ(chapter->viewCount(1), 0);
+  EXPECT_EQ(chapter->viewCount(kViewAll), 0);
   chapter->buildViews();
-  EXPECT_EQ(chapter->viewCount(1), 1);
+  EXPECT_EQ(chapter->viewCount(kViewAll), 1);
 }
 
 TEST(Views, RubricViewsFollowEveryChangeOfTheSubRubrics) {
@@ -121,23 +124,23 @@ TEST(Views, RubricViewsFollowEveryChangeOfTheSubRubrics) {
     s->flags = flags;
   };
   addSub("a", 3);
-  EXPECT_EQ(rubricView(rubric, 16), std::vector<std::string>{});
+  EXPECT_EQ(rubricView(rubric, kViewModality), std::vector<std::string>{});
   addSub("b", 19);
-  EXPECT_EQ(rubricView(rubric, 16), std::vector<std::string>{"b"});
+  EXPECT_EQ(rubricView(rubric, kViewModality), std::vector<std::string>{"b"});
   auto* loose = new SubRubric;
   loose->text = "c";
   loose->flags = 19;
   rubric.addSubRubric(loose);
-  EXPECT_EQ(rubricView(rubric, 16), (std::vector<std::string>{"b", "c"}));
-  EXPECT_EQ(rubricView(rubric, 32), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(rubricView(rubric, kViewModality), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(rubricView(rubric, kViewTruncated), (std::vector<std::string>{"a", "b", "c"}));
   rubric.removeSubRubric(1);
-  EXPECT_EQ(rubricView(rubric, 16), std::vector<std::string>{"c"});
-  EXPECT_EQ(rubricView(rubric, 128), std::vector<std::string>{"a"});
+  EXPECT_EQ(rubricView(rubric, kViewModality), std::vector<std::string>{"c"});
+  EXPECT_EQ(rubricView(rubric, kViewKeynote), std::vector<std::string>{"a"});
   rubric.clearRubric();
-  EXPECT_EQ(rubric.viewCount(32), 0);
+  EXPECT_EQ(rubric.viewCount(kViewTruncated), 0);
   addSub("d", 7);
-  EXPECT_EQ(rubricView(rubric, 2), std::vector<std::string>{"d"});
-  EXPECT_EQ(rubric.viewCount(32), 0);
+  EXPECT_EQ(rubricView(rubric, kViewMainSymptom), std::vector<std::string>{"d"});
+  EXPECT_EQ(rubric.viewCount(kViewTruncated), 0);
 }
 
 // Builds chapters from (continuation, rubrics) and then their views, in list order.
@@ -177,10 +180,10 @@ TEST(ChapterGroups, HeadsContinuationsAndTheSharedLocationList) {
     for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(l.at(c).nextContinuation(given), expected) << given;
 
   const std::vector<std::string> abc = {"A1", "A3", "B1", "C2"};
-  for (int32_t c : {0, 1, 2}) EXPECT_EQ(chapterView(l.at(c), 8), abc) << c;
-  for (int32_t c : {3, 4}) EXPECT_EQ(chapterView(l.at(c), 8), std::vector<std::string>{"D1"}) << c;
+  for (int32_t c : {0, 1, 2}) EXPECT_EQ(chapterView(l.at(c), kViewLocation), abc) << c;
+  for (int32_t c : {3, 4}) EXPECT_EQ(chapterView(l.at(c), kViewLocation), std::vector<std::string>{"D1"}) << c;
   // The other views stay the chapter's own.
-  EXPECT_EQ(chapterView(l.at(1), 1), std::vector<std::string>{"B1"});
+  EXPECT_EQ(chapterView(l.at(1), kViewAll), std::vector<std::string>{"B1"});
 
   Chapter outside;
   EXPECT_EQ(outside.groupHeadIndex(), -1);
@@ -198,11 +201,11 @@ TEST(ChapterGroups, GroupsWithoutLocationsAndAContinuationFirst) {
   // continuation it owns no location list: its group lists none.
   EXPECT_EQ(l.at(0).groupHeadIndex(), 0);
   EXPECT_EQ(l.at(1).groupHeadIndex(), 0);
-  for (int32_t c : {0, 1}) EXPECT_EQ(l.at(c).viewCount(8), 0) << c;
+  for (int32_t c : {0, 1}) EXPECT_EQ(l.at(c).viewCount(kViewLocation), 0) << c;
   // A group without location rubrics reports none in every chapter.
   for (int32_t c : {2, 3}) {
-    EXPECT_EQ(l.at(c).viewCount(8), 0) << c;
-    EXPECT_EQ(l.at(c).viewEntry(0, 8), nullptr) << c;
+    EXPECT_EQ(l.at(c).viewCount(kViewLocation), 0) << c;
+    EXPECT_EQ(l.at(c).viewEntry(0, kViewLocation), nullptr) << c;
   }
 }
 
@@ -214,19 +217,19 @@ TEST(ChapterGroups, ContinuationKeepsItsListWhenTheHeadIsRebuiltOrCleared) {
   Chapter& head = l.at(0);
   Chapter& cont = l.at(1);
   head.buildViews();  // a new array for the head
-  ASSERT_EQ(cont.viewCount(8), 2);
-  EXPECT_EQ(cont.viewEntry(0, 8)->text, "A1");
-  EXPECT_EQ(cont.viewEntry(1, 8)->text, "B1");
+  ASSERT_EQ(cont.viewCount(kViewLocation), 2);
+  EXPECT_EQ(cont.viewEntry(0, kViewLocation)->text, "A1");
+  EXPECT_EQ(cont.viewEntry(1, kViewLocation)->text, "B1");
   cont.buildViews();
-  EXPECT_EQ(chapterView(cont, 8), (std::vector<std::string>{"A1", "B1"}));
+  EXPECT_EQ(chapterView(cont, kViewLocation), (std::vector<std::string>{"A1", "B1"}));
 
   // The head's own rubrics are gone after clearing it; the continuation
   // only ever refers to its group's list, never frees it.
   head.clearRubrics();
-  EXPECT_EQ(head.viewCount(8), 0);
-  EXPECT_EQ(cont.viewCount(8), 2);
+  EXPECT_EQ(head.viewCount(kViewLocation), 0);
+  EXPECT_EQ(cont.viewCount(kViewLocation), 2);
   cont.clearRubrics();
-  EXPECT_EQ(cont.viewCount(8), 0);
+  EXPECT_EQ(cont.viewCount(kViewLocation), 0);
 }
 
 TEST(GeneralModalities, TheTwoChaptersAndTheirContinuations) {
@@ -279,17 +282,17 @@ TEST(MarkedQueries, RubricsCountByTheirOwnOrTheirSubRubricsMarks) {
   c->marks = 16;  // not in view 16
   a->marks = 2;
 
-  auto marked = [&](int s) {
+  auto marked = [&](ViewSelector s) {
     std::vector<std::string> out;
     for (int32_t n = 0; n < chapter.markedViewCount(s); ++n) out.push_back(chapter.markedViewRubric(n, s)->text.str());
     EXPECT_EQ(chapter.markedViewRubric(chapter.markedViewCount(s), s), nullptr);
     EXPECT_EQ(chapter.markedViewRubric(-1, s), nullptr);
     return out;
   };
-  EXPECT_EQ(marked(16), (std::vector<std::string>{"b", "d"}));
-  EXPECT_EQ(marked(2), (std::vector<std::string>{"a", "d"}));
-  EXPECT_EQ(marked(1), std::vector<std::string>{"b"});
-  EXPECT_EQ(marked(8), std::vector<std::string>{});
+  EXPECT_EQ(marked(kViewModality), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(marked(kViewMainSymptom), (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(marked(kViewAll), std::vector<std::string>{"b"});
+  EXPECT_EQ(marked(kViewLocation), std::vector<std::string>{});
 
   EXPECT_EQ(b->markedSubRubricCount(16), 2);
   EXPECT_EQ(b->markedSubRubric(0, 16), b->subRubric(0));
@@ -310,7 +313,7 @@ TEST(MarkedQueries, RubricsCountByTheirOwnOrTheirSubRubricsMarks) {
   b->subRubric(0)->marks = 0;
   b->subRubric(2)->marks = 0;
   d->marks = 0;
-  EXPECT_EQ(marked(16), std::vector<std::string>{});
+  EXPECT_EQ(marked(kViewModality), std::vector<std::string>{});
   EXPECT_EQ(l.list.markedGeneralModalityCount(), 1);
   EXPECT_EQ(l.list.markedGeneralModality(0), c);
 }

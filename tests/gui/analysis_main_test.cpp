@@ -13,17 +13,28 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
+#include <QStyle>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/caseanalysis.h"
+#include "analysis/casereport.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
+#include "model/repertory.h"
+#include "platform/canvas.h"
+#include "platform/drawgrid.h"
+#include "text/cp1251.h"
 #include "ui/AnalysisChart.h"
+#include "ui/AnalysisPaint.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/CaseTable.h"
 #include "ui/Commands.h"
@@ -319,7 +330,12 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
       {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
       {"Ctrl+S", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+Shift+F2", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить анализ")); }},
-      {"Ctrl+W", [](AnalysisMainTest& t) { EXPECT_EQ(t.engine().lineCount(), 0); }},
+      // The lines are unsaved: Ctrl+W asks first (the test's answer: Yes, whose
+      // save dialog is cancelled), and they stay.
+      {"Ctrl+W", [](AnalysisMainTest& t) {
+         EXPECT_TRUE(seam::lastMessage().text.endsWith(u("Текущий случай не сохранен. Сохранить в файл?")));
+         EXPECT_EQ(t.engine().lineCount(), 3);
+       }},
       // Last: the help window takes the focus from here on.
       {"F1", [](AnalysisMainTest& t) { EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
   };
@@ -372,6 +388,154 @@ TEST_F(AnalysisMainTest, ChartAndGridTakeTheCaseTableTextSize) {
   EXPECT_EQ(w->grid()->font().pointSize(), 12);
 }
 
+// No title of the bundled repertory keeps a tag in a report: among them the
+// rubrics that took over their only sub-rubric, whose "<I>" is glued to
+// their ")" ("(See Industrious)<I>fruitless").
+TEST_F(AnalysisMainTest, NoTitleOfTheRepertoryKeepsATag) {
+  auto tagged = [](const std::string& t) {
+    for (const char* tag : {"<B>", "<I>", "<b>", "<i>"})
+      if (t.find(tag) != std::string::npos) return true;
+    return false;
+  };
+  int glued = 0, titles = 0;
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
+    const Chapter* chapter = chapters.chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const Rubric* rubric = chapter->rubric(r);
+      std::vector<std::string> texts{chapter->name + " " + std::string(rubric->text.view())};
+      for (int32_t k = 0; k < rubric->subRubricCount(); ++k)
+        texts.push_back(texts.front() + " " + std::string(rubric->subRubric(k)->text.view()));
+      for (const std::string& t : texts) {
+        ++titles;
+        if (t.find(")<") != std::string::npos) ++glued;
+        EXPECT_FALSE(tagged(withoutTags(t))) << cp1251::toUtf8(withoutTags(t));
+      }
+    }
+  }
+  EXPECT_GE(glued, 22);
+  EXPECT_GT(titles, 10000);
+
+  // Marked, such a rubric is titled without its tag in the window and the reports.
+  const int32_t activity = 6;  // "ACTIVITY, desires (See Industrious)<I>fruitless"
+  ASSERT_TRUE(form->browser->showSymptom(0, activity, -1));
+  settle();
+  click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+  commands->showAnalysis();
+  AnalysisWindow* w = commands->analysisWindow();
+  ASSERT_EQ(w->analysis().lines.size(), 1u);
+  EXPECT_EQ(analysispaint::lineCaption(w->analysis().lines[0]), u("ПСИХИКА ACTIVITY, desires (See Industrious)fruitless"));
+  const std::string html = casereport::html(w->analysis(), w->heading());
+  EXPECT_NE(html.find("(See Industrious)fruitless"), std::string::npos);
+  EXPECT_EQ(html.find("&lt;I&gt;"), std::string::npos);
+  EXPECT_NE(casereport::csv(w->analysis()).find("(See Industrious)fruitless"), std::string::npos);
+}
+
+// The names under the bars as laid out: each written one whole (turned on
+// its side or level), inside the chart, and none over its neighbour.
+void expectNamesReadable(AnalysisWindow* w, bool everyName) {
+  const analysispaint::ChartLayout layout = w->chart()->currentLayout();
+  const QFontMetricsF fm(w->chart()->font());
+  const QRectF chart(w->chart()->rect());
+  ASSERT_EQ(layout.bars.size(), w->analysis().remedies.size());
+  if (everyName) EXPECT_EQ(layout.nameEvery, 1);
+  for (std::size_t i = 0; i < layout.bars.size(); i += static_cast<std::size_t>(layout.nameEvery)) {
+    const QRectF box = layout.bars[i].name;
+    const double length = fm.horizontalAdvance(analysispaint::text(w->analysis().remedies[i].name));
+    SCOPED_TRACE(w->analysis().remedies[i].name);
+    EXPECT_TRUE(chart.contains(box)) << box.top() << " " << box.bottom() << " in " << chart.height();
+    EXPECT_LE(length, (layout.verticalNames ? box.height() : box.width()) - 1);
+    if (layout.verticalNames) EXPECT_GE(layout.columns.slot * layout.nameEvery, fm.height());
+  }
+  EXPECT_GE(layout.plot.height(), 100);
+}
+
+// «Ранжирование …» shows whole in its label, wrapped if need be.
+void expectSummaryWhole(AnalysisWindow* w) {
+  const QLabel* label = w->summary();
+  const QFontMetrics fm(label->font());
+  const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+  EXPECT_LE(needed.width(), label->width());
+  EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+}
+
+TEST_F(AnalysisMainTest, FirstSizeShowsEveryBarNameWholeAndNarrowingKeepsThemApart) {
+  for (std::size_t k = 0; k < 10; ++k) markInBrowser(k);
+  commands->showAnalysis();
+  settle();
+  AnalysisWindow* w = commands->analysisWindow();
+  ASSERT_EQ(w->top(), 20);
+  ASSERT_EQ(w->analysis().remedies.size(), 20u);
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(w->geometry()));
+  expectNamesReadable(w, true);
+  expectSummaryWhole(w);
+  // The chart spans the window: its columns end at the chart's right edge.
+  const analysispaint::ChartLayout layout = w->chart()->currentLayout();
+  const int scrollBar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_GE(layout.columns.left + layout.columns.slot * 20, w->chart()->width() - 6 - scrollBar - 1);
+
+  // Narrowed by the user, or showing 50: names never run into each other,
+  // and the summary wraps rather than being cut.
+  w->resize(440, w->height());
+  settle();
+  expectNamesReadable(w, false);
+  expectSummaryWhole(w);
+  w->setTop(50);
+  settle();
+  expectNamesReadable(w, false);
+}
+
+// The case table's remedy columns are wide enough for their sums, and its
+// line titles widen when the user drags their column's edge.
+TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
+  // Eleven rubrics where the remedy most often of grade 3 or more has that
+  // grade: its gradient sum needs four digits.
+  Chapter* c = chapter(0);
+  std::map<int32_t, int> strong;
+  for (int32_t i = 0; i < c->rubricCount(); ++i)
+    for (int32_t e = 0; e < c->rubric(i)->remedies->entryCount(); ++e)
+      if (const RemedyEntry entry = c->rubric(i)->remedies->entry(e); entry.grade >= 3) ++strong[entry.remedy];
+  const int32_t remedy =
+      std::max_element(strong.begin(), strong.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  for (int32_t i = 0, marked = 0; i < c->rubricCount() && marked < 11; ++i) {
+    if (c->rubric(i)->reference || c->rubric(i)->remedies->gradeOf(remedy) < 3) continue;
+    ASSERT_TRUE(form->browser->showSymptom(0, i, -1));
+    settle();
+    click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+    ++marked;
+  }
+  form->caseEvents->setSortMode(2);
+  settle();
+  CaseTable* table = CaseTable::of(form.get());
+  ASSERT_NE(table, nullptr);
+  table->repaintCaseTable();
+  int32_t widest = 0;
+  for (int32_t p = 0; p < engine().caseRemedyCount(); ++p) widest = std::max(widest, engine().gradientSum(p));
+  ASSERT_GE(widest, 1000) << "a case whose gradient sums need four digits";
+  Canvas& canvas = table->caseRemedyHeads->canvas();
+  canvas.font = table->caseRemedyHeads->gridFont();
+  EXPECT_GE(table->caseRemedyHeads->colWidth(0), canvas.textWidth(std::to_string(widest)) + 2);
+  EXPECT_EQ(table->caseGrades->colWidth(0), table->caseRemedyHeads->colWidth(0));
+
+  DrawGrid* lines = table->caseLines;
+  const int before = lines->width(), markAndLetter = lines->colWidth(0) + lines->colWidth(1);
+  const Rect title = lines->cellRect(2, 0);
+  QWidget* view = lines->viewport();
+  const QPoint edge(title.right - 1, title.top + 2);
+  QTest::mouseMove(view, edge);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, edge);
+  for (int dx = 20; dx <= 120; dx += 20) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(dx, 0)), view->mapToGlobal(QPointF(edge + QPoint(dx, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, edge + QPoint(120, 0));
+  settle();
+  EXPECT_NEAR(lines->width(), before + 120, 2);
+  EXPECT_NEAR(lines->cellRect(2, 0).right, title.right + 120, 2);
+  EXPECT_EQ(lines->colWidth(0) + lines->colWidth(1), markAndLetter);  // the mark and letter columns stay
+}
+
 // Where the window goes beside the main window's frame on a screen.
 TEST(AnalysisPlacement, BesideTheOwnerOnTheSideWithRoom) {
   const QRect screen(0, 0, 1920, 1080);
@@ -397,6 +561,9 @@ TEST(AnalysisPlacement, BesideTheOwnerOnTheSideWithRoom) {
     EXPECT_EQ(place, c.expected);
     EXPECT_TRUE(c.screen.contains(place));
   }
+  // A window that must keep its width to show its chart covers part of the
+  // owner rather than being narrowed.
+  EXPECT_EQ(AnalysisWindow::besideFrame({581, 100, 757, 547}, frame, screen, frame.width()), QRect(1020, 100, 900, 640));
 }
 
 }  // namespace

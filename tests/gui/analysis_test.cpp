@@ -54,6 +54,30 @@ std::string run(const QString& program, const QStringList& args, QProcessEnviron
   return p.readAllStandardOutput().toStdString();
 }
 
+// How near to a page's edge anything is drawn on the pages of a PDF, in
+// millimetres (the least over all pages and sides); the pages are rendered
+// into `dir`.
+double nearestInkMm(const std::string& pdf, const std::string& dir) {
+  const int dpi = 40;
+  const QString prefix = QString::fromStdString((fs::path(dir) / "ink").string());
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                   QString::fromStdString(pdf), prefix});
+  double nearest = 1e9;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.path().filename().string().starts_with("ink")) continue;
+    const QImage page(QString::fromStdString(e.path().string()));
+    EXPECT_FALSE(page.isNull());
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixelColor(x, y).lightness() < 250) {
+          const int px = std::min({x, y, page.width() - 1 - x, page.height() - 1 - y});
+          nearest = std::min(nearest, px * 25.4 / dpi);
+        }
+    fs::remove(e.path());
+  }
+  return nearest;
+}
+
 std::string pdfText(const std::string& path) {
   return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(path), QStringLiteral("-")});
 }
@@ -344,6 +368,24 @@ TEST_F(AnalysisTest, PdfHoldsTheRankedTableAcrossPages) {
     EXPECT_NE(text.find("40. "), std::string::npos);  // the last line of the list
     expectRowsMatch(tableRows(text), a);
     EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 2);
+    // The key to the colours, and under the chart the grid of grades: the
+    // row of a line holds its grades of the first chart's remedies (25 of
+    // the 50, two charts on one scale).
+    EXPECT_NE(text.find("балл 4"), std::string::npos);
+    std::string collapsed;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+      std::istringstream words(l);
+      std::string joined;
+      for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
+      collapsed += joined + "\n";
+    }
+    for (std::size_t line : {std::size_t{0}, std::size_t{7}}) {
+      std::string row = std::to_string(line + 1);
+      for (std::size_t i = 0; i < 25; ++i)
+        if (const int g = a.remedies[i].grades[line]; g > 0) row += " " + std::to_string(g);
+      EXPECT_NE(collapsed.find("\n" + row + "\n"), std::string::npos) << row;
+    }
   }
 
   // The pages render, and the chart's bars are on them.
@@ -362,6 +404,7 @@ TEST_F(AnalysisTest, PdfHoldsTheRankedTableAcrossPages) {
   }
   EXPECT_GE(pages, 2);
   EXPECT_GT(coloured, 20);
+  EXPECT_GE(nearestInkMm(file("a0.pdf"), temp.path().toStdString()), 14.0);
 
   // A case without lines still gives a document.
   engine().clearLines();
@@ -383,6 +426,11 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
       {2, "r.rtf", casereport::rtf(a, heading)},
       {3, "r.html", casereport::html(a, heading)},
       {4, "r.csv", casereport::csv(a)},
+      // The extension the user typed wins over the chosen filter.
+      {1, "typed.rtf", casereport::rtf(a, heading)},
+      {2, "typed.HTML", casereport::html(a, heading)},
+      {3, "typed.csv", casereport::csv(a)},
+      {4, "typed.pdf", "%PDF-"},
   };
   for (const Case& c : cases) {
     dialogs::testing::setNextFileName(QString::fromStdString(file(c.name)), c.filter);
@@ -390,7 +438,7 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(dialogs::testing::messages().empty());
     const std::string bytes = textfile::readAll(file(c.name));
-    if (c.filter == 1) {
+    if (c.expected == "%PDF-") {
       EXPECT_TRUE(bytes.starts_with(c.expected));
     } else {
       EXPECT_EQ(bytes, c.expected);
@@ -413,7 +461,7 @@ TEST_F(AnalysisTest, SaveByFilterAndFailedSaveReplacesNothing) {
   // No temporary is left beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(temp.path().toStdString())) ++entries;
-  EXPECT_EQ(entries, 5);
+  EXPECT_EQ(entries, 9);
 
   // A directory that does not exist.
   EXPECT_NE(analysisreport::writePdf(a, heading, file("none/r.pdf")), "");
@@ -430,11 +478,15 @@ TEST_F(AnalysisTest, PrintsThroughThePrintDialog) {
     if (!dialog) return int(QDialog::Rejected);
     dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
     dialog->printer()->setOutputFileName(QString::fromStdString(path));
+    // A printer's own margins are often a few millimetres: the page still
+    // keeps 15 mm white on every side.
+    dialog->printer()->setPageMargins(QMarginsF(3.5, 3.5, 3.5, 3.5), QPageLayout::Millimeter);
     return int(QDialog::Accepted);
   });
   w.printAnalysis();
   EXPECT_TRUE(dialogs::testing::messages().empty());
   expectRowsMatch(tableRows(pdfText(path)), w.analysis());
+  EXPECT_GE(nearestInkMm(path, temp.path().toStdString()), 14.0);
 
   // Cancelled: nothing is printed.
   dialogs::testing::setNextDialogHandler([](QDialog&) { return int(QDialog::Rejected); });

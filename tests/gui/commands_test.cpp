@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSize>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +210,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
        {{"newCaseAction", "Новый", "Ctrl+N", ""},
         {"openCaseAction", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
         {"saveCaseAction", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
+        {"saveCaseAsAction", "Сохранить как…", "Ctrl+Shift+S", "Сохранить текущий случай в другой файл"},
         {"saveReportAction", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
         {"saveAnalysisAction", "Сохранить анализ…", "Ctrl+Shift+F2", "Сохранить анализ случая в PDF, RTF, HTML или CSV"},
         {"reportSeparator", "", "", ""},
@@ -234,7 +237,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"gibsonAction", "Соответствие по Гибсону", "Ctrl+Alt+G", ""}}},
       {"Вид",
        {{"largeToolBarAction", "Большие кнопки", "Alt+B", ""},
-        {"hintsAction", "Показывать подсказки", "", ""},
+        {"hintsAction", "Показывать подсказки", "Ctrl+Alt+H", ""},
         {"remediesAction", "Препараты", "Alt+P", ""},
         {"treeModeAction", "Дерево", "Alt+T", ""},
         {"fontSizesAction", "Размер шрифтов...", "", ""}}},
@@ -261,9 +264,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
       EXPECT_EQ(shown[i]->statusTip(), u(item.hint));
     }
   }
-  // The hints item shows the key of the method item beside its caption but
-  // does not hold it; the layout switch answers Ctrl+R out of any menu.
-  EXPECT_TRUE(commands->hintsAction->text().endsWith(QKeySequence(u("Ctrl+Alt+T")).toString(QKeySequence::NativeText)));
+  // The layout switch answers Ctrl+R out of any menu.
   EXPECT_TRUE(commands->hintsAction->isChecked());
   EXPECT_FALSE(commands->largeToolBarAction->isChecked());
   EXPECT_EQ(commands->layoutSwitchAction->shortcut(), QKeySequence(u("Ctrl+R")));
@@ -447,6 +448,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
        [](CommandsTest& t) {
          t.markMain("Боль");
          t.markArm("Боль");
+         seam::setNextAnswer(MsgAnswer::No);  // the lines are unsaved: it asks first
        },
        [](CommandsTest& t) {
          EXPECT_EQ(t.linesWithMark(1), 0);
@@ -460,6 +462,17 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
          EXPECT_EQ(t.form->methodTag, 64);
          EXPECT_TRUE(t.form->triadMethodAction->isChecked());
          EXPECT_TRUE(t.commands->hintsOn());
+       }},
+      {"hints", {"Ctrl+Alt+H"}, nothing,
+       [](CommandsTest& t) {
+         EXPECT_FALSE(t.commands->hintsOn());
+         EXPECT_EQ(t.form->methodTag, 32);
+       }},
+      {"save as", {"Ctrl+Shift+S"}, nothing,
+       [](CommandsTest&) {
+         ASSERT_EQ(seam::fileDialogs().size(), 1u);
+         EXPECT_TRUE(seam::lastDialog().save);
+         EXPECT_EQ(seam::lastDialog().title, u("Сохранить"));
        }},
       {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 128); }},
       {"cross", {"Ctrl+Alt+K", "crossSmallButton", "crossLargeButton"}, [](CommandsTest& t) { t.cross->hide(); },
@@ -532,20 +545,23 @@ TEST_F(CommandsTest, WebPageOpensTheProductAddress) {
 // ---------------------------------------------------------------------------
 // New, Open and Save
 
-TEST_F(CommandsTest, NewSavesAnUnsavedCaseFirstAndStopsWhenThatSaveDoesNotHappen) {
+TEST_F(CommandsTest, NewAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
   struct Case {
     const char* name;
     bool unsaved;
+    MsgAnswer answer;
     QString saveAs;  // the name the save dialog returns ("" cancels)
     bool goesOn;
   };
   const QString good = path("case.trv");
   const QString bad = path("no/such/case.trv");
   const Case cases[] = {
-      {"saved case: no dialog", false, {}, true},
-      {"unsaved, saved", true, good, true},
-      {"unsaved, dialog cancelled", true, {}, false},
-      {"unsaved, write failed", true, bad, false},
+      {"saved case: no question", false, MsgAnswer::No, {}, true},
+      {"cancel", true, MsgAnswer::Cancel, {}, false},
+      {"no: nothing saved", true, MsgAnswer::No, {}, true},
+      {"yes, saved", true, MsgAnswer::Yes, good, true},
+      {"yes, dialog cancelled", true, MsgAnswer::Yes, {}, false},
+      {"yes, write failed", true, MsgAnswer::Yes, bad, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -557,12 +573,14 @@ TEST_F(CommandsTest, NewSavesAnUnsavedCaseFirstAndStopsWhenThatSaveDoesNotHappen
     form->setWindowTitle(u("Прежний"));
     form->caseNameLabel->setText(u("Прежний"));
     seam::reset();
-    if (c.unsaved) seam::setNextFileName(c.saveAs);
+    seam::setNextAnswer(c.answer);
+    if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
 
     commands->newCaseAction->trigger();
 
-    EXPECT_EQ(seam::fileDialogs().size(), c.unsaved ? 1u : 0u);
-    EXPECT_TRUE(seam::messages().empty() || c.saveAs == bad) << "New asks nothing";
+    ASSERT_EQ(seam::messages().empty(), !c.unsaved);
+    if (c.unsaved) EXPECT_EQ(seam::messages().front().text, u("«Случай без имени»\nТекущий случай не сохранен. Сохранить в файл?"));
+    EXPECT_EQ(seam::fileDialogs().size(), c.answer == MsgAnswer::Yes ? 1u : 0u);
     EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
     EXPECT_EQ(linesWithMark(1), c.goesOn ? 0 : 1);
     EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "arm lines stay";
@@ -622,10 +640,10 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
       ASSERT_FALSE(seam::messages().empty());
       const seam::MessageRecord q = seam::messages().front();
       EXPECT_EQ(q.caption, u("Тарво"));
-      EXPECT_EQ(q.text, u("Текущий случай не сохранен. Сохранить в файл?"));
-      EXPECT_EQ(q.icon, dialogs::MsgIcon::Error);
+      EXPECT_EQ(q.text, u("«Случай без имени»\nТекущий случай не сохранен. Сохранить в файл?"));
+      EXPECT_EQ(q.icon, dialogs::MsgIcon::Question);
       EXPECT_EQ(q.buttons, dialogs::MsgButtons::YesNoCancel);
-      EXPECT_EQ(q.defaultButton, MsgAnswer::No);
+      EXPECT_EQ(q.defaultButton, MsgAnswer::Yes);
     } else {
       EXPECT_TRUE(seam::messages().empty());
     }
@@ -699,7 +717,7 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   for (const QString& name : {QString(), path("no/such/other.trv")}) {
     SCOPED_TRACE(name.toStdString());
     seam::setNextFileName(name);
-    form->saveCaseAction->trigger();
+    form->saveCaseAsAction->trigger();
     EXPECT_EQ(caseName(), path("case.trv"));
     EXPECT_EQ(form->windowTitle(), path("case.trv"));
   }
@@ -708,12 +726,23 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
 // ---------------------------------------------------------------------------
 // Report commands
 
-TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfOnlyWhileTheRemedyWindowShows) {
+TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfWithTheWindowShownOrClosed) {
   open();
-  // Hidden: no dialog, no message.
+  // Closed, without a current symptom: one line says why, and no dialog.
+  form->browser->currentRubric = nullptr;
+  form->browser->currentSubRubric = nullptr;
   commands->saveReportAction->trigger();
   EXPECT_TRUE(seam::fileDialogs().empty());
-  EXPECT_TRUE(seam::messages().empty());
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().text, u("Нечего сохранить: не выбран ни один симптом."));
+  // Closed, with one: the current symptom's remedies, and the window stays closed.
+  form->browser->currentRubric = rubric("Головокружение");
+  seam::setNextFileName(path("closed"), RemedyTextWindow::kTextReport);
+  commands->saveReportAction->trigger();
+  ASSERT_TRUE(fs::exists(dir / "closed.txt"));
+  EXPECT_NE(readFile(dir / "closed.txt").find("Bell, Acon"), std::string::npos);
+  EXPECT_FALSE(richOut->isVisible());
+  seam::reset();
 
   showRemedies("Боль");
   seam::setNextFileName(path("plain"), RemedyTextWindow::kTextReport);
@@ -739,7 +768,7 @@ TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfOnlyWhileTheRemedyWindowShows) {
   EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
 }
 
-TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowShows) {
+TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed) {
   const QString pdf = path("report.pdf");
   int asked = 0;
   commands::setPrinterChoice([&](QPrinter& printer, QWidget*) {
@@ -749,9 +778,41 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceOnlyWhileTheRemedyWindowSho
     return true;
   });
   open();
+  // Closed, without a current symptom: one line says why.
+  form->browser->currentRubric = nullptr;
+  form->browser->currentSubRubric = nullptr;
   commands->printAction->trigger();
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(fs::exists(dir / "report.pdf"));
+  EXPECT_EQ(seam::lastMessage().text, u("Нечего печатать: не выбран ни один симптом."));
+  // Closed, with one: its remedies are printed (Ctrl+P as well).
+  form->browser->currentRubric = rubric("Головокружение");
+  invoke(QStringLiteral("Ctrl+P"));
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(fs::exists(dir / "report.pdf"));
+  EXPECT_FALSE(richOut->isVisible());
+  EXPECT_NE(richOut->plainText().find("Bell, Acon"), std::string::npos);
+  fs::remove(dir / "report.pdf");
+  asked = 0;
+
+  // Ctrl+P in the cross workspace prints the symptom of the arm worked in.
+  cross->show();
+  cross->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(cross.get()));
+  ArmWindow* arm = cross->armByBit(ArmWindow::kMainSymptom);
+  cross->armArea->setActiveSubWindow(arm);
+  arm->rubricGrid->setFocus();
+  arm->pressCurrentRow(arm->rubricGrid, 1, 0, 1);
+  ASSERT_NE(arm->currentRubric, nullptr);
+  const std::string armSymptom = arm->currentRubric->text.str();
+  form->browser->currentRubric = rubric("Головокружение");
+  ASSERT_NE(armSymptom, form->browser->currentRubric->text.str());
+  QTest::keySequence(arm->rubricGrid, QKeySequence(u("Ctrl+P")));
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(richOut->plainText().find(armSymptom), std::string::npos);
+  fs::remove(dir / "report.pdf");
+  asked = 0;
+  activate();
 
   showRemedies("Боль");
   commands->printAction->trigger();
@@ -1022,6 +1083,133 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
 // before it replaces; the menu's keys work from the other windows; a printed
 // report is readable.
 
+TEST_F(CommandsTest, ClearAsksAboutUnsavedLinesOfItsWindowAndCancelKeepsThem) {
+  struct Case {
+    const char* name;
+    bool mainLine;  // a line of the main window besides the arm's
+    bool unsaved;
+    MsgAnswer answer;
+    QString saveAs;
+    bool asked;
+    bool cleared;
+  };
+  const QString good = path("case.trv");
+  const Case cases[] = {
+      {"saved: no question", true, false, MsgAnswer::Cancel, {}, false, true},
+      {"only arm lines: nothing of its own to lose", false, true, MsgAnswer::Cancel, {}, false, true},
+      {"cancel", true, true, MsgAnswer::Cancel, {}, true, false},
+      {"enter: yes, the save dialog cancelled", true, true, MsgAnswer::Yes, {}, true, false},
+      {"yes, saved", true, true, MsgAnswer::Yes, good, true, true},
+      {"no", true, true, MsgAnswer::No, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "case.trv");
+    open();
+    if (c.mainLine) markMain("Боль");
+    markArm("Головокружение");
+    form->caseEvents->setSaved(!c.unsaved);
+    seam::reset();
+    seam::setNextAnswer(c.answer);
+    if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
+
+    invoke(QStringLiteral("Ctrl+W"));
+
+    EXPECT_EQ(seam::messages().size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(linesWithMark(1), c.cleared ? 0 : 1);
+    EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "arm lines stay";
+    EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
+  }
+}
+
+TEST_F(CommandsTest, SaveWritesACaseToItsOwnFileAndSaveAsAsks) {
+  writeFile(dir / "in.trv", caseBytes({{1, 0, 1, 0, 1}}));
+  open();
+  // A case without a file: Ctrl+S asks for a name.
+  markMain("Боль");
+  seam::setNextFileName(path("first.trv"));
+  invoke(QStringLiteral("Ctrl+S"));
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  ASSERT_TRUE(fs::exists(dir / "first.trv"));
+
+  // An opened case: Ctrl+S and the save buttons write its file, no dialog.
+  seam::setNextFileName(path("in.trv"));
+  commands->openCaseAction->trigger();
+  for (const char* way : {"Ctrl+S", "saveSmallButton", "saveLargeButton"}) {
+    SCOPED_TRACE(way);
+    fs::remove(dir / "in.trv");
+    seam::reset();
+    markMain("Боль");
+    invoke(QString::fromLatin1(way));
+    EXPECT_TRUE(seam::fileDialogs().empty());
+    EXPECT_TRUE(seam::messages().empty());
+    ASSERT_TRUE(fs::exists(dir / "in.trv"));
+    EXPECT_TRUE(form->caseSaved());
+    EXPECT_EQ(caseName(), path("in.trv"));
+    markMain("Боль");  // off again for the next way
+  }
+
+  // The exit's Yes saves there too; the question names the file.
+  markMain("Боль");
+  fs::remove(dir / "in.trv");
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::Yes);
+  form->exitAction->trigger();
+  EXPECT_EQ(seam::lastMessage().text, u("«in.trv»\nСохранить данный случай в файл"));
+  EXPECT_TRUE(seam::fileDialogs().empty());
+  EXPECT_TRUE(fs::exists(dir / "in.trv"));
+  EXPECT_TRUE(form->terminateRequested);
+
+  // "Сохранить как…" asks, offering the case's file, and the case takes the new name.
+  form->terminateRequested = false;
+  seam::reset();
+  seam::setNextFileName(path("copy.trv"));
+  invoke(QStringLiteral("Ctrl+Shift+S"));
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  EXPECT_EQ(seam::lastDialog().fileName, path("in.trv"));
+  EXPECT_TRUE(fs::exists(dir / "copy.trv"));
+  EXPECT_EQ(caseName(), path("copy.trv"));
+  // A file that cannot be written any more: Ctrl+S says why and the case stays unsaved.
+  fs::create_directory(dir / "gone");
+  seam::setNextFileName(path("gone/case.trv"));
+  invoke(QStringLiteral("Ctrl+Shift+S"));
+  ASSERT_EQ(caseName(), path("gone/case.trv"));
+  fs::remove_all(dir / "gone");
+  markMain("Головокружение");
+  seam::reset();
+  invoke(QStringLiteral("Ctrl+S"));
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
+  EXPECT_FALSE(form->caseSaved());
+}
+
+TEST_F(CommandsTest, QuestionsAndDialogsAreAboveTheRemedyWindow) {
+  open();
+  showRemedies("Боль");
+  ASSERT_TRUE(richOut->isVisible());
+  QWindow* handle = richOut->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(handle->flags() & Qt::WindowStaysOnTopHint) << "it stays on top of the program's windows";
+
+  markMain("Боль");
+  seam::setNextAnswer(MsgAnswer::Cancel);
+  form->exitAction->trigger();
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(seam::lastMessage().windowsAbove, 0) << "the question is not covered";
+  seam::setNextFileName(QString());
+  commands->saveReportAction->trigger();
+  ASSERT_EQ(seam::fileDialogs().size(), 1u);
+  EXPECT_EQ(seam::lastDialog().windowsAbove, 0) << "its own save dialog is not covered";
+  int above = -1;
+  seam::setNextDialogHandler([&](QDialog&) {
+    above = handle->flags() & Qt::WindowStaysOnTopHint ? 1 : 0;
+    return int(QDialog::Rejected);
+  });
+  commands->fontSizesAction->trigger();
+  EXPECT_EQ(above, 0) << "nor any other dialog";
+  EXPECT_TRUE(handle->flags() & Qt::WindowStaysOnTopHint) << "on top again afterwards";
+}
+
 TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   open();
   markMain("Боль");
@@ -1051,7 +1239,7 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
 
   // The case dialog still offers the case, and saving it leaves the report be.
   seam::setNextFileName(QString());
-  form->saveCaseAction->trigger();
+  form->saveCaseAsAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("Мой случай 1.trv"));
   EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
   EXPECT_EQ(readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))), caseFile);
@@ -1062,7 +1250,7 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   seam::setNextFileName(path("other.trv"));
   commands->openCaseAction->trigger();
   seam::setNextFileName(QString());
-  form->saveCaseAction->trigger();
+  form->saveCaseAsAction->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("other.trv"));
 }
 
@@ -1088,13 +1276,13 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     seam::setNextAnswer(MsgAnswer::Cancel);
     invoke(QStringLiteral("Alt+X"));
     ASSERT_EQ(seam::messages().size(), 1u);
-    EXPECT_EQ(seam::lastMessage().text, u("Сохранить данный случай в файл"));
+    EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\nСохранить данный случай в файл")));
     EXPECT_FALSE(form->terminateRequested);
 
     seam::setNextAnswer(MsgAnswer::Cancel);
     commands->openCaseAction->trigger();
     ASSERT_EQ(seam::messages().size(), 2u);
-    EXPECT_EQ(seam::lastMessage().text, u("Текущий случай не сохранен. Сохранить в файл?"));
+    EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\nТекущий случай не сохранен. Сохранить в файл?")));
   }
 }
 

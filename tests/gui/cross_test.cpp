@@ -247,7 +247,10 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
   EXPECT_EQ(workspace->armByBit(1), nullptr);
   EXPECT_EQ(workspace->activeArm(), arm(kMain));
   EXPECT_TRUE(workspace->showAll);
-  EXPECT_EQ(workspace->activeArmBit, 0);
+  // The workspace has had the keyboard: the main-symptom arm's rubric grid
+  // took it, which selects that arm's current row.
+  EXPECT_EQ(QApplication::focusWidget(), arm(kMain)->rubricGrid);
+  EXPECT_EQ(workspace->activeArmBit, kMain);
 
   struct Button {
     const char* name;
@@ -373,7 +376,7 @@ TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
   click(arm(kMain)->rubricGrid, 0, 0);
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
   workspace->exitButton->click();
-  EXPECT_EQ(dialogs::testing::lastMessage().text, QStringLiteral("Сохранить данный случай в файл"));
+  EXPECT_TRUE(dialogs::testing::lastMessage().text.endsWith(QStringLiteral("\nСохранить данный случай в файл")));
   EXPECT_EQ(engine->lineCount(), 1);
 }
 
@@ -650,10 +653,23 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   click(arm(kConc)->rubricGrid, 0, 0);
   ASSERT_EQ(engine->lineCount(), 4);
 
+  // The lines are unsaved: the button asks first, and Cancel keeps them.
+  dialogs::testing::reset();
+  dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
+  workspace->clearButton->click();
+  EXPECT_EQ(engine->lineCount(), 4);
+  ASSERT_EQ(dialogs::testing::messages().size(), 1u);
+  EXPECT_TRUE(dialogs::testing::lastMessage().text.endsWith(QStringLiteral("Текущий случай не сохранен. Сохранить в файл?")));
+
+  dialogs::testing::setNextAnswer(dialogs::MsgAnswer::No);
   workspace->clearButton->click();
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("БОЛЬ")}}));
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(forehead->marks, 0);
+
+  // With no arm line left, nothing is asked.
+  workspace->clearButton->click();
+  EXPECT_EQ(dialogs::testing::messages().size(), 2u);
 }
 
 TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
@@ -815,7 +831,7 @@ TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
   workspace->attachCase(links);
   workspace->remediesButton->click();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->plainText().empty()) << "no arm pressed yet";
+  EXPECT_NE(window->plainText().find(cp("БОЛЬ")), std::string::npos) << "the main-symptom arm has the keyboard";
   click(arm(kLoc)->rubricGrid, 1, 1);
   EXPECT_NE(window->plainText().find(cp("ЗАТЫЛОК")), std::string::npos);
   click(arm(kMain)->rubricGrid, 1, 0);

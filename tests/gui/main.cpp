@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/dialogs.h"
 
@@ -14,7 +17,13 @@ int main(int argc, char** argv) {
   // folder.
   QTemporaryDir stateHome;
   if (stateHome.isValid()) qputenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit());
-  QApplication app(argc, argv);
+  QApplication app(argc, argv);  // takes the C locale from the environment, as the program does
+  // Asked to run on a desktop with a decimal comma, make sure it is one.
+  if (!qEnvironmentVariableIsEmpty("TARVO_LOCALE_FROM_ENVIRONMENT") &&
+      std::string_view(std::localeconv()->decimal_point) != ",") {
+    std::fprintf(stderr, "the locale of the environment has no decimal comma\n");
+    return 1;
+  }
   QApplication::setStyle(QStringLiteral("Fusion"));
   dialogs::testing::setTestMode(true);
   ::testing::InitGoogleTest(&argc, argv);

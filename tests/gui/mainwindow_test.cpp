@@ -995,11 +995,12 @@ TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
     if (c.asked) {
       const seam::MessageRecord& q = asked.front();
       EXPECT_EQ(q.caption, QStringLiteral("Тарво"));
-      EXPECT_EQ(q.text, c.via == Via::Command ? QStringLiteral("Сохранить данный случай в файл")
-                                              : QStringLiteral("Сохранить данный случай в файл?"));
-      EXPECT_EQ(q.icon, dialogs::MsgIcon::Error);
+      EXPECT_EQ(q.text, QStringLiteral("«Случай без имени»\n") +
+                            (c.via == Via::Command ? QStringLiteral("Сохранить данный случай в файл")
+                                                   : QStringLiteral("Сохранить данный случай в файл?")));
+      EXPECT_EQ(q.icon, dialogs::MsgIcon::Question);
       EXPECT_EQ(q.buttons, dialogs::MsgButtons::YesNoCancel);
-      EXPECT_EQ(q.defaultButton, MsgAnswer::No);
+      EXPECT_EQ(q.defaultButton, MsgAnswer::Yes);
     }
     if (c.answer == MsgAnswer::Yes) {
       const seam::FileDialogRecord d = seam::lastDialog();

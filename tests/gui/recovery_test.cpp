@@ -198,7 +198,7 @@ TEST_F(RecoveryTest, ACaseNamedOnTheCommandLineDoesNotReplaceARestoredCaseUnaske
   openStartCase(form.get(), arguments);
 
   ASSERT_EQ(seam::messages().size(), 1u);
-  EXPECT_EQ(seam::lastMessage().text, u("Текущий случай не сохранен. Сохранить в файл?"));
+  EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\nТекущий случай не сохранен. Сохранить в файл?")));
   EXPECT_EQ(lineTitles(), titles) << "Cancel keeps the restored case";
 
   seam::setNextAnswer(MsgAnswer::No);
@@ -226,8 +226,10 @@ TEST_F(RecoveryTest, TheCopyFollowsEachChangeAndGoesWithASaveANewAnEmptyCaseAndA
   mark("Сыпь", 1);
   ASSERT_TRUE(fs::exists(copy()));
   EXPECT_EQ(readFile(state() / "recovery.name"), toNativePath(path("case.trv"))) << "the copy knows its file";
-  seam::setNextFileName(path("case2.trv"));  // New saves the unsaved case first
+  seam::setNextAnswer(MsgAnswer::Yes);  // New asks; Yes saves the case to its own file
+  const std::size_t dialogsBefore = seam::fileDialogs().size();
   commands->newCase();
+  EXPECT_EQ(seam::fileDialogs().size(), dialogsBefore) << "no dialog: the case has its file";
   EXPECT_FALSE(fs::exists(copy())) << "a New";
 
   mark("Боль");

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <algorithm>
@@ -143,6 +144,11 @@ void ArmWindow::buildWindow() {
                      static_cast<QWidget*>(subRubricSearchNext)})
     w->setEnabled(false);
 
+  // An arm cannot be closed: its window menu's Close takes no key, so that
+  // Ctrl+W and Ctrl+F4 stay the program's commands in the workspace.
+  if (QMenu* menu = systemMenu())
+    for (QAction* action : menu->actions()) action->setShortcuts({});
+
   resize(464, 286);
 }
 
@@ -157,7 +163,7 @@ int32_t ArmWindow::rubricListCount() const {
     if (!list) return 0;
     return all ? list->generalModalityCount : list->markedGeneralModalityCount();
   }
-  return all ? currentChapter->viewCount(armBit) : currentChapter->markedViewCount(armBit);
+  return all ? currentChapter->viewCount(ViewSelector(armBit)) : currentChapter->markedViewCount(ViewSelector(armBit));
 }
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
@@ -169,19 +175,20 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
     if (!all) return list->markedGeneralModality(position);
     return position < list->generalModalityCount ? list->generalModalities[position] : nullptr;
   }
-  return all ? currentChapter->viewEntry(position, armBit) : currentChapter->markedViewRubric(position, armBit);
+  return all ? currentChapter->viewEntry(position, ViewSelector(armBit))
+             : currentChapter->markedViewRubric(position, ViewSelector(armBit));
 }
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {
   if (!rubric) return 0;
   if (!workspace_->showAll) return rubric->markedSubRubricCount(armBit);
-  return armBit == kModality ? rubric->viewCount(kModality) : rubric->subRubricCount();
+  return armBit == kModality ? rubric->viewCount(kViewModality) : rubric->subRubricCount();
 }
 
 SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
   if (!workspace_->showAll) return rubric->markedSubRubric(position, armBit);
-  return armBit == kModality ? rubric->viewEntry(position, kModality) : rubric->subRubric(position);
+  return armBit == kModality ? rubric->viewEntry(position, kViewModality) : rubric->subRubric(position);
 }
 
 int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric); }

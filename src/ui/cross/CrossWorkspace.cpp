@@ -146,7 +146,7 @@ void CrossWorkspace::buildWindow() {
     markToggleButton->setChecked(!down);
     toggleCurrentMark();
   });
-  connect(clearButton, &QToolButton::clicked, this, [this] { clearArmLines(); });
+  connect(clearButton, &QToolButton::clicked, this, [this] { clearCross(); });
   connect(showMarkedButton, &QToolButton::clicked, this, [this] { toggleShowOnlyMarked(); });
   connect(remediesButton, &QToolButton::clicked, this, [this] { toggleRemedyText(); });
   connect(resultButton, &QToolButton::clicked, this, [this] { showCrossResult(); });
@@ -157,7 +157,7 @@ void CrossWorkspace::buildWindow() {
   connect(exitButton, &QToolButton::clicked, this, [this] { exitFromCross(); });
   connect(arrangeCommand, &QPushButton::clicked, this, [this] { arrangeArms(); });
   connect(chaptersCommand, &QPushButton::clicked, this, [this] { showChapters(); });
-  connect(clearCommand, &QPushButton::clicked, this, [this] { clearArmLines(); });
+  connect(clearCommand, &QPushButton::clicked, this, [this] { clearCross(); });
   connect(resultCommand, &QPushButton::clicked, this, [this] { showCrossResult(); });
   connect(showMarkedCommand, &QPushButton::clicked, this, [this] { toggleShowOnlyMarked(); });
 
@@ -217,6 +217,28 @@ void CrossWorkspace::createArms() {
     if (chapter_) last->loadChapter(chapter_);
   }
   armArea->setActiveSubWindow(last);
+  workArm_ = last;
+  if (isActiveWindow()) takeKeyboard();
+}
+
+void CrossWorkspace::takeKeyboard() {
+  if (!workArm_) return;
+  if (activeArm() != workArm_) armArea->setActiveSubWindow(workArm_);
+  if (!keyboardGiven_) {
+    keyboardGiven_ = true;
+    workArm_->rubricGrid->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
+void CrossWorkspace::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  // The frame picks an arm of its own when the window gets the keyboard;
+  // the arm the user left is the one that goes on.
+  if (isActiveWindow())
+    takeKeyboard();
+  else if (ArmWindow* arm = activeArm())
+    workArm_ = arm;
 }
 
 QList<ArmWindow*> CrossWorkspace::arms() const {
@@ -314,6 +336,12 @@ void CrossWorkspace::showChapters() { emit chaptersRequested(); }
 
 void CrossWorkspace::clearArmLines() {
   if (links_.events) links_.events->clearLines(ArmWindow::kMainSymptom | ArmWindow::kConcomitant | ArmWindow::kLocation | ArmWindow::kModality);
+}
+
+void CrossWorkspace::clearCross() {
+  constexpr int32_t kArms = ArmWindow::kMainSymptom | ArmWindow::kConcomitant | ArmWindow::kLocation | ArmWindow::kModality;
+  if (links_.mayLoseLines && !links_.mayLoseLines(kArms)) return;
+  clearArmLines();
 }
 
 void CrossWorkspace::showCrossResult() {
@@ -419,16 +447,17 @@ void CrossWorkspace::repaintArms() {
   for (ArmWindow* arm : arms()) arm->repaintGrids();
 }
 
+const RemedyList* CrossWorkspace::currentRemedyList() const {
+  const ArmWindow* arm = armByBit(activeArmBit);
+  if (!arm) return nullptr;
+  if (arm->currentSubRubric) return arm->currentSubRubric->remedies.get();
+  return arm->currentRubric ? arm->currentRubric->remedies.get() : nullptr;
+}
+
 void CrossWorkspace::refreshRemedyText() {
   RemedyTextWindow* window = links_.remedyText;
   if (!window || !window->isVisible()) return;
-  const ArmWindow* arm = armByBit(activeArmBit);
-  if (!arm) return;
-  const RemedyList* list = nullptr;
-  if (arm->currentSubRubric)
-    list = arm->currentSubRubric->remedies.get();
-  else if (arm->currentRubric)
-    list = arm->currentRubric->remedies.get();
+  const RemedyList* list = currentRemedyList();
   if (!list) return;
   window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <functional>
 #include <QWidget>
 #include <cstdint>
 
@@ -16,6 +18,7 @@ class CaseEvents;
 class Chapter;
 class CrossResultWindow;
 class ImageList;
+class RemedyList;
 class RemedyTextWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -68,6 +71,9 @@ class CrossWorkspace : public QWidget {
     const ImageList* markImages = nullptr;  // image 1: the red tick of the mark columns
     CrossResultWindow* crossResult = nullptr;
     RemedyTextWindow* remedyText = nullptr;
+    // Asked before the arms' lines go ("Очистка"): whether lines of these
+    // bits may be lost. Without it they go at once.
+    std::function<bool(int32_t bits)> mayLoseLines;
   };
   void attachCase(const CaseLinks& links);
   const CaseLinks& caseLinks() const { return links_; }
@@ -95,6 +101,8 @@ class CrossWorkspace : public QWidget {
   void showChapters();
   // Deletes every case line of the arms; the main window's marks stay.
   void clearArmLines();
+  // "Очистка": the same after the question about unsaved lines.
+  void clearCross();
   // Computes the cross result and shows it; nothing with an empty case.
   void showCrossResult();
   // Flips showAll and the caption of showMarkedCommand, and repaints the arms.
@@ -134,6 +142,8 @@ class CrossWorkspace : public QWidget {
   // When the remedy text window is shown: the remedies of the current
   // symptom of the arm pressed last.
   void refreshRemedyText();
+  // The remedy list of the current symptom of the arm pressed last, or null.
+  const RemedyList* currentRemedyList() const;
 
   // Places the workspace behind a window that would otherwise cover it
   // whole: above and left of it, so that its caption and tool bar show.
@@ -149,6 +159,7 @@ class CrossWorkspace : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -156,6 +167,13 @@ class CrossWorkspace : public QWidget {
   // A button of the tool strip at `left`, with the picture of that name (none
   // when empty).
   QToolButton* toolButton(const char* name, int left, const QString& hint, const QString& picture);
+
+  // The arm the keyboard works in: the main-symptom arm until the user moves
+  // to another; it is the active arm again whenever the workspace gets the
+  // keyboard, its rubric grid focused the first time.
+  QPointer<ArmWindow> workArm_;
+  bool keyboardGiven_ = false;
+  void takeKeyboard();
 
   bool showHint_ = true;
   Chapter* chapter_ = nullptr;  // the chapter every arm shows

@@ -1,0 +1,69 @@
+// A chapter: its rubrics, the filtered views over them and, shared with the
+// continuation chapters of its group, the group's location list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/rubric.h"
+#include "model/selectors.h"
+
+class ChapterList;
+class RecordStream;
+
+class Chapter {
+ public:
+  explicit Chapter(ChapterList* owner = nullptr);
+  ~Chapter();
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;
+
+  ChapterList* owner = nullptr;
+  std::string name;
+  uint8_t continuation = 0;
+
+  int32_t rubricCount() const { return static_cast<int32_t>(rubrics_.size()); }
+  Rubric* rubric(int32_t position) const;
+  int32_t indexOfRubric(const Rubric* rubric) const;
+  Rubric* newRubric();
+  Rubric* addRubric(Rubric* rubric);  // takes ownership; null: as newRubric
+  void clearRubrics();
+
+  // Views over the rubrics by selector; selector 8 is the chapter group's
+  // location list, shared with the group's continuation chapters.
+  int32_t viewCount(ViewSelector selector) const;
+  Rubric* viewEntry(int32_t position, ViewSelector selector) const;
+  int32_t markedViewCount(ViewSelector selector) const;
+  Rubric* markedViewRubric(int32_t n, ViewSelector selector) const;
+  void buildViews();
+  int32_t groupHeadIndex() const;
+  // position + 1 when the chapter there is a continuation, else -1.
+  int32_t nextContinuation(int32_t position) const;
+  int32_t locationGroupCount() const { return locationCount_; }
+
+  void loadFromStream(RecordStream* stream);
+  void saveToStream(RecordStream* stream) const;
+
+ private:
+  std::vector<std::unique_ptr<Rubric>> rubrics_;
+  friend class ChapterList;
+  void freeViews();
+  // The views of selectors 1, 2, 4, 16, 32, 64, 128 in one block: 8 offsets
+  // (each view's start, then the end), then the positions of each view in
+  // turn. Null when the chapter has no rubrics.
+  int32_t* views_ = nullptr;
+  bool viewsInArena_ = false;
+  // The group's location list, built by the head chapter and shared by its
+  // continuation chapters. A list built during a load or an import lies in
+  // the arena; one built outside is held by locationOwner_, so that the
+  // continuation chapters keep it after the head lets it go.
+  Rubric* const* locationGroup_ = nullptr;
+  int32_t locationCount_ = 0;
+  std::shared_ptr<Rubric*[]> locationOwner_;
+  // Where the list that holds this chapter put it; a hint that indexOfChapter
+  // checks before it searches.
+  int32_t listPosition_ = -1;
+};
