@@ -146,6 +146,15 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   EXPECT_TRUE(form->caseEvents->saved());
   EXPECT_EQ(w->store()->consultation(consultation)->lines.size(), 3u);
 
+  // «Сохранить как…» makes the case a file's again.
+  seam::setNextFileName(QString::fromStdString((dir / "as-file.trv").string()));
+  ASSERT_TRUE(form->saveCaseAs());
+  EXPECT_FALSE(form->consultationLink);
+  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("as-file.trv")));
+  w->openCaseAction->trigger();
+  settle();
+  ASSERT_TRUE(form->consultationLink);
+
   // Exported as HTML and as PDF.
   seam::setNextFileName(QString::fromStdString((dir / "out.html").string()));
   w->exportAction->trigger();
