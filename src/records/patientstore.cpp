@@ -557,6 +557,29 @@ std::vector<PatientRow> PatientStore::binnedPatients() const {
   return readRows(s, *this);
 }
 
+std::vector<PatientStore::BinEntry> PatientStore::bin() const {
+  Statement s(db_,
+              "SELECT 1, id, surname, name, patronymic, '', deleted FROM patients WHERE deleted IS NOT NULL"
+              " UNION ALL SELECT 0, c.id, p.surname, p.name, p.patronymic, c.visited, c.deleted"
+              " FROM consultations c JOIN patients p ON p.id = c.patient"
+              " WHERE c.deleted IS NOT NULL AND p.deleted IS NULL ORDER BY 7 DESC");
+  std::vector<BinEntry> out;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    BinEntry e;
+    e.patient = s.integer(0) != 0;
+    e.id = s.integer(1);
+    e.title = s.text(2);
+    for (int column : {3, 4})
+      if (!s.text(column).empty()) e.title += " " + s.text(column);
+    if (!e.patient) e.title += ", " + s.text(5);
+    e.deleted = s.text(6);
+    out.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) fail(rc, "Картотека не читается");
+  return out;
+}
+
 void PatientStore::deletePatient(int64_t id) {
   Transaction t(*this);
   Statement s(db_, "UPDATE patients SET deleted = ? WHERE id = ? AND deleted IS NULL");

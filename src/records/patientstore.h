@@ -157,6 +157,15 @@ class PatientStore {
   void deleteConsultation(int64_t id);
   void restoreConsultation(int64_t id);
   std::vector<PatientRow> binnedPatients() const;
+  // Everything in the bin, last deleted first: patients, and consultations
+  // of patients not in the bin themselves.
+  struct BinEntry {
+    bool patient = false;
+    int64_t id = 0;
+    std::string title;    // "Surname Name Patronymic", or that and the visit's date
+    std::string deleted;  // when it went to the bin
+  };
+  std::vector<BinEntry> bin() const;
 
   // A number that changes whenever this or another program has changed the
   // file since it was last asked, so that a list knows when to refresh.

@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -232,6 +234,8 @@ void PatientsWindow::build() {
       QStringLiteral("Переложить карточку пациента со всеми консультациями в корзину"), [this] { deletePatient(); });
   act(tools, undoDeleteAction, "undoDeleteAction", QStringLiteral("Отменить удаление"),
       QStringLiteral("Вернуть последнее удалённое в этом окне"), [this] { undoDelete(); });
+  act(tools, binAction, "binAction", QStringLiteral("Корзина…"),
+      QStringLiteral("Удалённые за последние 30 дней карточки и консультации"), [this] { showBin(); });
   tools->addSeparator();
   act(tools, importAction, "importAction", QStringLiteral("Импорт случаев…"),
       QStringLiteral("Добавить файлы случаев (.trv) пациенту как консультации"), [this] { importCases(); });
@@ -811,6 +815,58 @@ void PatientsWindow::undoDelete() {
     selectConsultation(last.id);
   }
   showStatus(QStringLiteral("Удаление отменено."));
+}
+
+void PatientsWindow::showBin() {
+  if (!ensureStore() || !mayLeave()) return;
+  QDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("binDialog"));
+  dialog.setWindowTitle(QStringLiteral("Корзина картотеки"));
+  auto* box = new QVBoxLayout(&dialog);
+  box->addWidget(new QLabel(QStringLiteral("Удалённое хранится %1 дней, затем стирается.").arg(records::kBinDays),
+                            &dialog));
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("binList"));
+  box->addWidget(list, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* restore = new QPushButton(QStringLiteral("Вернуть"), &dialog);
+  restore->setObjectName(QStringLiteral("binRestoreButton"));
+  auto* close = new QPushButton(QStringLiteral("Закрыть"), &dialog);
+  buttons->addStretch(1);
+  buttons->addWidget(restore);
+  buttons->addWidget(close);
+  box->addLayout(buttons);
+  std::vector<records::PatientStore::BinEntry> entries;
+  const auto fill = [&] {
+    list->clear();
+    entries = store_->bin();
+    for (const auto& e : entries)
+      list->addItem((e.patient ? QStringLiteral("Пациент: ") : QStringLiteral("Консультация: ")) + q(e.title) +
+                    QStringLiteral(" — удалено ") + q(e.deleted));
+    restore->setEnabled(!entries.empty());
+    if (!entries.empty()) list->setCurrentRow(0);
+  };
+  connect(restore, &QPushButton::clicked, &dialog, [&] {
+    const int row = list->currentRow();
+    if (row < 0 || row >= static_cast<int>(entries.size())) return;
+    const auto& e = entries[static_cast<std::size_t>(row)];
+    try {
+      if (e.patient)
+        store_->restorePatient(e.id);
+      else
+        store_->restoreConsultation(e.id);
+    } catch (const records::RecordsError& error) {
+      dialogs::messageBox(&dialog, kCaption, message(error), dialogs::MsgIcon::Error);
+      return;
+    }
+    fill();
+  });
+  connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  fill();
+  dialog.resize(520, 360);
+  dialogs::execDialog(dialog);
+  refresh();
+  showConsultations();
 }
 
 void PatientsWindow::linkCase(const records::Patient& patient, const records::Consultation& c) {

@@ -62,6 +62,8 @@ class PatientsWindow : public QWidget {
   void newPatient();
   void deletePatient();
   void undoDelete();
+  // The bin: what was deleted in the last 30 days, any of it restorable.
+  void showBin();
   void newConsultationFromCase();
   void openConsultationCase();
   void followUp();
@@ -108,6 +110,7 @@ class PatientsWindow : public QWidget {
   QAction* newPatientAction = nullptr;
   QAction* deletePatientAction = nullptr;
   QAction* undoDeleteAction = nullptr;
+  QAction* binAction = nullptr;
   QAction* newConsultationAction = nullptr;
   QAction* openCaseAction = nullptr;
   QAction* followUpAction = nullptr;

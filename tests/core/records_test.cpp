@@ -302,8 +302,16 @@ TEST(Records, DeletedGoesToTheBinAndComesBack) {
   EXPECT_TRUE(store->consultations(b).empty());
   EXPECT_TRUE(store->search("насморк").empty());
   EXPECT_EQ(store->search("белов")[0].lastVisit, "");
+  {
+    const auto bin = store->bin();
+    ASSERT_EQ(bin.size(), 1u);
+    EXPECT_FALSE(bin[0].patient);
+    EXPECT_EQ(bin[0].id, cb);
+    EXPECT_EQ(bin[0].title, "Белов, 2026-01-02 00:00");
+  }
   store->restoreConsultation(cb);
   EXPECT_EQ(store->consultations(b).size(), 1u);
+  EXPECT_TRUE(store->bin().empty());
   // After 30 days in the bin they are gone for good, with the consultations.
   store->deletePatient(a);
   store->deleteConsultation(cb);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +175,19 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   w->deleteConsultationAction->trigger();
   EXPECT_EQ(w->consultationList->rowCount(), 1);
   w->undoDeleteAction->trigger();
+  EXPECT_EQ(w->consultationList->rowCount(), 2);
+  // Or from the bin, after the window's own undo is gone.
+  seam::setNextAnswer(MsgAnswer::Yes);
+  w->deleteConsultationAction->trigger();
+  EXPECT_EQ(w->consultationList->rowCount(), 1);
+  seam::setNextDialogHandler([](QDialog& bin) {
+    auto* list = bin.findChild<QListWidget*>(QStringLiteral("binList"));
+    EXPECT_EQ(list ? list->count() : 0, 1);
+    if (auto* restore = bin.findChild<QPushButton*>(QStringLiteral("binRestoreButton"))) restore->click();
+    EXPECT_EQ(list ? list->count() : 1, 0);
+    return int(QDialog::Rejected);
+  });
+  w->binAction->trigger();
   EXPECT_EQ(w->consultationList->rowCount(), 2);
 
   // Case files imported: the good one as a consultation, the bad one named.
