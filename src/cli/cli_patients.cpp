@@ -9,11 +9,8 @@
 //   patients FILE backup OUT
 //
 // FILE is created when missing. Output UTF-8, LF line ends.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -175,30 +172,13 @@ int addCase(records::PatientStore& store, const Args& args) {
   return 0;
 }
 
-// The HTML-to-PDF writer of the PDF module (see cli_report.cpp for where it
-// is looked for); null when this build has none.
+// The HTML-to-PDF writer of the PDF module; null when this build has none.
 using PdfHtmlWriter = std::string (*)(const std::string& utf8Html, const std::string& path);
 
 PdfHtmlWriter openHtmlPdfWriter() {
-#ifdef TARVO_PDF_MODULE
-  std::vector<std::filesystem::path> dirs;
-  std::error_code failed;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (!failed) {
-    dirs.push_back(exe.parent_path());
-    dirs.push_back((exe.parent_path() / TARVO_PDF_MODULE_RELATIVE_DIR).lexically_normal());
-  }
-  dirs.emplace_back(TARVO_PDF_MODULE_DIR);
-  for (const std::filesystem::path& dir : dirs) {
-    void* module = dlopen((dir / TARVO_PDF_MODULE).string().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) continue;
-    using Entry = PdfHtmlWriter (*)();
-    if (auto entry = reinterpret_cast<Entry>(dlsym(module, "tarvo_pdf_html_writer")))
-      if (PdfHtmlWriter writer = entry()) return writer;
-    dlclose(module);
-  }
-#endif
-  return nullptr;
+  using Entry = PdfHtmlWriter (*)();
+  auto entry = reinterpret_cast<Entry>(pdfModuleEntry("tarvo_pdf_html_writer"));
+  return entry ? entry() : nullptr;
 }
 
 int exportPatient(records::PatientStore& store, const Args& args) {
