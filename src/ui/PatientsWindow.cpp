@@ -283,7 +283,8 @@ void PatientsWindow::build() {
   leftBox->addWidget(patientList, 1);
   connect(searchEdit, &QLineEdit::textChanged, this, [this] { search(); });
   connect(orderBox, &QComboBox::currentIndexChanged, this, [this] { search(); });
-  connect(patientList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { patientChosen(); });
+  // The card follows the selected row (a click, the arrow keys).
+  connect(patientList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { patientChosen(); });
 
   auto* right = new QWidget(split);
   auto* rightBox = new QVBoxLayout(right);
@@ -345,7 +346,7 @@ void PatientsWindow::build() {
   consultationList->verticalHeader()->hide();
   consultationList->horizontalHeader()->setStretchLastSection(true);
   consultationList->setWordWrap(false);
-  connect(consultationList, &QTableWidget::currentCellChanged, this, [this] { consultationChosen(); });
+  connect(consultationList, &QTableWidget::itemSelectionChanged, this, [this] { consultationChosen(); });
   connect(consultationList, &QTableWidget::cellDoubleClicked, this, [this] { openConsultationCase(); });
   visitsLayout->addWidget(consultationList, 1);
 
@@ -504,7 +505,9 @@ void PatientsWindow::selectPatient(int64_t id) {
 }
 
 void PatientsWindow::patientChosen() {
-  const QModelIndex index = patientList->currentIndex();
+  const QModelIndexList rows = patientList->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  const QModelIndex index = rows.front();
   if (!index.isValid() || !store_) return;
   const int64_t id = model_->data(index, Qt::UserRole).toLongLong();
   if (id == currentPatientId()) return;
@@ -642,7 +645,8 @@ void PatientsWindow::selectConsultation(int64_t id) {
 }
 
 void PatientsWindow::consultationChosen() {
-  const int row = consultationList->currentRow();
+  const QList<QTableWidgetItem*> chosen = consultationList->selectedItems();
+  const int row = chosen.isEmpty() ? -1 : chosen.front()->row();
   if (row < 0 || row >= static_cast<int>(visits_.size())) return;
   if (visit_ && visit_->id == visits_[static_cast<std::size_t>(row)].id) return;
   if (visitChanged() && !mayLeave()) return;

@@ -308,6 +308,33 @@ TEST_F(PatientsTest, CaseOfAnotherRepertoryIsOpenedByTitlesAndItsLostLinesListed
   EXPECT_FALSE(form->caseEvents->saved());
 }
 
+TEST_F(PatientsTest, AClickOnAPatientShowsTheCard) {
+  {
+    auto store = records::PatientStore::open(storePath());
+    for (const char* surname : {"Андреев", "Борисов"}) {
+      records::Patient p;
+      p.surname = surname;
+      store->addPatient(p);
+    }
+  }
+  PatientsWindow* w = openWindow();
+  ASSERT_TRUE(w);
+  ASSERT_EQ(listRows(w), 2);
+  // A click, another click, an arrow key.
+  w->patientList->setFocus();
+  const QRect first = w->patientList->visualRect(w->patientList->model()->index(0, 1));
+  QTest::mouseClick(w->patientList->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+  settle();
+  EXPECT_EQ(w->surnameEdit->text(), u("Андреев"));
+  const QRect second = w->patientList->visualRect(w->patientList->model()->index(1, 1));
+  QTest::mouseClick(w->patientList->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+  settle();
+  EXPECT_EQ(w->surnameEdit->text(), u("Борисов"));
+  QTest::keyClick(w->patientList, Qt::Key_Up);
+  settle();
+  EXPECT_EQ(w->surnameEdit->text(), u("Андреев"));
+}
+
 TEST_F(PatientsTest, AnotherProgramsChangeShowsOnActivation) {
   PatientsWindow* w = openWindow();
   ASSERT_TRUE(w);
