@@ -9,7 +9,10 @@
 #include "model/repertory.h"
 #include "model/textimport.h"
 #include "analysis/remedyindex.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 
 namespace {
 

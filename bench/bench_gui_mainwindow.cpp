@@ -53,10 +53,10 @@ Setup& setup() {
 }
 
 void paintAll(MainWindow& form) {
-  form.browser->chapterList->repaintNow();
-  form.browser->rubricGrid->repaintNow();
-  form.browser->subRubricGrid->repaintNow();
-  form.casePanel->repaint();
+  form.browser()->chapterList()->repaintNow();
+  form.browser()->rubricGrid()->repaintNow();
+  form.browser()->subRubricGrid()->repaintNow();
+  form.casePanel()->repaint();
 }
 
 std::unique_ptr<MainWindow> openForm() {
@@ -99,16 +99,16 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     engine.addLine(rubrics[i].second, nullptr, 1);
   }
   form->setMethod(0);
-  form->browser->selectChapter(rubrics[0].first);
+  form->browser()->selectChapter(rubrics[0].first);
   paintAll(*form);
   int row = -1;
-  for (int r = 0; r < form->browser->rows().count(); ++r)
-    if (form->browser->rows().at(r).rubric == rubrics[0].second) row = r;
-  form->browser->rubricGrid->setTopRow(row);
-  const Rect cell = form->browser->rubricGrid->cellRect(0, row);
+  for (int r = 0; r < form->browser()->rows().count(); ++r)
+    if (form->browser()->rows().at(r).rubric == rubrics[0].second) row = r;
+  form->browser()->rubricGrid()->setTopRow(row);
+  const Rect cell = form->browser()->rubricGrid()->cellRect(0, row);
   for (auto _ : state) {
     // The press repaints what it changed; the event loop paints the rest.
-    form->browser->rubricGrid->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
+    form->browser()->rubricGrid()->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
   // Each toggle leaves an unsaved case of 40 or 41 lines, so each one wrote
@@ -126,23 +126,23 @@ void bench_gui_search_keystroke(benchmark::State& state) {
   form->toggleTreeMode();
   int32_t best = 0, bestRows = -1;
   for (int32_t c = 0; c < form->dataRoot->chapters->chapterCount(); ++c) {
-    form->browser->selectChapter(c);
-    if (form->browser->rows().count() > bestRows) {
-      bestRows = form->browser->rows().count();
+    form->browser()->selectChapter(c);
+    if (form->browser()->rows().count() > bestRows) {
+      bestRows = form->browser()->rows().count();
       best = c;
     }
   }
-  form->browser->selectChapter(best);
+  form->browser()->selectChapter(best);
   paintAll(*form);
   // A letter no row begins with: the search walks every row twice (below the
   // last match, then from the top).
   const QString letter = QStringLiteral("ъ");
   for (auto _ : state) {
     state.PauseTiming();
-    form->browser->rubricSearchBox->clear();
+    form->browser()->rubricSearchBox()->clear();
     state.ResumeTiming();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
-    QApplication::sendEvent(form->browser->rubricGrid, &press);
+    QApplication::sendEvent(form->browser()->rubricGrid(), &press);
     QApplication::processEvents();
   }
   state.counters["rows"] = bestRows;

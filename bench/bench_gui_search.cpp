@@ -38,11 +38,12 @@ struct Setup {
     marks.add(blank);
     marks.add(tick);
     events = std::make_unique<CaseEvents>(root);
-    browser = std::make_unique<Browser>(root, *events, marks, Browser::Followers());
-    window = std::make_unique<SearchWindow>(root, index, *events, *browser, marks);
+    browser = std::make_unique<Browser>(root, *events, marks, nullptr);
+    window = std::make_unique<SearchWindow>(
+        root, index, *events, [this](int c, int r, int s) { return browser->showSymptom(c, r, s); }, marks);
     window->resize(1280, 900);
     window->show();
-    window->queryEdit->setText(QStringLiteral("pain"));
+    window->queryEdit()->setText(QStringLiteral("pain"));
     window->runQuery();
     const auto& hits = window->result().hits;
     for (std::size_t i = 0; i < hits.size(); i += 10) {
@@ -64,7 +65,7 @@ Setup& setup() {
 
 void bench_gui_search_paint(benchmark::State& state) {
   Setup& s = setup();
-  DrawGrid* grid = s.window->resultGrid;
+  DrawGrid* grid = s.window->resultGrid();
   const int rows = grid->rowCount();
   grid->setTopRow(state.range(0) == 0 ? 1 : rows - 60);
   for (auto _ : state) grid->repaintNow();
@@ -79,7 +80,7 @@ void bench_gui_search_query(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
     s.window->runQuery();
-    s.window->resultGrid->repaintNow();
+    s.window->resultGrid()->repaintNow();
   }
 }
 BENCHMARK(bench_gui_search_query)->Unit(benchmark::kMillisecond);

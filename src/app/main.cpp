@@ -238,8 +238,8 @@ void buildMainWindow(RunWindows& run) {
     workspace->arrangeArms();
   });
   // A case left unsaved by a run that did not end comes back first.
-  offerRecovery(run.main);
-  openStartCase(run.main, startArguments);
+  offerRecovery(run.main->caseRecovery, run.main->caseFileCommands(), run.main);
+  openStartCase(run.main->caseFileCommands(), run.main, startArguments);
 }
 
 int run(QApplication& app, RepertoryPreload& preload) {

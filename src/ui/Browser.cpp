@@ -10,10 +10,10 @@
 #include "text/cp1251.h"
 #include "text/searchmatch.h"
 #include "ui/CaseEvents.h"
+#include "ui/FontSizesDialog.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/RowPainting.h"
 #include "ui/RubricText.h"
-#include "ui/cross/CrossWorkspace.h"
 
 namespace {
 
@@ -28,20 +28,20 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
 
 }  // namespace
 
-Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+Browser::Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, RemedyTextWindow* remedyText,
                  QWidget* parent)
     : QSplitter(Qt::Horizontal, parent),
       repertory_(repertory),
       events_(events),
       markImages_(markImages),
-      followers_(followers) {
+      remedyText_(remedyText) {
   buildWidgets();
-  chapterList->setRowCount(std::max(1, repertory_.chapters->chapterCount()));
+  chapterList_->setRowCount(std::max(1, repertory_.chapters->chapterCount()));
   // The marks show at once in the grids, whichever window changed them (the
   // chapter list shows none).
   connect(&events_, &CaseEvents::caseChanged, this, [this] {
-    rubricGrid->invalidate();
-    subRubricGrid->invalidate();
+    rubricGrid_->invalidate();
+    subRubricGrid_->invalidate();
   });
 }
 
@@ -53,24 +53,24 @@ void Browser::buildWidgets() {
   setHandleWidth(3);
   setChildrenCollapsible(false);
 
-  chapterList = new DrawGrid(this);
-  chapterList->setObjectName(QStringLiteral("chapterList"));
-  chapterList->setColCount(1);
-  chapterList->setRowCount(1);
-  chapterList->setFixedCols(0);
-  chapterList->setFixedRows(0);
-  chapterList->setDefaultColWidth(600);
-  chapterList->setDefaultRowHeight(15);
-  chapterList->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
-  chapterList->setDefaultDrawing(false);
-  chapterList->setGridFont(Font("Arial", 8));
-  chapterList->setHint(QStringLiteral("Выберете раздел"));
-  chapterList->viewport()->setCursor(Qt::PointingHandCursor);
+  chapterList_ = new DrawGrid(this);
+  chapterList_->setObjectName(QStringLiteral("chapterList"));
+  chapterList_->setColCount(1);
+  chapterList_->setRowCount(1);
+  chapterList_->setFixedCols(0);
+  chapterList_->setFixedRows(0);
+  chapterList_->setDefaultColWidth(600);
+  chapterList_->setDefaultRowHeight(15);
+  chapterList_->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
+  chapterList_->setDefaultDrawing(false);
+  chapterList_->setGridFont(Font("Arial", 8));
+  chapterList_->setHint(QStringLiteral("Выберете раздел"));
+  chapterList_->viewport()->setCursor(Qt::PointingHandCursor);
 
-  rubricSplitter = new QSplitter(Qt::Horizontal, this);
-  rubricSplitter->setObjectName(QStringLiteral("rubricSplitter"));
-  rubricSplitter->setHandleWidth(3);
-  rubricSplitter->setChildrenCollapsible(false);
+  rubricSplitter_ = new QSplitter(Qt::Horizontal, this);
+  rubricSplitter_->setObjectName(QStringLiteral("rubricSplitter"));
+  rubricSplitter_->setHandleWidth(3);
+  rubricSplitter_->setChildrenCollapsible(false);
 
   auto makeBrowserPanel = [this](QWidget* parent, const char* panelName, const char* stripName, const char* boxName,
                                  const char* buttonName, const char* gridName, QWidget*& panel, QWidget*& strip,
@@ -102,42 +102,44 @@ void Browser::buildWidgets() {
     layout->addWidget(strip);
     layout->addWidget(grid, 1);
   };
-  makeBrowserPanel(rubricSplitter, "rubricPanel", "rubricSearchStrip", "rubricSearchBox", "rubricSearchNext",
-                   "rubricGrid", rubricPanel, rubricSearchStrip, rubricSearchBox, rubricSearchNext, rubricGrid);
-  makeBrowserPanel(rubricSplitter, "subRubricPanel", "subRubricSearchStrip", "subRubricSearchBox",
-                   "subRubricSearchNext", "subRubricGrid", subRubricPanel, subRubricSearchStrip, subRubricSearchBox,
-                   subRubricSearchNext, subRubricGrid);
+  makeBrowserPanel(rubricSplitter_, "rubricPanel", "rubricSearchStrip", "rubricSearchBox", "rubricSearchNext",
+                   "rubricGrid", rubricPanel_, rubricSearchStrip_, rubricSearchBox_, rubricSearchNext_, rubricGrid_);
+  makeBrowserPanel(rubricSplitter_, "subRubricPanel", "subRubricSearchStrip", "subRubricSearchBox",
+                   "subRubricSearchNext", "subRubricGrid", subRubricPanel_, subRubricSearchStrip_, subRubricSearchBox_,
+                   subRubricSearchNext_, subRubricGrid_);
   setStretchFactor(0, 0);
   setStretchFactor(1, 1);
-  rubricSplitter->setStretchFactor(0, 1);
-  rubricSplitter->setStretchFactor(1, 0);
+  rubricSplitter_->setStretchFactor(0, 1);
+  rubricSplitter_->setStretchFactor(1, 0);
   setSizes({257, 497});
-  rubricSplitter->setSizes({257, 237});
+  rubricSplitter_->setSizes({257, 237});
 
-  chapterList->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawChapterCell(c, r, rect, s); };
-  chapterList->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { chapterListPressed(b, s, x, y); };
-  chapterList->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(chapterList, key, s); };
+  chapterList_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawChapterCell(c, r, rect, s); };
+  chapterList_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { chapterListPressed(b, s, x, y); };
+  chapterList_->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(chapterList_, key, s); };
 
-  rubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
-  rubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
-  rubricGrid->onSelectCell = [this](int c, int r, bool&) { rubricCellSelected(c, r); };
-  rubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(rubricGrid, key, s); };
-  rubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox, key); };
-  rubricGrid->onCellHint = [this](int c, int r) {
+  rubricGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
+  rubricGrid_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
+  rubricGrid_->onSelectCell = [this](int c, int r, bool&) { rubricCellSelected(c, r); };
+  rubricGrid_->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(rubricGrid_, key, s); };
+  rubricGrid_->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox_, key); };
+  rubricGrid_->onCellHint = [this](int c, int r) {
     const RowEntry entry = rows().at(r);
-    return c == 1 && !entry.empty() ? rubricCellHint(*rubricGrid, c, r, rubricRowText(entry)) : QString();
+    return c == 1 && !entry.empty() ? rubricCellHint(*rubricGrid_, c, r, rubricRowText(entry)) : QString();
   };
 
-  subRubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
-  subRubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
-  subRubricGrid->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(subRubricGrid, key, s); };
-  subRubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox, key); };
-  subRubricGrid->onCellHint = [this](int c, int r) {
+  subRubricGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
+  subRubricGrid_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
+  subRubricGrid_->onKeyDown = [this](int& key, ShiftState s) { browserGridKeyDown(subRubricGrid_, key, s); };
+  subRubricGrid_->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox_, key); };
+  subRubricGrid_->onCellHint = [this](int c, int r) {
     const SubRubric* sub = currentRubric ? currentRubric->subRubric(r) : nullptr;
-    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, withoutLeadingBlanks(sub->text)) : QString();
+    return c == 1 && sub ? rubricCellHint(*subRubricGrid_, c, r, withoutLeadingBlanks(sub->text)) : QString();
   };
 
-  connectSearch(this);
+  connectSearch(this, {[this](int32_t start, std::string_view text) { return findRubricRow(start, text); },
+                       [this](int32_t start, std::string_view text) { return findSubRubricRow(start, text); },
+                       [this] { return rows().count(); }, [this] { return subRubricRows(); }});
 }
 
 // ---------------------------------------------------------------------------
@@ -149,11 +151,6 @@ const RubricRows& Browser::rows() const {
   return rows_;
 }
 
-std::string Browser::rubricRowText(const RowEntry& entry) {
-  if (entry.subRubric) return "     " + entry.subRubric->text;
-  if (!entry.rubric) return {};
-  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text.str();
-}
 
 int32_t Browser::rowOfEntry(const RowEntry& entry) const {
   if (entry.empty()) return -1;
@@ -170,7 +167,7 @@ void Browser::selectChapter(int32_t p) {
   currentSubRubric = nullptr;
   currentChapter = chapter;
   showFirstRubric();
-  loadChapterIntoArms();
+  emit chapterShown(currentChapter);
 }
 
 // The first row of the method's list, not the chapter's first rubric (which
@@ -179,18 +176,18 @@ void Browser::selectChapter(int32_t p) {
 void Browser::showFirstRubric() {
   currentSubRubric = nullptr;
   currentRubric = rows().at(0).rubric;
-  rubricGrid->setRowCount(std::max(1, rows().count()));
-  rubricGrid->setTopRow(0);
-  rubricGrid->placeCurrent(1, 0);
+  rubricGrid_->setRowCount(std::max(1, rows().count()));
+  rubricGrid_->setTopRow(0);
+  rubricGrid_->placeCurrent(1, 0);
   loadSubRubricGrid(nullptr);
-  subRubricGrid->setTopRow(0);
-  subRubricGrid->placeCurrent(1, 0);
+  subRubricGrid_->setTopRow(0);
+  subRubricGrid_->placeCurrent(1, 0);
 }
 
 void Browser::drawChapterCell(int /*col*/, int row, const Rect& rect, CellState state) {
-  Canvas& canvas = chapterList->canvas();
+  Canvas& canvas = chapterList_->canvas();
   canvas.brush.style = BrushStyle::Solid;
-  canvas.brush.color = state.selected ? (chapterList->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+  canvas.brush.color = state.selected ? (chapterList_->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
   canvas.fillRect(rect);
   Chapter* chapter = repertory_.chapters->chapter(row);
   if (!chapter) return;
@@ -208,24 +205,24 @@ void Browser::drawChapterCell(int /*col*/, int row, const Rect& rect, CellState 
 
 void Browser::chapterListPressed(MouseButton button, ShiftState, int x, int y) {
   if (button != MouseButton::Left) return;
-  const GridCoord cell = chapterList->mouseCoord(x, y);
-  if (cell.row < 0 || cell.row >= chapterList->rowCount()) return;
+  const GridCoord cell = chapterList_->mouseCoord(x, y);
+  if (cell.row < 0 || cell.row >= chapterList_->rowCount()) return;
   chooseChapter(cell.row);
 }
 
 void Browser::chooseChapter(int32_t p) {
-  resetCross();
+  emit listsRestarted();
   selectChapter(p);
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
-  rubricSearchBox->clear();
-  subRubricSearchBox->clear();
+  rubricSearchBox_->clear();
+  subRubricSearchBox_->clear();
   enableBrowserGrids();
   scrollBrowserToTop();
-  resetArmScroll();
-  chapterList->invalidate();
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  emit scrolledToTop();
+  chapterList_->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 bool Browser::showSymptom(int chapter, int rubric, int sub) {
@@ -241,20 +238,20 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
 
   chooseChapter(chapter);
   // The chapter list highlights the chapter, as after a press on it.
-  chapterList->setCurrent(0, chapter);
+  chapterList_->setCurrent(0, chapter);
   int32_t row = rubricRow;
   if (treeMode && s) {
     const int32_t subRow = rowOfEntry(RowEntry{nullptr, s});
     if (subRow >= 0) row = subRow;
   }
-  showSearchRow(*rubricGrid, rows().count(), row);  // selects the row: current rubric, sub-rubric grid
+  showSearchRow(*rubricGrid_, rows().count(), row);  // selects the row: current rubric, sub-rubric grid
   if (s && !treeMode) {
     for (int32_t i = 0; i < r->subRubricCount(); ++i)
-      if (r->subRubric(i) == s) showSearchRow(*subRubricGrid, subRubricRows(), i);
+      if (r->subRubric(i) == s) showSearchRow(*subRubricGrid_, subRubricRows(), i);
     currentSubRubric = s;
   }
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
   refreshRemedyWindow();
   return true;
 }
@@ -263,47 +260,47 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
 // that has the keyboard focus would lose it.
 void Browser::enableBrowserGrids() {
   const bool rubrics = currentChapter && currentChapter->rubricCount() > 0;
-  rubricGrid->setEnabled(rubrics);
-  rubricGrid->setTabStop(rubrics);
+  rubricGrid_->setEnabled(rubrics);
+  rubricGrid_->setTabStop(rubrics);
   const bool subs = currentRubric && currentRubric->subRubricCount() > 0;
-  subRubricGrid->setEnabled(subs);
-  subRubricGrid->setTabStop(subs);
+  subRubricGrid_->setEnabled(subs);
+  subRubricGrid_->setTabStop(subs);
 }
 
 void Browser::scrollBrowserToTop() {
-  rubricGrid->setTopRow(0);
-  subRubricGrid->setTopRow(0);
+  rubricGrid_->setTopRow(0);
+  subRubricGrid_->setTopRow(0);
 }
 
 // ---------------------------------------------------------------------------
 // Rubric grid
 
 void Browser::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
-  Canvas& canvas = rubricGrid->canvas();
+  Canvas& canvas = rubricGrid_->canvas();
   canvas.brush.style = BrushStyle::Solid;
   if (!currentChapter) {
-    if (rubricGrid->rowCount() != 1) rubricGrid->setRowCount(1);
+    if (rubricGrid_->rowCount() != 1) rubricGrid_->setRowCount(1);
     canvas.brush.color = clWhite;
     canvas.fillRect(rect);
     return;
   }
   const int32_t n = std::max(1, rows().count());
-  if (rubricGrid->rowCount() != n) rubricGrid->setRowCount(n);
+  if (rubricGrid_->rowCount() != n) rubricGrid_->setRowCount(n);
   const RowEntry entry = rows().at(row);
   paintRowCell(canvas, rect, col, state, entry, rubricRowText(entry),
-               {kMainMark, rubricGrid->hasFocus(), clWindowText, &markImages_});
+               {kMainMark, rubricGrid_->hasFocus(), clWindowText, &markImages_});
 }
 
 void Browser::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
   if (!currentChapter) return;
-  const GridCoord cell = rubricGrid->mouseCoord(x, y);
+  const GridCoord cell = rubricGrid_->mouseCoord(x, y);
   if (cell.row < 0 || cell.row >= rows().count()) return;
   const RowEntry entry = rows().at(cell.row);
   if (entry.empty()) return;
   const Rubric* previous = takeRow(entry);
   if (cell.col == 0) {
     if (!markToggle(entry.rubric, entry.subRubric)) return;
-    rubricGrid->setCurrent(1, cell.row);
+    rubricGrid_->setCurrent(1, cell.row);
   }
   showTakenRow(previous);
 }
@@ -316,7 +313,7 @@ void Browser::rubricCellSelected(int, int row) {
 
 const Rubric* Browser::takeRow(const RowEntry& entry) {
   currentSubRubric = entry.subRubric;
-  subRubricSearchBox->clear();
+  subRubricSearchBox_->clear();
   subRubricSearchRow = -1;
   const Rubric* previous = currentRubric;
   currentRubric = entry.rubric;
@@ -325,27 +322,27 @@ const Rubric* Browser::takeRow(const RowEntry& entry) {
 
 void Browser::showTakenRow(const Rubric* previous) {
   loadSubRubricGrid(previous);
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
   refreshRemedyWindow();
 }
 
 void Browser::loadSubRubricGrid(const Rubric* previous) {
   if (currentRubric && currentRubric->subRubricCount() > 0) {
-    subRubricGrid->setRowCount(currentRubric->subRubricCount());
-    subRubricGrid->setEnabled(true);
-    subRubricGrid->setTabStop(true);
+    subRubricGrid_->setRowCount(currentRubric->subRubricCount());
+    subRubricGrid_->setEnabled(true);
+    subRubricGrid_->setTabStop(true);
   } else {
-    subRubricGrid->setRowCount(1);
-    subRubricGrid->setEnabled(false);
-    subRubricGrid->setTabStop(false);
+    subRubricGrid_->setRowCount(1);
+    subRubricGrid_->setEnabled(false);
+    subRubricGrid_->setTabStop(false);
   }
   if (currentRubric != previous) {
     // The list of another rubric starts at its top: the scroll position and
     // highlight left by the previous list would hide its first sub-rubrics.
     // The sub-rubric grid has no selection step, so this moves nothing else.
-    subRubricGrid->setTopRow(0);
-    subRubricGrid->setCurrent(1, 0);
+    subRubricGrid_->setTopRow(0);
+    subRubricGrid_->setCurrent(1, 0);
   }
 }
 
@@ -356,25 +353,25 @@ void Browser::drawSubRubricCell(int col, int row, const Rect& rect, CellState st
   // The row count follows the current rubric: rows of a rubric shown
   // before would show nothing.
   const int32_t n = std::max(1, subRubricRows());
-  if (subRubricGrid->rowCount() != n) subRubricGrid->setRowCount(n);
+  if (subRubricGrid_->rowCount() != n) subRubricGrid_->setRowCount(n);
   SubRubric* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
-  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub},
+  paintRowCell(subRubricGrid_->canvas(), rect, col, state, RowEntry{nullptr, sub},
                sub ? withoutLeadingBlanks(sub->text) : std::string_view(),
-               {kMainMark, subRubricGrid->hasFocus(), clWindowText, &markImages_});
+               {kMainMark, subRubricGrid_->hasFocus(), clWindowText, &markImages_});
 }
 
 void Browser::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
   if (!currentRubric) return;
-  const GridCoord cell = subRubricGrid->mouseCoord(x, y);
+  const GridCoord cell = subRubricGrid_->mouseCoord(x, y);
   SubRubric* sub = currentRubric->subRubric(cell.row);
   if (!sub) return;
   currentSubRubric = sub;
   if (cell.col == 0) {
     if (!markToggle(nullptr, sub)) return;
-    subRubricGrid->setCurrent(1, cell.row);
+    subRubricGrid_->setCurrent(1, cell.row);
   }
   refreshRemedyWindow();
-  subRubricGrid->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -388,7 +385,7 @@ void Browser::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
   switch (key) {
     case kKeyReturn:
       if (shift & kCtrl) {
-        if (grid == rubricGrid)
+        if (grid == rubricGrid_)
           findNextRubric();
         else
           findNextSubRubric();
@@ -402,7 +399,7 @@ void Browser::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
       key = 0;
       break;
     case kKeyEscape:
-      (grid == rubricGrid ? rubricSearchBox : subRubricSearchBox)->clear();
+      (grid == rubricGrid_ ? rubricSearchBox_ : subRubricSearchBox_)->clear();
       key = 0;
       break;
     default:
@@ -414,7 +411,7 @@ void Browser::browserGridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
 // Tree mode and the method
 
 void Browser::setTreeMode(bool on) {
-  subRubricPanel->setVisible(!on);
+  subRubricPanel_->setVisible(!on);
   treeMode = on ? 1 : 0;
   RowEntry current{currentRubric, nullptr};
   if (!currentRubric && currentSubRubric) {
@@ -426,34 +423,34 @@ void Browser::setTreeMode(bool on) {
       current = RowEntry{currentRubric, nullptr};
       loadSubRubricGrid(nullptr);
       for (int32_t i = 0; currentRubric && i < currentRubric->subRubricCount(); ++i)
-        if (currentRubric->subRubric(i) == currentSubRubric) subRubricGrid->placeCurrent(1, i);
+        if (currentRubric->subRubric(i) == currentSubRubric) subRubricGrid_->placeCurrent(1, i);
     }
   }
-  rubricGrid->setRowCount(std::max(1, rows().count()));
+  rubricGrid_->setRowCount(std::max(1, rows().count()));
   const int32_t row = rowOfEntry(current);
-  if (row >= 0) rubricGrid->placeCurrent(1, row);
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  if (row >= 0) rubricGrid_->placeCurrent(1, row);
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 void Browser::applyMethod(int method) {
   method_ = method;
   // The grid the user typed in keeps the keyboard.
   QWidget* focus = QApplication::focusWidget();
-  resetCross();
+  emit listsRestarted();
   showFirstRubric();
-  loadChapterIntoArms();
-  rubricSearchBox->clear();
-  subRubricSearchBox->clear();
+  emit chapterShown(currentChapter);
+  rubricSearchBox_->clear();
+  subRubricSearchBox_->clear();
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
   enableBrowserGrids();
   scrollBrowserToTop();
-  resetArmScroll();
-  if ((focus == subRubricGrid || focus == rubricGrid) && !focus->isEnabled()) focus = rubricGrid;
+  emit scrolledToTop();
+  if ((focus == subRubricGrid_ || focus == rubricGrid_) && !focus->isEnabled()) focus = rubricGrid_;
   if (focus && focus->window() == window() && focus->isEnabled() && !focus->hasFocus()) focus->setFocus();
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -488,9 +485,9 @@ void Browser::layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* but
 
 bool Browser::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == rubricSearchStrip) layoutSearchStrip(rubricSearchStrip, rubricSearchBox, rubricSearchNext);
-    if (watched == subRubricSearchStrip)
-      layoutSearchStrip(subRubricSearchStrip, subRubricSearchBox, subRubricSearchNext);
+    if (watched == rubricSearchStrip_) layoutSearchStrip(rubricSearchStrip_, rubricSearchBox_, rubricSearchNext_);
+    if (watched == subRubricSearchStrip_)
+      layoutSearchStrip(subRubricSearchStrip_, subRubricSearchBox_, subRubricSearchNext_);
   } else if (searchKey(watched, *event)) {
     return true;
   }
@@ -500,10 +497,36 @@ bool Browser::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Repaints and the windows that follow the browser
 
+void Browser::setListsShown(bool shown) {
+  chapterList_->setVisible(shown);
+  rubricGrid_->setVisible(shown);
+  subRubricGrid_->setVisible(shown);
+}
+
+int Browser::chapterListFontSize() const { return chapterList_->gridFont().size; }
+
+int Browser::rubricListFontSize() const { return rubricGrid_->gridFont().size; }
+
+void Browser::setChapterListFontSize(int points) {
+  chapterList_->setFontSize(points);
+  chapterList_->setDefaultRowHeight(rowHeightFor(toQFont(chapterList_->gridFont())));
+  chapterList_->invalidate();
+}
+
+void Browser::setRubricListFontSize(int points) {
+  rubricGrid_->setFontSize(points);
+  subRubricGrid_->setFontSize(points);
+  const int height = rowHeightFor(toQFont(rubricGrid_->gridFont()));
+  rubricGrid_->setDefaultRowHeight(height);
+  subRubricGrid_->setDefaultRowHeight(height);
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
+}
+
 void Browser::repaintBrowser() {
-  chapterList->invalidate();
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  chapterList_->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 const RemedyList* Browser::currentRemedyList() const {
@@ -512,24 +535,14 @@ const RemedyList* Browser::currentRemedyList() const {
 }
 
 void Browser::showRemedies() {
-  RemedyTextWindow* window = followers_.remedyText;
+  RemedyTextWindow* window = remedyText_;
   if (!window) return;
   window->show();
   if (const RemedyList* list = currentRemedyList()) window->showRemedyText(std::string(list->sourceText()), list->ownerTitle());
 }
 
 void Browser::refreshRemedyWindow() {
-  if (followers_.remedyText && followers_.remedyText->isVisible()) showRemedies();
+  if (remedyText_ && remedyText_->isVisible()) showRemedies();
 }
 
-void Browser::resetCross() {
-  if (followers_.workspace) followers_.workspace->showEverything();
-}
 
-void Browser::loadChapterIntoArms() {
-  if (followers_.workspace) followers_.workspace->loadChapter(currentChapter);
-}
-
-void Browser::resetArmScroll() {
-  if (followers_.workspace) followers_.workspace->resetArmScroll();
-}

@@ -21,7 +21,6 @@
 #include "ui/RubricGrids.h"
 
 class CaseEvents;
-class CrossWorkspace;
 class QLineEdit;
 class QToolButton;
 class RemedyTextWindow;
@@ -30,14 +29,9 @@ class Browser : public QSplitter, public RubricGrids {
   Q_OBJECT
 
  public:
-  // The windows the browser moves along with it: the arms follow its chapter
-  // and method, the remedy text window its current symptom. Either may be null.
-  struct Followers {
-    CrossWorkspace* workspace = nullptr;
-    RemedyTextWindow* remedyText = nullptr;
-  };
-
-  Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, Followers followers,
+  // The remedy text window follows the browser's current symptom; it may be
+  // null. The cross arms follow its chapter and method through the signals.
+  Browser(Repertory& repertory, CaseEvents& events, const ImageList& markImages, RemedyTextWindow* remedyText,
           QWidget* parent = nullptr);
 
   // ---- state ----
@@ -47,12 +41,12 @@ class Browser : public QSplitter, public RubricGrids {
   uint8_t treeMode = 0;
 
   // ---- controls, by what they are ----
-  DrawGrid* chapterList = nullptr;
-  QSplitter* rubricSplitter = nullptr;  // rubricPanel | subRubricPanel
-  QWidget* rubricPanel = nullptr;  // rubric search strip and rubric grid
-  QWidget* subRubricPanel = nullptr;  // sub-rubric search strip and grid; hidden in tree mode
-  QWidget* rubricSearchStrip = nullptr;
-  QWidget* subRubricSearchStrip = nullptr;
+  DrawGrid* chapterList() const { return chapterList_; }
+  QSplitter* rubricSplitter() const { return rubricSplitter_; }  // rubricPanel | subRubricPanel
+  QWidget* rubricPanel() const { return rubricPanel_; }  // rubric search strip and rubric grid
+  QWidget* subRubricPanel() const { return subRubricPanel_; }  // sub-rubric search strip and grid; hidden in tree mode
+  QWidget* rubricSearchStrip() const { return rubricSearchStrip_; }
+  QWidget* subRubricSearchStrip() const { return subRubricSearchStrip_; }
   // (rubricGrid lists the rubrics, subRubricGrid the sub-rubrics of currentRubric)
 
   // The rows of the rubric grid: the method's view of the current chapter,
@@ -84,6 +78,15 @@ class Browser : public QSplitter, public RubricGrids {
   // reference or a symptom without remedies.
   bool markToggle(Rubric* rubric, SubRubric* subRubric);
 
+  // Shows or hides the chapter list and both grids (the layout switch).
+  void setListsShown(bool shown);
+  // Font size of the chapter list, and of both rubric grids; the rows follow
+  // the font's height.
+  int chapterListFontSize() const;
+  int rubricListFontSize() const;
+  void setChapterListFontSize(int points);
+  void setRubricListFontSize(int points);
+
   // Repaints the chapter list, the rubric grid and the sub-rubric grid.
   void repaintBrowser();
   // Shows the remedy text window with the remedies of currentSubRubric, or
@@ -95,24 +98,36 @@ class Browser : public QSplitter, public RubricGrids {
   // When the remedy text window is shown, refills it as showRemedies does.
   void refreshRemedyWindow();
 
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
+  // The first row from `start` on whose text matches, or -1.
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
 
+ signals:
+  // What the cross arms follow: a chapter chosen or a method switched brings
+  // them back to their full lists (listsRestarted), a new current chapter
+  // (chapterShown, null for none) and the lists shown from their top
+  // (scrolledToTop).
+  void listsRestarted();
+  void chapterShown(Chapter* chapter);
+  void scrolledToTop();
+
+ public:
   // ---- event handlers of the grids (public for the keyboard and for tests) ----
   void chapterListPressed(MouseButton button, ShiftState shift, int x, int y);
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void subRubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void rubricCellSelected(int col, int row);
 
-  // The text a row of the rubric grid draws (headings and sub-rubrics set in).
-  static std::string rubricRowText(const RowEntry& entry);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  int32_t rubricRowsNow() const override { return rows().count(); }
-  int32_t subRubricRowsNow() const override { return subRubricRows(); }
 
  private:
+  DrawGrid* chapterList_ = nullptr;
+  QSplitter* rubricSplitter_ = nullptr;
+  QWidget* rubricPanel_ = nullptr;
+  QWidget* subRubricPanel_ = nullptr;
+  QWidget* rubricSearchStrip_ = nullptr;
+  QWidget* subRubricSearchStrip_ = nullptr;
   void buildWidgets();
   void drawChapterCell(int col, int row, const Rect& rect, CellState state);
   void drawRubricCell(int col, int row, const Rect& rect, CellState state);
@@ -137,15 +152,11 @@ class Browser : public QSplitter, public RubricGrids {
   void scrollBrowserToTop();
   int32_t subRubricRows() const;
   void layoutSearchStrip(QWidget* strip, QLineEdit* box, QToolButton* button);
-  // Calls into the cross workspace and its arms.
-  void resetCross();
-  void loadChapterIntoArms();
-  void resetArmScroll();
 
   Repertory& repertory_;
   CaseEvents& events_;
   const ImageList& markImages_;
-  Followers followers_;
+  RemedyTextWindow* remedyText_;
   int method_ = 32;
   mutable MethodRows source_{nullptr, Method::Truncated};
   mutable RubricRows rows_{source_};

@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/CaseEvents.h"
-#include "ui/MainWindow.h"
+#include "ui/CaseFileCommands.h"
 #include "ui/appvalues.h"
 
 CaseRecovery::CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent,
@@ -73,9 +73,8 @@ std::string CaseRecovery::restore(std::string& caseFileName) {
   return "";
 }
 
-bool offerRecovery(MainWindow* form) {
-  CaseRecovery* recovery = form ? form->caseRecovery : nullptr;
-  if (!recovery || !recovery->store().exists()) return false;
+bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form) {
+  if (!recovery || !caseFile || !recovery->store().exists()) return false;
   const QString caption = QStringLiteral("Тарво");
   const recovery::Store& store = recovery->store();
   auto moveAside = [&] {
@@ -101,17 +100,10 @@ bool offerRecovery(MainWindow* form) {
   }
   if (!name.empty()) {
     // As after Open of that file.
-    const QString fullName = QFileInfo(fromNativePath(name)).absoluteFilePath();
-    if (form->caseNameLabel) form->caseNameLabel->setText(fullName);
-    form->setWindowTitle(fullName);
-    form->saveDialog.fileName = fullName;
+    caseFile->nameCase(QFileInfo(fromNativePath(name)).absoluteFilePath());
   } else {
     // As after New: the default name in the folder of the last case.
-    QString& offered = form->saveDialog.fileName;
-    const qsizetype slash = offered.lastIndexOf(QLatin1Char('/'));
-    offered = (slash >= 0 ? offered.left(slash + 1) : QString()) + toQString(defaultCaseName);
-    if (form->caseNameLabel) form->caseNameLabel->setText(toQString(defaultCaseName));
-    form->setWindowTitle(toQString(defaultCaseName));
+    caseFile->nameUnnamedCase();
   }
   return true;
 }

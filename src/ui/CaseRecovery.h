@@ -16,7 +16,8 @@
 #include "analysis/recovery.h"
 
 class CaseEvents;
-class MainWindow;
+class CaseFileCommands;
+class QWidget;
 class QStatusBar;
 class Repertory;
 
@@ -65,4 +66,5 @@ class CaseRecovery : public QObject {
 // it as an unsaved case with the caption and name label Open (or New, for
 // an unnamed case) would show; No, or a damaged copy (after the case file's
 // message), moves it aside. True when a case was restored.
-bool offerRecovery(MainWindow* form);
+// `form` is the parent of the questions; the case is named through caseFile.
+bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form);

@@ -17,7 +17,6 @@
 #include "platform/qtext.h"
 #include "ui/Icons.h"
 #include "ui/RubricText.h"
-#include "ui/MainWindow.h"
 #include "ui/CaseEvents.h"
 #include "ui/appvalues.h"
 
@@ -129,13 +128,12 @@ class CaseTable::TableGrid : public DrawGrid {
   }
 };
 
-CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
-    : QWidget(parent), form_(form), events_(events) {
+CaseTable::CaseTable(CaseEvents& events, const ImageList& markImages, QWidget* parent)
+    : QWidget(parent), events_(events), markImages_(markImages) {
   setObjectName(QStringLiteral("CaseTable"));
   buildControls();
   buildPictures();
   addMenuItem();
-  if (form_) form_->caseNameLabel = caseNameLabel;
 
   // Lay out at the panel's default size until the window gives it its own.
   QSize start = parent ? parent->size() : QSize();
@@ -144,12 +142,12 @@ CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
   layoutPanel();
 
   // Start-up state: compact, reached by the toggle from full mode.
-  caseRemedyHeads->setRowHeight(0, 70);
-  caseLines->setColWidth(2, 1500);
+  caseRemedyHeads_->setRowHeight(0, 70);
+  caseLines_->setColWidth(2, 1500);
   compact_ = false;
   toggleTotals();
-  sortByGradeSumButton->setEnabled(false);
-  sortByGradientButton->setEnabled(false);
+  sortByGradeSumButton_->setEnabled(false);
+  sortByGradientButton_->setEnabled(false);
 
   connect(&events_, &CaseEvents::caseChanged, this, &CaseTable::repaintCaseTable);
   connect(&events_, &CaseEvents::sortModeChanged, this, &CaseTable::repaintCaseTable);
@@ -157,170 +155,163 @@ CaseTable::CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent)
 
 CaseTable::~CaseTable() = default;
 
-CaseTable* CaseTable::of(const MainWindow* form) {
+CaseTable* CaseTable::of(const QObject* form) {
   return form ? form->findChild<CaseTable*>(QString(), Qt::FindChildrenRecursively) : nullptr;
 }
 
 const CaseEngine* CaseTable::engine() const { return &events_.engine(); }
 
 void CaseTable::buildControls() {
-  caseToolStrip = new QWidget(this);
-  caseToolStrip->setObjectName(QStringLiteral("caseToolStrip"));
+  caseToolStrip_ = new QWidget(this);
+  caseToolStrip_->setObjectName(QStringLiteral("caseToolStrip"));
 
-  lineOffButton = makeButton(caseToolStrip, "lineOffButton",
+  lineOffButton_ = makeButton(caseToolStrip_, "lineOffButton",
                            QStringLiteral("Снять/устанавить пометку с выделенной строки, после чего та не "
                                           "учитывается в рассчетах"),
                            true);
-  deleteLineButton = makeButton(caseToolStrip, "deleteLineButton",
+  deleteLineButton_ = makeButton(caseToolStrip_, "deleteLineButton",
                           QStringLiteral("Удалить выбранную строку симптома из данного случая"), false);
-  totalsButton = makeButton(caseToolStrip, "totalsButton",
+  totalsButton_ = makeButton(caseToolStrip_, "totalsButton",
                               QStringLiteral("Показать/отключить суммарные показатели препарата"), false);
-  sortByMatchesButton = makeButton(caseToolStrip, "sortByMatchesButton",
+  sortByMatchesButton_ = makeButton(caseToolStrip_, "sortByMatchesButton",
                            QStringLiteral("Сортировка препаратов по качественному признаку"), true);
-  sortByGradeSumButton = makeButton(caseToolStrip, "sortByGradeSumButton", QStringLiteral("Сортировка препаратов по сумме"), true);
-  sortByGradientButton =
-      makeButton(caseToolStrip, "sortByGradientButton", QStringLiteral("Сортировка препаратов по градиентной сумме"), true);
+  sortByGradeSumButton_ = makeButton(caseToolStrip_, "sortByGradeSumButton", QStringLiteral("Сортировка препаратов по сумме"), true);
+  sortByGradientButton_ =
+      makeButton(caseToolStrip_, "sortByGradientButton", QStringLiteral("Сортировка препаратов по градиентной сумме"), true);
   int x = kLabelLeft;
-  for (QToolButton* b : {lineOffButton, deleteLineButton, totalsButton}) {
+  for (QToolButton* b : {lineOffButton_, deleteLineButton_, totalsButton_}) {
     b->move(x, 2);
     x += kButtonSize;
   }
   x += 8;
-  for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton}) {
+  for (QToolButton* b : {sortByMatchesButton_, sortByGradeSumButton_, sortByGradientButton_}) {
     b->move(x, 2);
     x += kButtonSize;
   }
 
-  matchCountLabel = makeLabel(caseToolStrip, "matchCountLabel", QStringLiteral("Количество совпадений"));
-  gradeSumLabel = makeLabel(caseToolStrip, "gradeSumLabel", QStringLiteral("Сумма"));
-  gradientSumLabel = makeLabel(caseToolStrip, "gradientSumLabel", QStringLiteral("Градиентная сумма"));
-  for (QLabel* l : {matchCountLabel, gradeSumLabel, gradientSumLabel}) {
+  matchCountLabel_ = makeLabel(caseToolStrip_, "matchCountLabel", QStringLiteral("Количество совпадений"));
+  gradeSumLabel_ = makeLabel(caseToolStrip_, "gradeSumLabel", QStringLiteral("Сумма"));
+  gradientSumLabel_ = makeLabel(caseToolStrip_, "gradientSumLabel", QStringLiteral("Градиентная сумма"));
+  for (QLabel* l : {matchCountLabel_, gradeSumLabel_, gradientSumLabel_}) {
     l->adjustSize();
     l->installEventFilter(this);
   }
-  matchCountLabel->move(kLabelLeft, kLabel2FullTop);
-  gradeSumLabel->move(kLabelLeft, kLabel3Top);
-  gradientSumLabel->move(kLabelLeft, kLabel4Top);
+  matchCountLabel_->move(kLabelLeft, kLabel2FullTop);
+  gradeSumLabel_->move(kLabelLeft, kLabel3Top);
+  gradientSumLabel_->move(kLabelLeft, kLabel4Top);
 
-  caseNameLabel = makeLabel(caseToolStrip, "caseNameLabel", toQString(defaultCaseName));
-  caseNameLabel->setAlignment(Qt::AlignCenter);
-  remedyCaption = makeLabel(caseToolStrip, "remedyCaption", QStringLiteral("Препарат:"));
-  remedyCaption->adjustSize();
-  remedyNameLabel = makeLabel(caseToolStrip, "remedyNameLabel", QString());
-  QFont bold = remedyNameLabel->font();
+  caseNameLabel_ = makeLabel(caseToolStrip_, "caseNameLabel", toQString(defaultCaseName));
+  caseNameLabel_->setAlignment(Qt::AlignCenter);
+  remedyCaption_ = makeLabel(caseToolStrip_, "remedyCaption", QStringLiteral("Препарат:"));
+  remedyCaption_->adjustSize();
+  remedyNameLabel_ = makeLabel(caseToolStrip_, "remedyNameLabel", QString());
+  QFont bold = remedyNameLabel_->font();
   bold.setBold(true);
-  remedyNameLabel->setFont(bold);
+  remedyNameLabel_->setFont(bold);
 
-  caseRemedyHeads = new TableGrid(caseToolStrip);
-  caseRemedyHeads->setObjectName(QStringLiteral("caseRemedyHeads"));
-  caseRemedyHeads->setFrameShape(QFrame::NoFrame);
-  caseRemedyHeads->setScrollBars(ScrollBars::None);
-  caseRemedyHeads->setTabStop(false);
-  caseRemedyHeads->setOptions(kDefaultGridOptions | goRowSizing | goColSizing);
-  caseRemedyHeads->setRowCount(2);
-  caseRemedyHeads->setColCount(1);
-  caseRemedyHeads->setFixedRows(0);
-  caseRemedyHeads->setFixedCols(0);
-  caseRemedyHeads->setGridFont(Font("Times New Roman", 8));
+  caseRemedyHeads_ = new TableGrid(caseToolStrip_);
+  caseRemedyHeads_->setObjectName(QStringLiteral("caseRemedyHeads"));
+  caseRemedyHeads_->setFrameShape(QFrame::NoFrame);
+  caseRemedyHeads_->setScrollBars(ScrollBars::None);
+  caseRemedyHeads_->setTabStop(false);
+  caseRemedyHeads_->setOptions(kDefaultGridOptions | goRowSizing | goColSizing);
+  caseRemedyHeads_->setRowCount(2);
+  caseRemedyHeads_->setColCount(1);
+  caseRemedyHeads_->setFixedRows(0);
+  caseRemedyHeads_->setFixedCols(0);
+  caseRemedyHeads_->setGridFont(Font("Times New Roman", 8));
 
-  caseGrades = new TableGrid(this);
-  caseGrades->setObjectName(QStringLiteral("caseGrades"));
-  caseGrades->setFrameShape(QFrame::NoFrame);
-  caseGrades->setTabStop(false);
-  caseGrades->setRowCount(1);
-  caseGrades->setColCount(1);
-  caseGrades->setFixedRows(0);
-  caseGrades->setFixedCols(0);
-  caseGrades->setGridFont(Font("Arial", 8));
+  caseGrades_ = new TableGrid(this);
+  caseGrades_->setObjectName(QStringLiteral("caseGrades"));
+  caseGrades_->setFrameShape(QFrame::NoFrame);
+  caseGrades_->setTabStop(false);
+  caseGrades_->setRowCount(1);
+  caseGrades_->setColCount(1);
+  caseGrades_->setFixedRows(0);
+  caseGrades_->setFixedCols(0);
+  caseGrades_->setGridFont(Font("Arial", 8));
 
-  caseLines = new TableGrid(this);
-  caseLines->setObjectName(QStringLiteral("caseLines"));
-  caseLines->setFrameShape(QFrame::NoFrame);
-  caseLines->setScrollBars(ScrollBars::Horizontal);
-  caseLines->setDefaultDrawing(false);
-  caseLines->setColCount(3);
-  caseLines->setRowCount(1);
-  caseLines->setFixedCols(2);
-  caseLines->setFixedRows(0);
-  caseLines->setColWidth(0, kMarkColumnWidth);
-  caseLines->setGridFont(Font("Arial", 8));
+  caseLines_ = new TableGrid(this);
+  caseLines_->setObjectName(QStringLiteral("caseLines"));
+  caseLines_->setFrameShape(QFrame::NoFrame);
+  caseLines_->setScrollBars(ScrollBars::Horizontal);
+  caseLines_->setDefaultDrawing(false);
+  caseLines_->setColCount(3);
+  caseLines_->setRowCount(1);
+  caseLines_->setFixedCols(2);
+  caseLines_->setFixedRows(0);
+  caseLines_->setColWidth(0, kMarkColumnWidth);
+  caseLines_->setGridFont(Font("Arial", 8));
   // The title column's right edge drags like the bar beside it.
-  caseLines->setOptions(caseLines->options() | goColSizing);
-  caseLines->setHint(QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
+  caseLines_->setOptions(caseLines_->options() | goColSizing);
+  caseLines_->setHint(QStringLiteral("Для удаления симптома из списка нажмите правую кнопку мыши"));
 
-  for (DrawGrid* g : {caseRemedyHeads, caseGrades, caseLines}) {
+  for (DrawGrid* g : {caseRemedyHeads_, caseGrades_, caseLines_}) {
     g->setTopRow(0);
     g->setLeftCol(0);
   }
 
-  caseGrades->viewport()->installEventFilter(this);
-  caseLines->viewport()->installEventFilter(this);
+  caseGrades_->viewport()->installEventFilter(this);
+  caseLines_->viewport()->installEventFilter(this);
 
   auto* bar = new SplitterBar(this, this);
   bar->setObjectName(QStringLiteral("pathSplitter"));
-  pathSplitter = bar;
+  pathSplitter_ = bar;
 
-  caseRemedyHeads->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawHeadCell(c, r, rect, s); };
-  caseRemedyHeads->onMouseMove = [this](ShiftState s, int x, int y) { headMouseMoved(s, x, y); };
-  caseRemedyHeads->onTopLeftChanged = [this] { headScrolled(); };
+  caseRemedyHeads_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawHeadCell(c, r, rect, s); };
+  caseRemedyHeads_->onMouseMove = [this](ShiftState s, int x, int y) { headMouseMoved(s, x, y); };
+  caseRemedyHeads_->onTopLeftChanged = [this] { headScrolled(); };
   // A head column the user sizes takes its body column along, so the grades
   // stay under their remedy's name.
-  caseRemedyHeads->onUserSized = [this](bool column, int index) {
-    if (column) caseGrades->setColWidth(index, caseRemedyHeads->colWidth(index));
+  caseRemedyHeads_->onUserSized = [this](bool column, int index) {
+    if (column) caseGrades_->setColWidth(index, caseRemedyHeads_->colWidth(index));
   };
-  caseLines->onUserSized = [this](bool column, int index) {
+  caseLines_->onUserSized = [this](bool column, int index) {
     if (!column) return;
-    if (index == 2) dragSplitter(caseLines->colWidth(0) + caseLines->colWidth(1) + caseLines->colWidth(2) + 1);
-    caseLines->setColWidth(0, kMarkColumnWidth);  // the mark and letter columns keep their widths
+    if (index == 2) dragSplitter(caseLines_->colWidth(0) + caseLines_->colWidth(1) + caseLines_->colWidth(2) + 1);
+    caseLines_->setColWidth(0, kMarkColumnWidth);  // the mark and letter columns keep their widths
     setCaseTableFontSize(caseTableFontSize());
   };
-  caseGrades->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawGradeCell(c, r, rect, s); };
-  caseGrades->onTopLeftChanged = [this] { gradesScrolled(); };
-  caseLines->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawLineCell(c, r, rect, s); };
-  caseLines->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { caseLinesPressed(b, s, x, y); };
-  caseLines->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
-  caseLines->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
-  caseLines->onTopLeftChanged = [this] { caseLinesScrolled(); };
+  caseGrades_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawGradeCell(c, r, rect, s); };
+  caseGrades_->onTopLeftChanged = [this] { gradesScrolled(); };
+  caseLines_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawLineCell(c, r, rect, s); };
+  caseLines_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { caseLinesPressed(b, s, x, y); };
+  caseLines_->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
+  caseLines_->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
+  caseLines_->onTopLeftChanged = [this] { caseLinesScrolled(); };
   // A line title cut at the grid's edge shows whole in a tooltip.
-  caseLines->onCellHint = [this](int c, int r) {
+  caseLines_->onCellHint = [this](int c, int r) {
     const CaseEngine* e = engine();
-    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines, c, r, e->cellText(0, r + 4)) : QString();
+    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines_, c, r, e->cellText(0, r + 4)) : QString();
   };
 
-  for (QToolButton* b : {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton})
+  for (QToolButton* b : {sortByMatchesButton_, sortByGradeSumButton_, sortByGradientButton_})
     connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });
-  connect(totalsButton, &QToolButton::clicked, this, [this] { toggleTotals(); });
-  connect(lineOffButton, &QToolButton::clicked, this, [this] { lineButtonClicked(lineOffButton); });
-  connect(deleteLineButton, &QToolButton::clicked, this, [this] { lineButtonClicked(deleteLineButton); });
+  connect(totalsButton_, &QToolButton::clicked, this, [this] { toggleTotals(); });
+  connect(lineOffButton_, &QToolButton::clicked, this, [this] { lineButtonClicked(lineOffButton_); });
+  connect(deleteLineButton_, &QToolButton::clicked, this, [this] { lineButtonClicked(deleteLineButton_); });
 }
 
 void CaseTable::buildPictures() {
-  lineOffButton->setIcon(icons::named(QStringLiteral("case-counted")));
-  deleteLineButton->setIcon(icons::named(QStringLiteral("case-delete")));
-  totalsButton->setIcon(icons::named(QStringLiteral("case-totals")));
-  sortByMatchesButton->setIcon(icons::named(QStringLiteral("case-sort-matches")));
-  sortByGradeSumButton->setIcon(icons::named(QStringLiteral("case-sort-grade-sum")));
-  sortByGradientButton->setIcon(icons::named(QStringLiteral("case-sort-gradient")));
+  lineOffButton_->setIcon(icons::named(QStringLiteral("case-counted")));
+  deleteLineButton_->setIcon(icons::named(QStringLiteral("case-delete")));
+  totalsButton_->setIcon(icons::named(QStringLiteral("case-totals")));
+  sortByMatchesButton_->setIcon(icons::named(QStringLiteral("case-sort-matches")));
+  sortByGradeSumButton_->setIcon(icons::named(QStringLiteral("case-sort-grade-sum")));
+  sortByGradientButton_->setIcon(icons::named(QStringLiteral("case-sort-gradient")));
 }
 
-// "Выделить" goes into the edit menu before "Очистить"; without a menu the
-// window still answers its shortcut.
+// "Выделить": the main window places it in its edit menu, by its name.
 void CaseTable::addMenuItem() {
-  QObject* owner = form_ ? static_cast<QObject*>(form_) : static_cast<QObject*>(this);
-  lineOffAction = new QAction(QStringLiteral("Выделить"), owner);
-  lineOffAction->setObjectName(QStringLiteral("lineOffAction"));
-  lineOffAction->setShortcut(QKeySequence(Qt::Key_Insert));
-  connect(lineOffAction, &QAction::triggered, this, [this] { lineButtonClicked(lineOffAction); });
-  if (form_ && form_->editMenu) {
-    QAction* before = nullptr;
-    if (form_->clearAction && form_->editMenu->actions().contains(form_->clearAction)) before = form_->clearAction;
-    form_->editMenu->insertAction(before, lineOffAction);
-  } else if (form_) {
-    form_->addAction(lineOffAction);
-  } else {
-    addAction(lineOffAction);
-  }
+  lineOffAction_ = new QAction(QStringLiteral("Выделить"), this);
+  lineOffAction_->setObjectName(QStringLiteral("lineOffAction"));
+  lineOffAction_->setShortcut(QKeySequence(Qt::Key_Insert));
+  connect(lineOffAction_, &QAction::triggered, this, [this] { lineButtonClicked(lineOffAction_); });
 }
+
+void CaseTable::setCaseName(const QString& name) { caseNameLabel_->setText(name); }
+
+QString CaseTable::caseName() const { return caseNameLabel_->text(); }
 
 // ---- Layout ----
 
@@ -331,18 +322,18 @@ void CaseTable::layoutPanel() {
   const int bodyLeft = pathWidth_ + kSplitterWidth;
   const int bodyWidth = std::max(0, w - bodyLeft);
 
-  place(caseToolStrip, QRect(0, 0, w, kHeadPanelHeight));
-  place(caseLines, QRect(0, kHeadPanelHeight, pathWidth_, below));
-  place(pathSplitter, QRect(pathWidth_, kHeadPanelHeight, kSplitterWidth, below));
-  place(caseGrades, QRect(bodyLeft, kHeadPanelHeight, bodyWidth, below));
+  place(caseToolStrip_, QRect(0, 0, w, kHeadPanelHeight));
+  place(caseLines_, QRect(0, kHeadPanelHeight, pathWidth_, below));
+  place(pathSplitter_, QRect(pathWidth_, kHeadPanelHeight, kSplitterWidth, below));
+  place(caseGrades_, QRect(bodyLeft, kHeadPanelHeight, bodyWidth, below));
   // The head columns stand above the body columns.
-  place(caseRemedyHeads, QRect(w - bodyWidth, 0, bodyWidth, kHeadPanelHeight));
+  place(caseRemedyHeads_, QRect(w - bodyWidth, 0, bodyWidth, kHeadPanelHeight));
 
   const int left = std::max(0, w - bodyWidth);  // room left of the head grid
-  caseNameLabel->setGeometry(0, 28, left, caseNameLabel->sizeHint().height());
-  remedyCaption->move(kLabelLeft, 52);
-  const int nameLeft = remedyCaption->x() + remedyCaption->width() + 4;
-  remedyNameLabel->setGeometry(nameLeft, 52, std::max(0, left - nameLeft), remedyNameLabel->sizeHint().height());
+  caseNameLabel_->setGeometry(0, 28, left, caseNameLabel_->sizeHint().height());
+  remedyCaption_->move(kLabelLeft, 52);
+  const int nameLeft = remedyCaption_->x() + remedyCaption_->width() + 4;
+  remedyNameLabel_->setGeometry(nameLeft, 52, std::max(0, left - nameLeft), remedyNameLabel_->sizeHint().height());
 }
 
 void CaseTable::resizeEvent(QResizeEvent* event) {
@@ -371,32 +362,32 @@ void CaseTable::pathSplitterMoved() {
   setCaseTableFontSize(caseTableFontSize());
 }
 
-int CaseTable::caseTableFontSize() const { return caseRemedyHeads->gridFont().size; }
+int CaseTable::caseTableFontSize() const { return caseRemedyHeads_->gridFont().size; }
 
 void CaseTable::setCaseTableFontSize(int size) {
-  for (DrawGrid* g : {caseLines, caseRemedyHeads, caseGrades}) g->setFontSize(size);
-  Canvas& canvas = caseGrades->canvas();
-  canvas.font = caseGrades->gridFont();
+  for (DrawGrid* g : {caseLines_, caseRemedyHeads_, caseGrades_}) g->setFontSize(size);
+  Canvas& canvas = caseGrades_->canvas();
+  canvas.font = caseGrades_->gridFont();
   const int h = canvas.textHeight("l");
-  caseLines->setDefaultRowHeight(h);
-  caseGrades->setDefaultRowHeight(h);
-  caseRemedyHeads->setRowHeight(1, h);
+  caseLines_->setDefaultRowHeight(h);
+  caseGrades_->setDefaultRowHeight(h);
+  caseRemedyHeads_->setRowHeight(1, h);
   if (!compact_) {
-    caseRemedyHeads->setRowHeight(2, h);
-    caseRemedyHeads->setRowHeight(3, h);
+    caseRemedyHeads_->setRowHeight(2, h);
+    caseRemedyHeads_->setRowHeight(3, h);
   }
   // The names take what the totals leave.
-  const int client = caseRemedyHeads->clientHeight();
-  caseRemedyHeads->setRowHeight(0, compact_ ? client - h - 1 : client - 3 * h - 3);
+  const int client = caseRemedyHeads_->clientHeight();
+  caseRemedyHeads_->setRowHeight(0, compact_ ? client - h - 1 : client - 3 * h - 3);
 
   const int w = canvas.textWidth("999");
   fitSumColumns();
-  caseLines->setColWidth(1, w);
-  caseLines->setColWidth(2, caseLines->clientWidth() - 1 - caseLines->colWidth(0) - w);
+  caseLines_->setColWidth(1, w);
+  caseLines_->setColWidth(2, caseLines_->clientWidth() - 1 - caseLines_->colWidth(0) - w);
 
-  caseLines->invalidate();
-  caseRemedyHeads->invalidate();
-  caseGrades->invalidate();
+  caseLines_->invalidate();
+  caseRemedyHeads_->invalidate();
+  caseGrades_->invalidate();
 }
 
 // ---- Counts and repainting ----
@@ -405,40 +396,40 @@ void CaseTable::fitCounts() {
   const CaseEngine* e = engine();
   const int remedies = e ? e->caseRemedyCount() : 0;
   const int lines = e ? e->lineCount() : 0;
-  caseRemedyHeads->setColCount(std::max(1, remedies));
-  if (caseRemedyHeads->leftCol() >= caseRemedyHeads->colCount()) caseRemedyHeads->setLeftCol(0);
-  caseGrades->setColCount(std::max(1, remedies));
-  caseGrades->setRowCount(std::max(1, lines));
-  caseLines->setRowCount(std::max(1, lines));
+  caseRemedyHeads_->setColCount(std::max(1, remedies));
+  if (caseRemedyHeads_->leftCol() >= caseRemedyHeads_->colCount()) caseRemedyHeads_->setLeftCol(0);
+  caseGrades_->setColCount(std::max(1, remedies));
+  caseGrades_->setRowCount(std::max(1, lines));
+  caseLines_->setRowCount(std::max(1, lines));
 }
 
 // The remedy columns are as wide as the widest of their sums needs, so
 // that neighbouring numbers never run together (three digits at least).
 void CaseTable::fitSumColumns() {
-  Canvas& canvas = caseGrades->canvas();
-  canvas.font = caseGrades->gridFont();
+  Canvas& canvas = caseGrades_->canvas();
+  canvas.font = caseGrades_->gridFont();
   int32_t widest = 999;
   if (const CaseEngine* e = engine())
     for (int32_t p = 0; p < e->caseRemedyCount(); ++p)
       widest = std::max({widest, e->gradientSum(p), e->gradeSums()[static_cast<std::size_t>(p)]});
   const int w = canvas.textWidth(std::to_string(widest)) + (widest > 999 ? 4 : 0);
-  if (w == caseGrades->defaultColWidth()) return;
-  caseGrades->setDefaultColWidth(w);
-  caseRemedyHeads->setDefaultColWidth(w);
+  if (w == caseGrades_->defaultColWidth()) return;
+  caseGrades_->setDefaultColWidth(w);
+  caseRemedyHeads_->setDefaultColWidth(w);
 }
 
 void CaseTable::repaintCaseTable() {
   fitCounts();
   fitSumColumns();
   followCurrentLine();
-  caseLines->invalidate();
-  caseRemedyHeads->invalidate();
-  caseGrades->invalidate();
+  caseLines_->invalidate();
+  caseRemedyHeads_->invalidate();
+  caseGrades_->invalidate();
 }
 
 void CaseTable::followCurrentLine() {
   bool canSelect = true;
-  caseLineSelected(caseLines->col(), caseLines->row(), canSelect);
+  caseLineSelected(caseLines_->col(), caseLines_->row(), canSelect);
 }
 
 // ---- Drawing ----
@@ -446,7 +437,7 @@ void CaseTable::followCurrentLine() {
 void CaseTable::drawHeadCell(int col, int row, const Rect& rect, CellState) {
   fitCounts();
   const CaseEngine* e = engine();
-  Canvas& canvas = caseRemedyHeads->canvas();
+  Canvas& canvas = caseRemedyHeads_->canvas();
   canvas.brush = Canvas::Brush{row == 0 ? clGray : clAqua, BrushStyle::Solid};
   canvas.fillRect(rect);
   if (!e) return;
@@ -474,14 +465,14 @@ void CaseTable::drawHeadCell(int col, int row, const Rect& rect, CellState) {
 void CaseTable::drawGradeCell(int col, int row, const Rect& rect, CellState) {
   fitCounts();
   const CaseEngine* e = engine();
-  Canvas& canvas = caseGrades->canvas();
+  Canvas& canvas = caseGrades_->canvas();
   std::string grade;
   if (e && col < e->caseRemedyCount() && row < e->lineCount()) grade = e->cellText(col + 1, row + 4);
   canvas.brush = Canvas::Brush{gradeColor(grade), BrushStyle::Solid};
   canvas.fillRect(rect);
   if (grade.empty()) return;
   canvas.font.setStyle(false, false);
-  canvas.font.color = caseGrades->gridFont().color;
+  canvas.font.color = caseGrades_->gridFont().color;
   textCentred(canvas, rect, grade);
 }
 
@@ -489,11 +480,11 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
   fitCounts();
   const CaseEngine* e = engine();
   const CaseLine* line = e ? e->line(row) : nullptr;
-  Canvas& canvas = caseLines->canvas();
+  Canvas& canvas = caseLines_->canvas();
   if (col == 0) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);
-    if (line && !line->switchedOff && form_) canvas.draw(rect.left, rect.top, form_->markImages, 1);
+    if (line && !line->switchedOff) canvas.draw(rect.left, rect.top, markImages_, 1);
   } else if (col == 1) {
     canvas.brush = Canvas::Brush{clBtnFace, BrushStyle::Solid};
     canvas.fillRect(rect);
@@ -503,7 +494,7 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
     }
   } else {
     if (state.selected) {
-      canvas.brush = Canvas::Brush{caseLines->hasFocus() ? clBlue : clInactiveCaption, BrushStyle::Solid};
+      canvas.brush = Canvas::Brush{caseLines_->hasFocus() ? clBlue : clInactiveCaption, BrushStyle::Solid};
       canvas.font.color = clWhite;
     } else {
       canvas.brush = Canvas::Brush{clWhite, BrushStyle::Solid};
@@ -512,7 +503,7 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
     canvas.fillRect(rect);
     if (e) rubricTextInCell(canvas, rect, e->cellText(0, row + 4));
   }
-  if (state.focused || (col == 2 && row == caseLines->row())) {
+  if (state.focused || (col == 2 && row == caseLines_->row())) {
     canvas.drawFocusRect(rect);
     bool canSelect = true;
     caseLineSelected(col, row, canSelect);
@@ -524,7 +515,7 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
 void CaseTable::caseLineSelected(int, int row, bool&) {
   const CaseEngine* e = engine();
   const CaseLine* line = e ? e->line(row) : nullptr;
-  lineOffButton->setChecked(line && !line->switchedOff);
+  lineOffButton_->setChecked(line && !line->switchedOff);
 }
 
 // Like a mark, switching or deleting a line changes the case: it has to be
@@ -535,7 +526,7 @@ void CaseTable::switchCaseLine(int line) { events_.switchLine(line); }
 void CaseTable::deleteCaseLine(int line) { events_.deleteLine(line); }
 
 void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
-  const GridCoord cell = caseLines->mouseCoord(x, y);
+  const GridCoord cell = caseLines_->mouseCoord(x, y);
   if (cell.col != 0) return;
   const CaseEngine* e = engine();
   if (!e || !e->line(cell.row)) return;
@@ -547,7 +538,7 @@ void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
 
 void CaseTable::caseLinesKeyDown(int& key, ShiftState) {
   if (key != kKeySpace && key != kKeyDelete) return;
-  const int row = caseLines->selection().top;
+  const int row = caseLines_->selection().top;
   const CaseEngine* e = engine();
   if (!e || !e->line(row)) return;
   if (key == kKeySpace)
@@ -558,12 +549,12 @@ void CaseTable::caseLinesKeyDown(int& key, ShiftState) {
 }
 
 void CaseTable::lineButtonClicked(QObject* sender) {
-  const int row = caseLines->row();
+  const int row = caseLines_->row();
   const CaseEngine* e = engine();
   if (e && e->line(row)) {
-    if (sender == deleteLineButton)
+    if (sender == deleteLineButton_)
       deleteCaseLine(row);
-    else if (sender == lineOffButton || sender == lineOffAction)
+    else if (sender == lineOffButton_ || sender == lineOffAction_)
       switchCaseLine(row);
   }
   // lineOffButton has toggled itself on the click; it shows the line's state
@@ -580,8 +571,8 @@ void CaseTable::setLabelColor(QLabel* label, bool current) {
 }
 
 void CaseTable::chooseSortMode(int mode) {
-  QLabel* labels[3] = {matchCountLabel, gradeSumLabel, gradientSumLabel};
-  QToolButton* buttons[3] = {sortByMatchesButton, sortByGradeSumButton, sortByGradientButton};
+  QLabel* labels[3] = {matchCountLabel_, gradeSumLabel_, gradientSumLabel_};
+  QToolButton* buttons[3] = {sortByMatchesButton_, sortByGradeSumButton_, sortByGradientButton_};
   for (int i = 0; i < 3; ++i) {
     setLabelColor(labels[i], i == mode);
     buttons[i]->setChecked(i == mode);
@@ -590,30 +581,30 @@ void CaseTable::chooseSortMode(int mode) {
 }
 
 void CaseTable::sortLabelClicked(QObject* sender) {
-  if (sender == matchCountLabel || sender == sortByMatchesButton)
+  if (sender == matchCountLabel_ || sender == sortByMatchesButton_)
     chooseSortMode(0);
-  else if (sender == gradeSumLabel || sender == sortByGradeSumButton)
+  else if (sender == gradeSumLabel_ || sender == sortByGradeSumButton_)
     chooseSortMode(1);
-  else if (sender == gradientSumLabel || sender == sortByGradientButton)
+  else if (sender == gradientSumLabel_ || sender == sortByGradientButton_)
     chooseSortMode(2);
 }
 
 void CaseTable::toggleTotals() {
   compact_ = !compact_;
-  sortByGradeSumButton->setEnabled(!sortByGradeSumButton->isEnabled());
-  sortByGradientButton->setEnabled(!sortByGradientButton->isEnabled());
-  gradeSumLabel->setVisible(!compact_);
-  gradientSumLabel->setVisible(!compact_);
-  sortLabelClicked(matchCountLabel);
-  matchCountLabel->move(kLabelLeft, compact_ ? kLabel4Top : kLabel2FullTop);
-  caseRemedyHeads->setRowCount(compact_ ? 2 : 4);
-  setCaseTableFontSize(caseRemedyHeads->gridFont().size);
+  sortByGradeSumButton_->setEnabled(!sortByGradeSumButton_->isEnabled());
+  sortByGradientButton_->setEnabled(!sortByGradientButton_->isEnabled());
+  gradeSumLabel_->setVisible(!compact_);
+  gradientSumLabel_->setVisible(!compact_);
+  sortLabelClicked(matchCountLabel_);
+  matchCountLabel_->move(kLabelLeft, compact_ ? kLabel4Top : kLabel2FullTop);
+  caseRemedyHeads_->setRowCount(compact_ ? 2 : 4);
+  setCaseTableFontSize(caseRemedyHeads_->gridFont().size);
 }
 
 bool CaseTable::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == caseGrades->viewport() || watched == caseLines->viewport()) && event->type() == QEvent::Resize)
+  if ((watched == caseGrades_->viewport() || watched == caseLines_->viewport()) && event->type() == QEvent::Resize)
     matchViews();
-  if ((watched == matchCountLabel || watched == gradeSumLabel || watched == gradientSumLabel) &&
+  if ((watched == matchCountLabel_ || watched == gradeSumLabel_ || watched == gradientSumLabel_) &&
       event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* label = static_cast<QLabel*>(watched);
@@ -630,22 +621,22 @@ bool CaseTable::eventFilter(QObject* watched, QEvent* event) {
 void CaseTable::gradesScrolled() {
   if (syncing_) return;
   syncing_ = true;
-  caseRemedyHeads->setLeftCol(caseGrades->leftCol());
-  caseLines->setTopRow(caseGrades->topRow());
+  caseRemedyHeads_->setLeftCol(caseGrades_->leftCol());
+  caseLines_->setTopRow(caseGrades_->topRow());
   syncing_ = false;
 }
 
 void CaseTable::caseLinesScrolled() {
   if (syncing_) return;
   syncing_ = true;
-  caseGrades->setTopRow(caseLines->topRow());
+  caseGrades_->setTopRow(caseLines_->topRow());
   syncing_ = false;
 }
 
 void CaseTable::headScrolled() {
-  if (syncing_ || caseGrades->leftCol() == caseRemedyHeads->leftCol()) return;
+  if (syncing_ || caseGrades_->leftCol() == caseRemedyHeads_->leftCol()) return;
   syncing_ = true;
-  caseGrades->setLeftCol(caseRemedyHeads->leftCol());
+  caseGrades_->setLeftCol(caseRemedyHeads_->leftCol());
   syncing_ = false;
 }
 
@@ -655,9 +646,9 @@ void CaseTable::headScrolled() {
 void CaseTable::matchViews() {
   if (matching_) return;
   matching_ = true;
-  auto* head = static_cast<TableGrid*>(caseRemedyHeads);
-  auto* body = static_cast<TableGrid*>(caseGrades);
-  auto* path = static_cast<TableGrid*>(caseLines);
+  auto* head = static_cast<TableGrid*>(caseRemedyHeads_);
+  auto* body = static_cast<TableGrid*>(caseGrades_);
+  auto* path = static_cast<TableGrid*>(caseLines_);
   const int bodyBarWidth = body->width() - body->margins().right() - body->viewport()->width();
   head->setMargins(std::max(0, bodyBarWidth), 0);
   const int bodyBar = body->height() - body->margins().bottom() - body->viewport()->height();
@@ -671,6 +662,6 @@ void CaseTable::matchViews() {
 
 void CaseTable::headMouseMoved(ShiftState, int x, int y) {
   const CaseEngine* e = engine();
-  const int col = caseRemedyHeads->mouseCoord(x, y).col;
-  if (e && col >= 0 && col < e->caseRemedyCount()) remedyNameLabel->setText(toQString(e->cellText(col + 1, 0)));
+  const int col = caseRemedyHeads_->mouseCoord(x, y).col;
+  if (e && col >= 0 && col < e->caseRemedyCount()) remedyNameLabel_->setText(toQString(e->cellText(col + 1, 0)));
 }

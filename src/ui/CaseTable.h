@@ -21,42 +21,44 @@ class CaseEvents;
 class QAction;
 class QLabel;
 class QToolButton;
-class MainWindow;
+class ImageList;
+
 
 class CaseTable : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the panel inside `parent` (the main window's casePanel), sets
-  // the window's caseNameLabel to the panel's case-name label, adds the menu item
-  // lineOffAction to the window's edit menu, and lays the panel out in compact mode.
-  // The table repaints itself on every change of the case and of its order.
-  CaseTable(MainWindow* form, CaseEvents& events, QWidget* parent);
+  // Builds the panel inside `parent` (the main window's casePanel), makes
+  // the menu item lineOffAction (the main window places it by name) and lays
+  // the panel out in compact mode. `markImages`: image 1 is the tick of the
+  // mark column. The table repaints itself on every change of the case and
+  // of its order.
+  CaseTable(CaseEvents& events, const ImageList& markImages, QWidget* parent);
   ~CaseTable() override;
 
   // The case table of a main window; null before it is built.
-  static CaseTable* of(const MainWindow* form);
+  static CaseTable* of(const QObject* form);
 
   // ---- controls, by what they are ----
-  QWidget* caseToolStrip = nullptr;  // 136 pixels at the top
-  QToolButton* lineOffButton = nullptr;  // down while the selected line is counted
-  QToolButton* deleteLineButton = nullptr;
-  QToolButton* totalsButton = nullptr;
-  QToolButton* sortByMatchesButton = nullptr;
-  QToolButton* sortByGradeSumButton = nullptr;
-  QToolButton* sortByGradientButton = nullptr;
-  QLabel* matchCountLabel = nullptr;  // "Количество совпадений", sort mode 0
-  QLabel* gradeSumLabel = nullptr;  // "Сумма", sort mode 1
-  QLabel* gradientSumLabel = nullptr;  // "Градиентная сумма", sort mode 2
-  QLabel* caseNameLabel = nullptr;  // the case name
-  QLabel* remedyCaption = nullptr;  // "Препарат:"
-  QLabel* remedyNameLabel = nullptr;  // the remedy under the mouse in caseRemedyHeads
-  DrawGrid* caseRemedyHeads = nullptr;
-  QWidget* pathSplitter = nullptr;  // between caseLines and caseGrades
-  DrawGrid* caseGrades = nullptr;
-  DrawGrid* caseLines = nullptr;
+  QWidget* caseToolStrip() const { return caseToolStrip_; }  // 136 pixels at the top
+  QToolButton* lineOffButton() const { return lineOffButton_; }  // down while the selected line is counted
+  QToolButton* deleteLineButton() const { return deleteLineButton_; }
+  QToolButton* totalsButton() const { return totalsButton_; }
+  QToolButton* sortByMatchesButton() const { return sortByMatchesButton_; }
+  QToolButton* sortByGradeSumButton() const { return sortByGradeSumButton_; }
+  QToolButton* sortByGradientButton() const { return sortByGradientButton_; }
+  QLabel* matchCountLabel() const { return matchCountLabel_; }  // "Количество совпадений", sort mode 0
+  QLabel* gradeSumLabel() const { return gradeSumLabel_; }  // "Сумма", sort mode 1
+  QLabel* gradientSumLabel() const { return gradientSumLabel_; }  // "Градиентная сумма", sort mode 2
+  QLabel* caseNameLabel() const { return caseNameLabel_; }  // the case name
+  QLabel* remedyCaption() const { return remedyCaption_; }  // "Препарат:"
+  QLabel* remedyNameLabel() const { return remedyNameLabel_; }  // the remedy under the mouse in caseRemedyHeads
+  DrawGrid* caseRemedyHeads() const { return caseRemedyHeads_; }
+  QWidget* pathSplitter() const { return pathSplitter_; }  // between caseLines and caseGrades
+  DrawGrid* caseGrades() const { return caseGrades_; }
+  DrawGrid* caseLines() const { return caseLines_; }
   // Edit menu item "Выделить" (Insert): switches the selected line off or on.
-  QAction* lineOffAction = nullptr;
+  QAction* lineOffAction() const { return lineOffAction_; }
 
   // True: only the match count under the names; false: matches, sum and
   // gradient sum. Changed only by toggleTotals.
@@ -64,6 +66,10 @@ class CaseTable : public QWidget {
 
   // Smallest width the splitter leaves the path grid.
   static constexpr int kMinPathWidth = 250;
+
+  // The case's name over the table.
+  void setCaseName(const QString& name);
+  QString caseName() const;
 
   // Repaints the three grids after a change of the case.
   void repaintCaseTable();
@@ -105,6 +111,24 @@ class CaseTable : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* caseToolStrip_ = nullptr;
+  QToolButton* lineOffButton_ = nullptr;
+  QToolButton* deleteLineButton_ = nullptr;
+  QToolButton* totalsButton_ = nullptr;
+  QToolButton* sortByMatchesButton_ = nullptr;
+  QToolButton* sortByGradeSumButton_ = nullptr;
+  QToolButton* sortByGradientButton_ = nullptr;
+  QLabel* matchCountLabel_ = nullptr;
+  QLabel* gradeSumLabel_ = nullptr;
+  QLabel* gradientSumLabel_ = nullptr;
+  QLabel* caseNameLabel_ = nullptr;
+  QLabel* remedyCaption_ = nullptr;
+  QLabel* remedyNameLabel_ = nullptr;
+  DrawGrid* caseRemedyHeads_ = nullptr;
+  QWidget* pathSplitter_ = nullptr;
+  DrawGrid* caseGrades_ = nullptr;
+  DrawGrid* caseLines_ = nullptr;
+  QAction* lineOffAction_ = nullptr;
   class SplitterBar;
   friend class SplitterBar;
   class TableGrid;
@@ -133,8 +157,8 @@ class CaseTable : public QWidget {
   void buildPictures();
   void addMenuItem();
 
-  MainWindow* form_;
   CaseEvents& events_;
+  const ImageList& markImages_;
   bool compact_ = true;
   int pathWidth_ = 300;
   bool syncing_ = false;  // one grid is passing its scroll position to the others

@@ -39,9 +39,9 @@ FontSizesDialog::FontSizesDialog(const FontSizes& initial, QWidget* parent)
     QComboBox** box;
     const char* boxName;
   } rows[3] = {
-      {&chapterSizeLabel, "chapterSizeLabel", &chapterSizeBox, "chapterSizeBox"},
-      {&rubricSizeLabel, "rubricSizeLabel", &rubricSizeBox, "rubricSizeBox"},
-      {&caseSizeLabel, "caseSizeLabel", &caseSizeBox, "caseSizeBox"},
+      {&chapterSizeLabel_, "chapterSizeLabel", &chapterSizeBox_, "chapterSizeBox"},
+      {&rubricSizeLabel_, "rubricSizeLabel", &rubricSizeBox_, "rubricSizeBox"},
+      {&caseSizeLabel_, "caseSizeLabel", &caseSizeBox_, "caseSizeBox"},
   };
   for (int i = 0; i < 3; ++i) {
     const int top = 8 + i * 28;
@@ -61,30 +61,30 @@ FontSizesDialog::FontSizesDialog(const FontSizes& initial, QWidget* parent)
     *rows[i].box = box;
   }
 
-  okButton = new QPushButton(QStringLiteral("OK"), this);
-  okButton->setObjectName("okButton");
-  okButton->setGeometry(112, 94, 75, 25);
-  okButton->setDefault(true);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_ = new QPushButton(QStringLiteral("OK"), this);
+  okButton_->setObjectName("okButton");
+  okButton_->setGeometry(112, 94, 75, 25);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-  cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-  cancelButton->setObjectName("cancelButton");
-  cancelButton->setGeometry(206, 94, 75, 25);
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+  cancelButton_->setObjectName("cancelButton");
+  cancelButton_->setGeometry(206, 94, 75, 25);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool FontSizesDialog::choose(FontSizes& sizes, QWidget* parent) {
   FontSizesDialog dialog(sizes, parent);
   const int result = dialogs::execDialog(dialog);
   if (dialog.isVisible()) dialog.done(result);  // closed by the caller's answer, not by a button
-  if (dialog.result() != QDialog::Accepted) return false;
+  if (result != QDialog::Accepted) return false;
   sizes = dialog.chosenSizes();
   return true;
 }
 
 int& FontSizesDialog::fieldOf(QComboBox* box) {
-  if (box == chapterSizeBox) return chosen_.chapterListSize;
-  if (box == rubricSizeBox) return chosen_.rubricListSize;
+  if (box == chapterSizeBox_) return chosen_.chapterListSize;
+  if (box == rubricSizeBox_) return chosen_.rubricListSize;
   return chosen_.caseTableSize;
 }
 
@@ -97,7 +97,7 @@ void FontSizesDialog::showEvent(QShowEvent* event) {
 // its box without a selection.
 void FontSizesDialog::showSizes() {
   chosen_ = initial_;
-  for (QComboBox* box : {chapterSizeBox, rubricSizeBox, caseSizeBox}) {
+  for (QComboBox* box : {chapterSizeBox_, rubricSizeBox_, caseSizeBox_}) {
     const int index = fieldOf(box) - kMinSize;
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
   }
@@ -111,9 +111,9 @@ void FontSizesDialog::sizeChosen(QComboBox* box) {
 // Every way of closing passes here; a box still without a selection yields
 // the smallest size.
 void FontSizesDialog::closeSizes() {
-  sizeChosen(chapterSizeBox);
-  sizeChosen(rubricSizeBox);
-  sizeChosen(caseSizeBox);
+  sizeChosen(chapterSizeBox_);
+  sizeChosen(rubricSizeBox_);
+  sizeChosen(caseSizeBox_);
 }
 
 void FontSizesDialog::done(int result) {

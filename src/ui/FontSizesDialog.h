@@ -50,14 +50,14 @@ class FontSizesDialog : public QDialog {
   static constexpr int kMinSize = 8;
   static constexpr int kMaxSize = 16;
 
-  QLabel* chapterSizeLabel = nullptr;
-  QLabel* rubricSizeLabel = nullptr;
-  QLabel* caseSizeLabel = nullptr;
-  QComboBox* chapterSizeBox = nullptr;
-  QComboBox* rubricSizeBox = nullptr;
-  QComboBox* caseSizeBox = nullptr;
-  QPushButton* okButton = nullptr;
-  QPushButton* cancelButton = nullptr;
+  QLabel* chapterSizeLabel() const { return chapterSizeLabel_; }
+  QLabel* rubricSizeLabel() const { return rubricSizeLabel_; }
+  QLabel* caseSizeLabel() const { return caseSizeLabel_; }
+  QComboBox* chapterSizeBox() const { return chapterSizeBox_; }
+  QComboBox* rubricSizeBox() const { return rubricSizeBox_; }
+  QComboBox* caseSizeBox() const { return caseSizeBox_; }
+  QPushButton* okButton() const { return okButton_; }
+  QPushButton* cancelButton() const { return cancelButton_; }
 
   void done(int result) override;
 
@@ -65,6 +65,14 @@ class FontSizesDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLabel* chapterSizeLabel_ = nullptr;
+  QLabel* rubricSizeLabel_ = nullptr;
+  QLabel* caseSizeLabel_ = nullptr;
+  QComboBox* chapterSizeBox_ = nullptr;
+  QComboBox* rubricSizeBox_ = nullptr;
+  QComboBox* caseSizeBox_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
   void showSizes();
   void sizeChosen(QComboBox* box);
   void closeSizes();

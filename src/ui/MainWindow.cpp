@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 
@@ -34,7 +35,12 @@
 #include "ui/CaseEvents.h"
 #include "ui/CaseRecovery.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/RemedyTextWindow.h"
+#include "ui/Actions.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
@@ -89,44 +95,80 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   dataRoot->progressBar = progress;
   loadRepertory();
   caseEvents = std::make_unique<CaseEvents>(*dataRoot);
-  caseRecovery = new CaseRecovery(*caseEvents, *dataRoot, statusLine, this);
+  caseRecovery = new CaseRecovery(*caseEvents, *dataRoot, statusLine_, this);
 
-  browser = new Browser(*dataRoot, *caseEvents, markImages, {windows_.workspace, windows_.remedyText});
-  browserCaseSplitter->insertWidget(0, browser);
-  browserCaseSplitter->setStretchFactor(0, 1);
-  browserCaseSplitter->setStretchFactor(1, 0);
-  browserCaseSplitter->setSizes({290, 200});
+  browser_ = new Browser(*dataRoot, *caseEvents, markImages_, windows_.remedyText);
+  // The cross arms follow the browser's chapter and method.
+  if (CrossWorkspace* workspace = windows_.workspace) {
+    connect(browser_, &Browser::listsRestarted, workspace, &CrossWorkspace::showEverything);
+    connect(browser_, &Browser::chapterShown, workspace, &CrossWorkspace::loadChapter);
+    connect(browser_, &Browser::scrolledToTop, workspace, &CrossWorkspace::resetArmScroll);
+  }
+  browserCaseSplitter_->insertWidget(0, browser_);
+  browserCaseSplitter_->setStretchFactor(0, 1);
+  browserCaseSplitter_->setStretchFactor(1, 0);
+  browserCaseSplitter_->setSizes({290, 200});
 
-  // The commands: menu items, tool bars and the application's hint handler.
-  auto* commands = new Commands(this);
+  // The case table takes its initial layout and display state.
+  caseTable_ = new CaseTable(*caseEvents, markImages_, casePanel_);
+  casePanel_->layout()->addWidget(caseTable_);
 
-  // The case table takes its initial layout and display state; it sets caseNameLabel.
-  casePanel->layout()->addWidget(new CaseTable(this, *caseEvents, casePanel));
-  // The menu's keys work from the remedy window and the cross workspace too.
-  commands->shareShortcuts();
-  // The card index's menu items and buttons; its window comes on first use.
+  // The commands by subject; each makes its actions in this window.
+  caseFile_ = new CaseFileCommands(*caseEvents, this);
+  connect(caseFile_, &CaseFileCommands::caseNamed, this, &MainWindow::setCaseName);
+  ReportCommands::Sources sources;
+  sources.repertory = dataRoot.get();
+  sources.events = caseEvents.get();
+  sources.browser = browser_;
+  sources.remedyText = windows_.remedyText;
+  sources.workspace = windows_.workspace;
+  sources.caseFile = caseFile_;
+  sources.chartFontSize = [this] { return caseTable_->caseTableFontSize(); };
+  sources.shareKeys = [this](QWidget* window) { shareShortcutsWith(window); };
+  reports_ = new ReportCommands(sources, this);
+  ViewCommands::Parts parts;
+  parts.largeToolBar = largeToolBar_;
+  parts.smallToolBar = smallToolBar_;
+  parts.browserCaseSplitter = browserCaseSplitter_;
+  parts.browser = browser_;
+  parts.caseTable = caseTable_;
+  parts.statusLine = statusLine_;
+  parts.remedyText = windows_.remedyText;
+  parts.workspace = windows_.workspace;
+  parts.showWordSearch = [this] { showSearchWindow(); };
+  view_ = new ViewCommands(parts, this);
+  connect(view_, &ViewCommands::fontSizesApplied, this, [this](const FontSizes& sizes) {
+    if (SearchWindow* search = searchWindow_) search->setFontSize(sizes.rubricListSize);
+    reports_->setChartFontSize(sizes.caseTableSize);
+  });
+  help_ = new HelpCommands(*dataRoot, windows_.splash, this);
+  // The card index's commands; its window and file come on first use.
   PatientsWindow::install(this);
+  layOutMenus();
+  view_->buildToolBars();
+
+  // The menu's keys work from the remedy window and the cross workspace too.
+  shareShortcuts();
   // Run installed, the first case and report dialogs open among the user's
   // own files rather than in the program's data folder.
   const QString firstFolder = firstDialogFolder();
-  openDialog.initialDir = saveDialog.initialDir = commands->SaveReportDialog.initialDir = firstFolder;
+  caseFile_->openDialog.initialDir = caseFile_->saveDialog.initialDir = reports_->SaveReportDialog.initialDir =
+      firstFolder;
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
   setWindowTitle(QStringLiteral("Простой усеченный метод"));
-  if (caseNameLabel) caseNameLabel->setText(toQString(defaultCaseName));
+  caseTable_->setCaseName(toQString(defaultCaseName));
   methodTag = 32;
-  browser->selectChapter(0);
+  browser_->selectChapter(0);
   connectWorkspace();
 }
 
 void MainWindow::connectWorkspace() {
   CrossWorkspace* workspace = windows_.workspace;
   if (!workspace) return;
-  workspace->attachCase({caseEvents.get(), &markImages, windows_.crossResult, windows_.remedyText, [this](int32_t bits) {
-                           Commands* commands = Commands::of(this);
-                           return !commands || commands->mayLoseLines(bits);
-                         }});
+  workspace->attachCase({caseEvents.get(), &markImages_, windows_.crossResult, windows_.remedyText,
+                         [this](int32_t bits) { return caseFile_->mayLoseLines(bits); }});
   connect(workspace, &CrossWorkspace::chaptersRequested, this, [this] {
     if (isMinimized())
       showNormal();
@@ -136,9 +178,8 @@ void MainWindow::connectWorkspace() {
     activateWindow();
   });
   connect(workspace, &CrossWorkspace::exitRequested, this, &MainWindow::exitProgram);
-  connect(workspace, &CrossWorkspace::helpRequested, this, [this] {
-    if (Commands* commands = Commands::of(this)) commands->showHelpTopic(commands::kContentsTopic);
-  });
+  connect(workspace, &CrossWorkspace::helpRequested, this,
+          [this] { help_->showHelpTopic(commands::kContentsTopic); });
   // The workspace, centred like this window and smaller, would be hidden
   // exactly behind it.
   if (!workspace->isVisible()) workspace->placeBehind(this);
@@ -200,7 +241,7 @@ void MainWindow::rebuildDatabase(const std::string& database, const std::string&
   // The failed load may have left part of a repertory behind. Nothing may
   // go on pointing into the repertory that is replaced.
   wordIndex.clear();
-  delete searchWindow;
+  delete searchWindow_;
   ProgressBar* progress = dataRoot->progressBar;
   dataRoot = std::make_unique<Repertory>();
   dataRoot->progressBar = progress;
@@ -240,11 +281,12 @@ MainWindow::~MainWindow() {
     }
   }
   // The windows that show the case go before it, the case before the repertory.
-  delete searchWindow;
+  delete searchWindow_;
   wordIndex.clear();
-  delete browser;
-  browser = nullptr;
-  delete CaseTable::of(this);
+  delete browser_;
+  browser_ = nullptr;
+  delete caseTable_;
+  caseTable_ = nullptr;
   delete caseRecovery;
   caseRecovery = nullptr;
   caseEvents.reset();
@@ -261,8 +303,8 @@ void MainWindow::buildWindow() {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
-  markImages.add(blankImage());
-  markImages.add(markTick());
+  markImages_.add(blankImage());
+  markImages_.add(markTick());
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -270,30 +312,30 @@ void MainWindow::buildWindow() {
   column->setSpacing(0);
   setCentralWidget(central);
 
-  largeToolBar = new QWidget(central);
-  largeToolBar->setObjectName(QStringLiteral("largeToolBar"));
-  largeToolBar->setFixedHeight(58);
-  largeToolBar->hide();
-  smallToolBar = new QWidget(central);
-  smallToolBar->setObjectName(QStringLiteral("smallToolBar"));
-  smallToolBar->setFixedHeight(32);
-  column->addWidget(largeToolBar);
-  column->addWidget(smallToolBar);
+  largeToolBar_ = new QWidget(central);
+  largeToolBar_->setObjectName(QStringLiteral("largeToolBar"));
+  largeToolBar_->setFixedHeight(58);
+  largeToolBar_->hide();
+  smallToolBar_ = new QWidget(central);
+  smallToolBar_->setObjectName(QStringLiteral("smallToolBar"));
+  smallToolBar_->setFixedHeight(32);
+  column->addWidget(largeToolBar_);
+  column->addWidget(smallToolBar_);
 
-  browserCaseSplitter = new QSplitter(Qt::Vertical, central);
-  browserCaseSplitter->setObjectName(QStringLiteral("browserCaseSplitter"));
-  browserCaseSplitter->setHandleWidth(5);
-  browserCaseSplitter->setChildrenCollapsible(false);
-  column->addWidget(browserCaseSplitter, 1);
+  browserCaseSplitter_ = new QSplitter(Qt::Vertical, central);
+  browserCaseSplitter_->setObjectName(QStringLiteral("browserCaseSplitter"));
+  browserCaseSplitter_->setHandleWidth(5);
+  browserCaseSplitter_->setChildrenCollapsible(false);
+  column->addWidget(browserCaseSplitter_, 1);
 
-  casePanel = new QWidget(browserCaseSplitter);
-  casePanel->setObjectName(QStringLiteral("casePanel"));
-  auto* caseLayout = new QVBoxLayout(casePanel);
+  casePanel_ = new QWidget(browserCaseSplitter_);
+  casePanel_->setObjectName(QStringLiteral("casePanel"));
+  auto* caseLayout = new QVBoxLayout(casePanel_);
   caseLayout->setContentsMargins(0, 0, 0, 0);
   caseLayout->setSpacing(0);
-  statusLine = statusBar();
-  statusLine->setObjectName(QStringLiteral("statusLine"));
-  statusLine->setSizeGripEnabled(true);
+  statusLine_ = statusBar();
+  statusLine_->setObjectName(QStringLiteral("statusLine"));
+  statusLine_->setSizeGripEnabled(true);
 
   buildMenus();
 }
@@ -301,92 +343,88 @@ void MainWindow::buildWindow() {
 void MainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("mainMenu"));
-  auto item = [this](QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
-                     const QString& hint) {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    if (!hint.isEmpty()) {
-      action->setToolTip(hint);
-      action->setStatusTip(hint);
-    }
-    menu->addAction(action);
-    return action;
+  const std::pair<const char*, QString> menus[] = {
+      {"fileMenu", QStringLiteral("Файл")},    {"editMenu", QStringLiteral("Правка")},
+      {"viewMenu", QStringLiteral("Просмотр")}, {"showMenu", QStringLiteral("Вид")},
+      {"helpTopMenu", QStringLiteral("?")},
   };
+  for (const auto& [name, caption] : menus) bar->addMenu(caption)->setObjectName(QString::fromLatin1(name));
 
-  fileMenu = bar->addMenu(QStringLiteral("Файл"));
-  fileMenu->setObjectName(QStringLiteral("fileMenu"));
-  saveCaseAction = item(fileMenu, "saveCaseAction", QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"),
-                  QStringLiteral("Сохранить текущий случай в файл"));
-  saveCaseAsAction = item(fileMenu, "saveCaseAsAction", QStringLiteral("Сохранить как…"),
-                          QStringLiteral("Ctrl+Shift+S"), QStringLiteral("Сохранить текущий случай в другой файл"));
-  exitAction = item(fileMenu, "exitAction", QStringLiteral("Выход"), QStringLiteral("Alt+X"),
-                  QStringLiteral("Выход из программы"));
-  connect(saveCaseAction, &QAction::triggered, this, [this] { saveCase(); });
-  connect(saveCaseAsAction, &QAction::triggered, this, [this] { saveCaseAs(); });
-  connect(exitAction, &QAction::triggered, this, [this] { exitProgram(); });
+  // The window's own commands: the exit, the methods and tree mode.
+  QAction* exit = actions::make(this, "exitAction", QStringLiteral("Выход"), QStringLiteral("Alt+X"),
+                                QStringLiteral("Выход из программы"), "exit");
+  connect(exit, &QAction::triggered, this, [this] { exitProgram(); });
 
-  editMenu = bar->addMenu(QStringLiteral("Правка"));
-  editMenu->setObjectName(QStringLiteral("editMenu"));
-  clearAction = item(editMenu, "clearAction", QStringLiteral("Очистить"), QStringLiteral("Ctrl+W"),
-                   QStringLiteral("Снять выделение всех симптомов"));
-  // Unsaved lines are not wiped without the question Open asks.
-  connect(clearAction, &QAction::triggered, this, [this] {
-    if (Commands* commands = Commands::of(this))
-      commands->clearMainMarks();
-    else
-      clearMainLines();
-  });
-
-  viewMenu = bar->addMenu(QStringLiteral("Просмотр"));
-  viewMenu->setObjectName(QStringLiteral("viewMenu"));
-  methodGroup = new QActionGroup(this);
-  methodGroup->setExclusive(true);
+  methodGroup_ = new QActionGroup(this);
+  methodGroup_->setExclusive(true);
   struct MethodItem {
-    QAction** field;
     const char* name;
     QString caption;
     const char* shortcut;
     int tag;
   };
   const MethodItem methods[] = {
-      {&unfilteredMethodAction, "unfilteredMethodAction", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", 0},
-      {&universalMethodAction, "universalMethodAction", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", 32},
-      {&triadMethodAction, "triadMethodAction", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", 64},
-      {&crossMethodAction, "crossMethodAction", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", 128},
+      {"unfilteredMethodAction", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", 0},
+      {"universalMethodAction", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", 32},
+      {"triadMethodAction", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", 64},
+      {"crossMethodAction", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", 128},
   };
   for (const MethodItem& m : methods) {
-    QAction* action = item(viewMenu, m.name, m.caption, QString::fromLatin1(m.shortcut), QString());
+    QAction* action = actions::make(this, m.name, m.caption, QString::fromLatin1(m.shortcut));
     action->setCheckable(true);
     action->setData(m.tag);
-    methodGroup->addAction(action);
-    *m.field = action;
+    action->setChecked(m.tag == 32);
+    methodGroup_->addAction(action);
   }
-  universalMethodAction->setChecked(true);
-  connect(methodGroup, &QActionGroup::triggered, this, [this](QAction* action) { methodChosen(action); });
+  connect(methodGroup_, &QActionGroup::triggered, this, [this](QAction* action) { methodChosen(action); });
 
-  showMenu = bar->addMenu(QStringLiteral("Вид"));
-  showMenu->setObjectName(QStringLiteral("showMenu"));
-  treeModeAction = item(showMenu, "treeModeAction", QStringLiteral("Дерево"), QStringLiteral("Alt+T"), QString());
-  treeModeAction->setCheckable(true);
-  connect(treeModeAction, &QAction::triggered, this, [this](bool checked) { browser->setTreeMode(checked); });
+  QAction* treeMode = actions::make(this, "treeModeAction", QStringLiteral("Дерево"), QStringLiteral("Alt+T"));
+  treeMode->setCheckable(true);
+  connect(treeMode, &QAction::triggered, this, [this](bool checked) { browser_->setTreeMode(checked); });
+}
 
-  helpTopMenu = bar->addMenu(QStringLiteral("?"));
-  helpTopMenu->setObjectName(QStringLiteral("helpTopMenu"));
+void MainWindow::layOutMenus() {
+  // Each menu's items from top to bottom, by action name; "-name" is a
+  // separator of that name. A new menu item is made by its subject's
+  // commands and placed here.
+  const std::pair<const char*, std::vector<const char*>> layout[] = {
+      {"fileMenu",
+       {"newCaseAction", "openCaseAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
+        "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "-patientsSeparator",
+        "patientsAction", "patientsBackupAction", "-exitSeparator", "exitAction"}},
+      {"editMenu", {"copyAction", "selectAllAction", "lineOffAction", "clearAction", "searchAction"}},
+      {"viewMenu",
+       {"unfilteredMethodAction", "universalMethodAction", "triadMethodAction", "crossMethodAction", "crossAction",
+        "analysisAction", "-crossSeparator", "gibsonAction", "browserHiddenAction"}},
+      {"showMenu", {"largeToolBarAction", "hintsAction", "remediesAction", "treeModeAction", "fontSizesAction"}},
+      {"helpTopMenu", {"helpAction", "webPageAction", "aboutAction"}},
+  };
+  for (const auto& [menuName, items] : layout) {
+    QMenu* into = menu(QString::fromLatin1(menuName));
+    for (const char* name : items) {
+      if (name[0] == '-') {
+        QAction* separator = into->addSeparator();
+        separator->setObjectName(QString::fromLatin1(name + 1));
+      } else {
+        // A name here that no command made is a slip of the layout.
+        QAction* item = action(QString::fromLatin1(name));
+        Q_ASSERT_X(item, "layOutMenus", name);
+        if (item) into->addAction(item);
+      }
+    }
+  }
+}
 
-  openDialog.filter = QStringLiteral("Тарво (*.trv)|*.trv|Все файлы|*.*");
-  openDialog.defaultExt = QStringLiteral("trv");
-  openDialog.fileMustExist = true;
-  saveDialog.title = QStringLiteral("Сохранить");
-  saveDialog.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
-  saveDialog.defaultExt = QStringLiteral("trv");
-  saveDialog.overwritePrompt = true;
+QAction* MainWindow::action(const QString& name) const { return actions::named(this, name); }
+
+QMenu* MainWindow::menu(const QString& name) const {
+  return menuBar()->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
 }
 
 // ---------------------------------------------------------------------------
 // Tree mode
 
-void MainWindow::toggleTreeMode() { treeModeAction->trigger(); }
+void MainWindow::toggleTreeMode() { action(QStringLiteral("treeModeAction"))->trigger(); }
 
 // ---------------------------------------------------------------------------
 // Marks and methods
@@ -394,7 +432,7 @@ void MainWindow::toggleTreeMode() { treeModeAction->trigger(); }
 void MainWindow::clearMainLines() { caseEvents->clearLines(CaseSession::kMainWindowBit); }
 
 void MainWindow::setMethod(uint8_t tag) {
-  for (QAction* action : methodGroup->actions())
+  for (QAction* action : methodGroup_->actions())
     if (action->data().toInt() == tag) {
       action->trigger();
       return;
@@ -409,100 +447,94 @@ void MainWindow::methodChosen(QAction* item) {
       QStringLiteral("Треножник Геринга"), QStringLiteral("Реперторизация по ключевому симптому")};
   setWindowTitle(captions[tag == 0 ? 0 : tag == 32 ? 1 : tag == 64 ? 2 : 3]);
   methodTag = static_cast<uint8_t>(tag);
-  browser->applyMethod(tag);
+  browser_->applyMethod(tag);
 }
 
 // ---------------------------------------------------------------------------
 // Repaints
 
 void MainWindow::repaintCaseTable() {
-  if (CaseTable* table = CaseTable::of(this)) table->repaintCaseTable();
+  if (caseTable_) caseTable_->repaintCaseTable();
+}
+
+// ---------------------------------------------------------------------------
+// The case's name and the shared keys
+
+void MainWindow::setCaseName(const QString& name) {
+  if (caseTable_) caseTable_->setCaseName(name);
+  setWindowTitle(name);
+}
+
+QString MainWindow::caseName() const { return caseTable_ ? caseTable_->caseName() : QString(); }
+
+void MainWindow::shareShortcuts() {
+  shareShortcutsWith(windows_.remedyText);
+  shareShortcutsWith(windows_.workspace);
+}
+
+void MainWindow::shareShortcutsWith(QWidget* window) {
+  if (!window) return;
+  // The menu's keyed actions and the window's own.
+  QList<QAction*> keyed;
+  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      if (action->menu()) collect(action->menu()->actions());
+      if (!action->shortcut().isEmpty() && !keyed.contains(action)) keyed.push_back(action);
+    }
+  };
+  collect(menuBar()->actions());
+  collect(actions());
+  // A key the window has an action of its own for stays the window's.
+  QList<QKeySequence> own;
+  for (QAction* action : window->actions()) own += action->shortcuts();
+  for (QAction* action : keyed)
+    if (!window->actions().contains(action) && !own.contains(action->shortcut())) window->addAction(action);
 }
 
 // ---------------------------------------------------------------------------
 // Word search
 
+SearchWindow* MainWindow::searchWindow() const { return searchWindow_; }
+
 void MainWindow::showSearchWindow() {
-  if (!searchWindow) {
-    searchWindow = new SearchWindow(*dataRoot, wordIndex, *caseEvents, *browser, markImages, this);
-    searchWindow->setFontSize(browser->rubricGrid->gridFont().size);
+  if (!searchWindow_) {
+    searchWindow_ = new SearchWindow(
+        *dataRoot, wordIndex, *caseEvents,
+        [this](int chapter, int rubric, int sub) { return browser_->showSymptom(chapter, rubric, sub); }, markImages_,
+        this);
+    searchWindow_->setFontSize(browser_->rubricListFontSize());
     // The menu's keys work from the search window too.
-    if (Commands* commands = Commands::of(this)) commands->shareShortcutsWith(searchWindow);
+    shareShortcutsWith(searchWindow_);
     // Over the case panel, so that the browser stays in sight when a result
     // is shown there.
-    QPoint at = casePanel->mapToGlobal(QPoint(0, 0));
+    QPoint at = casePanel_->mapToGlobal(QPoint(0, 0));
     if (const QScreen* screen = this->screen()) {
       const QRect free = screen->availableGeometry();
-      at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - searchWindow->width())));
-      at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - searchWindow->height())));
+      at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - searchWindow_->width())));
+      at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - searchWindow_->height())));
     }
-    searchWindow->move(at);
+    searchWindow_->move(at);
   }
-  if (searchWindow->isMinimized()) searchWindow->showNormal();
-  searchWindow->show();
-  searchWindow->raise();
-  searchWindow->activateWindow();
-  searchWindow->queryEdit->setFocus();
-  searchWindow->queryEdit->selectAll();
+  if (searchWindow_->isMinimized()) searchWindow_->showNormal();
+  searchWindow_->show();
+  searchWindow_->raise();
+  searchWindow_->activateWindow();
+  searchWindow_->focusQuery();
 }
 
 // ---------------------------------------------------------------------------
 // Saving the case and ending the run
 
-bool MainWindow::saveCase() {
-  if (consultationLink) return consultationLink->save();
-  const std::string& file = caseEvents->session().fileName();
-  return file.empty() ? saveCaseAs() : writeCase(fromNativePath(file));
-}
+bool MainWindow::saveCase() { return caseFile_->saveCase(); }
 
-bool MainWindow::saveCaseAs() {
-  // The report command shares this dialog; a filter index it left behind
-  // would point into the other list.
-  saveDialog.filterIndex = 1;
-  saveDialog.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
-  saveDialog.defaultExt = QStringLiteral("trv");
-  saveDialog.title = QStringLiteral("Сохранить");
-  // The dialog holds only case names: the case's file, or the default name
-  // in the folder of the last case.
-  if (saveDialog.fileName.isEmpty()) saveDialog.fileName = toQString(defaultCaseName);
-  const QString name = dialogs::saveFileDialog(this, saveDialog);
-  return !name.isEmpty() && writeCase(name);
-}
-
-bool MainWindow::writeCase(const QString& name) {
-  const std::string error = caseEvents->save(toNativePath(name));
-  if (!error.empty()) {
-    dialogs::messageBox(this, QStringLiteral("Тарво"), toQString(error), dialogs::MsgIcon::Error);
-    return false;
-  }
-  // The case is now known by its file, as after Open.
-  consultationLink.reset();
-  const QString fullName = QFileInfo(name).absoluteFilePath();
-  if (caseNameLabel) caseNameLabel->setText(fullName);
-  setWindowTitle(fullName);
-  saveDialog.fileName = fullName;
-  return true;
-}
-
-QString MainWindow::caseDisplayName() const {
-  if (consultationLink && caseNameLabel) return caseNameLabel->text();
-  const std::string& file = caseEvents ? caseEvents->session().fileName() : std::string();
-  if (!file.empty()) return QFileInfo(fromNativePath(file)).fileName();
-  return QFileInfo(toQString(defaultCaseName)).completeBaseName();
-}
-
-dialogs::MsgAnswer MainWindow::askToSaveCase(const QString& question) {
-  return dialogs::messageBox(this, QStringLiteral("Тарво"),
-                             QStringLiteral("«%1»\n").arg(caseDisplayName()) + question,
-                             dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::Yes);
-}
+bool MainWindow::saveCaseAs() { return caseFile_->saveCaseAs(); }
 
 void MainWindow::exitProgram() { exitCheck(false); }
 
 void MainWindow::exitCheck(bool closeBox) {
   dialogs::MsgAnswer answer = dialogs::MsgAnswer::No;
   if (!caseSaved() && caseEvents->engine().lineCount() > 0) {
-    answer = askToSaveCase(closeBox ? QStringLiteral("Сохранить данный случай в файл?")
+    answer = caseFile_->askToSaveCase(closeBox ? QStringLiteral("Сохранить данный случай в файл?")
                                     : QStringLiteral("Сохранить данный случай в файл"));
   }
   if (answer == dialogs::MsgAnswer::Cancel) return;

@@ -5,6 +5,13 @@
 // The window owns the one repertory of the run and its case (CaseEvents, with
 // the case session). Texts are cp1251 bytes in the model; the window converts
 // them only where they meet a widget.
+//
+// The commands live by subject in CaseFileCommands, ReportCommands,
+// ViewCommands and HelpCommands; the window keeps only its own (the exit,
+// the methods, tree mode). Every command's action is a child of the window,
+// found by its objectName (action()); layOutMenus places them in the menus.
+// A new menu item: its action made by the commands of its subject, its name
+// put into layOutMenus.
 #pragma once
 
 #include <QMainWindow>
@@ -12,12 +19,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "analysis/casereport.h"
 #include "analysis/wordsearch.h"
 #include "model/repertory.h"
 #include "platform/canvas.h"
@@ -37,7 +42,12 @@ class QWidget;
 class ProgressBar;
 class Browser;
 class CaseEvents;
+class CaseFileCommands;
 class CaseRecovery;
+class CaseTable;
+class HelpCommands;
+class ReportCommands;
+class ViewCommands;
 class CrossResultWindow;
 class CrossWorkspace;
 class RemedyTextWindow;
@@ -94,41 +104,40 @@ class MainWindow : public QMainWindow {
   // False once the case changed since the last save (or the start).
   bool caseSaved() const;
 
-  // ---- controls, by what they are ----
-  QWidget* largeToolBar = nullptr;  // large tool bar (hidden at start; filled by the commands)
-  QWidget* smallToolBar = nullptr;  // small tool bar (filled by the commands)
-  QSplitter* browserCaseSplitter = nullptr;  // vertical: browser above, case panel below
-  Browser* browser = nullptr;  // chapter list and rubric grids, above the case panel
-  // Lower panel under browserCaseSplitter that holds the case table; it has an empty
-  // QVBoxLayout without margins for the table widget.
-  QWidget* casePanel = nullptr;
-  // Case-name label of the case panel; the case table sets it when it builds
-  // its panel (null until then).
-  QLabel* caseNameLabel = nullptr;
-  QStatusBar* statusLine = nullptr;
+  // ---- the window's parts, by what they are ----
+  Browser* browser() const { return browser_; }
+  CaseTable* caseTable() const { return caseTable_; }
+  QStatusBar* statusLine() const { return statusLine_; }
+  QWidget* largeToolBar() const { return largeToolBar_; }
+  QWidget* smallToolBar() const { return smallToolBar_; }
+  QSplitter* browserCaseSplitter() const { return browserCaseSplitter_; }
+  QWidget* casePanel() const { return casePanel_; }
   // Small images; image 1 is the red tick of the mark columns.
-  ImageList markImages;
-  // Settings of the case dialogs, kept between uses (the save dialog also
-  // serves the report, which sets its own filter and title).
-  dialogs::FileDialogOptions openDialog;
-  dialogs::FileDialogOptions saveDialog;
+  const ImageList& markImages() const { return markImages_; }
 
-  // Main menu: the top-level menus and the items of this window.
-  QMenu* fileMenu = nullptr;    // "Файл"
-  QMenu* editMenu = nullptr;    // "Правка"
-  QMenu* viewMenu = nullptr;    // "Просмотр"
-  QMenu* showMenu = nullptr;    // "Вид"
-  QMenu* helpTopMenu = nullptr; // "?"
-  QAction* saveCaseAction = nullptr;   // "Сохранить", Ctrl+S
-  QAction* saveCaseAsAction = nullptr;  // "Сохранить как…", Ctrl+Shift+S
-  QAction* exitAction = nullptr;   // "Выход", Alt+X
-  QAction* clearAction = nullptr;  // "Очистить", Ctrl+W
-  QAction* unfilteredMethodAction = nullptr;  // method 0
-  QAction* universalMethodAction = nullptr;     // method 32, checked at start
-  QAction* triadMethodAction = nullptr;     // method 64
-  QAction* crossMethodAction = nullptr;     // method 128
-  QActionGroup* methodGroup = nullptr;
-  QAction* treeModeAction = nullptr;  // "Дерево", Alt+T
+  // ---- the commands, by subject ----
+  CaseFileCommands* caseFileCommands() const { return caseFile_; }
+  ReportCommands* reportCommands() const { return reports_; }
+  ViewCommands* viewCommands() const { return view_; }
+  HelpCommands* helpCommands() const { return help_; }
+
+  // Every command's action lives in this window under its objectName; null
+  // for a name no action has.
+  QAction* action(const QString& name) const;
+  // A top-level menu by its objectName (fileMenu, editMenu, viewMenu,
+  // showMenu, helpTopMenu), or null.
+  QMenu* menu(const QString& name) const;
+
+  // The case's name in the caption and the case-name label.
+  void setCaseName(const QString& name);
+  QString caseName() const;
+
+  // Lets the menu's shortcuts work while the remedy window or the cross
+  // workspace is the active window; keys a focused control uses itself
+  // (copy in a text box) stay that control's.
+  void shareShortcuts();
+  // The same for one more window of the main window's (the search window).
+  void shareShortcutsWith(QWidget* window);
 
   // Repaints the case table.
   void repaintCaseTable();
@@ -148,34 +157,15 @@ class MainWindow : public QMainWindow {
   // repertory is replaced.
   WordIndex wordIndex;
   // The window "Поиск по словам"; made when first shown, it keeps its query
-  // and results while the program runs.
-  QPointer<SearchWindow> searchWindow;
+  // and results while the program runs. Null before.
+  SearchWindow* searchWindow() const;
   // Shows the search window in front with its query box selected.
   void showSearchWindow();
 
-  // ---- a case of the card index ----
-  // A case opened from (or stored as) a consultation of the card index
-  // belongs to it: Save writes the case back there, and the reports'
-  // heading names the patient, the date and the prescription. Opening a
-  // case file, a new case or «Сохранить как…» into a file ends the link.
-  struct ConsultationLink {
-    std::function<bool()> save;
-    std::function<casereport::Heading()> heading;
-  };
-  std::optional<ConsultationLink> consultationLink;
-
   // ---- case file and end of the run ----
-  // Save case: a case that has a file is written to it; one without asks for
-  // a name (saveCaseAs). True when it was written.
+  // Save case and save as (CaseFileCommands); true when the case was written.
   bool saveCase();
-  // Save as: asks for a file name with the save dialog and writes the case;
-  // true when it was written (the case counts as saved). A write failure is shown.
   bool saveCaseAs();
-  // How the questions name the case: its file's name, or «Случай без имени».
-  QString caseDisplayName() const;
-  // A "save the case?" question (Yes, No, Cancel): it names the case, shows
-  // the question icon and has Yes as its default, so Enter keeps the work.
-  dialogs::MsgAnswer askToSaveCase(const QString& question);
   // The exit command; the close box runs the same check with its own question.
   void exitProgram();
 
@@ -186,10 +176,10 @@ class MainWindow : public QMainWindow {
 
  private:
   MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded);
-  // Writes the case to the file and names the case by it; a failure is shown.
-  bool writeCase(const QString& name);
   void buildWindow();
   void buildMenus();
+  // Places the commands' actions into the menus, in menu order.
+  void layOutMenus();
   void loadRepertory();
   // Asks whether to rebuild a damaged database from the text sources; on
   // Yes renames it aside and compiles the sources, on No throws StartDeclined.
@@ -200,7 +190,24 @@ class MainWindow : public QMainWindow {
   void connectWorkspace();
 
   Windows windows_;
-  std::optional<LoadedDatabase> loaded_;  // until loadRepertory takes it
+  std::optional<LoadedDatabase> loaded_;
+
+  QWidget* largeToolBar_ = nullptr;  // large tool bar (hidden at start; filled by the view commands)
+  QWidget* smallToolBar_ = nullptr;  // small tool bar (filled by the view commands)
+  QSplitter* browserCaseSplitter_ = nullptr;  // vertical: browser above, case panel below
+  Browser* browser_ = nullptr;  // chapter list and rubric grids, above the case panel
+  // Lower panel under browserCaseSplitter_ that holds the case table.
+  QWidget* casePanel_ = nullptr;
+  CaseTable* caseTable_ = nullptr;
+  QStatusBar* statusLine_ = nullptr;
+  ImageList markImages_;
+  QActionGroup* methodGroup_ = nullptr;
+  QPointer<SearchWindow> searchWindow_;
+
+  CaseFileCommands* caseFile_ = nullptr;
+  ReportCommands* reports_ = nullptr;
+  ViewCommands* view_ = nullptr;
+  HelpCommands* help_ = nullptr;  // until loadRepertory takes it
 
   // The database beside the executable when it was rebuilt from the text
   // sources at start-up (the damaged file renamed); written again at the end.

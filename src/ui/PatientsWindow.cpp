@@ -34,7 +34,8 @@
 #include "records/patientreport.h"
 #include "text/cp1251.h"
 #include "ui/CaseEvents.h"
-#include "ui/Commands.h"
+#include "ui/Actions.h"
+#include "ui/CaseFileCommands.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/PatientPdf.h"
@@ -96,49 +97,12 @@ class PatientListModel : public QAbstractTableModel {
 // Menu items and the window of a main window
 
 void PatientsWindow::install(MainWindow* form) {
-  auto* show = new QAction(icons::named(QStringLiteral("patients")), QStringLiteral("Картотека пациентов…"), form);
-  show->setObjectName(QStringLiteral("patientsAction"));
-  show->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
-  show->setStatusTip(QStringLiteral("Пациенты, их консультации, случаи и назначения"));
-  auto* backup = new QAction(QStringLiteral("Резервная копия картотеки…"), form);
-  backup->setObjectName(QStringLiteral("patientsBackupAction"));
-  backup->setStatusTip(QStringLiteral("Записать копию картотеки пациентов в файл"));
-  if (form->fileMenu) {
-    form->fileMenu->insertAction(form->exitAction, show);
-    form->fileMenu->insertAction(form->exitAction, backup);
-    form->fileMenu->insertSeparator(form->exitAction)->setObjectName(QStringLiteral("patientsSeparator"));
-  } else {
-    form->addAction(show);
-  }
+  QAction* show = actions::make(form, "patientsAction", QStringLiteral("Картотека пациентов…"), QStringLiteral("Ctrl+K"),
+                                QStringLiteral("Пациенты, их консультации, случаи и назначения"), "patients");
+  QAction* backup = actions::make(form, "patientsBackupAction", QStringLiteral("Резервная копия картотеки…"),
+                                  QString(), QStringLiteral("Записать копию картотеки пациентов в файл"));
   connect(show, &QAction::triggered, form, [form] { PatientsWindow::of(form)->showWindow(); });
   connect(backup, &QAction::triggered, form, [form] { PatientsWindow::of(form)->backup(); });
-  // A button on each tool bar, before the exit button.
-  Commands* commands = Commands::of(form);
-  for (QWidget* bar : {form->smallToolBar, form->largeToolBar}) {
-    auto* row = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
-    if (!row) continue;
-    const bool big = bar == form->largeToolBar;
-    auto* button = new QToolButton(bar);
-    button->setObjectName(big ? QStringLiteral("patientsLargeButton") : QStringLiteral("patientsSmallButton"));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QStringLiteral("Картотека пациентов"));
-    button->setStatusTip(show->statusTip());
-    button->setIcon(show->icon());
-    if (big) {
-      button->setFixedSize(60, 56);
-      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      button->setIconSize(QSize(24, 24));
-      button->setText(QStringLiteral("Пациенты"));
-    } else {
-      button->setFixedSize(22, 22);
-      button->setIconSize(QSize(16, 16));
-    }
-    connect(button, &QToolButton::clicked, show, &QAction::trigger);
-    QWidget* exit = commands ? (big ? static_cast<QWidget*>(commands->exitLargeButton) : commands->exitSmallButton) : nullptr;
-    const int at = exit ? row->indexOf(exit) : -1;
-    row->insertWidget(at >= 0 ? at : row->count(), button);
-  }
 }
 
 PatientsWindow* PatientsWindow::of(MainWindow* form) {
@@ -875,10 +839,10 @@ void PatientsWindow::showBin() {
 
 void PatientsWindow::linkCase(const records::Patient& patient, const records::Consultation& c) {
   const QString caption = q(records::fullName(patient)) + QStringLiteral(" — ") + q(records::displayDate(c.visited));
-  if (form_->caseNameLabel) form_->caseNameLabel->setText(caption);
-  form_->setWindowTitle(caption);
+  form_->setCaseName(caption);
   const int64_t id = c.id;
-  form_->consultationLink = MainWindow::ConsultationLink{
+  form_->caseFileCommands()->consultationLink = CaseFileCommands::ConsultationLink{
+      caption,
       [this, id] { return saveCaseInto(id); },
       [this, id] {
         const auto visit = store_->consultation(id);
@@ -891,7 +855,7 @@ bool PatientsWindow::saveCaseInto(int64_t id) {
   std::optional<records::Consultation> c = store_ ? store_->consultation(id) : std::nullopt;
   if (!c) {
     // The consultation went (another program, or the bin): the case is a file again.
-    form_->consultationLink.reset();
+    form_->caseFileCommands()->consultationLink.reset();
     dialogs::messageBox(form_, QStringLiteral("Тарво"),
                         QStringLiteral("Консультации этого случая больше нет в картотеке; сохраните случай в файл."),
                         dialogs::MsgIcon::Warning);
@@ -967,8 +931,7 @@ void PatientsWindow::newConsultationFromCase() {
 void PatientsWindow::openConsultationCase() {
   if (!store_ || !visit_ || !card_) return;
   if (!saveConsultation()) return;
-  Commands* commands = Commands::of(form_);
-  if (commands && !commands->mayReplaceCase()) return;
+  if (!form_->caseFileCommands()->mayReplaceCase()) return;
   const records::Consultation c = *visit_;
   const records::LookedUpCase found = records::lookUpCase(c.caseFile, c.lines, *form_->dataRoot);
   std::string error;
@@ -1024,7 +987,7 @@ void PatientsWindow::importCases() {
   options.filter = QStringLiteral("Тарво (*.trv)|*.trv|Все файлы|*.*");
   options.defaultExt = QStringLiteral("trv");
   options.fileMustExist = true;
-  options.initialDir = QFileInfo(form_->openDialog.fileName).path();
+  options.initialDir = QFileInfo(form_->caseFileCommands()->openDialog.fileName).path();
   const QStringList names = dialogs::openFileNamesDialog(this, options);
   if (names.isEmpty()) return;
   int added = 0;

@@ -33,12 +33,12 @@ RemedyTextWindow::RemedyTextWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   textFont_ = QFont(mapFontFamily("Arial"));
   textFont_.setPixelSize(13);
 
-  buttonStrip = new QWidget(this);
-  buttonStrip->setObjectName("buttonStrip");
+  buttonStrip_ = new QWidget(this);
+  buttonStrip_->setObjectName("buttonStrip");
 
-  closeButton = new QPushButton(QStringLiteral("Закрыть"), buttonStrip);
-  closeButton->setObjectName("closeButton");
-  connect(closeButton, &QPushButton::clicked, this, &RemedyTextWindow::closeWindow);
+  closeButton_ = new QPushButton(QStringLiteral("Закрыть"), buttonStrip_);
+  closeButton_->setObjectName("closeButton");
+  connect(closeButton_, &QPushButton::clicked, this, &RemedyTextWindow::closeWindow);
 
   move(331, 338);
   resize(468, 226);
@@ -55,7 +55,7 @@ QTextEdit* RemedyTextWindow::textView() const {
   textView_->setAcceptRichText(false);
   textView_->setFont(textFont_);
   // Below the button strip in the tab order, as when it was made first.
-  setTabOrder(textView_, closeButton);
+  setTabOrder(textView_, closeButton_);
   self->layoutControls();
   if (isVisible()) textView_->show();
   return textView_;
@@ -77,8 +77,8 @@ void RemedyTextWindow::layoutControls() {
   const int h = height();
   const int textHeight = std::max(0, h - kPanelHeight);
   if (textView_) textView_->setGeometry(0, 0, w, textHeight);
-  buttonStrip->setGeometry(0, textHeight, w, kPanelHeight);
-  closeButton->setGeometry((buttonStrip->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
+  buttonStrip_->setGeometry(0, textHeight, w, kPanelHeight);
+  closeButton_->setGeometry((buttonStrip_->width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2,
                        kButtonWidth, kButtonHeight);
 }
 

@@ -82,8 +82,8 @@ class RemedyTextWindow : public QWidget {
   static QColor boldColor();    // navy
   static QColor italicColor();  // green
 
-  QWidget* buttonStrip = nullptr;
-  QPushButton* closeButton = nullptr;
+  QWidget* buttonStrip() const { return buttonStrip_; }
+  QPushButton* closeButton() const { return closeButton_; }
   // The text box, made when the window is first shown or its text first
   // used: the window is created hidden at start-up, and a text box is dear
   // to set up.
@@ -94,6 +94,8 @@ class RemedyTextWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QWidget* buttonStrip_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
   void closeWindow();
   void layoutControls();
   void insertRun(std::string token, Style style);

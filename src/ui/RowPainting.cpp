@@ -2,6 +2,15 @@
 
 #include "ui/RubricText.h"
 
+#include "model/repertory.h"
+#include "model/rubrictext.h"
+
+std::string rubricRowText(const RowEntry& entry) {
+  if (entry.subRubric) return "     " + entry.subRubric->text;
+  if (!entry.rubric) return {};
+  return isHeadingRubric(entry.rubric) ? "   " + entry.rubric->text : entry.rubric->text.str();
+}
+
 void paintRowCell(Canvas& canvas, const Rect& rect, int col, CellState state, const RowEntry& entry,
                   std::string_view text, const RowLook& look) {
   canvas.brush.style = BrushStyle::Solid;

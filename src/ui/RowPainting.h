@@ -4,6 +4,7 @@
 // a symptom marked with the window's bit is green.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/rubricrows.h"
@@ -17,6 +18,9 @@ struct RowLook {
   Color plainText = clWindowText;  // text of a row neither marked nor current
   const ImageList* markImages = nullptr;  // image 1: the tick; none without
 };
+
+// The text a row of a rubric list draws: headings and sub-rubrics set in.
+std::string rubricRowText(const RowEntry& entry);
 
 // An empty entry paints the blank cell without a highlight.
 void paintRowCell(Canvas& canvas, const Rect& rect, int col, CellState state, const RowEntry& entry,

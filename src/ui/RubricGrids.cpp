@@ -24,38 +24,35 @@ DrawGrid* newRubricGrid(QWidget* parent, const char* name, GridOptions options) 
 }
 
 void RubricGrids::findNextRubric() {
-  searchNextMatch(*rubricSearchBox, *rubricGrid, rubricSearchRow,
-                  [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
-                  [this] { return rubricRowsNow(); });
+  searchNextMatch(*rubricSearchBox_, *rubricGrid_, rubricSearchRow,
+                  lookup_.findRubric, lookup_.countRubrics);
 }
 
 void RubricGrids::findNextSubRubric() {
-  searchNextMatch(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
-                  [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
-                  [this] { return subRubricRowsNow(); });
+  searchNextMatch(*subRubricSearchBox_, *subRubricGrid_, subRubricSearchRow,
+                  lookup_.findSubRubric, lookup_.countSubRubrics);
 }
 
 void RubricGrids::rubricSearchChanged() {
-  searchTextChanged(*rubricSearchBox, *rubricGrid, rubricSearchRow,
-                    [this](int32_t start, std::string_view q) { return findRubricRow(start, q); },
-                    [this] { return rubricRowsNow(); });
+  searchTextChanged(*rubricSearchBox_, *rubricGrid_, rubricSearchRow,
+                    lookup_.findRubric, lookup_.countRubrics);
 }
 
 void RubricGrids::subRubricSearchChanged() {
-  searchTextChanged(*subRubricSearchBox, *subRubricGrid, subRubricSearchRow,
-                    [this](int32_t start, std::string_view q) { return findSubRubricRow(start, q); },
-                    [this] { return subRubricRowsNow(); });
+  searchTextChanged(*subRubricSearchBox_, *subRubricGrid_, subRubricSearchRow,
+                    lookup_.findSubRubric, lookup_.countSubRubrics);
 }
 
-void RubricGrids::connectSearch(QObject* context) {
-  QObject::connect(rubricSearchNext, &QToolButton::clicked, context, [this] { findNextRubric(); });
-  QObject::connect(subRubricSearchNext, &QToolButton::clicked, context, [this] { findNextSubRubric(); });
-  QObject::connect(rubricSearchBox, &QLineEdit::textChanged, context, [this] { rubricSearchChanged(); });
-  QObject::connect(subRubricSearchBox, &QLineEdit::textChanged, context, [this] { subRubricSearchChanged(); });
+void RubricGrids::connectSearch(QObject* context, RowLookup lookup) {
+  lookup_ = std::move(lookup);
+  QObject::connect(rubricSearchNext_, &QToolButton::clicked, context, [this] { findNextRubric(); });
+  QObject::connect(subRubricSearchNext_, &QToolButton::clicked, context, [this] { findNextSubRubric(); });
+  QObject::connect(rubricSearchBox_, &QLineEdit::textChanged, context, [this] { rubricSearchChanged(); });
+  QObject::connect(subRubricSearchBox_, &QLineEdit::textChanged, context, [this] { subRubricSearchChanged(); });
 }
 
 bool RubricGrids::searchKey(const QObject* watched, const QEvent& event) {
-  if ((watched != rubricSearchBox && watched != subRubricSearchBox) || !isFindNextKey(event)) return false;
-  watched == rubricSearchBox ? findNextRubric() : findNextSubRubric();
+  if ((watched != rubricSearchBox_ && watched != subRubricSearchBox_) || !isFindNextKey(event)) return false;
+  watched == rubricSearchBox_ ? findNextRubric() : findNextSubRubric();
   return true;
 }

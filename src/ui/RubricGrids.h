@@ -24,16 +24,13 @@ class RubricGrids {
 
   int32_t rubricSearchRow = -1;  // the row the rubric search found last, or -1
   int32_t subRubricSearchRow = -1;
-  QLineEdit* rubricSearchBox = nullptr;
-  QToolButton* rubricSearchNext = nullptr;
-  QLineEdit* subRubricSearchBox = nullptr;
-  QToolButton* subRubricSearchNext = nullptr;
-  DrawGrid* rubricGrid = nullptr;
-  DrawGrid* subRubricGrid = nullptr;
+  QLineEdit* rubricSearchBox() const { return rubricSearchBox_; }
+  QToolButton* rubricSearchNext() const { return rubricSearchNext_; }
+  QLineEdit* subRubricSearchBox() const { return subRubricSearchBox_; }
+  QToolButton* subRubricSearchNext() const { return subRubricSearchNext_; }
+  DrawGrid* rubricGrid() const { return rubricGrid_; }
+  DrawGrid* subRubricGrid() const { return subRubricGrid_; }
 
-  // The first row from `start` on whose text matches, or -1.
-  virtual int32_t findRubricRow(int32_t start, std::string_view searchText) const = 0;
-  virtual int32_t findSubRubricRow(int32_t start, std::string_view searchText) const = 0;
   // The next-match step (the "next" button, Ctrl+Enter) and the text-change
   // step of each box.
   void findNextRubric();
@@ -42,12 +39,26 @@ class RubricGrids {
   void subRubricSearchChanged();
 
  protected:
-  // The rows each grid's list has now.
-  virtual int32_t rubricRowsNow() const = 0;
-  virtual int32_t subRubricRowsNow() const = 0;
+  QLineEdit* rubricSearchBox_ = nullptr;
+  QToolButton* rubricSearchNext_ = nullptr;
+  QLineEdit* subRubricSearchBox_ = nullptr;
+  QToolButton* subRubricSearchNext_ = nullptr;
+  DrawGrid* rubricGrid_ = nullptr;
+  DrawGrid* subRubricGrid_ = nullptr;
+  // How the window that holds the grids finds a matching row (the first
+  // from `start` on, or -1) and counts the rows each grid's list has now.
+  struct RowLookup {
+    SearchRowFinder findRubric;
+    SearchRowFinder findSubRubric;
+    SearchRowCounter countRubrics;
+    SearchRowCounter countSubRubrics;
+  };
   // Wires the boxes and buttons to the steps; `context` owns the connections.
-  void connectSearch(QObject* context);
+  void connectSearch(QObject* context, RowLookup lookup);
   // Ctrl+Enter in either box runs that box's next-match step; true when the
   // event was that key.
   bool searchKey(const QObject* watched, const QEvent& event);
+
+ private:
+  RowLookup lookup_;
 };

@@ -26,20 +26,20 @@ void showSearchRow(DrawGrid& grid, int32_t rows, int32_t row) {
 }
 
 void searchNextMatch(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, const SearchRowFinder& findRow,
-                     const SearchRowCounter& rows) {
+                     const SearchRowCounter& countRows) {
   const std::string q = fromQString(box.text());
   if (q.empty()) return;
   searchRow = findRow(searchRow + 1, q);
   if (searchRow == -1) searchRow = findRow(0, q);
-  if (searchRow != -1) showSearchRow(grid, rows(), searchRow);
+  if (searchRow != -1) showSearchRow(grid, countRows(), searchRow);
 }
 
 void searchTextChanged(const QLineEdit& box, DrawGrid& grid, int32_t& searchRow, const SearchRowFinder& findRow,
-                       const SearchRowCounter& rows) {
+                       const SearchRowCounter& countRows) {
   const std::string q = fromQString(box.text());
   if (q.empty()) return;
   if (searchRow != -1 && findRow(searchRow, q) == searchRow) return;
-  searchNextMatch(box, grid, searchRow, findRow, rows);
+  searchNextMatch(box, grid, searchRow, findRow, countRows);
 }
 
 void passCharToSearchBox(QLineEdit& box, char key) {

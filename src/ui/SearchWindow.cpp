@@ -14,7 +14,6 @@
 #include "model/repertory.h"
 #include "model/rubrictext.h"
 #include "platform/qtext.h"
-#include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
 #include "ui/RubricText.h"
@@ -34,13 +33,13 @@ const QString kHiddenNote = QStringLiteral("симптом не показан �
 
 }  // namespace
 
-SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, ShowSymptom showSymptom,
                            const ImageList& markImages, QWidget* parent)
     : QWidget(parent, Qt::Window),
       repertory_(repertory),
       index_(index),
       events_(events),
-      browser_(browser),
+      showSymptom_(std::move(showSymptom)),
       markImages_(markImages) {
   setObjectName(QStringLiteral("SearchWindow"));
   setWindowTitle(QStringLiteral("Поиск по словам"));
@@ -52,45 +51,45 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   column->setSpacing(3);
   auto* strip = new QHBoxLayout;
   strip->setSpacing(6);
-  queryEdit = new QLineEdit(this);
-  queryEdit->setObjectName(QStringLiteral("queryEdit"));
-  queryEdit->setPlaceholderText(QStringLiteral("слова, wor*, \"фраза\", -слово, @препарат:2"));
-  queryEdit->setToolTip(QStringLiteral("Слова для поиска по всему реперторию"));
-  queryEdit->setClearButtonEnabled(true);
-  queryEdit->installEventFilter(this);
-  countLabel = new QLabel(this);
-  countLabel->setObjectName(QStringLiteral("countLabel"));
-  countLabel->setMinimumWidth(120);
-  strip->addWidget(queryEdit, 1);
-  strip->addWidget(countLabel, 0);
+  queryEdit_ = new QLineEdit(this);
+  queryEdit_->setObjectName(QStringLiteral("queryEdit"));
+  queryEdit_->setPlaceholderText(QStringLiteral("слова, wor*, \"фраза\", -слово, @препарат:2"));
+  queryEdit_->setToolTip(QStringLiteral("Слова для поиска по всему реперторию"));
+  queryEdit_->setClearButtonEnabled(true);
+  queryEdit_->installEventFilter(this);
+  countLabel_ = new QLabel(this);
+  countLabel_->setObjectName(QStringLiteral("countLabel"));
+  countLabel_->setMinimumWidth(120);
+  strip->addWidget(queryEdit_, 1);
+  strip->addWidget(countLabel_, 0);
   column->addLayout(strip);
 
-  resultGrid = new DrawGrid(this);
-  resultGrid->setObjectName(QStringLiteral("resultGrid"));
-  resultGrid->setColCount(kColumnCount);
-  resultGrid->setRowCount(2);
-  resultGrid->setFixedCols(1);
-  resultGrid->setFixedRows(1);
-  resultGrid->setDefaultRowHeight(18);
-  resultGrid->setColWidth(kMarkCol, kMarkWidth);
-  resultGrid->setColWidth(kChapterCol, 150);
-  resultGrid->setColWidth(kRubricCol, 300);
-  resultGrid->setColWidth(kSubCol, 300);
-  resultGrid->setColWidth(kRemediesCol, 72);
-  resultGrid->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goRowSelect | goThumbTracking |
+  resultGrid_ = new DrawGrid(this);
+  resultGrid_->setObjectName(QStringLiteral("resultGrid"));
+  resultGrid_->setColCount(kColumnCount);
+  resultGrid_->setRowCount(2);
+  resultGrid_->setFixedCols(1);
+  resultGrid_->setFixedRows(1);
+  resultGrid_->setDefaultRowHeight(18);
+  resultGrid_->setColWidth(kMarkCol, kMarkWidth);
+  resultGrid_->setColWidth(kChapterCol, 150);
+  resultGrid_->setColWidth(kRubricCol, 300);
+  resultGrid_->setColWidth(kSubCol, 300);
+  resultGrid_->setColWidth(kRemediesCol, 72);
+  resultGrid_->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goRowSelect | goThumbTracking |
                          goColSizing);
-  resultGrid->setDefaultDrawing(false);
-  resultGrid->setGridFont(Font("Arial", 8));
-  resultGrid->setHint(QStringLiteral("Enter - показать в списке рубрик, пробел - отметить"));
-  column->addWidget(resultGrid, 1);
+  resultGrid_->setDefaultDrawing(false);
+  resultGrid_->setGridFont(Font("Arial", 8));
+  resultGrid_->setHint(QStringLiteral("Enter - показать в списке рубрик, пробел - отметить"));
+  column->addWidget(resultGrid_, 1);
 
-  resultGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
-  resultGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { resultGridPressed(b, s, x, y); };
-  resultGrid->onDblClick = [this](MouseButton b, ShiftState s, int x, int y) { resultGridDoubleClicked(b, s, x, y); };
-  resultGrid->onKeyDown = [this](int& key, ShiftState s) { resultGridKeyDown(key, s); };
-  resultGrid->onKeyPress = [this](char& key) { resultGridKeyPress(key); };
+  resultGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  resultGrid_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { resultGridPressed(b, s, x, y); };
+  resultGrid_->onDblClick = [this](MouseButton b, ShiftState s, int x, int y) { resultGridDoubleClicked(b, s, x, y); };
+  resultGrid_->onKeyDown = [this](int& key, ShiftState s) { resultGridKeyDown(key, s); };
+  resultGrid_->onKeyPress = [this](char& key) { resultGridKeyPress(key); };
   // A text cut at the cell's edge shows whole under the pointer.
-  resultGrid->onCellHint = [this](int c, int r) { return cellHint(c, r); };
+  resultGrid_->onCellHint = [this](int c, int r) { return cellHint(c, r); };
 
   // Ctrl+W closes this window, as in other programs' search windows; the
   // main window's "Очистить" does not reach the case from here.
@@ -104,24 +103,29 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
   typingTimer_->setSingleShot(true);
   typingTimer_->setInterval(kTypingPauseMs);
   connect(typingTimer_, &QTimer::timeout, this, [this] { runQuery(); });
-  connect(queryEdit, &QLineEdit::textChanged, this, [this] { typingTimer_->start(); });
+  connect(queryEdit_, &QLineEdit::textChanged, this, [this] { typingTimer_->start(); });
 
   // The ticks and green texts follow the case, whichever window changed it.
-  connect(&events_, &CaseEvents::caseChanged, this, [this] { resultGrid->invalidate(); });
+  connect(&events_, &CaseEvents::caseChanged, this, [this] { resultGrid_->invalidate(); });
   showCount();
 }
 
 SearchWindow::~SearchWindow() = default;
 
 void SearchWindow::setFontSize(int points) {
-  resultGrid->setFontSize(points);
-  resultGrid->setDefaultRowHeight(rowHeightFor(toQFont(resultGrid->gridFont())));
-  resultGrid->invalidate();
+  resultGrid_->setFontSize(points);
+  resultGrid_->setDefaultRowHeight(rowHeightFor(toQFont(resultGrid_->gridFont())));
+  resultGrid_->invalidate();
+}
+
+void SearchWindow::focusQuery() {
+  queryEdit_->setFocus();
+  queryEdit_->selectAll();
 }
 
 void SearchWindow::runQuery() {
   typingTimer_->stop();
-  std::string query = fromQString(queryEdit->text());
+  std::string query = fromQString(queryEdit_->text());
   note_.clear();
   if (query.find_first_not_of(' ') == std::string::npos) {
     // Nothing typed yet is no error: the window is simply empty.
@@ -131,10 +135,10 @@ void SearchWindow::runQuery() {
     result_ = index_.search(query);
   }
   query_ = std::move(query);
-  resultGrid->setRowCount(static_cast<int>(result_.hits.size()) + 1);
-  resultGrid->setTopRow(1);
-  resultGrid->setCurrent(kRubricCol, 1);
-  resultGrid->invalidate();
+  resultGrid_->setRowCount(static_cast<int>(result_.hits.size()) + 1);
+  resultGrid_->setTopRow(1);
+  resultGrid_->setCurrent(kRubricCol, 1);
+  resultGrid_->invalidate();
   showCount();
 }
 
@@ -145,7 +149,7 @@ void SearchWindow::showCount() {
   else if (query_.find_first_not_of(' ') != std::string::npos)
     text = QStringLiteral("Найдено: %1").arg(result_.hits.size());
   if (!note_.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(" — ")) + note_;
-  countLabel->setText(text);
+  countLabel_->setText(text);
 }
 
 const WordHit* SearchWindow::hitAt(int row) const {
@@ -163,16 +167,16 @@ SearchWindow::Symptom SearchWindow::symptomOf(const WordHit* hit) const {
 
 QString SearchWindow::cellHint(int col, int row) const {
   const Symptom symptom = symptomOf(hitAt(row));
-  if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid, col, row, symptom.rubric->text);
+  if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid_, col, row, symptom.rubric->text);
   if (col == kSubCol && symptom.sub)
-    return rubricCellHint(*resultGrid, col, row, withoutLeadingBlanks(symptom.sub->text));
+    return rubricCellHint(*resultGrid_, col, row, withoutLeadingBlanks(symptom.sub->text));
   return {};
 }
 
-const WordHit* SearchWindow::currentHit() const { return hitAt(resultGrid->row()); }
+const WordHit* SearchWindow::currentHit() const { return hitAt(resultGrid_->row()); }
 
 void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState state) {
-  Canvas& canvas = resultGrid->canvas();
+  Canvas& canvas = resultGrid_->canvas();
   canvas.brush.style = BrushStyle::Solid;
   canvas.font.setStyle(false, false);
   if (row == 0) {
@@ -201,7 +205,7 @@ void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState 
     if (marked) canvas.draw(rect.left, rect.top, markImages_, 1);
     return;
   }
-  canvas.brush.color = state.selected ? (resultGrid->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
+  canvas.brush.color = state.selected ? (resultGrid_->hasFocus() ? clBlue : clInactiveCaption) : clWhite;
   canvas.fillRect(rect);
   if (!found) return;
   // The found symptom's own column stands out: the rubric for a rubric, the
@@ -234,9 +238,9 @@ void SearchWindow::drawResultCell(int col, int row, const Rect& rect, CellState 
 
 void SearchWindow::resultGridPressed(MouseButton button, ShiftState, int x, int y) {
   if (button != MouseButton::Left) return;
-  const GridCoord cell = resultGrid->mouseCoord(x, y);
+  const GridCoord cell = resultGrid_->mouseCoord(x, y);
   if (cell.col != kMarkCol || !hitAt(cell.row)) return;
-  resultGrid->setCurrent(kRubricCol, cell.row);
+  resultGrid_->setCurrent(kRubricCol, cell.row);
   toggleHit(cell.row);
 }
 
@@ -244,23 +248,23 @@ void SearchWindow::resultGridPressed(MouseButton button, ShiftState, int x, int 
 // second leaves the first one's mark as it is.
 void SearchWindow::resultGridDoubleClicked(MouseButton button, ShiftState, int x, int y) {
   if (button != MouseButton::Left) return;
-  const GridCoord cell = resultGrid->mouseCoord(x, y);
+  const GridCoord cell = resultGrid_->mouseCoord(x, y);
   if (cell.col != kMarkCol && hitAt(cell.row)) showHit(cell.row);
 }
 
 void SearchWindow::resultGridKeyDown(int& key, ShiftState) {
   switch (key) {
     case kKeyReturn:
-      showHit(resultGrid->row());
+      showHit(resultGrid_->row());
       key = 0;
       break;
     case kKeySpace:
-      toggleHit(resultGrid->row());
+      toggleHit(resultGrid_->row());
       spaceMarked_ = true;
       key = 0;
       break;
     case kKeyEscape:
-      queryEdit->setFocus();
+      queryEdit_->setFocus();
       key = 0;
       break;
     default:
@@ -274,16 +278,16 @@ void SearchWindow::resultGridKeyPress(char key) {
   const unsigned char ch = static_cast<unsigned char>(key);
   if (ch < 32 && ch != 8) return;
   // Typing goes on in the query box, after what is there.
-  queryEdit->setFocus();
-  queryEdit->deselect();
-  queryEdit->end(false);
-  passCharToSearchBox(*queryEdit, key);
+  queryEdit_->setFocus();
+  queryEdit_->deselect();
+  queryEdit_->end(false);
+  passCharToSearchBox(*queryEdit_, key);
 }
 
 void SearchWindow::showHit(int row) {
   const WordHit* hit = hitAt(row);
   if (!hit) return;
-  const bool shown = browser_.showSymptom(hit->chapter, hit->rubric, hit->sub);
+  const bool shown = showSymptom_ && showSymptom_(hit->chapter, hit->rubric, hit->sub);
   note_ = shown ? QString() : kHiddenNote;
   showCount();
 }
@@ -302,19 +306,19 @@ void SearchWindow::toggleHit(int row) {
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == queryEdit && event->type() == QEvent::KeyPress) {
+  if (watched == queryEdit_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
         // Enter runs the query at once and goes to the results.
         runQuery();
-        if (!result_.hits.empty()) resultGrid->setFocus();
+        if (!result_.hits.empty()) resultGrid_->setFocus();
         return true;
       case Qt::Key_Down:
       case Qt::Key_PageDown:
         if (typingTimer_->isActive()) runQuery();
-        if (!result_.hits.empty()) resultGrid->setFocus();
+        if (!result_.hits.empty()) resultGrid_->setFocus();
         return true;
       default:
         break;

@@ -4,22 +4,22 @@
 // double-click) or marks and unmarks it under the main window's bit (Space,
 // a press on the mark column), with the browser's refusal rules.
 //
-// The window borrows the repertory, the word index, the case and the
-// browser. Its results are positions in the repertory, looked up again at
-// every paint; the grid keeps no copy of any text. It repaints itself on
-// every change of the case.
+// The window borrows the repertory, the word index and the case, and shows
+// symptoms in the browser through ShowSymptom. Its results are positions in
+// the repertory, looked up again at every paint; the grid keeps no copy of
+// any text. It repaints itself on every change of the case.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "analysis/wordsearch.h"
 #include "platform/canvas.h"
 #include "platform/drawgrid.h"
 
-class Browser;
 class Chapter;
 class Rubric;
 class SubRubric;
@@ -35,7 +35,10 @@ class SearchWindow : public QWidget {
  public:
   // `markImages`: image 1 is the tick of the mark column. The index is built
   // on the first search when it is not built yet.
-  SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, Browser& browser,
+  // Shows a symptom (positions in the repertory: chapter, rubric, sub-rubric
+  // or -1) in the browser; false when the browser cannot show it.
+  using ShowSymptom = std::function<bool(int chapter, int rubric, int sub)>;
+  SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& events, ShowSymptom showSymptom,
                const ImageList& markImages, QWidget* parent = nullptr);
   ~SearchWindow() override;
 
@@ -44,14 +47,17 @@ class SearchWindow : public QWidget {
 
   // Runs the query in the box now instead of after the typing pause.
   void runQuery();
+  // The query box takes the keyboard with its text selected, so that typing
+  // starts a new query.
+  void focusQuery();
   // The results of the last query run.
   const WordSearchResult& result() const { return result_; }
   // The symptom of the grid's current row, or null when there is none.
   const WordHit* currentHit() const;
 
-  QLineEdit* queryEdit = nullptr;
-  QLabel* countLabel = nullptr;
-  DrawGrid* resultGrid = nullptr;
+  QLineEdit* queryEdit() const { return queryEdit_; }
+  QLabel* countLabel() const { return countLabel_; }
+  DrawGrid* resultGrid() const { return resultGrid_; }
 
   // Columns of the result grid.
   enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kColumnCount };
@@ -63,6 +69,9 @@ class SearchWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QLineEdit* queryEdit_ = nullptr;
+  QLabel* countLabel_ = nullptr;
+  DrawGrid* resultGrid_ = nullptr;
   void drawResultCell(int col, int row, const Rect& rect, CellState state);
   void resultGridPressed(MouseButton button, ShiftState shift, int x, int y);
   void resultGridDoubleClicked(MouseButton button, ShiftState shift, int x, int y);
@@ -87,7 +96,7 @@ class SearchWindow : public QWidget {
   Repertory& repertory_;
   WordIndex& index_;
   CaseEvents& events_;
-  Browser& browser_;
+  ShowSymptom showSymptom_;
   const ImageList& markImages_;
   QTimer* typingTimer_ = nullptr;
   WordSearchResult result_;

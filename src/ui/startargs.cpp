@@ -3,8 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/dialogs.h"
-#include "ui/Commands.h"
-#include "ui/MainWindow.h"
+#include "ui/CaseFileCommands.h"
 
 StartArguments parseStartArguments(const QStringList& arguments) {
   StartArguments result;
@@ -38,8 +37,8 @@ QString startUsage() {
                         "  --version   версия программы\n");
 }
 
-void openStartCase(MainWindow* form, const StartArguments& arguments) {
-  if (!form) return;
+void openStartCase(CaseFileCommands* caseFile, QWidget* form, const StartArguments& arguments) {
+  if (!form || !caseFile) return;
   const QString caption = QStringLiteral("Тарво");
   if (!arguments.message.isEmpty()) {
     dialogs::messageBox(form, caption, arguments.message, dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
@@ -58,6 +57,5 @@ void openStartCase(MainWindow* form, const StartArguments& arguments) {
     return;
   }
   // A case brought back from its recovery copy is not replaced unasked.
-  if (Commands* commands = Commands::of(form); commands && commands->mayReplaceCase())
-    commands->openCaseFile(arguments.caseFile);
+  if (caseFile->mayReplaceCase()) caseFile->openCaseFile(arguments.caseFile);
 }

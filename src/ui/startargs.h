@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-class MainWindow;
+class CaseFileCommands;
+class QWidget;
 
 struct StartArguments {
   enum class Action { Run, Help, Version };
@@ -24,4 +25,4 @@ QString startUsage();
 // Shows the message of the arguments, or opens their case file as the Open
 // command does; a file that is missing or cannot be read is named in a
 // message and the case stays empty.
-void openStartCase(MainWindow* form, const StartArguments& arguments);
+void openStartCase(CaseFileCommands* caseFile, QWidget* form, const StartArguments& arguments);

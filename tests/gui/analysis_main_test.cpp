@@ -37,7 +37,10 @@
 #include "ui/AnalysisPaint.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/FontSizesDialog.h"
 
 #include "gui_fixture.h"
@@ -98,7 +101,6 @@ class AnalysisMainTest : public guitest::MainWindowFixture {
  public:  // the table of keys below reaches the fixture
   using MainWindowFixture::engine;
   using MainWindowFixture::form;
-  Commands* commands = nullptr;
 
  protected:
   static void SetUpTestSuite() {
@@ -119,8 +121,7 @@ class AnalysisMainTest : public guitest::MainWindowFixture {
     ASSERT_TRUE(fs::copy_file(database().toStdString(), dir / "dat.dat"));
     fs::copy_file(fs::path(TARVO_SOURCE_DIR) / "resources/runtime/Tarvo.html", dir / "Tarvo.html");
     openMainWindow();
-    commands = Commands::of(form.get());
-    ASSERT_NE(commands, nullptr);
+    ASSERT_NE(form->reportCommands(), nullptr);
     // Rubrics of the first chapter with many remedies, shown by the method.
     Chapter* c = chapter(0);
     for (int32_t i = 0; i < c->rubricCount() && big.size() < 12; ++i) {
@@ -138,10 +139,10 @@ class AnalysisMainTest : public guitest::MainWindowFixture {
   // Marks rubric big[k] of the first chapter as the user does: shown in the
   // browser, then a click on its mark column.
   void markInBrowser(std::size_t k) {
-    ASSERT_TRUE(form->browser->showSymptom(0, big[k], -1));
+    ASSERT_TRUE(form->browser()->showSymptom(0, big[k], -1));
     settle();
     const int before = engine().lineCount();
-    click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+    click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
     ASSERT_EQ(engine().lineCount(), before + 1);
   }
 
@@ -167,7 +168,7 @@ class AnalysisMainTest : public guitest::MainWindowFixture {
   // The chart shows the analysis: one bar per remedy, each the height of
   // its ranking value.
   void expectChartShows(const CaseAnalysis& a) {
-    AnalysisWindow* w = commands->analysisWindow();
+    AnalysisWindow* w = form->reportCommands()->analysisWindow();
     const analysispaint::ChartLayout layout = w->chart()->currentLayout();
     ASSERT_EQ(layout.bars.size(), a.remedies.size());
     for (std::size_t i = 0; i < a.remedies.size(); ++i)
@@ -187,22 +188,22 @@ TEST_F(AnalysisMainTest, MenuKeyAndBothToolButtonsOpenTheWindowOnTheCase) {
   for (std::size_t k = 0; k < 5; ++k) markInBrowser(k);
   for (const char* way : {"menu", "Ctrl+Alt+A", "analysisSmallButton", "analysisLargeButton"}) {
     SCOPED_TRACE(way);
-    if (AnalysisWindow* open = commands->analysisWindow()) open->hide();
+    if (AnalysisWindow* open = form->reportCommands()->analysisWindow()) open->hide();
     const QString how = QString::fromLatin1(way);
     if (how == u("menu")) {
-      commands->analysisAction->trigger();
+      form->action("analysisAction")->trigger();
     } else if (auto* button = form->findChild<QToolButton*>(how)) {
-      if (!button->isVisible()) commands->largeToolBarAction->trigger();
+      if (!button->isVisible()) form->action("largeToolBarAction")->trigger();
       QTest::mouseClick(button, Qt::LeftButton);
     } else {
       form->activateWindow();
       form->raise();
       ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
       QApplication::processEvents();
-      QTest::keySequence(form->browser->rubricGrid, QKeySequence(how));
+      QTest::keySequence(form->browser()->rubricGrid(), QKeySequence(how));
     }
     settle();
-    AnalysisWindow* w = commands->analysisWindow();
+    AnalysisWindow* w = form->reportCommands()->analysisWindow();
     ASSERT_TRUE(w->isVisible());
     EXPECT_TRUE(w->isWindow());
     EXPECT_EQ(w->parentWidget(), form.get()) << "owned by the main window";
@@ -213,13 +214,13 @@ TEST_F(AnalysisMainTest, MenuKeyAndBothToolButtonsOpenTheWindowOnTheCase) {
   }
   // One window, however often it is asked for.
   EXPECT_EQ(form->findChildren<AnalysisWindow*>().size(), 1);
-  EXPECT_EQ(commands->analysisWindow()->heading().caseName, defaultCaseName);
+  EXPECT_EQ(form->reportCommands()->analysisWindow()->heading().caseName, defaultCaseName);
 }
 
 TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
   for (std::size_t k = 0; k < 6; ++k) markInBrowser(k);
-  commands->showAnalysis();
-  AnalysisWindow* w = commands->analysisWindow();
+  form->reportCommands()->showAnalysis();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   const CaseAnalysis before = w->analysis();
 
@@ -230,17 +231,17 @@ TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
   EXPECT_NE(w->analysis().remedies, before.remedies);
   expectChartShows(w->analysis());
   // Unmarked again: back to the case before.
-  click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+  click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
   EXPECT_EQ(w->analysis().remedies, before.remedies);
   markInBrowser(6);
 
   // The sort-mode controls of the case table re-rank the chart.
   CaseTable* table = CaseTable::of(form.get());
   ASSERT_NE(table, nullptr);
-  QTest::mouseClick(table->totalsButton, Qt::LeftButton);  // the full totals offer all three modes
+  QTest::mouseClick(table->totalsButton(), Qt::LeftButton);  // the full totals offer all three modes
   settle();
   std::vector<std::vector<std::string>> orders;
-  for (QToolButton* button : {table->sortByGradientButton, table->sortByGradeSumButton, table->sortByMatchesButton}) {
+  for (QToolButton* button : {table->sortByGradientButton(), table->sortByGradeSumButton(), table->sortByMatchesButton()}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
@@ -258,17 +259,17 @@ TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
   form->clearMainLines();
   settle();
   EXPECT_TRUE(w->chart()->currentLayout().bars.empty());
-  EXPECT_FALSE(commands->saveAnalysisAction->isEnabled());
-  EXPECT_FALSE(commands->printAnalysisAction->isEnabled());
+  EXPECT_FALSE(form->action("saveAnalysisAction")->isEnabled());
+  EXPECT_FALSE(form->action("printAnalysisAction")->isEnabled());
   markInBrowser(0);
-  EXPECT_TRUE(commands->saveAnalysisAction->isEnabled());
+  EXPECT_TRUE(form->action("saveAnalysisAction")->isEnabled());
 }
 
 TEST_F(AnalysisMainTest, CsvHoldsTheNumbersOfTheCommandLineTable) {
   for (std::size_t k = 0; k < 8; ++k) markInBrowser(k);
   ASSERT_EQ(form->caseEvents->save(path("пациент.trv")), "");
-  commands->showAnalysis();
-  AnalysisWindow* w = commands->analysisWindow();
+  form->reportCommands()->showAnalysis();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
   EXPECT_EQ(w->heading().caseName, cp1251::fromUtf8("пациент.trv"));
   w->setTop(50);
   for (int mode : {0, 2}) {
@@ -298,9 +299,9 @@ TEST_F(AnalysisMainTest, MainMenuSavesAndPrintsTheAnalysisUnopened) {
   // Saved as PDF from the menu without the window: the case table's
   // ranking, in order, as text.
   seam::setNextFileName(QString::fromStdString(path("analysis.pdf")), 1);
-  commands->saveAnalysisAction->trigger();
+  form->action("saveAnalysisAction")->trigger();
   ASSERT_TRUE(seam::messages().empty());
-  EXPECT_FALSE(commands->analysisWindow()->isVisible());
+  EXPECT_FALSE(form->reportCommands()->analysisWindow()->isVisible());
   EXPECT_EQ(pdfRanking(path("analysis.pdf")), utf8(tableRanking(20)));
 
   // Printed from the menu through the print dialog.
@@ -315,7 +316,7 @@ TEST_F(AnalysisMainTest, MainMenuSavesAndPrintsTheAnalysisUnopened) {
     print->printer()->setOutputFileName(QString::fromStdString(printed));
     return int(QDialog::Accepted);
   });
-  commands->printAnalysisAction->trigger();
+  form->action("printAnalysisAction")->trigger();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(pdfRanking(printed), utf8(tableRanking(20)));
 }
@@ -337,12 +338,12 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
          EXPECT_EQ(t.engine().lineCount(), 3);
        }},
       // Last: the help window takes the focus from here on.
-      {"F1", [](AnalysisMainTest& t) { EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
+      {"F1", [](AnalysisMainTest& t) { EXPECT_TRUE(t.form->helpCommands()->helpViewer()->isVisible()); }},
   };
   for (const Key& k : keys) {
     SCOPED_TRACE(k.keys);
-    commands->showAnalysis();
-    AnalysisWindow* w = commands->analysisWindow();
+    form->reportCommands()->showAnalysis();
+    AnalysisWindow* w = form->reportCommands()->analysisWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QApplication::processEvents();
     seam::reset();
@@ -353,9 +354,9 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
   }
 
   // Ctrl+P prints the analysis here, not the remedy list.
-  commands->helpViewer()->hide();
-  commands->showAnalysis();
-  AnalysisWindow* w = commands->analysisWindow();
+  form->helpCommands()->helpViewer()->hide();
+  form->reportCommands()->showAnalysis();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
   w->activateWindow();
   w->raise();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -378,12 +379,12 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
 
 TEST_F(AnalysisMainTest, ChartAndGridTakeTheCaseTableTextSize) {
   markInBrowser(0);
-  commands->showAnalysis();
-  AnalysisWindow* w = commands->analysisWindow();
-  EXPECT_EQ(w->chart()->font().pointSize(), commands->currentFontSizes().caseTableSize);
-  FontSizes sizes = commands->currentFontSizes();
+  form->reportCommands()->showAnalysis();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
+  EXPECT_EQ(w->chart()->font().pointSize(), form->viewCommands()->currentFontSizes().caseTableSize);
+  FontSizes sizes = form->viewCommands()->currentFontSizes();
   sizes.caseTableSize = 12;
-  commands->applyFontSizes(sizes);
+  form->viewCommands()->applyFontSizes(sizes);
   EXPECT_EQ(w->chart()->font().pointSize(), 12);
   EXPECT_EQ(w->grid()->font().pointSize(), 12);
 }
@@ -418,11 +419,11 @@ TEST_F(AnalysisMainTest, NoTitleOfTheRepertoryKeepsATag) {
 
   // Marked, such a rubric is titled without its tag in the window and the reports.
   const int32_t activity = 6;  // "ACTIVITY, desires (See Industrious)<I>fruitless"
-  ASSERT_TRUE(form->browser->showSymptom(0, activity, -1));
+  ASSERT_TRUE(form->browser()->showSymptom(0, activity, -1));
   settle();
-  click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
-  commands->showAnalysis();
-  AnalysisWindow* w = commands->analysisWindow();
+  click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
+  form->reportCommands()->showAnalysis();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
   ASSERT_EQ(w->analysis().lines.size(), 1u);
   EXPECT_EQ(analysispaint::lineCaption(w->analysis().lines[0]), u("ПСИХИКА ACTIVITY, desires (See Industrious)fruitless"));
   const std::string html = casereport::html(w->analysis(), w->heading());
@@ -461,9 +462,9 @@ void expectSummaryWhole(AnalysisWindow* w) {
 
 TEST_F(AnalysisMainTest, FirstSizeShowsEveryBarNameWholeAndNarrowingKeepsThemApart) {
   for (std::size_t k = 0; k < 10; ++k) markInBrowser(k);
-  commands->showAnalysis();
+  form->reportCommands()->showAnalysis();
   settle();
-  AnalysisWindow* w = commands->analysisWindow();
+  AnalysisWindow* w = form->reportCommands()->analysisWindow();
   ASSERT_EQ(w->top(), 20);
   ASSERT_EQ(w->analysis().remedies.size(), 20u);
   EXPECT_TRUE(w->screen()->availableGeometry().contains(w->geometry()));
@@ -499,9 +500,9 @@ TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
       std::max_element(strong.begin(), strong.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
   for (int32_t i = 0, marked = 0; i < c->rubricCount() && marked < 11; ++i) {
     if (c->rubric(i)->reference || c->rubric(i)->remedies->gradeOf(remedy) < 3) continue;
-    ASSERT_TRUE(form->browser->showSymptom(0, i, -1));
+    ASSERT_TRUE(form->browser()->showSymptom(0, i, -1));
     settle();
-    click(form->browser->rubricGrid, 0, form->browser->rubricGrid->row());
+    click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
     ++marked;
   }
   form->caseEvents->setSortMode(2);
@@ -512,12 +513,12 @@ TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
   int32_t widest = 0;
   for (int32_t p = 0; p < engine().caseRemedyCount(); ++p) widest = std::max(widest, engine().gradientSum(p));
   ASSERT_GE(widest, 1000) << "a case whose gradient sums need four digits";
-  Canvas& canvas = table->caseRemedyHeads->canvas();
-  canvas.font = table->caseRemedyHeads->gridFont();
-  EXPECT_GE(table->caseRemedyHeads->colWidth(0), canvas.textWidth(std::to_string(widest)) + 2);
-  EXPECT_EQ(table->caseGrades->colWidth(0), table->caseRemedyHeads->colWidth(0));
+  Canvas& canvas = table->caseRemedyHeads()->canvas();
+  canvas.font = table->caseRemedyHeads()->gridFont();
+  EXPECT_GE(table->caseRemedyHeads()->colWidth(0), canvas.textWidth(std::to_string(widest)) + 2);
+  EXPECT_EQ(table->caseGrades()->colWidth(0), table->caseRemedyHeads()->colWidth(0));
 
-  DrawGrid* lines = table->caseLines;
+  DrawGrid* lines = table->caseLines();
   const int before = lines->width(), markAndLetter = lines->colWidth(0) + lines->colWidth(1);
   const Rect title = lines->cellRect(2, 0);
   QWidget* view = lines->viewport();

@@ -75,9 +75,9 @@ class CaseTableTest : public guitest::MainWindowFixture {
   void settle() override {
     MainWindowFixture::settle();
     if (!table) return;
-    table->caseRemedyHeads->repaintNow();
-    table->caseGrades->repaintNow();
-    table->caseLines->repaintNow();
+    table->caseRemedyHeads()->repaintNow();
+    table->caseGrades()->repaintNow();
+    table->caseLines()->repaintNow();
   }
 
   int32_t remedy(const std::string& name) {
@@ -111,7 +111,7 @@ class CaseTableTest : public guitest::MainWindowFixture {
   // Remedy names of the head grid's columns, from the texts it draws.
   std::vector<std::string> headNames() {
     std::vector<std::string> names;
-    for (int c = 0; c < table->caseRemedyHeads->colCount(); ++c) names.push_back(utf8(engine().cellText(c + 1, 0)));
+    for (int c = 0; c < table->caseRemedyHeads()->colCount(); ++c) names.push_back(utf8(engine().cellText(c + 1, 0)));
     return names;
   }
 
@@ -125,14 +125,14 @@ class CaseTableTest : public guitest::MainWindowFixture {
   }
 
   bool hasTick(int row) {
-    const Rect r = table->caseLines->cellRect(0, row);
-    return anyPixel(image(table->caseLines), r, isReddish);
+    const Rect r = table->caseLines()->cellRect(0, row);
+    return anyPixel(image(table->caseLines()), r, isReddish);
   }
 
   QColor textColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
   void dragSplitter(int dx) {
-    QWidget* bar = table->pathSplitter;
+    QWidget* bar = table->pathSplitter();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
     QTest::mouseMove(bar, QPoint(1 + dx, 10));
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(1 + dx, 10));
@@ -147,73 +147,73 @@ class CaseTableTest : public guitest::MainWindowFixture {
 TEST_F(CaseTableTest, StartsCompactWithItsLayoutCaseNameAndMenuItem) {
   EXPECT_TRUE(table->compact());
   EXPECT_EQ(engine().sortMode(), 0);
-  EXPECT_FALSE(table->sortByGradeSumButton->isEnabled());
-  EXPECT_FALSE(table->sortByGradientButton->isEnabled());
-  EXPECT_TRUE(table->sortByMatchesButton->isChecked());
-  EXPECT_FALSE(table->gradeSumLabel->isVisibleTo(table));
-  EXPECT_FALSE(table->gradientSumLabel->isVisibleTo(table));
-  EXPECT_EQ(table->matchCountLabel->y(), 119);
-  EXPECT_EQ(textColor(table->matchCountLabel), QColor(Qt::red));
-  EXPECT_EQ(table->caseToolStrip->height(), 136);
+  EXPECT_FALSE(table->sortByGradeSumButton()->isEnabled());
+  EXPECT_FALSE(table->sortByGradientButton()->isEnabled());
+  EXPECT_TRUE(table->sortByMatchesButton()->isChecked());
+  EXPECT_FALSE(table->gradeSumLabel()->isVisibleTo(table));
+  EXPECT_FALSE(table->gradientSumLabel()->isVisibleTo(table));
+  EXPECT_EQ(table->matchCountLabel()->y(), 119);
+  EXPECT_EQ(textColor(table->matchCountLabel()), QColor(Qt::red));
+  EXPECT_EQ(table->caseToolStrip()->height(), 136);
 
   // Rows and columns measured in the body grid's font.
-  Canvas& canvas = table->caseGrades->canvas();
-  canvas.font = table->caseGrades->gridFont();
+  Canvas& canvas = table->caseGrades()->canvas();
+  canvas.font = table->caseGrades()->gridFont();
   const int h = canvas.textHeight("l");
   const int w = canvas.textWidth("999");
-  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 2);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(1), h);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - h - 1);
-  EXPECT_EQ(table->caseRemedyHeads->clientHeight(), 136);
-  EXPECT_EQ(table->caseGrades->defaultRowHeight(), h);
-  EXPECT_EQ(table->caseLines->defaultRowHeight(), h);
-  EXPECT_EQ(table->caseGrades->defaultColWidth(), w);
-  EXPECT_EQ(table->caseRemedyHeads->defaultColWidth(), w);
-  EXPECT_EQ(table->caseLines->colWidth(1), w);
-  EXPECT_EQ(table->caseLines->colWidth(2),
-            table->caseLines->clientWidth() - 1 - table->caseLines->colWidth(0) - w);
-  EXPECT_EQ(table->caseLines->fixedCols(), 2);
-  EXPECT_EQ(table->caseRemedyHeads->fixedRows(), 0);
-  EXPECT_EQ(table->caseGrades->fixedCols(), 0);
+  EXPECT_EQ(table->caseRemedyHeads()->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(1), h);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), table->caseRemedyHeads()->clientHeight() - h - 1);
+  EXPECT_EQ(table->caseRemedyHeads()->clientHeight(), 136);
+  EXPECT_EQ(table->caseGrades()->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseLines()->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w);
+  EXPECT_EQ(table->caseRemedyHeads()->defaultColWidth(), w);
+  EXPECT_EQ(table->caseLines()->colWidth(1), w);
+  EXPECT_EQ(table->caseLines()->colWidth(2),
+            table->caseLines()->clientWidth() - 1 - table->caseLines()->colWidth(0) - w);
+  EXPECT_EQ(table->caseLines()->fixedCols(), 2);
+  EXPECT_EQ(table->caseRemedyHeads()->fixedRows(), 0);
+  EXPECT_EQ(table->caseGrades()->fixedCols(), 0);
   EXPECT_EQ(table->caseTableFontSize(), 8);
 
   // The head columns stand above the body columns.
-  EXPECT_EQ(table->caseRemedyHeads->width(), table->caseGrades->width());
-  EXPECT_EQ(table->caseRemedyHeads->mapTo(table, QPoint(0, 0)).x(), table->caseGrades->x());
+  EXPECT_EQ(table->caseRemedyHeads()->width(), table->caseGrades()->width());
+  EXPECT_EQ(table->caseRemedyHeads()->mapTo(table, QPoint(0, 0)).x(), table->caseGrades()->x());
 
-  EXPECT_EQ(form->caseNameLabel, table->caseNameLabel);
-  EXPECT_EQ(table->caseNameLabel->text(), toQString(defaultCaseName));
+  EXPECT_EQ(form->caseName(), table->caseName());
+  EXPECT_EQ(table->caseName(), toQString(defaultCaseName));
 
   // "Выделить" (Insert) stands in the edit menu before "Очистить".
-  const QList<QAction*> items = form->editMenu->actions();
-  const qsizetype n17 = items.indexOf(table->lineOffAction);
+  const QList<QAction*> items = form->menu("editMenu")->actions();
+  const qsizetype n17 = items.indexOf(table->lineOffAction());
   ASSERT_GE(n17, 0);
-  EXPECT_LT(n17, items.indexOf(form->clearAction));
-  EXPECT_EQ(table->lineOffAction->text(), QStringLiteral("Выделить"));
-  EXPECT_EQ(table->lineOffAction->shortcut(), QKeySequence(Qt::Key_Insert));
+  EXPECT_LT(n17, items.indexOf(form->action("clearAction")));
+  EXPECT_EQ(table->lineOffAction()->text(), QStringLiteral("Выделить"));
+  EXPECT_EQ(table->lineOffAction()->shortcut(), QKeySequence(Qt::Key_Insert));
 }
 
 TEST_F(CaseTableTest, EmptyCaseShowsOneWhiteBodyCellAnUntickedRowAndBlankTotals) {
-  EXPECT_EQ(table->caseGrades->colCount(), 1);
-  EXPECT_EQ(table->caseGrades->rowCount(), 1);
-  EXPECT_EQ(table->caseRemedyHeads->colCount(), 1);
-  EXPECT_EQ(table->caseLines->rowCount(), 1);
+  EXPECT_EQ(table->caseGrades()->colCount(), 1);
+  EXPECT_EQ(table->caseGrades()->rowCount(), 1);
+  EXPECT_EQ(table->caseRemedyHeads()->colCount(), 1);
+  EXPECT_EQ(table->caseLines()->rowCount(), 1);
   EXPECT_EQ(engine().cellText(1, 1), " ");
-  EXPECT_EQ(fill(table->caseGrades, 0, 0), QColor(Qt::white));
-  const Rect body = table->caseGrades->cellRect(0, 0);
-  EXPECT_FALSE(anyPixel(image(table->caseGrades), body, [](QRgb p) { return qGray(p) < 128; })) << "no text";
+  EXPECT_EQ(fill(table->caseGrades(), 0, 0), QColor(Qt::white));
+  const Rect body = table->caseGrades()->cellRect(0, 0);
+  EXPECT_FALSE(anyPixel(image(table->caseGrades()), body, [](QRgb p) { return qGray(p) < 128; })) << "no text";
   EXPECT_FALSE(hasTick(0));
-  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 0), QColor(128, 128, 128));
-  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 1), QColor(Qt::cyan));
-  EXPECT_FALSE(table->lineOffButton->isChecked());
+  EXPECT_EQ(fill(table->caseRemedyHeads(), 0, 0), QColor(128, 128, 128));
+  EXPECT_EQ(fill(table->caseRemedyHeads(), 0, 1), QColor(Qt::cyan));
+  EXPECT_FALSE(table->lineOffButton()->isChecked());
 }
 
 TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
   twoLineCase();
-  EXPECT_EQ(table->caseRemedyHeads->colCount(), 4);
-  EXPECT_EQ(table->caseGrades->colCount(), 4);
-  EXPECT_EQ(table->caseGrades->rowCount(), 2);
-  EXPECT_EQ(table->caseLines->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads()->colCount(), 4);
+  EXPECT_EQ(table->caseGrades()->colCount(), 4);
+  EXPECT_EQ(table->caseGrades()->rowCount(), 2);
+  EXPECT_EQ(table->caseLines()->rowCount(), 2);
   EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "dulc", "calc"}));
 
   // Grades in rank order, with their colours; an absent remedy is "0" on white.
@@ -221,51 +221,51 @@ TEST_F(CaseTableTest, CellsShowTheRankedRemediesGradesTicksAndLetters) {
       {{"4", kGrade4}, {"3", Qt::cyan}, {"0", Qt::white}, {"1", Qt::yellow}},
       {{"1", Qt::yellow}, {"3", Qt::cyan}, {"2", Qt::green}, {"0", Qt::white}},
   };
-  const QImage shot = image(table->caseGrades);
+  const QImage shot = image(table->caseGrades());
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 4; ++c) {
       SCOPED_TRACE("line " + std::to_string(r) + " rank " + std::to_string(c));
       EXPECT_EQ(engine().cellText(c + 1, r + 4), body[r][c].first);
-      const Rect cell = table->caseGrades->cellRect(c, r);
+      const Rect cell = table->caseGrades()->cellRect(c, r);
       EXPECT_EQ(shot.pixelColor(cell.left + 1, cell.top + 1), body[r][c].second);
       EXPECT_TRUE(anyPixel(shot, cell, [](QRgb p) { return qGray(p) < 100 && !isReddish(p); })) << "its digit";
     }
 
   // Head: names white on gray, the match counts on aqua.
-  const QImage head = image(table->caseRemedyHeads);
-  const Rect name = table->caseRemedyHeads->cellRect(0, 0);
+  const QImage head = image(table->caseRemedyHeads());
+  const Rect name = table->caseRemedyHeads()->cellRect(0, 0);
   EXPECT_EQ(head.pixelColor(name.left, name.bottom - 1), QColor(128, 128, 128));
   EXPECT_TRUE(anyPixel(head, name, [](QRgb p) { return qGray(p) > 240; })) << "the name in white";
-  EXPECT_EQ(fill(table->caseRemedyHeads, 0, 1), QColor(Qt::cyan));
+  EXPECT_EQ(fill(table->caseRemedyHeads(), 0, 1), QColor(Qt::cyan));
   EXPECT_EQ(utf8(engine().cellText(1, 1)), "2");
 
   // Path: both lines counted; the arm's line has its letter in red.
   EXPECT_TRUE(hasTick(0));
   EXPECT_TRUE(hasTick(1));
-  const QImage path = image(table->caseLines);
-  EXPECT_FALSE(anyPixel(path, table->caseLines->cellRect(1, 0), isReddish)) << "no letter for the main window";
-  EXPECT_TRUE(anyPixel(path, table->caseLines->cellRect(1, 1), isReddish)) << "the location letter";
+  const QImage path = image(table->caseLines());
+  EXPECT_FALSE(anyPixel(path, table->caseLines()->cellRect(1, 0), isReddish)) << "no letter for the main window";
+  EXPECT_TRUE(anyPixel(path, table->caseLines()->cellRect(1, 1), isReddish)) << "the location letter";
   EXPECT_EQ(utf8(engine().cellText(0, 4)), "Голова Боль");
 
   // The remedy under the mouse in the head; beyond the columns it stays.
-  const Rect second = table->caseRemedyHeads->cellRect(1, 0);
-  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(second.left + 2, second.top + 5));
-  EXPECT_EQ(table->remedyNameLabel->text(), QStringLiteral("bell"));
-  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(table->caseRemedyHeads->cellRect(3, 0).right + 30, 5));
-  EXPECT_EQ(table->remedyNameLabel->text(), QStringLiteral("bell"));
+  const Rect second = table->caseRemedyHeads()->cellRect(1, 0);
+  QTest::mouseMove(table->caseRemedyHeads()->viewport(), QPoint(second.left + 2, second.top + 5));
+  EXPECT_EQ(table->remedyNameLabel()->text(), QStringLiteral("bell"));
+  QTest::mouseMove(table->caseRemedyHeads()->viewport(), QPoint(table->caseRemedyHeads()->cellRect(3, 0).right + 30, 5));
+  EXPECT_EQ(table->remedyNameLabel()->text(), QStringLiteral("bell"));
 
   // The selected title: blue with the focus, the inactive caption without.
-  const Rect title = table->caseLines->cellRect(2, 0);
+  const Rect title = table->caseLines()->cellRect(2, 0);
   const QPoint away(title.right - 4, title.top + title.height() / 2);
-  table->caseLines->setFocus();
+  table->caseLines()->setFocus();
   settle();
-  ASSERT_TRUE(table->caseLines->hasFocus());
-  EXPECT_EQ(image(table->caseLines).pixelColor(away), QColor(Qt::blue));
-  EXPECT_EQ(image(table->caseLines).pixelColor(away.x(), table->caseLines->cellRect(2, 1).top + 2), QColor(Qt::white));
-  form->browser->rubricSearchBox->setFocus();
+  ASSERT_TRUE(table->caseLines()->hasFocus());
+  EXPECT_EQ(image(table->caseLines()).pixelColor(away), QColor(Qt::blue));
+  EXPECT_EQ(image(table->caseLines()).pixelColor(away.x(), table->caseLines()->cellRect(2, 1).top + 2), QColor(Qt::white));
+  form->browser()->rubricSearchBox()->setFocus();
   settle();
-  EXPECT_EQ(image(table->caseLines).pixelColor(away), toQColor(clInactiveCaption));
-  EXPECT_TRUE(table->lineOffButton->isChecked());
+  EXPECT_EQ(image(table->caseLines()).pixelColor(away), toQColor(clInactiveCaption));
+  EXPECT_TRUE(table->lineOffButton()->isChecked());
 }
 
 TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
@@ -274,35 +274,35 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     std::function<void(CaseTableTest&)> act;  // on line 1, which is selected
   };
   const std::vector<Way> ways = {
-      {"left click in the mark column", [](CaseTableTest& t) { t.click(t.table->caseLines, 0, 1, Qt::LeftButton); }},
+      {"left click in the mark column", [](CaseTableTest& t) { t.click(t.table->caseLines(), 0, 1, Qt::LeftButton); }},
       {"Space",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->caseLines, Qt::Key_Space);
+         QTest::keyClick(t.table->caseLines(), Qt::Key_Space);
          t.settle();
        }},
       {"lineOffButton",
        [](CaseTableTest& t) {
-         QTest::mouseClick(t.table->lineOffButton, Qt::LeftButton);
+         QTest::mouseClick(t.table->lineOffButton(), Qt::LeftButton);
          t.settle();
        }},
       {"lineOffAction",
        [](CaseTableTest& t) {
-         t.table->lineOffAction->trigger();
+         t.table->lineOffAction()->trigger();
          t.settle();
        }},
       {"Insert",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->caseLines, Qt::Key_Insert);
+         QTest::keyClick(t.table->caseLines(), Qt::Key_Insert);
          t.settle();
        }},
   };
   twoLineCase();
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    table->caseLines->setFocus();
-    ASSERT_TRUE(table->caseLines->setCurrent(2, 1));
+    table->caseLines()->setFocus();
+    ASSERT_TRUE(table->caseLines()->setCurrent(2, 1));
     settle();
-    ASSERT_TRUE(table->lineOffButton->isChecked());
+    ASSERT_TRUE(table->lineOffButton()->isChecked());
 
     form->caseEvents->setSaved(1);
     way.act(*this);
@@ -311,42 +311,42 @@ TEST_F(CaseTableTest, EverySwitchTurnsTheSelectedLineOffAndOnAgain) {
     EXPECT_TRUE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(0));
     EXPECT_FALSE(hasTick(1));
-    EXPECT_FALSE(table->lineOffButton->isChecked());
+    EXPECT_FALSE(table->lineOffButton()->isChecked());
     EXPECT_TRUE(rubric("Жар")->marks & 8) << "a switched-off line stays marked";
     // Dulc was only in the switched-off line; the line still shows the others.
     EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "calc"}));
-    EXPECT_EQ(table->caseGrades->colCount(), 3);
+    EXPECT_EQ(table->caseGrades()->colCount(), 3);
     EXPECT_EQ(engine().cellText(1, 5), "1");
     EXPECT_EQ(engine().cellText(1, 1), "1") << "acon matches only the counted line";
-    EXPECT_EQ(fill(table->caseGrades, 0, 1), QColor(Qt::yellow));
+    EXPECT_EQ(fill(table->caseGrades(), 0, 1), QColor(Qt::yellow));
 
     form->caseEvents->setSaved(1);
     way.act(*this);
     EXPECT_EQ(form->caseSaved(), false);
     EXPECT_FALSE(engine().line(1)->switchedOff);
     EXPECT_TRUE(hasTick(1));
-    EXPECT_TRUE(table->lineOffButton->isChecked());
-    EXPECT_EQ(table->caseGrades->colCount(), 4);
+    EXPECT_TRUE(table->lineOffButton()->isChecked());
+    EXPECT_EQ(table->caseGrades()->colCount(), 4);
   }
 
   // Selecting another line moves the button with it.
   form->caseEvents->setSaved(1);
   engine().switchLine(0);
   form->repaintCaseTable();
-  ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
-  EXPECT_FALSE(table->lineOffButton->isChecked());
-  ASSERT_TRUE(table->caseLines->setCurrent(2, 1));
-  EXPECT_TRUE(table->lineOffButton->isChecked());
+  ASSERT_TRUE(table->caseLines()->setCurrent(2, 0));
+  EXPECT_FALSE(table->lineOffButton()->isChecked());
+  ASSERT_TRUE(table->caseLines()->setCurrent(2, 1));
+  EXPECT_TRUE(table->lineOffButton()->isChecked());
   EXPECT_EQ(form->caseSaved(), true);
 }
 
 TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
   twoLineCase();
-  click(table->caseLines, 1, 0, Qt::LeftButton);
-  click(table->caseLines, 2, 0, Qt::RightButton);
-  click(table->caseLines, 2, 1, Qt::LeftButton);
-  const Rect last = table->caseLines->cellRect(0, 1);
-  QTest::mouseClick(table->caseLines->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(last.left + 2, last.bottom + 8));
+  click(table->caseLines(), 1, 0, Qt::LeftButton);
+  click(table->caseLines(), 2, 0, Qt::RightButton);
+  click(table->caseLines(), 2, 1, Qt::LeftButton);
+  const Rect last = table->caseLines()->cellRect(0, 1);
+  QTest::mouseClick(table->caseLines()->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(last.left + 2, last.bottom + 8));
   settle();
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_FALSE(engine().line(0)->switchedOff);
@@ -357,11 +357,11 @@ TEST_F(CaseTableTest, ClicksOutsideTheMarkColumnOrBelowTheLinesChangeNothing) {
   engine().deleteLine(0);
   form->repaintCaseTable();
   settle();
-  QTest::mouseClick(table->lineOffButton, Qt::LeftButton);
-  EXPECT_FALSE(table->lineOffButton->isChecked());
-  QTest::mouseClick(table->deleteLineButton, Qt::LeftButton);
-  QTest::keyClick(table->caseLines, Qt::Key_Delete);
-  table->lineOffAction->trigger();
+  QTest::mouseClick(table->lineOffButton(), Qt::LeftButton);
+  EXPECT_FALSE(table->lineOffButton()->isChecked());
+  QTest::mouseClick(table->deleteLineButton(), Qt::LeftButton);
+  QTest::keyClick(table->caseLines(), Qt::Key_Delete);
+  table->lineOffAction()->trigger();
   EXPECT_EQ(engine().lineCount(), 0);
 }
 
@@ -372,23 +372,23 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
   };
   const std::vector<Way> ways = {
       {"right click in the mark column",
-       [](CaseTableTest& t) { t.click(t.table->caseLines, 0, 0, Qt::RightButton); }},
+       [](CaseTableTest& t) { t.click(t.table->caseLines(), 0, 0, Qt::RightButton); }},
       {"Delete",
        [](CaseTableTest& t) {
-         QTest::keyClick(t.table->caseLines, Qt::Key_Delete);
+         QTest::keyClick(t.table->caseLines(), Qt::Key_Delete);
          t.settle();
        }},
       {"deleteLineButton",
        [](CaseTableTest& t) {
-         QTest::mouseClick(t.table->deleteLineButton, Qt::LeftButton);
+         QTest::mouseClick(t.table->deleteLineButton(), Qt::LeftButton);
          t.settle();
        }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     twoLineCase();
-    ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
-    table->caseLines->setFocus();
+    ASSERT_TRUE(table->caseLines()->setCurrent(2, 0));
+    table->caseLines()->setFocus();
     settle();
 
     form->caseEvents->setSaved(1);
@@ -398,8 +398,8 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
     EXPECT_EQ(utf8(engine().line(0)->title), "Голова Жар");
     EXPECT_EQ(rubric("Боль")->marks & 1, 0) << "unmarked in the browser";
     EXPECT_EQ(rubric("Жар")->marks, 8);
-    EXPECT_EQ(table->caseLines->rowCount(), 1);
-    EXPECT_EQ(table->caseGrades->rowCount(), 1);
+    EXPECT_EQ(table->caseLines()->rowCount(), 1);
+    EXPECT_EQ(table->caseGrades()->rowCount(), 1);
     EXPECT_EQ(headNames(), (std::vector<std::string>{"bell", "dulc", "acon"}));
 
     engine().deleteLine(0);
@@ -410,22 +410,22 @@ TEST_F(CaseTableTest, EveryDeletionRemovesTheLineAndUnmarksItsSymptom) {
 
 TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
   twoLineCase();
-  Canvas& canvas = table->caseGrades->canvas();
-  canvas.font = table->caseGrades->gridFont();
+  Canvas& canvas = table->caseGrades()->canvas();
+  canvas.font = table->caseGrades()->gridFont();
   const int h = canvas.textHeight("l");
 
-  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton(), Qt::LeftButton);
   settle();
   EXPECT_FALSE(table->compact());
-  EXPECT_TRUE(table->sortByGradeSumButton->isEnabled());
-  EXPECT_TRUE(table->sortByGradientButton->isEnabled());
-  EXPECT_TRUE(table->gradeSumLabel->isVisible());
-  EXPECT_TRUE(table->gradientSumLabel->isVisible());
-  EXPECT_EQ(table->matchCountLabel->y(), 80);
-  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 4);
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(table->caseRemedyHeads->rowHeight(r), h);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - 3 * h - 3);
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(fill(table->caseRemedyHeads, 0, r), QColor(Qt::cyan));
+  EXPECT_TRUE(table->sortByGradeSumButton()->isEnabled());
+  EXPECT_TRUE(table->sortByGradientButton()->isEnabled());
+  EXPECT_TRUE(table->gradeSumLabel()->isVisible());
+  EXPECT_TRUE(table->gradientSumLabel()->isVisible());
+  EXPECT_EQ(table->matchCountLabel()->y(), 80);
+  EXPECT_EQ(table->caseRemedyHeads()->rowCount(), 4);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(table->caseRemedyHeads()->rowHeight(r), h);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), table->caseRemedyHeads()->clientHeight() - 3 * h - 3);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(fill(table->caseRemedyHeads(), 0, r), QColor(Qt::cyan));
 
   struct Mode {
     QObject* control;
@@ -435,12 +435,12 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
     QToolButton* button;
   };
   const std::vector<Mode> modes = {
-      {table->gradientSumLabel, 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel, table->sortByGradientButton},
-      {table->sortByGradeSumButton, 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel, table->sortByGradeSumButton},
-      {table->matchCountLabel, 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel, table->sortByMatchesButton},
-      {table->sortByGradientButton, 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel, table->sortByGradientButton},
-      {table->gradeSumLabel, 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel, table->sortByGradeSumButton},
-      {table->sortByMatchesButton, 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel, table->sortByMatchesButton},
+      {table->gradientSumLabel(), 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
+      {table->sortByGradeSumButton(), 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
+      {table->matchCountLabel(), 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
+      {table->sortByGradientButton(), 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
+      {table->gradeSumLabel(), 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
+      {table->sortByMatchesButton(), 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.control->objectName().toStdString());
@@ -451,49 +451,49 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
     settle();
     EXPECT_EQ(engine().sortMode(), m.mode);
     EXPECT_EQ(headNames(), m.names);
-    for (QLabel* l : {table->matchCountLabel, table->gradeSumLabel, table->gradientSumLabel})
+    for (QLabel* l : {table->matchCountLabel(), table->gradeSumLabel(), table->gradientSumLabel()})
       EXPECT_EQ(textColor(l), l == m.label ? QColor(Qt::red) : QColor(Qt::black)) << l->objectName().toStdString();
-    for (QToolButton* b : {table->sortByMatchesButton, table->sortByGradeSumButton, table->sortByGradientButton})
+    for (QToolButton* b : {table->sortByMatchesButton(), table->sortByGradeSumButton(), table->sortByGradientButton()})
       EXPECT_EQ(b->isChecked(), b == m.button) << b->objectName().toStdString();
   }
   // The full totals of the top remedy: matches, sum, gradient sum (bell in mode 2).
-  QTest::mouseClick(table->gradientSumLabel, Qt::LeftButton);
+  QTest::mouseClick(table->gradientSumLabel(), Qt::LeftButton);
   EXPECT_EQ(engine().cellText(1, 1), "2");
   EXPECT_EQ(engine().cellText(1, 2), "6");
   EXPECT_EQ(engine().cellText(1, 3), "8");
 
   // Back to compact: sorted by matches, the other modes out of reach.
-  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton(), Qt::LeftButton);
   settle();
   EXPECT_TRUE(table->compact());
   EXPECT_EQ(engine().sortMode(), 0);
   EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "dulc", "calc"}));
-  EXPECT_FALSE(table->sortByGradeSumButton->isEnabled());
-  EXPECT_FALSE(table->sortByGradientButton->isEnabled());
-  EXPECT_FALSE(table->gradeSumLabel->isVisible());
-  EXPECT_FALSE(table->gradientSumLabel->isVisible());
-  EXPECT_EQ(table->matchCountLabel->y(), 119);
-  EXPECT_EQ(textColor(table->matchCountLabel), QColor(Qt::red));
-  EXPECT_EQ(table->caseRemedyHeads->rowCount(), 2);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), table->caseRemedyHeads->clientHeight() - h - 1);
+  EXPECT_FALSE(table->sortByGradeSumButton()->isEnabled());
+  EXPECT_FALSE(table->sortByGradientButton()->isEnabled());
+  EXPECT_FALSE(table->gradeSumLabel()->isVisible());
+  EXPECT_FALSE(table->gradientSumLabel()->isVisible());
+  EXPECT_EQ(table->matchCountLabel()->y(), 119);
+  EXPECT_EQ(textColor(table->matchCountLabel()), QColor(Qt::red));
+  EXPECT_EQ(table->caseRemedyHeads()->rowCount(), 2);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), table->caseRemedyHeads()->clientHeight() - h - 1);
 }
 
 TEST_F(CaseTableTest, SplitterRefusesAPathGridNarrowerThan250Pixels) {
-  const int start = table->caseLines->width();
+  const int start = table->caseLines()->width();
   ASSERT_GE(start, 280);
   dragSplitter(-(start - 200));
-  EXPECT_EQ(table->caseLines->width(), start) << "refused, not clamped";
+  EXPECT_EQ(table->caseLines()->width(), start) << "refused, not clamped";
   dragSplitter(-(start - 250));
-  EXPECT_EQ(table->caseLines->width(), 250);
+  EXPECT_EQ(table->caseLines()->width(), 250);
   dragSplitter(-1);
-  EXPECT_EQ(table->caseLines->width(), 250);
+  EXPECT_EQ(table->caseLines()->width(), 250);
   dragSplitter(60);
-  EXPECT_EQ(table->caseLines->width(), 310);
+  EXPECT_EQ(table->caseLines()->width(), 310);
 
   // The head follows the body, and the title column the path grid's width.
-  EXPECT_EQ(table->caseRemedyHeads->width(), table->caseGrades->width());
-  EXPECT_EQ(table->caseRemedyHeads->mapTo(table, QPoint(0, 0)).x(), table->caseGrades->x());
-  EXPECT_EQ(table->caseLines->colWidth(2), 310 - 1 - table->caseLines->colWidth(0) - table->caseLines->colWidth(1));
+  EXPECT_EQ(table->caseRemedyHeads()->width(), table->caseGrades()->width());
+  EXPECT_EQ(table->caseRemedyHeads()->mapTo(table, QPoint(0, 0)).x(), table->caseGrades()->x());
+  EXPECT_EQ(table->caseLines()->colWidth(2), 310 - 1 - table->caseLines()->colWidth(0) - table->caseLines()->colWidth(1));
 }
 
 TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) {
@@ -504,50 +504,50 @@ TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) 
   for (int32_t bit : {1, 2, 4, 8, 16}) mark(wide, bit);
   setRemedies(rubric("Жар"), {{"Rem10", 2}});
   for (int32_t bit : {1, 2, 4, 8, 16}) mark(rubric("Жар"), bit);
-  ASSERT_EQ(table->caseGrades->colCount(), 40);
-  ASSERT_LT(table->caseGrades->visibleColCount(), 40);
-  ASSERT_LT(table->caseGrades->visibleRowCount(), 10);
+  ASSERT_EQ(table->caseGrades()->colCount(), 40);
+  ASSERT_LT(table->caseGrades()->visibleColCount(), 40);
+  ASSERT_LT(table->caseGrades()->visibleRowCount(), 10);
 
-  table->caseGrades->setLeftCol(5);
-  EXPECT_EQ(table->caseRemedyHeads->leftCol(), 5);
-  table->caseGrades->setTopRow(3);
-  EXPECT_EQ(table->caseLines->topRow(), 3);
-  table->caseLines->setTopRow(1);
-  EXPECT_EQ(table->caseGrades->topRow(), 1);
-  table->caseRemedyHeads->setLeftCol(2);
-  EXPECT_EQ(table->caseGrades->leftCol(), 2);
+  table->caseGrades()->setLeftCol(5);
+  EXPECT_EQ(table->caseRemedyHeads()->leftCol(), 5);
+  table->caseGrades()->setTopRow(3);
+  EXPECT_EQ(table->caseLines()->topRow(), 3);
+  table->caseLines()->setTopRow(1);
+  EXPECT_EQ(table->caseGrades()->topRow(), 1);
+  table->caseRemedyHeads()->setLeftCol(2);
+  EXPECT_EQ(table->caseGrades()->leftCol(), 2);
 
   // The name of the remedy under the mouse, in bold.
-  table->caseGrades->setLeftCol(0);
+  table->caseGrades()->setLeftCol(0);
   settle();
-  const Rect third = table->caseRemedyHeads->cellRect(2, 0);
-  QTest::mouseMove(table->caseRemedyHeads->viewport(), QPoint(third.left + 2, third.top + 5));
-  EXPECT_EQ(table->remedyNameLabel->text(), toQString(engine().cellText(3, 0)));
-  EXPECT_FALSE(table->remedyNameLabel->text().isEmpty());
-  EXPECT_TRUE(table->remedyNameLabel->font().bold());
+  const Rect third = table->caseRemedyHeads()->cellRect(2, 0);
+  QTest::mouseMove(table->caseRemedyHeads()->viewport(), QPoint(third.left + 2, third.top + 5));
+  EXPECT_EQ(table->remedyNameLabel()->text(), toQString(engine().cellText(3, 0)));
+  EXPECT_FALSE(table->remedyNameLabel()->text().isEmpty());
+  EXPECT_TRUE(table->remedyNameLabel()->font().bold());
 
   // At the far end the head still stands above the body, and the body
   // beside the path grid, although only the body has a vertical scroll bar
   // and the path grid always has a horizontal one.
-  EXPECT_EQ(table->caseRemedyHeads->clientWidth(), table->caseGrades->clientWidth());
-  EXPECT_EQ(table->caseLines->clientHeight(), table->caseGrades->clientHeight());
+  EXPECT_EQ(table->caseRemedyHeads()->clientWidth(), table->caseGrades()->clientWidth());
+  EXPECT_EQ(table->caseLines()->clientHeight(), table->caseGrades()->clientHeight());
   for (int w = 16; w <= 40; w += 3) {
     SCOPED_TRACE("column width " + std::to_string(w));
-    table->caseGrades->setDefaultColWidth(w);
-    table->caseRemedyHeads->setDefaultColWidth(w);
-    table->caseGrades->setLeftCol(40);
+    table->caseGrades()->setDefaultColWidth(w);
+    table->caseRemedyHeads()->setDefaultColWidth(w);
+    table->caseGrades()->setLeftCol(40);
     settle();
-    const Rect last = table->caseGrades->cellRect(39, table->caseGrades->topRow());
+    const Rect last = table->caseGrades()->cellRect(39, table->caseGrades()->topRow());
     ASSERT_FALSE(last.isEmpty());
-    EXPECT_LE(last.right, table->caseGrades->clientWidth());
-    EXPECT_EQ(table->caseRemedyHeads->leftCol(), table->caseGrades->leftCol());
+    EXPECT_LE(last.right, table->caseGrades()->clientWidth());
+    EXPECT_EQ(table->caseRemedyHeads()->leftCol(), table->caseGrades()->leftCol());
   }
-  table->caseLines->setFocus();
-  QTest::keyClick(table->caseLines, Qt::Key_End, Qt::ControlModifier);
+  table->caseLines()->setFocus();
+  QTest::keyClick(table->caseLines(), Qt::Key_End, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(table->caseLines->row(), 9);
-  EXPECT_GT(table->caseLines->topRow(), 0);
-  EXPECT_EQ(table->caseGrades->topRow(), table->caseLines->topRow());
+  EXPECT_EQ(table->caseLines()->row(), 9);
+  EXPECT_GT(table->caseLines()->topRow(), 0);
+  EXPECT_EQ(table->caseGrades()->topRow(), table->caseLines()->topRow());
 
   // With few remedies only the path grid has a horizontal scroll bar; the
   // rows still line up at the bottom.
@@ -557,20 +557,20 @@ TEST_F(CaseTableTest, GridsScrollTogetherAndTheHeadNamesTheRemedyUnderTheMouse) 
   engine().switchLine(0);
   form->repaintCaseTable();
   settle();
-  ASSERT_EQ(table->caseGrades->colCount(), 1);
-  EXPECT_EQ(table->caseLines->clientHeight(), table->caseGrades->clientHeight());
-  QTest::keyClick(table->caseLines, Qt::Key_Home, Qt::ControlModifier);
-  QTest::keyClick(table->caseLines, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(table->caseGrades()->colCount(), 1);
+  EXPECT_EQ(table->caseLines()->clientHeight(), table->caseGrades()->clientHeight());
+  QTest::keyClick(table->caseLines(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(table->caseLines(), Qt::Key_End, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(table->caseGrades->topRow(), table->caseLines->topRow());
+  EXPECT_EQ(table->caseGrades()->topRow(), table->caseLines()->topRow());
 }
 
 // The user sizes the head's columns and rows by their borders; a body column
 // follows its head column, so each grade stays under its remedy's name.
 TEST_F(CaseTableTest, HeadBordersAreDraggedAndTheBodyColumnFollows) {
   twoLineCase();
-  DrawGrid* head = table->caseRemedyHeads;
-  DrawGrid* body = table->caseGrades;
+  DrawGrid* head = table->caseRemedyHeads();
+  DrawGrid* body = table->caseGrades();
   auto drag = [&](QPoint from, QPoint by) {
     QTest::mouseMove(head->viewport(), from);
     QTest::mousePress(head->viewport(), Qt::LeftButton, Qt::NoModifier, from);
@@ -597,24 +597,24 @@ TEST_F(CaseTableTest, FontSizeSetsTheThreeGridsAndTheirRowsAndColumns) {
   table->setCaseTableFontSize(12);
   settle();
   EXPECT_EQ(table->caseTableFontSize(), 12);
-  for (DrawGrid* g : {table->caseRemedyHeads, table->caseGrades, table->caseLines}) EXPECT_EQ(g->gridFont().size, 12);
-  Canvas& canvas = table->caseGrades->canvas();
-  canvas.font = table->caseGrades->gridFont();
+  for (DrawGrid* g : {table->caseRemedyHeads(), table->caseGrades(), table->caseLines()}) EXPECT_EQ(g->gridFont().size, 12);
+  Canvas& canvas = table->caseGrades()->canvas();
+  canvas.font = table->caseGrades()->gridFont();
   const int h = canvas.textHeight("l");
   const int w = canvas.textWidth("999");
   EXPECT_GT(h, 12);
-  EXPECT_EQ(table->caseGrades->defaultRowHeight(), h);
-  EXPECT_EQ(table->caseLines->defaultRowHeight(), h);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(1), h);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), 136 - h - 1);
-  EXPECT_EQ(table->caseGrades->defaultColWidth(), w);
-  EXPECT_EQ(table->caseLines->colWidth(1), w);
+  EXPECT_EQ(table->caseGrades()->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseLines()->defaultRowHeight(), h);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(1), h);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), 136 - h - 1);
+  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w);
+  EXPECT_EQ(table->caseLines()->colWidth(1), w);
 
   // The compact toggle keeps the size.
-  QTest::mouseClick(table->totalsButton, Qt::LeftButton);
+  QTest::mouseClick(table->totalsButton(), Qt::LeftButton);
   EXPECT_EQ(table->caseTableFontSize(), 12);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(3), h);
-  EXPECT_EQ(table->caseRemedyHeads->rowHeight(0), 136 - 3 * h - 3);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(3), h);
+  EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), 136 - 3 * h - 3);
 }
 
 }  // namespace
@@ -632,10 +632,10 @@ TEST_F(CaseTableTest, CutLineTitlesShowWholeInATooltip) {
   ASSERT_EQ(engine().lineCount(), 2);
   auto tooltipAt = [&](int row) {
     QToolTip::showText(QPoint(), QString());  // hides at once
-    const Rect r = table->caseLines->visibleCellRect(2, row);
+    const Rect r = table->caseLines()->visibleCellRect(2, row);
     const QPoint at(r.left + 5, r.top + 3);
-    QHelpEvent help(QEvent::ToolTip, at, table->caseLines->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(table->caseLines->viewport(), &help);
+    QHelpEvent help(QEvent::ToolTip, at, table->caseLines()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->caseLines()->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
   const int itchRow = utf8(engine().cellText(0, 4)).find("Зуд") != std::string::npos ? 0 : 1;
@@ -650,12 +650,12 @@ TEST_F(CaseTableTest, CutLineTitlesShowWholeInATooltip) {
 // The tool buttons show their picture files.
 TEST_F(CaseTableTest, ButtonsShowTheirPictureFiles) {
   const std::pair<QToolButton*, const char*> pictures[] = {
-      {table->lineOffButton, "case-counted"},
-      {table->deleteLineButton, "case-delete"},
-      {table->totalsButton, "case-totals"},
-      {table->sortByMatchesButton, "case-sort-matches"},
-      {table->sortByGradeSumButton, "case-sort-grade-sum"},
-      {table->sortByGradientButton, "case-sort-gradient"},
+      {table->lineOffButton(), "case-counted"},
+      {table->deleteLineButton(), "case-delete"},
+      {table->totalsButton(), "case-totals"},
+      {table->sortByMatchesButton(), "case-sort-matches"},
+      {table->sortByGradeSumButton(), "case-sort-grade-sum"},
+      {table->sortByGradientButton(), "case-sort-gradient"},
   };
   for (auto [button, picture] : pictures) {
     const QIcon expected = icons::named(QString::fromLatin1(picture));

@@ -47,7 +47,10 @@
 #include "text/cp1251.h"
 #include "text/textfile.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/FontSizesDialog.h"
 #include "ui/Icons.h"
 #include "ui/SplashWindow.h"
@@ -129,8 +132,7 @@ class CommandsTest : public guitest::MainWindowFixture {
     cross = std::make_unique<CrossWorkspace>();
     cross->createArms();
     form = std::make_unique<MainWindow>(nullptr, MainWindow::Windows{cross.get(), nullptr, richOut.get(), splash.get()});
-    commands = Commands::of(form.get());
-    EXPECT_NE(commands, nullptr);
+    EXPECT_NE(form->viewCommands(), nullptr);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     activate();
@@ -143,7 +145,6 @@ class CommandsTest : public guitest::MainWindowFixture {
     cross.reset();
     richOut.reset();
     splash.reset();
-    commands = nullptr;
   }
 
   // Shortcuts of the main window need it to be the active window.
@@ -151,7 +152,7 @@ class CommandsTest : public guitest::MainWindowFixture {
     form->activateWindow();
     form->raise();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->browser->rubricGrid->setFocus();
+    form->browser()->rubricGrid()->setFocus();
   }
 
   // A shortcut typed into the window, or a click of the named tool button.
@@ -160,20 +161,20 @@ class CommandsTest : public guitest::MainWindowFixture {
       button->click();
     } else {
       activate();
-      QTest::keySequence(form->browser->rubricGrid, QKeySequence(how));
+      QTest::keySequence(form->browser()->rubricGrid(), QKeySequence(how));
     }
     settle();
   }
 
   void showRemedies(const char* rubricText) {
-    form->browser->currentRubric = rubric(rubricText);
-    form->browser->currentSubRubric = nullptr;
-    form->browser->showRemedies();
+    form->browser()->currentRubric = rubric(rubricText);
+    form->browser()->currentSubRubric = nullptr;
+    form->browser()->showRemedies();
     QApplication::processEvents();
   }
 
   // A line of the main window, marked as the browser does.
-  void markMain(const char* text) { ASSERT_TRUE(form->browser->markToggle(rubric(text), nullptr)); }
+  void markMain(const char* text) { ASSERT_TRUE(form->browser()->markToggle(rubric(text), nullptr)); }
   // A line of the location arm.
   void markArm(const char* text) {
     Rubric* r = rubric(text);
@@ -185,13 +186,12 @@ class CommandsTest : public guitest::MainWindowFixture {
     for (int i = 0; i < engine().lineCount(); ++i) n += engine().line(i)->mark == mark;
     return n;
   }
-  QString caseName() { return form->caseNameLabel ? form->caseNameLabel->text() : QString(); }
+  QString caseName() { return form->caseName(); }
   QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
 
   std::unique_ptr<RemedyTextWindow> richOut;
   std::unique_ptr<CrossWorkspace> cross;
   std::unique_ptr<SplashWindow> splash;
-  Commands* commands = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -216,9 +216,10 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"reportSeparator", "", "", ""},
         {"printAction", "Печать", "Ctrl+P", "Печать текущего случая"},
         {"printAnalysisAction", "Печать анализа…", "Ctrl+Shift+P", "Напечатать анализ случая"},
+        {"patientsSeparator", "", "", ""},
         {"patientsAction", "Картотека пациентов…", "Ctrl+K", "Пациенты, их консультации, случаи и назначения"},
         {"patientsBackupAction", "Резервная копия картотеки…", "", "Записать копию картотеки пациентов в файл"},
-        {"patientsSeparator", "", "", ""},
+        {"exitSeparator", "", "", ""},
         {"exitAction", "Выход", "Alt+X", "Выход из программы"}}},
       {"Правка",
        {{"copyAction", "Копировать", "Ctrl+C", "Скопировать выделенный текст в буфер обмена"},
@@ -265,11 +266,11 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
     }
   }
   // The layout switch answers Ctrl+R out of any menu.
-  EXPECT_TRUE(commands->hintsAction->isChecked());
-  EXPECT_FALSE(commands->largeToolBarAction->isChecked());
-  EXPECT_EQ(commands->layoutSwitchAction->shortcut(), QKeySequence(u("Ctrl+R")));
-  EXPECT_FALSE(commands->browserHiddenAction->isChecked());
-  EXPECT_FALSE(commands->crossAction->isCheckable()) << "the cross item is no radio item";
+  EXPECT_TRUE(form->action("hintsAction")->isChecked());
+  EXPECT_FALSE(form->action("largeToolBarAction")->isChecked());
+  EXPECT_EQ(form->action("layoutSwitchAction")->shortcut(), QKeySequence(u("Ctrl+R")));
+  EXPECT_FALSE(form->action("browserHiddenAction")->isChecked());
+  EXPECT_FALSE(form->action("crossAction")->isCheckable()) << "the cross item is no radio item";
 }
 
 TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
@@ -316,7 +317,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
     std::stable_sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
     return buttons;
   };
-  const auto smallButtons = buttonsOf(f.smallToolBar);
+  const auto smallButtons = buttonsOf(f.smallToolBar());
   ASSERT_EQ(smallButtons.size(), small.size());
   for (std::size_t i = 0; i < small.size(); ++i) {
     EXPECT_EQ(smallButtons[i]->objectName(), QString::fromLatin1(small[i].first));
@@ -326,7 +327,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
   }
   // The large bar is hidden at start; lay it out to read its order.
   invoke(u("Alt+B"));
-  const auto largeButtons = buttonsOf(f.largeToolBar);
+  const auto largeButtons = buttonsOf(f.largeToolBar());
   ASSERT_EQ(largeButtons.size(), large.size());
   for (std::size_t i = 0; i < large.size(); ++i) {
     EXPECT_EQ(largeButtons[i]->objectName(), QString::fromLatin1(large[i].name));
@@ -375,7 +376,7 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       checked << button->objectName();
     }
   }
-  for (QWidget* bar : {f.smallToolBar, f.largeToolBar})
+  for (QWidget* bar : {f.smallToolBar(), f.largeToolBar()})
     for (QToolButton* button : bar->findChildren<QToolButton*>())
       EXPECT_TRUE(checked.contains(button->objectName())) << "not in the table: " << button->objectName().toStdString();
 }
@@ -460,12 +461,12 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
       {"method 64, hints untouched", {"Ctrl+Alt+T"}, nothing,
        [](CommandsTest& t) {
          EXPECT_EQ(t.form->methodTag, 64);
-         EXPECT_TRUE(t.form->triadMethodAction->isChecked());
-         EXPECT_TRUE(t.commands->hintsOn());
+         EXPECT_TRUE(t.form->action("triadMethodAction")->isChecked());
+         EXPECT_TRUE(t.form->viewCommands()->hintsOn());
        }},
       {"hints", {"Ctrl+Alt+H"}, nothing,
        [](CommandsTest& t) {
-         EXPECT_FALSE(t.commands->hintsOn());
+         EXPECT_FALSE(t.form->viewCommands()->hintsOn());
          EXPECT_EQ(t.form->methodTag, 32);
        }},
       {"save as", {"Ctrl+Shift+S"}, nothing,
@@ -479,27 +480,27 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
        [](CommandsTest& t) { EXPECT_TRUE(t.cross->isVisible()); }},
       {"search", {"Ctrl+F", "searchSmallButton", "searchLargeButton"}, nothing,
        [](CommandsTest& t) {
-         ASSERT_NE(t.form->searchWindow, nullptr);
-         EXPECT_TRUE(t.form->searchWindow->isVisible());
+         ASSERT_NE(t.form->searchWindow(), nullptr);
+         EXPECT_TRUE(t.form->searchWindow()->isVisible());
        }},
       {"gibson", {"Ctrl+Alt+G", "gibsonSmallButton", "gibsonLargeButton"}, nothing,
        [](CommandsTest& t) {
-         ASSERT_TRUE(t.commands->helpViewer()->isVisible());
-         EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kGibsonTopic);
+         ASSERT_TRUE(t.form->helpCommands()->helpViewer()->isVisible());
+         EXPECT_EQ(t.form->helpCommands()->helpViewer()->currentAnchor(), commands::kGibsonTopic);
        }},
       {"large buttons", {"Alt+B"}, nothing,
        [](CommandsTest& t) {
-         EXPECT_TRUE(t.form->largeToolBar->isVisible());
-         EXPECT_FALSE(t.form->smallToolBar->isVisible());
+         EXPECT_TRUE(t.form->largeToolBar()->isVisible());
+         EXPECT_FALSE(t.form->smallToolBar()->isVisible());
        }},
-      {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.commands->browserHiddenAction->isChecked()); }},
+      {"layout switch", {"Ctrl+R"}, nothing, [](CommandsTest& t) { EXPECT_TRUE(t.form->action("browserHiddenAction")->isChecked()); }},
       {"remedies", {"Alt+P", "remediesSmallButton", "remediesLargeButton"}, nothing,
        [](CommandsTest& t) { EXPECT_TRUE(t.richOut->isVisible()); }},
-      {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->browser->treeMode, 1); }},
+      {"tree", {"Alt+T"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->browser()->treeMode, 1); }},
       {"help", {"F1", "helpSmallButton", "helpLargeButton"}, nothing,
        [](CommandsTest& t) {
-         ASSERT_TRUE(t.commands->helpViewer()->isVisible());
-         EXPECT_EQ(t.commands->helpViewer()->currentAnchor(), commands::kContentsTopic);
+         ASSERT_TRUE(t.form->helpCommands()->helpViewer()->isVisible());
+         EXPECT_EQ(t.form->helpCommands()->helpViewer()->currentAnchor(), commands::kContentsTopic);
        }},
       {"about", {"Ctrl+Shift+F1"},
        [](CommandsTest& t) {
@@ -529,13 +530,13 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
 
 TEST_F(CommandsTest, WebPageOpensTheProductAddress) {
   open();
-  commands->webPageAction->trigger();
+  form->action("webPageAction")->trigger();
   EXPECT_EQ(seam::lastShellOpen(), QString::fromUtf8(TARVO_WEB_PAGE));
   EXPECT_TRUE(seam::messages().empty());
 
   // Without a browser the address is shown, so that it can be copied.
   seam::setShellTakes(false);
-  commands->webPageAction->trigger();
+  form->action("webPageAction")->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
   EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\n") + QString::fromUtf8(TARVO_WEB_PAGE)))
@@ -571,12 +572,12 @@ TEST_F(CommandsTest, NewAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     markArm("Головокружение");
     form->caseEvents->setSaved(c.unsaved ? 0 : 1);
     form->setWindowTitle(u("Прежний"));
-    form->caseNameLabel->setText(u("Прежний"));
+    form->caseTable()->setCaseName(u("Прежний"));
     seam::reset();
     seam::setNextAnswer(c.answer);
     if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
 
-    commands->newCaseAction->trigger();
+    form->action("newCaseAction")->trigger();
 
     ASSERT_EQ(seam::messages().empty(), !c.unsaved);
     if (c.unsaved) EXPECT_EQ(seam::messages().front().text, u("«Случай без имени»\nТекущий случай не сохранен. Сохранить в файл?"));
@@ -593,10 +594,10 @@ TEST_F(CommandsTest, NewTwiceKeepsTheDefaultNameOnceBehindTheDirectory) {
   open();
   const QString name = toQString(defaultCaseName);
   for (const QString& start : {QString(), u("/some/dir/case.trv")}) {
-    form->saveDialog.fileName = start;
-    commands->newCaseAction->trigger();
-    commands->newCaseAction->trigger();
-    EXPECT_EQ(form->saveDialog.fileName, start.isEmpty() ? name : u("/some/dir/") + name);
+    form->caseFileCommands()->saveDialog.fileName = start;
+    form->action("newCaseAction")->trigger();
+    form->action("newCaseAction")->trigger();
+    EXPECT_EQ(form->caseFileCommands()->saveDialog.fileName, start.isEmpty() ? name : u("/some/dir/") + name);
   }
 }
 
@@ -634,7 +635,7 @@ TEST_F(CommandsTest, OpenAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.saveAs);
     seam::setNextFileName(path("in.trv"));
 
-    commands->openCaseAction->trigger();
+    form->action("openCaseAction")->trigger();
 
     if (c.unsaved) {
       ASSERT_FALSE(seam::messages().empty());
@@ -677,12 +678,12 @@ TEST_F(CommandsTest, OpenDialogCancelledOrFileRejectedKeepsTheCaseName) {
   const QString title = form->windowTitle();
 
   seam::setNextFileName(QString());  // the dialog is cancelled
-  commands->openCaseAction->trigger();
+  form->action("openCaseAction")->trigger();
   EXPECT_TRUE(seam::messages().empty());
   EXPECT_EQ(linesWithMark(1), 1) << "nothing is cleared";
 
   seam::setNextFileName(path("bad.trv"));
-  commands->openCaseAction->trigger();
+  form->action("openCaseAction")->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Ошибка"));
   EXPECT_EQ(seam::lastMessage().text, u("Ошибка в файле\n") + path("bad.trv"));
@@ -696,12 +697,12 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   open();
   showRemedies("Боль");
   seam::setNextFileName(path("report"), RemedyTextWindow::kRtfReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_TRUE(fs::exists(dir / "report.rtf"));
 
   markMain("Боль");
   seam::setNextFileName(path("case"), 1);
-  form->saveCaseAction->trigger();
+  form->action("saveCaseAction")->trigger();
   const seam::FileDialogRecord d = seam::lastDialog();
   EXPECT_TRUE(d.save);
   EXPECT_EQ(d.title, u("Сохранить"));
@@ -717,7 +718,7 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
   for (const QString& name : {QString(), path("no/such/other.trv")}) {
     SCOPED_TRACE(name.toStdString());
     seam::setNextFileName(name);
-    form->saveCaseAsAction->trigger();
+    form->action("saveCaseAsAction")->trigger();
     EXPECT_EQ(caseName(), path("case.trv"));
     EXPECT_EQ(form->windowTitle(), path("case.trv"));
   }
@@ -729,16 +730,16 @@ TEST_F(CommandsTest, SaveSetsItsFilterAndTitleAgainAfterAReportAndNamesTheCaseBy
 TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfWithTheWindowShownOrClosed) {
   open();
   // Closed, without a current symptom: one line says why, and no dialog.
-  form->browser->currentRubric = nullptr;
-  form->browser->currentSubRubric = nullptr;
-  commands->saveReportAction->trigger();
+  form->browser()->currentRubric = nullptr;
+  form->browser()->currentSubRubric = nullptr;
+  form->action("saveReportAction")->trigger();
   EXPECT_TRUE(seam::fileDialogs().empty());
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().text, u("Нечего сохранить: не выбран ни один симптом."));
   // Closed, with one: the current symptom's remedies, and the window stays closed.
-  form->browser->currentRubric = rubric("Головокружение");
+  form->browser()->currentRubric = rubric("Головокружение");
   seam::setNextFileName(path("closed"), RemedyTextWindow::kTextReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_TRUE(fs::exists(dir / "closed.txt"));
   EXPECT_NE(readFile(dir / "closed.txt").find("Bell, Acon"), std::string::npos);
   EXPECT_FALSE(richOut->isVisible());
@@ -746,7 +747,7 @@ TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfWithTheWindowShownOrClosed) {
 
   showRemedies("Боль");
   seam::setNextFileName(path("plain"), RemedyTextWindow::kTextReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   const seam::FileDialogRecord d = seam::lastDialog();
   EXPECT_EQ(d.filter, toQString(RemedyTextWindow::kReportFilter));
   EXPECT_EQ(d.title, toQString(RemedyTextWindow::kReportDialogTitle));
@@ -756,13 +757,13 @@ TEST_F(CommandsTest, ReportIsSavedAsTextOrRtfWithTheWindowShownOrClosed) {
   EXPECT_EQ(text.find("\\rtf"), std::string::npos);
 
   seam::setNextFileName(path("styled"), RemedyTextWindow::kRtfReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
   EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
 
   // A report that cannot be written is reported, not lost in silence.
   seam::setNextFileName(path("no/such/report.txt"), RemedyTextWindow::kTextReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().caption, u("Тарво"));
   EXPECT_EQ(seam::lastMessage().icon, dialogs::MsgIcon::Error);
@@ -779,14 +780,14 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   });
   open();
   // Closed, without a current symptom: one line says why.
-  form->browser->currentRubric = nullptr;
-  form->browser->currentSubRubric = nullptr;
-  commands->printAction->trigger();
+  form->browser()->currentRubric = nullptr;
+  form->browser()->currentSubRubric = nullptr;
+  form->action("printAction")->trigger();
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(fs::exists(dir / "report.pdf"));
   EXPECT_EQ(seam::lastMessage().text, u("Нечего печатать: не выбран ни один симптом."));
   // Closed, with one: its remedies are printed (Ctrl+P as well).
-  form->browser->currentRubric = rubric("Головокружение");
+  form->browser()->currentRubric = rubric("Головокружение");
   invoke(QStringLiteral("Ctrl+P"));
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(fs::exists(dir / "report.pdf"));
@@ -800,14 +801,14 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   cross->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(cross.get()));
   ArmWindow* arm = cross->armByBit(ArmWindow::kMainSymptom);
-  cross->armArea->setActiveSubWindow(arm);
-  arm->rubricGrid->setFocus();
-  arm->pressCurrentRow(arm->rubricGrid, 1, 0, 1);
+  cross->armArea()->setActiveSubWindow(arm);
+  arm->rubricGrid()->setFocus();
+  arm->pressCurrentRow(arm->rubricGrid(), 1, 0, 1);
   ASSERT_NE(arm->currentRubric, nullptr);
   const std::string armSymptom = arm->currentRubric->text.str();
-  form->browser->currentRubric = rubric("Головокружение");
-  ASSERT_NE(armSymptom, form->browser->currentRubric->text.str());
-  QTest::keySequence(arm->rubricGrid, QKeySequence(u("Ctrl+P")));
+  form->browser()->currentRubric = rubric("Головокружение");
+  ASSERT_NE(armSymptom, form->browser()->currentRubric->text.str());
+  QTest::keySequence(arm->rubricGrid(), QKeySequence(u("Ctrl+P")));
   EXPECT_EQ(asked, 1);
   EXPECT_NE(richOut->plainText().find(armSymptom), std::string::npos);
   fs::remove(dir / "report.pdf");
@@ -815,7 +816,7 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   activate();
 
   showRemedies("Боль");
-  commands->printAction->trigger();
+  form->action("printAction")->trigger();
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(fs::exists(dir / "report.pdf"));
   EXPECT_EQ(readFile(dir / "report.pdf").rfind("%PDF", 0), 0u);
@@ -823,7 +824,7 @@ TEST_F(CommandsTest, PrintGoesThroughThePrinterChoiceWithTheWindowShownOrClosed)
   // A cancelled choice prints nothing.
   fs::remove(dir / "report.pdf");
   commands::setPrinterChoice([&](QPrinter&, QWidget*) { return false; });
-  commands->printAction->trigger();
+  form->action("printAction")->trigger();
   EXPECT_FALSE(fs::exists(dir / "report.pdf"));
 }
 
@@ -834,42 +835,42 @@ TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackO
   MainWindow& f = open();
   f.resize(757, 547);
   settle();
-  const int browser = f.browser->height();
-  const int space = f.browserCaseSplitter->height() - f.browserCaseSplitter->handleWidth();
+  const int browser = f.browser()->height();
+  const int space = f.browserCaseSplitter()->height() - f.browserCaseSplitter()->handleWidth();
 
   invoke(u("Ctrl+R"));  // starts unchecked while the browser shows
-  EXPECT_TRUE(commands->browserHiddenAction->isChecked());
-  EXPECT_TRUE(f.browser->chapterList->isVisible());
-  EXPECT_NEAR(f.browser->height(), browser, 1);
+  EXPECT_TRUE(form->action("browserHiddenAction")->isChecked());
+  EXPECT_TRUE(f.browser()->chapterList()->isVisible());
+  EXPECT_NEAR(f.browser()->height(), browser, 1);
 
   invoke(u("Ctrl+R"));
-  EXPECT_FALSE(commands->browserHiddenAction->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.browser->chapterList), static_cast<QWidget*>(f.browser->rubricGrid),
-                     static_cast<QWidget*>(f.browser->subRubricGrid)})
+  EXPECT_FALSE(form->action("browserHiddenAction")->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList()), static_cast<QWidget*>(f.browser()->rubricGrid()),
+                     static_cast<QWidget*>(f.browser()->subRubricGrid())})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-  EXPECT_EQ(f.casePanel->height(), f.browserCaseSplitter->height()) << "the case panel fills the window";
+  EXPECT_EQ(f.casePanel()->height(), f.browserCaseSplitter()->height()) << "the case panel fills the window";
 
   invoke(u("Ctrl+R"));
-  EXPECT_TRUE(commands->browserHiddenAction->isChecked());
-  for (QWidget* w : {static_cast<QWidget*>(f.browser->chapterList), static_cast<QWidget*>(f.browser->rubricGrid),
-                     static_cast<QWidget*>(f.browser->subRubricGrid)})
+  EXPECT_TRUE(form->action("browserHiddenAction")->isChecked());
+  for (QWidget* w : {static_cast<QWidget*>(f.browser()->chapterList()), static_cast<QWidget*>(f.browser()->rubricGrid()),
+                     static_cast<QWidget*>(f.browser()->subRubricGrid())})
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  EXPECT_NEAR(f.browser->height(), browser, 1);
-  EXPECT_NEAR(f.casePanel->height(), space - browser, 1);
+  EXPECT_NEAR(f.browser()->height(), browser, 1);
+  EXPECT_NEAR(f.casePanel()->height(), space - browser, 1);
 }
 
 TEST_F(CommandsTest, LargeButtonsSwitchTheToolBarsBackAndForth) {
   MainWindow& f = open();
-  EXPECT_FALSE(f.largeToolBar->isVisible());
-  EXPECT_TRUE(f.smallToolBar->isVisible());
-  commands->toggleLargeToolBar();
-  EXPECT_TRUE(commands->largeToolBarAction->isChecked());
-  EXPECT_TRUE(f.largeToolBar->isVisible());
-  EXPECT_FALSE(f.smallToolBar->isVisible());
-  commands->toggleLargeToolBar();
-  EXPECT_FALSE(commands->largeToolBarAction->isChecked());
-  EXPECT_FALSE(f.largeToolBar->isVisible());
-  EXPECT_TRUE(f.smallToolBar->isVisible());
+  EXPECT_FALSE(f.largeToolBar()->isVisible());
+  EXPECT_TRUE(f.smallToolBar()->isVisible());
+  form->viewCommands()->toggleLargeToolBar();
+  EXPECT_TRUE(form->action("largeToolBarAction")->isChecked());
+  EXPECT_TRUE(f.largeToolBar()->isVisible());
+  EXPECT_FALSE(f.smallToolBar()->isVisible());
+  form->viewCommands()->toggleLargeToolBar();
+  EXPECT_FALSE(form->action("largeToolBarAction")->isChecked());
+  EXPECT_FALSE(f.largeToolBar()->isVisible());
+  EXPECT_TRUE(f.smallToolBar()->isVisible());
 }
 
 // Counts the tooltip requests that reach a widget.
@@ -884,7 +885,7 @@ class ToolTipWatch : public QObject {
 
 TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
   MainWindow& f = open();
-  QToolButton* button = commands->crossSmallButton;
+  QToolButton* button = form->findChild<QToolButton*>("crossSmallButton");
   ToolTipWatch watch;
   button->installEventFilter(&watch);
   // Whether a tooltip request reaches the button, which would show its tip.
@@ -901,26 +902,26 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
 
   EXPECT_TRUE(tipShown());
   hint(button, u("Крест|Реперторизация по кресту"));
-  EXPECT_EQ(f.statusLine->currentMessage(), u("Реперторизация по кресту")) << "the part after the first |";
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Реперторизация по кресту")) << "the part after the first |";
   hint(button, u("Без черты"));
-  EXPECT_EQ(f.statusLine->currentMessage(), u("Без черты"));
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Без черты"));
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(f.browser->chapterList->viewport(), &enter);
-  EXPECT_EQ(f.statusLine->currentMessage(), u("Выберете раздел"));
+  QApplication::sendEvent(f.browser()->chapterList()->viewport(), &enter);
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел"));
 
-  commands->toggleHints();
-  EXPECT_FALSE(commands->hintsAction->isChecked());
+  form->viewCommands()->toggleHints();
+  EXPECT_FALSE(form->action("hintsAction")->isChecked());
   EXPECT_FALSE(tipShown());
   EXPECT_FALSE(cross->showHint());
   hint(button, u("Другая|подсказка"));
-  EXPECT_EQ(f.statusLine->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
 
-  commands->toggleHints();
+  form->viewCommands()->toggleHints();
   EXPECT_TRUE(tipShown());
   EXPECT_TRUE(cross->showHint());
   hint(button, u("Снова"));
-  EXPECT_EQ(f.statusLine->currentMessage(), u("Снова"));
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Снова"));
   QToolTip::hideText();
 }
 
@@ -955,8 +956,8 @@ TEST_F(CommandsTest, HelpOpensTheFileBesideTheExecutableAtBothTopics) {
   fs::create_directory(elsewhere);
   fs::current_path(elsewhere);
 
-  commands->helpAction->trigger();
-  HelpViewer* viewer = commands->helpViewer();
+  form->action("helpAction")->trigger();
+  HelpViewer* viewer = form->helpCommands()->helpViewer();
   ASSERT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->currentPath(), path("Tarvo.html"));
   EXPECT_EQ(helpFileName, (dir / "Tarvo.html").string());
@@ -964,7 +965,7 @@ TEST_F(CommandsTest, HelpOpensTheFileBesideTheExecutableAtBothTopics) {
   EXPECT_TRUE(viewer->browser()->toPlainText().contains(u("Содержание"), Qt::CaseInsensitive));
 
   // The Gibson topic is the index of the loaded repertory's remedies.
-  commands->gibsonAction->trigger();
+  form->action("gibsonAction")->trigger();
   EXPECT_EQ(viewer->currentAnchor(), commands::kGibsonTopic);
   const auto rows = tableRows(viewer->browser()->document());
   const std::map<QString, std::vector<QString>> expected = {
@@ -1032,10 +1033,10 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
       auto* dialog = qobject_cast<FontSizesDialog*>(&d);
       EXPECT_NE(dialog, nullptr);
       if (!dialog) return int(QDialog::Rejected);
-      shown.push_back({dialog->chapterSizeBox->currentText().toInt(), dialog->rubricSizeBox->currentText().toInt(),
-                       dialog->caseSizeBox->currentText().toInt()});
+      shown.push_back({dialog->chapterSizeBox()->currentText().toInt(), dialog->rubricSizeBox()->currentText().toInt(),
+                       dialog->caseSizeBox()->currentText().toInt()});
       const std::pair<QComboBox*, int> picks[] = {
-          {dialog->chapterSizeBox, chapters}, {dialog->rubricSizeBox, rubrics}, {dialog->caseSizeBox, caseTable}};
+          {dialog->chapterSizeBox(), chapters}, {dialog->rubricSizeBox(), rubrics}, {dialog->caseSizeBox(), caseTable}};
       for (auto [box, size] : picks) {
         box->setCurrentIndex(size - FontSizesDialog::kMinSize);
         emit box->activated(box->currentIndex());
@@ -1047,16 +1048,16 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
 
   // OK without a change still sets the row heights from the fonts.
   answer(8, 8, 8, "okButton");
-  commands->fontSizesAction->trigger();
+  form->action("fontSizesAction")->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{8, 8, 8})) << "the default fonts";
-  EXPECT_EQ(f.browser->chapterList->defaultRowHeight(), rowHeightFor("Arial", 8));
-  EXPECT_EQ(f.browser->rubricGrid->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser()->chapterList()->defaultRowHeight(), rowHeightFor("Arial", 8));
+  EXPECT_EQ(f.browser()->rubricGrid()->defaultRowHeight(), rowHeightFor("Arial", 8));
 
   answer(12, 16, 10, "okButton");
-  commands->fontSizesAction->trigger();
-  EXPECT_EQ(f.browser->chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.browser->chapterList->defaultRowHeight(), rowHeightFor("Arial", 12));
-  for (DrawGrid* grid : {f.browser->rubricGrid, f.browser->subRubricGrid}) {
+  form->action("fontSizesAction")->trigger();
+  EXPECT_EQ(f.browser()->chapterList()->gridFont().size, 12);
+  EXPECT_EQ(f.browser()->chapterList()->defaultRowHeight(), rowHeightFor("Arial", 12));
+  for (DrawGrid* grid : {f.browser()->rubricGrid(), f.browser()->subRubricGrid()}) {
     EXPECT_EQ(grid->gridFont().size, 16);
     EXPECT_EQ(grid->defaultRowHeight(), rowHeightFor("Arial", 16));
   }
@@ -1064,18 +1065,18 @@ TEST_F(CommandsTest, FontDialogOkAppliesTheSizesAndCancelChangesNothing) {
   EXPECT_NE(richOut->plainText().find("Acon, BELL"), std::string::npos) << "the shown remedies come back";
   EXPECT_EQ(table->caseTableFontSize(), 10);
   for (ArmWindow* arm : cross->arms()) {
-    EXPECT_EQ(arm->rubricGrid->gridFont().size, 16);
-    EXPECT_EQ(arm->subRubricGrid->gridFont().size, 16);
+    EXPECT_EQ(arm->rubricGrid()->gridFont().size, 16);
+    EXPECT_EQ(arm->subRubricGrid()->gridFont().size, 16);
   }
 
   // Cancel: the dialog shows the sizes in use and changes nothing.
   answer(9, 9, 9, "cancelButton");
-  commands->fontSizesAction->trigger();
+  form->action("fontSizesAction")->trigger();
   EXPECT_EQ(shown.back(), (FontSizes{12, 16, 10}));
-  EXPECT_EQ(f.browser->chapterList->gridFont().size, 12);
-  EXPECT_EQ(f.browser->rubricGrid->gridFont().size, 16);
+  EXPECT_EQ(f.browser()->chapterList()->gridFont().size, 12);
+  EXPECT_EQ(f.browser()->rubricGrid()->gridFont().size, 16);
   EXPECT_EQ(table->caseTableFontSize(), 10);
-  EXPECT_EQ(cross->arms().front()->rubricGrid->gridFont().size, 16);
+  EXPECT_EQ(cross->arms().front()->rubricGrid()->gridFont().size, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -1134,7 +1135,7 @@ TEST_F(CommandsTest, SaveWritesACaseToItsOwnFileAndSaveAsAsks) {
 
   // An opened case: Ctrl+S and the save buttons write its file, no dialog.
   seam::setNextFileName(path("in.trv"));
-  commands->openCaseAction->trigger();
+  form->action("openCaseAction")->trigger();
   for (const char* way : {"Ctrl+S", "saveSmallButton", "saveLargeButton"}) {
     SCOPED_TRACE(way);
     fs::remove(dir / "in.trv");
@@ -1154,7 +1155,7 @@ TEST_F(CommandsTest, SaveWritesACaseToItsOwnFileAndSaveAsAsks) {
   fs::remove(dir / "in.trv");
   seam::reset();
   seam::setNextAnswer(MsgAnswer::Yes);
-  form->exitAction->trigger();
+  form->action("exitAction")->trigger();
   EXPECT_EQ(seam::lastMessage().text, u("«in.trv»\nСохранить данный случай в файл"));
   EXPECT_TRUE(seam::fileDialogs().empty());
   EXPECT_TRUE(fs::exists(dir / "in.trv"));
@@ -1193,11 +1194,11 @@ TEST_F(CommandsTest, QuestionsAndDialogsAreAboveTheRemedyWindow) {
 
   markMain("Боль");
   seam::setNextAnswer(MsgAnswer::Cancel);
-  form->exitAction->trigger();
+  form->action("exitAction")->trigger();
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_EQ(seam::lastMessage().windowsAbove, 0) << "the question is not covered";
   seam::setNextFileName(QString());
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_EQ(seam::fileDialogs().size(), 1u);
   EXPECT_EQ(seam::lastDialog().windowsAbove, 0) << "its own save dialog is not covered";
   int above = -1;
@@ -1205,7 +1206,7 @@ TEST_F(CommandsTest, QuestionsAndDialogsAreAboveTheRemedyWindow) {
     above = handle->flags() & Qt::WindowStaysOnTopHint ? 1 : 0;
     return int(QDialog::Rejected);
   });
-  commands->fontSizesAction->trigger();
+  form->action("fontSizesAction")->trigger();
   EXPECT_EQ(above, 0) << "nor any other dialog";
   EXPECT_TRUE(handle->flags() & Qt::WindowStaysOnTopHint) << "on top again afterwards";
 }
@@ -1214,11 +1215,11 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   open();
   markMain("Боль");
   seam::setNextFileName(QString());
-  form->saveCaseAction->trigger();
+  form->action("saveCaseAction")->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, toQString(defaultCaseName)) << "an unnamed case";
 
   seam::setNextFileName(path("Мой случай 1"), 1);
-  form->saveCaseAction->trigger();
+  form->action("saveCaseAction")->trigger();
   ASSERT_TRUE(fs::exists(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))));
   const std::string caseFile = readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv")));
 
@@ -1230,16 +1231,16 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   EXPECT_EQ(seam::lastDialog().filterIndex, RemedyTextWindow::kTextReport);
 
   seam::setNextFileName(path("styled"), RemedyTextWindow::kRtfReport);
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   ASSERT_TRUE(fs::exists(dir / "styled.rtf"));
   seam::setNextFileName(QString());
-  commands->saveReportAction->trigger();
+  form->action("saveReportAction")->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("styled.rtf")) << "the last report, with its type";
   EXPECT_EQ(seam::lastDialog().filterIndex, RemedyTextWindow::kRtfReport);
 
   // The case dialog still offers the case, and saving it leaves the report be.
   seam::setNextFileName(QString());
-  form->saveCaseAsAction->trigger();
+  form->action("saveCaseAsAction")->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("Мой случай 1.trv"));
   EXPECT_EQ(readFile(dir / "styled.rtf").rfind("{\\rtf", 0), 0u);
   EXPECT_EQ(readFile(dir / cp1251::toUtf8(cp("Мой случай 1.trv"))), caseFile);
@@ -1248,9 +1249,9 @@ TEST_F(CommandsTest, CaseAndReportDialogsEachOfferOnlyTheirOwnKindOfFile) {
   // A case opened from a file is offered under its own name.
   writeFile(dir / "other.trv", caseBytes({{1, 1, 0, 0, 1}}));
   seam::setNextFileName(path("other.trv"));
-  commands->openCaseAction->trigger();
+  form->action("openCaseAction")->trigger();
   seam::setNextFileName(QString());
-  form->saveCaseAsAction->trigger();
+  form->action("saveCaseAsAction")->trigger();
   EXPECT_EQ(seam::lastDialog().fileName, path("other.trv"));
 }
 
@@ -1267,9 +1268,9 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     markMain("Головокружение");
     form->caseEvents->setSaved(1);  // as after a save
     CaseTable* table = CaseTable::of(form.get());
-    ASSERT_TRUE(table->caseLines->setCurrent(2, 0));
-    table->caseLines->setFocus();
-    key(table->caseLines, edit.key);
+    ASSERT_TRUE(table->caseLines()->setCurrent(2, 0));
+    table->caseLines()->setFocus();
+    key(table->caseLines(), edit.key);
     ASSERT_EQ(form->caseSaved(), false);
 
     seam::reset();
@@ -1280,7 +1281,7 @@ TEST_F(CommandsTest, DeletingOrSwitchingACaseLineIsAnEditThatExitAndOpenAskAbout
     EXPECT_FALSE(form->terminateRequested);
 
     seam::setNextAnswer(MsgAnswer::Cancel);
-    commands->openCaseAction->trigger();
+    form->action("openCaseAction")->trigger();
     ASSERT_EQ(seam::messages().size(), 2u);
     EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\nТекущий случай не сохранен. Сохранить в файл?")));
   }
@@ -1331,7 +1332,7 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
       {"Ctrl+S", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+O", [](CommandsTest&) { EXPECT_FALSE(seam::lastDialog().save); EXPECT_EQ(seam::fileDialogs().size(), 1u); }},
       {"Ctrl+F2", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, toQString(RemedyTextWindow::kReportDialogTitle)); }},
-      {"F1", [](CommandsTest& t) { ASSERT_NE(t.commands->helpViewer(), nullptr); EXPECT_TRUE(t.commands->helpViewer()->isVisible()); }},
+      {"F1", [](CommandsTest& t) { ASSERT_NE(t.form->helpCommands()->helpViewer(), nullptr); EXPECT_TRUE(t.form->helpCommands()->helpViewer()->isVisible()); }},
       {"Ctrl+Alt+T", [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
       {"Alt+X", [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
   };
@@ -1396,11 +1397,11 @@ TEST_F(CommandsTest, PrintedReportIsLaidOutAtTheSizeShownOnScreen) {
   for (int points : {8, 10}) {
     SCOPED_TRACE(points);
     open();
-    FontSizes sizes = commands->currentFontSizes();
+    FontSizes sizes = form->viewCommands()->currentFontSizes();
     sizes.rubricListSize = points;
-    commands->applyFontSizes(sizes);
+    form->viewCommands()->applyFontSizes(sizes);
     showRemedies("Боль");
-    commands->printAction->trigger();
+    form->action("printAction")->trigger();
     const std::vector<double> heights = wordHeights(dir / "report.pdf");
     ASSERT_FALSE(heights.empty()) << "no words in the printed report";
     for (double h : heights) {

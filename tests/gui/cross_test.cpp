@@ -26,7 +26,10 @@
 #include "text/cp1251.h"
 #include "platform/helpviewer.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/MainWindow.h"
@@ -181,8 +184,8 @@ class CrossTest : public guitest::MainWindowFixture {
     MainWindowFixture::settle();
     if (!workspace) return;
     for (ArmWindow* a : workspace->arms()) {
-      a->rubricGrid->repaintNow();
-      a->subRubricGrid->repaintNow();
+      a->rubricGrid()->repaintNow();
+      a->subRubricGrid()->repaintNow();
     }
   }
 
@@ -203,7 +206,7 @@ class CrossTest : public guitest::MainWindowFixture {
   void activate(ArmWindow* a, QWidget* focus) {
     workspace->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(workspace));
-    workspace->armArea->setActiveSubWindow(a);
+    workspace->armArea()->setActiveSubWindow(a);
     focus->setFocus();
     settle();
   }
@@ -249,7 +252,7 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
   EXPECT_TRUE(workspace->showAll);
   // The workspace has had the keyboard: the main-symptom arm's rubric grid
   // took it, which selects that arm's current row.
-  EXPECT_EQ(QApplication::focusWidget(), arm(kMain)->rubricGrid);
+  EXPECT_EQ(QApplication::focusWidget(), arm(kMain)->rubricGrid());
   EXPECT_EQ(workspace->activeArmBit, kMain);
 
   struct Button {
@@ -277,21 +280,21 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
     EXPECT_EQ(button->x(), b.left) << b.name;
     EXPECT_EQ(button->toolTip(), b.hint) << b.name;
   }
-  EXPECT_EQ(workspace->generalModalityButton->text(), QStringLiteral("M"));
-  EXPECT_TRUE(workspace->generalModalityButton->font().bold());
-  EXPECT_EQ(workspace->generalModalityButton->font().pixelSize(), 16);
-  EXPECT_TRUE(workspace->singleListButton->isVisible());
-  EXPECT_FALSE(workspace->twoListsButton->isVisible());
-  EXPECT_TRUE(workspace->generalModalityPartner->isChecked());
-  EXPECT_FALSE(workspace->generalModalityPartner->isVisible());
-  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
-  EXPECT_FALSE(workspace->showMarkedCommand->isVisible());
+  EXPECT_EQ(workspace->generalModalityButton()->text(), QStringLiteral("M"));
+  EXPECT_TRUE(workspace->generalModalityButton()->font().bold());
+  EXPECT_EQ(workspace->generalModalityButton()->font().pixelSize(), 16);
+  EXPECT_TRUE(workspace->singleListButton()->isVisible());
+  EXPECT_FALSE(workspace->twoListsButton()->isVisible());
+  EXPECT_TRUE(workspace->generalModalityPartner()->isChecked());
+  EXPECT_FALSE(workspace->generalModalityPartner()->isVisible());
+  EXPECT_EQ(workspace->showMarkedCommand()->text(), QStringLiteral("Скрыть"));
+  EXPECT_FALSE(workspace->showMarkedCommand()->isVisible());
 
   // The arms' own hints.
   for (ArmWindow* a : list) {
-    EXPECT_EQ(a->rubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->subRubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->rubricGrid->toolTip(), QStringLiteral("Выберете симптомы"));
+    EXPECT_EQ(a->rubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->subRubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+    EXPECT_EQ(a->rubricGrid()->toolTip(), QStringLiteral("Выберете симптомы"));
   }
 }
 
@@ -310,7 +313,7 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
     EXPECT_EQ(conc.x(), loc.x()) << when;
     EXPECT_EQ(conc.y(), mod.y()) << when;
     // The four fill the frame edge to edge without overlapping.
-    const QRect area = workspace->armArea->viewport()->rect();
+    const QRect area = workspace->armArea()->viewport()->rect();
     EXPECT_FALSE(mainRect.intersects(loc) || mainRect.intersects(mod) || mainRect.intersects(conc)) << when;
     EXPECT_EQ(mainRect.topLeft(), area.topLeft()) << when;
     EXPECT_EQ(loc.topRight(), area.topRight()) << when;
@@ -332,19 +335,19 @@ TEST_F(CrossTest, ArmsSitInTheCrossAfterArrangeAndEveryResize) {
   arm(kMod)->showMinimized();
   arm(kLoc)->showMaximized();
   settle();
-  workspace->arrangeButton->click();
+  workspace->arrangeButton()->click();
   settle();
   expectCross("after arrange with a minimised and a maximised arm");
 
   // The arm the user works in stays active, its grid keeps the focus.
   arm(kConc)->showMinimized();
-  activate(arm(kMain), arm(kMain)->rubricGrid);
+  activate(arm(kMain), arm(kMain)->rubricGrid());
   arm(kMain)->showMaximized();
   settle();
   workspace->resize(820, 600);
   settle();
   EXPECT_EQ(workspace->activeArm(), arm(kMain));
-  EXPECT_TRUE(arm(kMain)->rubricGrid->hasFocus());
+  EXPECT_TRUE(arm(kMain)->rubricGrid()->hasFocus());
   expectCross("after a resize with a minimised and a maximised arm");
 }
 
@@ -362,20 +365,19 @@ TEST_F(CrossTest, CloseRequestsAreRefused) {
 }
 
 TEST_F(CrossTest, HelpAndExitButtonsRunTheMainWindowsCommands) {
-  Commands* commands = Commands::of(mainWindow);
-  ASSERT_NE(commands, nullptr);
-  workspace->helpButton->click();
+  ASSERT_NE(mainWindow->helpCommands(), nullptr);
+  workspace->helpButton()->click();
   settle();
-  HelpViewer* viewer = commands->helpViewer();
+  HelpViewer* viewer = mainWindow->helpCommands()->helpViewer();
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->currentAnchor(), QStringLiteral("СОДЕРЖАНИЕ"));
   EXPECT_TRUE(workspace->findChildren<HelpViewer*>().isEmpty()) << "one help window for the whole program";
   viewer->hide();
 
   // Exit asks to save the unsaved case; Cancel goes on working.
-  click(arm(kMain)->rubricGrid, 0, 0);
+  click(arm(kMain)->rubricGrid(), 0, 0);
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
-  workspace->exitButton->click();
+  workspace->exitButton()->click();
   EXPECT_TRUE(dialogs::testing::lastMessage().text.endsWith(QStringLiteral("\nСохранить данный случай в файл")));
   EXPECT_EQ(engine->lineCount(), 1);
 }
@@ -403,11 +405,11 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
   // A modality rubric whose text names a worsening is a heading: red and set
   // in by three blanks, marked or not; the location rubric is drawn plainly.
   ArmWindow* main = arm(kMain);
-  const int blank = main->rubricGrid->canvas().textWidth(" ");
-  click(main->rubricGrid, 0, 2);
-  click(main->rubricGrid, 1, 0);
-  const RowLook heading = lookOf(main->rubricGrid, 2);
-  const RowLook plain = lookOf(main->rubricGrid, 1);
+  const int blank = main->rubricGrid()->canvas().textWidth(" ");
+  click(main->rubricGrid(), 0, 2);
+  click(main->rubricGrid(), 1, 0);
+  const RowLook heading = lookOf(main->rubricGrid(), 2);
+  const RowLook plain = lookOf(main->rubricGrid(), 1);
   EXPECT_TRUE(heading.tick);
   EXPECT_TRUE(heading.red);
   EXPECT_FALSE(heading.green);
@@ -415,7 +417,7 @@ TEST_F(CrossTest, EachArmListsItsClassOfTheChapter) {
   EXPECT_GE(heading.inkLeft - plain.inkLeft, 3 * blank - 1);
 
   // The location list is the group's in the continuation chapter too.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList()->cellRect(0, 1).top + 2);
   EXPECT_EQ(arm(kLoc)->currentChapter, root->chapters->chapter(1));
   EXPECT_EQ(rubricRows(arm(kLoc)), (std::vector<std::string>{cp("ЛОБ"), cp("ЗАТЫЛОК")}));
 }
@@ -428,74 +430,74 @@ TEST_F(CrossTest, ModalityArmListsModalitySubRubricsAndGeneralModalitiesWithM) {
   EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
   EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром"), cp("<Iвечером"), cp("см. ЖАР")}));
 
-  workspace->generalModalityButton->click();
+  workspace->generalModalityButton()->click();
   EXPECT_TRUE(mod->generalModality);
-  EXPECT_FALSE(workspace->generalModalityPartner->isChecked());
+  EXPECT_FALSE(workspace->generalModalityPartner()->isChecked());
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
   EXPECT_EQ(rubricRows(main).size(), 5u) << "only the modality arm follows M";
   // Whatever chapter is chosen.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList()->cellRect(0, 1).top + 2);
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
 
-  workspace->generalModalityButton->click();
+  workspace->generalModalityButton()->click();
   EXPECT_FALSE(mod->generalModality);
   EXPECT_TRUE(rubricRows(mod).empty()) << "the continuation chapter has no modality rubric";
-  mod->rubricGrid->repaintNow();
-  EXPECT_EQ(mod->rubricGrid->rowCount(), 1) << "an empty list shows one blank row";
+  mod->rubricGrid()->repaintNow();
+  EXPECT_EQ(mod->rubricGrid()->rowCount(), 1) << "an empty list shows one blank row";
   // Loaded with an empty list, the arm's search box is off.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
-  EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList()->cellRect(0, 1).top + 2);
+  EXPECT_FALSE(mod->rubricSearchBox()->isEnabled());
   EXPECT_EQ(mod->currentRubric, nullptr);
 }
 
 TEST_F(CrossTest, ModalityArmShowsOnlyItsMarkedEntriesWithMUpAndDown) {
   ArmWindow* mod = arm(kMod);
-  click(mod->subRubricGrid, 0, 0);  // на ветру, under УХУДШЕНИЕ ОТ ХОЛОДА
-  workspace->generalModalityButton->click();
-  click(mod->rubricGrid, 0, 0);  // ХОЛОД, a general modality
+  click(mod->subRubricGrid(), 0, 0);  // на ветру, under УХУДШЕНИЕ ОТ ХОЛОДА
+  workspace->generalModalityButton()->click();
+  click(mod->rubricGrid(), 0, 0);  // ХОЛОД, a general modality
   ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMod, cp("на ветру")}, {kMod, cp("ХОЛОД")}}));
 
-  workspace->showMarkedButton->click();
+  workspace->showMarkedButton()->click();
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД")}));
-  workspace->generalModalityButton->click();
+  workspace->generalModalityButton()->click();
   EXPECT_EQ(rubricRows(mod), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА")}));
-  click(mod->rubricGrid, 1, 0);
+  click(mod->rubricGrid(), 1, 0);
   EXPECT_EQ(subRubricRows(mod), (std::vector<std::string>{cp("на ветру")}));
 }
 
 TEST_F(CrossTest, MTurnsTheModalitySearchOnOverTheGeneralModalitiesAndOffAgain) {
   ArmWindow* mod = arm(kMod);
   // The continuation chapter has no modality rubric: the search is off.
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 1).top + 2);
-  ASSERT_FALSE(mod->rubricSearchBox->isEnabled());
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList()->cellRect(0, 1).top + 2);
+  ASSERT_FALSE(mod->rubricSearchBox()->isEnabled());
 
-  workspace->generalModalityButton->click();
+  workspace->generalModalityButton()->click();
   ASSERT_EQ(rubricRows(mod), (std::vector<std::string>{cp("ХОЛОД"), cp("ТЕПЛО")}));
-  EXPECT_TRUE(mod->rubricSearchBox->isEnabled());
-  EXPECT_TRUE(mod->rubricSearchNext->isEnabled());
-  activate(mod, mod->rubricGrid);
-  type(mod->rubricGrid, QStringLiteral("теп"));
-  EXPECT_EQ(mod->rubricSearchBox->text(), QStringLiteral("теп"));
-  EXPECT_EQ(mod->rubricGrid->row(), 1);
+  EXPECT_TRUE(mod->rubricSearchBox()->isEnabled());
+  EXPECT_TRUE(mod->rubricSearchNext()->isEnabled());
+  activate(mod, mod->rubricGrid());
+  type(mod->rubricGrid(), QStringLiteral("теп"));
+  EXPECT_EQ(mod->rubricSearchBox()->text(), QStringLiteral("теп"));
+  EXPECT_EQ(mod->rubricGrid()->row(), 1);
   EXPECT_EQ(mod->currentRubric, root->chapters->chapter(2)->rubric(1));
 
   // Back to the chapter's empty list: off again, the text kept.
-  workspace->generalModalityButton->click();
-  EXPECT_FALSE(mod->rubricSearchBox->isEnabled());
-  EXPECT_FALSE(mod->rubricSearchNext->isEnabled());
-  EXPECT_EQ(mod->rubricSearchBox->text(), QStringLiteral("теп"));
+  workspace->generalModalityButton()->click();
+  EXPECT_FALSE(mod->rubricSearchBox()->isEnabled());
+  EXPECT_FALSE(mod->rubricSearchNext()->isEnabled());
+  EXPECT_EQ(mod->rubricSearchBox()->text(), QStringLiteral("теп"));
 }
 
 TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
   ArmWindow* main = arm(kMain);
-  workspace->singleListButton->click();
+  workspace->singleListButton()->click();
   settle();
   EXPECT_TRUE(main->singleList);
-  EXPECT_TRUE(main->subRubricGrid->isHidden());
-  EXPECT_FALSE(main->subRubricSearchBox->isVisible());
-  EXPECT_TRUE(workspace->twoListsButton->isVisible());
-  EXPECT_FALSE(workspace->singleListButton->isVisible());
-  EXPECT_EQ(main->rubricGrid->width(), main->widget()->width());
+  EXPECT_TRUE(main->subRubricGrid()->isHidden());
+  EXPECT_FALSE(main->subRubricSearchBox()->isVisible());
+  EXPECT_TRUE(workspace->twoListsButton()->isVisible());
+  EXPECT_FALSE(workspace->singleListButton()->isVisible());
+  EXPECT_EQ(main->rubricGrid()->width(), main->widget()->width());
 
   EXPECT_EQ(rubricRows(main),
             (std::vector<std::string>{cp("БОЛЬ"), cp("утром"), cp("<Iвечером"), cp("см. ЖАР"), cp("ЛОБ"),
@@ -507,32 +509,32 @@ TEST_F(CrossTest, SingleListInterleavesIndentedSubRubricsAndSearchesThem) {
   EXPECT_EQ(rubricRows(arm(kMod)), (std::vector<std::string>{cp("УХУДШЕНИЕ ОТ ХОЛОДА"), cp("на ветру")}));
 
   // A sub-rubric row is drawn five blanks further in than a rubric row.
-  const int blank = main->rubricGrid->canvas().textWidth(" ");
-  const RowLook rubric = lookOf(main->rubricGrid, 4);
-  const RowLook subRow = lookOf(main->rubricGrid, 1);
+  const int blank = main->rubricGrid()->canvas().textWidth(" ");
+  const RowLook rubric = lookOf(main->rubricGrid(), 4);
+  const RowLook subRow = lookOf(main->rubricGrid(), 1);
   ASSERT_GE(rubric.inkLeft, 0);
   EXPECT_GE(subRow.inkLeft - rubric.inkLeft, 5 * blank - 1);
 
   // The mark column of a sub-rubric row marks the sub-rubric.
-  click(main->rubricGrid, 0, 1);
+  click(main->rubricGrid(), 0, 1);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("утром")}}));
   EXPECT_EQ(engine->line(0)->lineRubric, nullptr);
   EXPECT_EQ(head->rubric(0)->subRubric(0)->marks, kMain);
   EXPECT_EQ(head->rubric(0)->marks, 0);
 
   // The search box finds sub-rubric rows by their own text.
-  main->rubricSearchBox->setText(toQString(cp("на в")));
+  main->rubricSearchBox()->setText(toQString(cp("на в")));
   EXPECT_EQ(main->rubricSearchRow, 6);
-  EXPECT_EQ(main->rubricGrid->row(), 6);
+  EXPECT_EQ(main->rubricGrid()->row(), 6);
   EXPECT_EQ(main->currentSubRubric, head->rubric(2)->subRubric(0));
   EXPECT_EQ(main->currentRubric, nullptr);
 
   // Back to two grids.
-  workspace->twoListsButton->click();
+  workspace->twoListsButton()->click();
   settle();
   EXPECT_FALSE(main->singleList);
-  EXPECT_FALSE(main->subRubricGrid->isHidden());
-  EXPECT_EQ(main->subRubricGrid->width(), main->widget()->width() / 2);
+  EXPECT_FALSE(main->subRubricGrid()->isHidden());
+  EXPECT_EQ(main->subRubricGrid()->width(), main->widget()->width() / 2);
   EXPECT_EQ(rubricRows(main).size(), 5u);
 }
 
@@ -545,34 +547,34 @@ TEST_F(CrossTest, MarkingUsesTheArmsOwnBitAndLine) {
   mainWindow->caseEvents->setSaved(1);
 
   // Marked first in the main window, then in the location arm: two lines.
-  ASSERT_TRUE(mainWindow->browser->markToggle(forehead, nullptr));
-  click(loc->rubricGrid, 0, 0);
+  ASSERT_TRUE(mainWindow->browser()->markToggle(forehead, nullptr));
+  click(loc->rubricGrid(), 0, 0);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kLoc, cp("ЛОБ")}}));
   EXPECT_EQ(forehead->marks, 1 | kLoc);
   EXPECT_EQ(mainWindow->caseSaved(), false);
   EXPECT_EQ(workspace->activeArmBit, kLoc);
   EXPECT_EQ(loc->currentRubric, forehead);
-  EXPECT_TRUE(workspace->markToggleButton->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton()->isChecked());
 
   // In the main-symptom arm the rubric carries no mark of its own: black,
   // no tick. Its own press adds its own line; the other marks stay.
-  RowLook look = lookOf(main->rubricGrid, 1);
+  RowLook look = lookOf(main->rubricGrid(), 1);
   EXPECT_FALSE(look.tick);
   EXPECT_FALSE(look.green);
   EXPECT_TRUE(look.dark);
-  click(main->rubricGrid, 0, 1);
+  click(main->rubricGrid(), 0, 1);
   EXPECT_EQ(forehead->marks, 1 | kLoc | kMain);
   EXPECT_EQ(engine->lineCount(), 3);
-  click(main->rubricGrid, 1, 0);  // the marked row no longer selected
-  look = lookOf(main->rubricGrid, 1);
+  click(main->rubricGrid(), 1, 0);  // the marked row no longer selected
+  look = lookOf(main->rubricGrid(), 1);
   EXPECT_TRUE(look.tick);
   EXPECT_TRUE(look.green);
 
   // Unmarking in the arm deletes only its line.
-  click(loc->rubricGrid, 0, 0);
+  click(loc->rubricGrid(), 0, 0);
   EXPECT_EQ(forehead->marks, 1 | kMain);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("ЛОБ")}, {kMain, cp("ЛОБ")}}));
-  EXPECT_FALSE(workspace->markToggleButton->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton()->isChecked());
 }
 
 TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
@@ -580,64 +582,64 @@ TEST_F(CrossTest, RefusedMarksAndSubRubricPresses) {
   mainWindow->caseEvents->setSaved(1);
   // A cross reference and a rubric without remedies: selected, not marked.
   for (int row : {3, 4}) {
-    click(main->rubricGrid, 0, row);
+    click(main->rubricGrid(), 0, row);
     EXPECT_EQ(main->currentRubric, head->rubric(row));
-    EXPECT_EQ(main->rubricGrid->row(), row);
+    EXPECT_EQ(main->rubricGrid()->row(), row);
     EXPECT_EQ(head->rubric(row)->marks, 0);
   }
   EXPECT_EQ(engine->lineCount(), 0);
   EXPECT_EQ(mainWindow->caseSaved(), false);
 
   // In the sub-rubric grid the mark column of a cross reference does nothing.
-  click(main->rubricGrid, 1, 0);
-  click(main->subRubricGrid, 1, 0);
+  click(main->rubricGrid(), 1, 0);
+  click(main->subRubricGrid(), 1, 0);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
-  click(main->subRubricGrid, 0, 2);
+  click(main->subRubricGrid(), 0, 2);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(0));
   EXPECT_EQ(engine->lineCount(), 0);
 
   // A sub-rubric press marks it, and the remedy window follows this arm.
   workspace->activeArmBit = kLoc;
-  click(main->subRubricGrid, 0, 1);
+  click(main->subRubricGrid(), 0, 1);
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kMain, cp("<Iвечером")}}));
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(1));
   EXPECT_EQ(workspace->activeArmBit, kMain);
-  EXPECT_TRUE(workspace->markToggleButton->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton()->isChecked());
 }
 
 TEST_F(CrossTest, ShowOnlyMarkedNarrowsTheListsAtTheNextPaint) {
   ArmWindow* main = arm(kMain);
   Rubric* pain = head->rubric(0);
-  click(main->rubricGrid, 1, 0);
-  click(main->subRubricGrid, 0, 0);  // утром
-  click(main->rubricGrid, 0, 1);  // ЛОБ
+  click(main->rubricGrid(), 1, 0);
+  click(main->subRubricGrid(), 0, 0);  // утром
+  click(main->rubricGrid(), 0, 1);  // ЛОБ
   ASSERT_EQ(engine->lineCount(), 2);
 
-  workspace->showMarkedButton->click();
+  workspace->showMarkedButton()->click();
   EXPECT_FALSE(workspace->showAll);
-  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Показать"));
+  EXPECT_EQ(workspace->showMarkedCommand()->text(), QStringLiteral("Показать"));
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("БОЛЬ"), cp("ЛОБ")}));
-  click(main->rubricGrid, 1, 0);
+  click(main->rubricGrid(), 1, 0);
   EXPECT_EQ(main->currentRubric, pain);
   EXPECT_EQ(subRubricRows(main), (std::vector<std::string>{cp("утром")}));
   EXPECT_TRUE(rubricRows(arm(kLoc)).empty()) << "the other arms have marked nothing";
-  main->rubricGrid->repaintNow();
-  EXPECT_EQ(main->rubricGrid->rowCount(), 2);
+  main->rubricGrid()->repaintNow();
+  EXPECT_EQ(main->rubricGrid()->rowCount(), 2);
 
   // Unmarking the last marked sub-rubric of a rubric takes the rubric out.
-  click(main->subRubricGrid, 0, 0);
+  click(main->subRubricGrid(), 0, 0);
   EXPECT_EQ(pain->subRubric(0)->marks, 0);
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
-  main->rubricGrid->repaintNow();
-  EXPECT_EQ(main->rubricGrid->rowCount(), 1);
+  main->rubricGrid()->repaintNow();
+  EXPECT_EQ(main->rubricGrid()->rowCount(), 1);
 
   // A marked rubric stays while its own mark lasts.
-  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));  // bit 1 is not this arm's
+  ASSERT_TRUE(mainWindow->browser()->markToggle(pain, nullptr));  // bit 1 is not this arm's
   EXPECT_EQ(rubricRows(main), (std::vector<std::string>{cp("ЛОБ")}));
 
-  workspace->showMarkedCommand->click();
+  workspace->showMarkedCommand()->click();
   EXPECT_TRUE(workspace->showAll);
-  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
+  EXPECT_EQ(workspace->showMarkedCommand()->text(), QStringLiteral("Скрыть"));
   EXPECT_EQ(rubricRows(main).size(), 5u);
 }
 
@@ -647,36 +649,36 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   workspace->clearArmLines();
   EXPECT_EQ(engine->lineCount(), 0) << "nothing to clear";
 
-  ASSERT_TRUE(mainWindow->browser->markToggle(pain, nullptr));
-  click(arm(kMain)->rubricGrid, 0, 0);
-  click(arm(kLoc)->rubricGrid, 0, 0);
-  click(arm(kConc)->rubricGrid, 0, 0);
+  ASSERT_TRUE(mainWindow->browser()->markToggle(pain, nullptr));
+  click(arm(kMain)->rubricGrid(), 0, 0);
+  click(arm(kLoc)->rubricGrid(), 0, 0);
+  click(arm(kConc)->rubricGrid(), 0, 0);
   ASSERT_EQ(engine->lineCount(), 4);
 
   // The lines are unsaved: the button asks first, and Cancel keeps them.
   dialogs::testing::reset();
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::Cancel);
-  workspace->clearButton->click();
+  workspace->clearButton()->click();
   EXPECT_EQ(engine->lineCount(), 4);
   ASSERT_EQ(dialogs::testing::messages().size(), 1u);
   EXPECT_TRUE(dialogs::testing::lastMessage().text.endsWith(QStringLiteral("Текущий случай не сохранен. Сохранить в файл?")));
 
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::No);
-  workspace->clearButton->click();
+  workspace->clearButton()->click();
   EXPECT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{1, cp("БОЛЬ")}}));
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(forehead->marks, 0);
 
   // With no arm line left, nothing is asked.
-  workspace->clearButton->click();
+  workspace->clearButton()->click();
   EXPECT_EQ(dialogs::testing::messages().size(), 2u);
 }
 
 TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
   ArmWindow* loc = arm(kLoc);
-  click(loc->rubricGrid, 0, 0);  // ЛОБ
+  click(loc->rubricGrid(), 0, 0);  // ЛОБ
   ASSERT_EQ(lines(), (std::vector<std::pair<int32_t, std::string>>{{kLoc, cp("ЛОБ")}}));
-  ASSERT_TRUE(lookOf(loc->rubricGrid, 0).tick);
+  ASSERT_TRUE(lookOf(loc->rubricGrid(), 0).tick);
 
   // Paints of the arm's list from here on; the tick must go without any
   // other reason for the arm to paint.
@@ -687,113 +689,113 @@ TEST_F(CrossTest, DeletingAnArmLineInTheCaseTableRepaintsTheArms) {
       return false;
     }
   } counter;
-  loc->rubricGrid->viewport()->installEventFilter(&counter);
+  loc->rubricGrid()->viewport()->installEventFilter(&counter);
 
   CaseTable* table = CaseTable::of(mainWindow);
   ASSERT_NE(table, nullptr);
-  table->caseLines->repaintNow();
-  const Rect line = table->caseLines->cellRect(0, 0);
+  table->caseLines()->repaintNow();
+  const Rect line = table->caseLines()->cellRect(0, 0);
   ASSERT_FALSE(line.isEmpty());
   table->caseLinesPressed(MouseButton::Right, 0, line.left + 2, line.top + 2);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  loc->rubricGrid->viewport()->removeEventFilter(&counter);
+  loc->rubricGrid()->viewport()->removeEventFilter(&counter);
 
   EXPECT_EQ(engine->lineCount(), 0);
   EXPECT_EQ(head->rubric(1)->marks, 0);
   EXPECT_GT(counter.paints, 0) << "the arm still shows the deleted line's tick";
-  EXPECT_FALSE(lookOf(loc->rubricGrid, 0).tick);
+  EXPECT_FALSE(lookOf(loc->rubricGrid(), 0).tick);
 }
 
 // ---- Keyboard ----
 
 TEST_F(CrossTest, KeysSearchMarkAndMoveToTheNextArm) {
   ArmWindow* main = arm(kMain);
-  activate(main, main->rubricGrid);
-  ASSERT_TRUE(main->rubricGrid->hasFocus());
+  activate(main, main->rubricGrid());
+  ASSERT_TRUE(main->rubricGrid()->hasFocus());
 
   // Typed letters go to the search box and select the first match.
-  type(main->rubricGrid, QStringLiteral("ж"));
-  EXPECT_EQ(main->rubricSearchBox->text(), QStringLiteral("ж"));
-  EXPECT_EQ(main->rubricGrid->row(), 3);
+  type(main->rubricGrid(), QStringLiteral("ж"));
+  EXPECT_EQ(main->rubricSearchBox()->text(), QStringLiteral("ж"));
+  EXPECT_EQ(main->rubricGrid()->row(), 3);
   EXPECT_EQ(main->currentRubric, head->rubric(3));
   EXPECT_EQ(workspace->activeArmBit, kMain);
 
   // Space toggles the current row's mark (ЖАР is a cross reference: go up first).
-  QTest::keyClick(main->rubricGrid, Qt::Key_Escape);
-  EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
-  QTest::keyClick(main->rubricGrid, Qt::Key_Up);
+  QTest::keyClick(main->rubricGrid(), Qt::Key_Escape);
+  EXPECT_TRUE(main->rubricSearchBox()->text().isEmpty());
+  QTest::keyClick(main->rubricGrid(), Qt::Key_Up);
   settle();
   EXPECT_EQ(main->currentRubric, head->rubric(2));
-  QTest::keyClick(main->rubricGrid, Qt::Key_Space);
+  QTest::keyClick(main->rubricGrid(), Qt::Key_Space);
   settle();
   EXPECT_EQ(head->rubric(2)->marks, kMain);
-  EXPECT_TRUE(workspace->markToggleButton->isChecked());
+  EXPECT_TRUE(workspace->markToggleButton()->isChecked());
 
   // The tool bar's mark toggle works through the focused grid …
-  workspace->markToggleButton->click();
+  workspace->markToggleButton()->click();
   EXPECT_EQ(head->rubric(2)->marks, 0);
-  EXPECT_FALSE(workspace->markToggleButton->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton()->isChecked());
   // … and does nothing while the focus is in a search box: nothing is
   // marked, and the button does not claim otherwise.
-  main->rubricSearchBox->setFocus();
+  main->rubricSearchBox()->setFocus();
   settle();
-  workspace->markToggleButton->click();
+  workspace->markToggleButton()->click();
   EXPECT_EQ(engine->lineCount(), 0);
-  EXPECT_FALSE(workspace->markToggleButton->isChecked());
+  EXPECT_FALSE(workspace->markToggleButton()->isChecked());
 
   // Right arrow makes the next arm window the active one.
-  main->rubricGrid->setFocus();
+  main->rubricGrid()->setFocus();
   settle();
-  QTest::keyClick(main->rubricGrid, Qt::Key_Right);
+  QTest::keyClick(main->rubricGrid(), Qt::Key_Right);
   settle();
   ArmWindow* next = workspace->activeArm();
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, main);
   EXPECT_EQ(next, workspace->arms().first()) << "after the last arm comes the first";
   // The keys go on working in the next arm's list: Right again moves on.
-  EXPECT_TRUE(next->rubricGrid->hasFocus());
-  QTest::keyClick(next->rubricGrid, Qt::Key_Right);
+  EXPECT_TRUE(next->rubricGrid()->hasFocus());
+  QTest::keyClick(next->rubricGrid(), Qt::Key_Right);
   settle();
   EXPECT_EQ(workspace->activeArm(), workspace->arms().at(1));
-  EXPECT_TRUE(workspace->arms().at(1)->rubricGrid->hasFocus());
+  EXPECT_TRUE(workspace->arms().at(1)->rubricGrid()->hasFocus());
 }
 
 TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {
   ArmWindow* main = arm(kMain);
-  activate(main, main->rubricGrid);
-  main->rubricSearchBox->setText(toQString(cp("л")));  // ЛОБ only
+  activate(main, main->rubricGrid());
+  main->rubricSearchBox()->setText(toQString(cp("л")));  // ЛОБ only
   EXPECT_EQ(main->rubricSearchRow, 1);
-  main->rubricSearchBox->setText(toQString(cp("")));
-  main->rubricSearchBox->setText(toQString(cp("п")));  // ПУСТО only
+  main->rubricSearchBox()->setText(toQString(cp("")));
+  main->rubricSearchBox()->setText(toQString(cp("п")));  // ПУСТО only
   EXPECT_EQ(main->rubricSearchRow, 4);
   // With one match the next-match step stays on it.
-  QTest::keyClick(main->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(main->rubricGrid(), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(main->rubricSearchRow, 4);
   // No match: the selection stays, the search row is -1.
-  main->rubricSearchBox->setText(toQString(cp("щ")));
+  main->rubricSearchBox()->setText(toQString(cp("щ")));
   EXPECT_EQ(main->rubricSearchRow, -1);
-  EXPECT_EQ(main->rubricGrid->row(), 4);
+  EXPECT_EQ(main->rubricGrid()->row(), 4);
 
   // The sub-rubric box searches the sub-rubrics of the current rubric.
-  click(main->rubricGrid, 1, 0);  // БОЛЬ
-  activate(main, main->subRubricGrid);
-  type(main->subRubricGrid, QStringLiteral("см"));
-  EXPECT_EQ(main->subRubricSearchBox->text(), QStringLiteral("см"));
+  click(main->rubricGrid(), 1, 0);  // БОЛЬ
+  activate(main, main->subRubricGrid());
+  type(main->subRubricGrid(), QStringLiteral("см"));
+  EXPECT_EQ(main->subRubricSearchBox()->text(), QStringLiteral("см"));
   EXPECT_EQ(main->subRubricSearchRow, 2);
   EXPECT_EQ(main->currentSubRubric, head->rubric(0)->subRubric(2));
 
   // Two matches in the single list (утром, УХУДШЕНИЕ ОТ ХОЛОДА): Ctrl+Enter
   // goes to the next one and after the last back to the first.
-  workspace->singleListButton->click();
-  activate(main, main->rubricGrid);
-  main->rubricSearchBox->clear();
-  type(main->rubricGrid, QStringLiteral("у"));
+  workspace->singleListButton()->click();
+  activate(main, main->rubricGrid());
+  main->rubricSearchBox()->clear();
+  type(main->rubricGrid(), QStringLiteral("у"));
   EXPECT_EQ(main->rubricSearchRow, 1);
   for (int expected : {5, 1}) {
-    QTest::keyClick(main->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(main->rubricGrid(), Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_EQ(main->rubricSearchRow, expected);
-    EXPECT_EQ(main->rubricGrid->row(), expected);
+    EXPECT_EQ(main->rubricGrid()->row(), expected);
   }
 }
 
@@ -801,19 +803,19 @@ TEST_F(CrossTest, CtrlEnterFindsTheNextMatchAndWraps) {
 
 TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
   ArmWindow* main = arm(kMain);
-  click(main->rubricGrid, 0, 0);
-  main->rubricSearchBox->setText(toQString(cp("л")));
+  click(main->rubricGrid(), 0, 0);
+  main->rubricSearchBox()->setText(toQString(cp("л")));
   workspace->toggleShowOnlyMarked();
   ASSERT_FALSE(workspace->showAll);
 
-  mainWindow->browser->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser->chapterList->cellRect(0, 0).top + 2);
+  mainWindow->browser()->chapterListPressed(MouseButton::Left, 0, 5, mainWindow->browser()->chapterList()->cellRect(0, 0).top + 2);
   EXPECT_TRUE(workspace->showAll);
-  EXPECT_EQ(workspace->showMarkedCommand->text(), QStringLiteral("Скрыть"));
-  EXPECT_TRUE(main->rubricSearchBox->text().isEmpty());
+  EXPECT_EQ(workspace->showMarkedCommand()->text(), QStringLiteral("Скрыть"));
+  EXPECT_TRUE(main->rubricSearchBox()->text().isEmpty());
   EXPECT_EQ(main->rubricSearchRow, -1);
   EXPECT_EQ(main->currentRubric, head->rubric(0));
   EXPECT_EQ(main->currentSubRubric, nullptr);
-  EXPECT_EQ(main->rubricGrid->topRow(), 0);
+  EXPECT_EQ(main->rubricGrid()->topRow(), 0);
   EXPECT_EQ(head->rubric(0)->marks, kMain) << "marks stay";
 
   workspace->toggleShowOnlyMarked();
@@ -829,15 +831,15 @@ TEST_F(CrossTest, RemedyWindowFollowsTheArmPressedLast) {
   CrossWorkspace::CaseLinks links = workspace->caseLinks();
   links.remedyText = window;
   workspace->attachCase(links);
-  workspace->remediesButton->click();
+  workspace->remediesButton()->click();
   EXPECT_TRUE(window->isVisible());
   EXPECT_NE(window->plainText().find(cp("БОЛЬ")), std::string::npos) << "the main-symptom arm has the keyboard";
-  click(arm(kLoc)->rubricGrid, 1, 1);
+  click(arm(kLoc)->rubricGrid(), 1, 1);
   EXPECT_NE(window->plainText().find(cp("ЗАТЫЛОК")), std::string::npos);
-  click(arm(kMain)->rubricGrid, 1, 0);
-  click(arm(kMain)->subRubricGrid, 1, 0);
+  click(arm(kMain)->rubricGrid(), 1, 0);
+  click(arm(kMain)->subRubricGrid(), 1, 0);
   EXPECT_NE(window->plainText().find(cp("утром")), std::string::npos);
-  workspace->remediesButton->click();
+  workspace->remediesButton()->click();
   EXPECT_FALSE(window->isVisible());
   links.remedyText = nullptr;
   workspace->attachCase(links);
@@ -879,10 +881,10 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
       shown = &dialog == result && dialog.isVisible();
       for (int32_t i = 0; i < result->resultCount(); ++i) entries.push_back(result->resultAt(i));
-      rows = result->resultGrid->rowCount();
+      rows = result->resultGrid()->rowCount();
       return QDialog::Accepted;
     });
-    workspace->resultButton->click();
+    workspace->resultButton()->click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(entries, c.expected);
     EXPECT_EQ(rows, c.expected.empty() ? 2 : static_cast<int>(c.expected.size()) + 1);
@@ -909,9 +911,9 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     bool highlighted = true;
     dialogs::testing::setNextDialogHandler([&](QDialog& dialog) {
       shown = dialog.isVisible();
-      result->resultGrid->repaintNow();
-      const QImage image = result->resultGrid->viewport()->grab().toImage();
-      const Rect row = result->resultGrid->cellRect(0, 1);
+      result->resultGrid()->repaintNow();
+      const QImage image = result->resultGrid()->viewport()->grab().toImage();
+      const Rect row = result->resultGrid()->cellRect(0, 1);
       highlighted = anyPixel(image, row, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; });
       return QDialog::Accepted;
     });
@@ -920,14 +922,14 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     EXPECT_EQ(result->resultCount(), 0);
     EXPECT_EQ(result->emptyNote(), cp(e.note));
     EXPECT_FALSE(highlighted);
-    EXPECT_EQ(result->resultGrid->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(result->resultGrid()->focusPolicy(), Qt::NoFocus);
   }
   dialogs::testing::reset();
 }
 
 TEST_F(CrossTest, ResultWindowLayout) {
   EXPECT_EQ(result->windowTitle(), QStringLiteral("Результаты по кресту"));
-  EXPECT_EQ(result->closeButton->text(), QStringLiteral("Закрыть"));
+  EXPECT_EQ(result->closeButton()->text(), QStringLiteral("Закрыть"));
   result->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(result));
   for (QSize wanted : {QSize(200, 100), QSize(500, 400), QSize(321, 245)}) {
@@ -935,28 +937,28 @@ TEST_F(CrossTest, ResultWindowLayout) {
     settle();
     EXPECT_GE(result->width(), 320);
     EXPECT_GE(result->height(), 244);
-    EXPECT_EQ(result->resultGrid->colWidth(0), result->resultGrid->width() - 40);
-    EXPECT_EQ(result->resultGrid->colWidth(0) + 1 + result->resultGrid->colWidth(1), result->resultGrid->clientWidth());
-    EXPECT_EQ(result->closeButton->x(), (result->buttonStrip->width() - result->closeButton->width()) / 2);
-    EXPECT_EQ(result->closeButton->y(), (result->buttonStrip->height() - result->closeButton->height()) / 2);
+    EXPECT_EQ(result->resultGrid()->colWidth(0), result->resultGrid()->width() - 40);
+    EXPECT_EQ(result->resultGrid()->colWidth(0) + 1 + result->resultGrid()->colWidth(1), result->resultGrid()->clientWidth());
+    EXPECT_EQ(result->closeButton()->x(), (result->buttonStrip()->width() - result->closeButton()->width()) / 2);
+    EXPECT_EQ(result->closeButton()->y(), (result->buttonStrip()->height() - result->closeButton()->height()) / 2);
   }
   result->addResult("Bell", 8);
   result->addResult("Acon", 8);
   result->addResult("Cham", 16);
-  EXPECT_EQ(result->resultGrid->rowCount(), 4);
+  EXPECT_EQ(result->resultGrid()->rowCount(), 4);
   EXPECT_EQ(result->resultAt(0).name, "Cham");
   EXPECT_EQ(result->resultAt(1).name, "Acon");
   EXPECT_EQ(result->resultAt(3), CrossEntry{});
   result->clearResults();
-  EXPECT_EQ(result->resultGrid->rowCount(), 2);
-  QTest::mouseClick(result->closeButton, Qt::LeftButton);
+  EXPECT_EQ(result->resultGrid()->rowCount(), 2);
+  QTest::mouseClick(result->closeButton(), Qt::LeftButton);
   EXPECT_FALSE(result->isVisible());
 }
 
 TEST_F(CrossTest, FontSizeSetsTheRowHeightOfBothGrids) {
   workspace->setArmFontSize(14);
   for (ArmWindow* a : workspace->arms()) {
-    for (DrawGrid* grid : {a->rubricGrid, a->subRubricGrid}) {
+    for (DrawGrid* grid : {a->rubricGrid(), a->subRubricGrid()}) {
       EXPECT_EQ(grid->gridFont().size, 14);
       EXPECT_EQ(grid->defaultRowHeight(), static_cast<int>(1.2 * grid->canvas().textHeight(cp("ЖЖ"))));
       EXPECT_GT(grid->defaultRowHeight(), 18);
@@ -992,30 +994,30 @@ TEST_F(CrossTest, ArmHighlightIsTheCurrentRubricAfterResetsAndShowOnlyMarked) {
   ArmWindow* main = arm(kMain);
   Rubric* forehead = head->rubric(1);
   Rubric* worse = head->rubric(2);
-  click(main->rubricGrid, 0, 1);  // ЛОБ marked
-  click(main->rubricGrid, 1, 2);
+  click(main->rubricGrid(), 0, 1);  // ЛОБ marked
+  click(main->rubricGrid(), 1, 2);
   ASSERT_EQ(main->currentRubric, worse);
 
   // Only the marked: the current rubric is gone, the first row is current.
-  workspace->showMarkedButton->click();
+  workspace->showMarkedButton()->click();
   settle();
   EXPECT_EQ(main->currentRubric, forehead);
-  EXPECT_EQ(main->rubricGrid->row(), 0);
+  EXPECT_EQ(main->rubricGrid()->row(), 0);
   // Everything again: ЛОБ keeps the highlight at its own row.
-  workspace->showMarkedButton->click();
+  workspace->showMarkedButton()->click();
   settle();
   EXPECT_EQ(main->currentRubric, forehead);
-  EXPECT_EQ(main->rubricGrid->row(), 1);
+  EXPECT_EQ(main->rubricGrid()->row(), 1);
 
   // A chapter press in the main window: the first rubric, from the top.
-  click(main->rubricGrid, 1, 2);
-  click(main->subRubricGrid, 1, 1);
-  click(mainWindow->browser->chapterList, 0, 0);
+  click(main->rubricGrid(), 1, 2);
+  click(main->subRubricGrid(), 1, 1);
+  click(mainWindow->browser()->chapterList(), 0, 0);
   for (ArmWindow* a : workspace->arms()) {
     SCOPED_TRACE(a->windowTitle().toStdString());
-    EXPECT_EQ(a->rubricGrid->row(), 0);
+    EXPECT_EQ(a->rubricGrid()->row(), 0);
     EXPECT_EQ(a->currentRubric, a->rubricRows().at(0).rubric);
-    EXPECT_EQ(a->subRubricGrid->row(), 0);
+    EXPECT_EQ(a->subRubricGrid()->row(), 0);
   }
 }
 
@@ -1024,28 +1026,28 @@ TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
   ArmWindow* loc = arm(kLoc);
   workspace->activateWindow();
   QApplication::setActiveWindow(workspace);
-  click(main->rubricGrid, 1, 0);
-  ASSERT_TRUE(main->rubricGrid->hasFocus());
-  EXPECT_TRUE(rowIsPureBlue(main->rubricGrid, 0));
-  click(loc->rubricGrid, 1, 0);
+  click(main->rubricGrid(), 1, 0);
+  ASSERT_TRUE(main->rubricGrid()->hasFocus());
+  EXPECT_TRUE(rowIsPureBlue(main->rubricGrid(), 0));
+  click(loc->rubricGrid(), 1, 0);
   EXPECT_EQ(workspace->activeArm(), loc);
-  EXPECT_TRUE(rowIsPureBlue(loc->rubricGrid, 0));
-  EXPECT_FALSE(rowIsPureBlue(main->rubricGrid, 0)) << "the arm left behind";
+  EXPECT_TRUE(rowIsPureBlue(loc->rubricGrid(), 0));
+  EXPECT_FALSE(rowIsPureBlue(main->rubricGrid(), 0)) << "the arm left behind";
   // The workspace left for the main window: no arm has the keyboard.
   mainWindow->activateWindow();
   QApplication::setActiveWindow(mainWindow);
   settle();
-  EXPECT_FALSE(rowIsPureBlue(loc->rubricGrid, 0)) << "the workspace left behind";
+  EXPECT_FALSE(rowIsPureBlue(loc->rubricGrid(), 0)) << "the workspace left behind";
 }
 
 TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
   ArmWindow* main = arm(kMain);
-  EXPECT_EQ(tooltipAt(main->rubricGrid, 1, 0), QStringLiteral("Выберете симптомы"));
+  EXPECT_EQ(tooltipAt(main->rubricGrid(), 1, 0), QStringLiteral("Выберете симптомы"));
   workspace->setShowHint(false);
-  EXPECT_TRUE(main->rubricGrid->toolTip().isEmpty());
-  EXPECT_TRUE(main->rubricGrid->viewport()->toolTip().isEmpty());
+  EXPECT_TRUE(main->rubricGrid()->toolTip().isEmpty());
+  EXPECT_TRUE(main->rubricGrid()->viewport()->toolTip().isEmpty());
   workspace->setShowHint(true);
-  for (QToolButton* next : {main->rubricSearchNext, main->subRubricSearchNext, mainWindow->browser->rubricSearchNext, mainWindow->browser->subRubricSearchNext}) {
+  for (QToolButton* next : {main->rubricSearchNext(), main->subRubricSearchNext(), mainWindow->browser()->rubricSearchNext(), mainWindow->browser()->subRubricSearchNext()}) {
     EXPECT_EQ(next->arrowType(), Qt::NoArrow);
     EXPECT_EQ(next->icon().pixmap(16, 16).toImage(), icons::named(QStringLiteral("find-next")).pixmap(16, 16).toImage());
   }
@@ -1053,12 +1055,12 @@ TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture
 
 TEST_F(CrossTest, ToolButtonsShowTheirPictureFiles) {
   const std::pair<QToolButton*, const char*> pictures[] = {
-      {workspace->chaptersButton, "cross-chapters"},   {workspace->arrangeButton, "cross-arrange"},
-      {workspace->markToggleButton, "cross-mark"},     {workspace->clearButton, "cross-clear"},
-      {workspace->showMarkedButton, "cross-filter"},   {workspace->remediesButton, "cross-remedies"},
-      {workspace->resultButton, "cross-result"},       {workspace->singleListButton, "cross-one-list"},
-      {workspace->twoListsButton, "cross-two-lists"},  {workspace->helpButton, "cross-help"},
-      {workspace->exitButton, "cross-exit"},
+      {workspace->chaptersButton(), "cross-chapters"},   {workspace->arrangeButton(), "cross-arrange"},
+      {workspace->markToggleButton(), "cross-mark"},     {workspace->clearButton(), "cross-clear"},
+      {workspace->showMarkedButton(), "cross-filter"},   {workspace->remediesButton(), "cross-remedies"},
+      {workspace->resultButton(), "cross-result"},       {workspace->singleListButton(), "cross-one-list"},
+      {workspace->twoListsButton(), "cross-two-lists"},  {workspace->helpButton(), "cross-help"},
+      {workspace->exitButton(), "cross-exit"},
   };
   for (auto [button, picture] : pictures) {
     const QIcon expected = icons::named(QString::fromLatin1(picture));
@@ -1066,12 +1068,12 @@ TEST_F(CrossTest, ToolButtonsShowTheirPictureFiles) {
     EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage()) << picture;
   }
   // The modality switch shows its letter instead.
-  EXPECT_TRUE(workspace->generalModalityButton->icon().isNull());
-  EXPECT_EQ(workspace->generalModalityButton->text(), QStringLiteral("M"));
+  EXPECT_TRUE(workspace->generalModalityButton()->icon().isNull());
+  EXPECT_EQ(workspace->generalModalityButton()->text(), QStringLiteral("M"));
 }
 
 TEST_F(CrossTest, WorkspaceStartsBehindTheMainWindowWithItsCaptionAndToolBarShowing) {
-  const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->toolStrip->geometry().bottom()));
+  const QPoint toolBarFoot = workspace->mapToGlobal(QPoint(0, workspace->toolStrip()->geometry().bottom()));
   EXPECT_LT(toolBarFoot.y(), mainWindow->geometry().top());
   EXPECT_LT(workspace->geometry().left(), mainWindow->geometry().left());
 }
@@ -1082,13 +1084,13 @@ TEST_F(CrossTest, ArmsMadeAfterTheMainWindowsCallsTakeWhatTheySetOnce) {
   CrossWorkspace late;
   late.loadChapter(head);
   late.setArmFontSize(14);
-  late.generalModalityButton->setChecked(true);
+  late.generalModalityButton()->setChecked(true);
   late.createArms();
   late.createArms();
   ASSERT_EQ(late.arms().size(), 4);
   for (ArmWindow* a : late.arms()) {
     EXPECT_EQ(a->currentChapter, head);
-    EXPECT_EQ(a->rubricGrid->gridFont().size, 14);
+    EXPECT_EQ(a->rubricGrid()->gridFont().size, 14);
     EXPECT_EQ(a->generalModality, a->armBit == ArmWindow::kModality);
   }
   late.closeForShutdown();

@@ -95,9 +95,9 @@ class MainWindowFixture : public ::testing::Test {
   virtual void settle() {
     QApplication::processEvents();
     if (!form) return;
-    form->browser->chapterList->repaintNow();
-    form->browser->rubricGrid->repaintNow();
-    form->browser->subRubricGrid->repaintNow();
+    form->browser()->chapterList()->repaintNow();
+    form->browser()->rubricGrid()->repaintNow();
+    form->browser()->subRubricGrid()->repaintNow();
   }
 
   // A click on a cell as the user makes it; the row is scrolled to the top

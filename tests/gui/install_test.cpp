@@ -109,12 +109,12 @@ TEST_F(InstallTest, CaseFileOnTheCommandLineOpensAsOpenDoes) {
   shipDatabase();
   MainWindow& f = openMainWindow();
   const std::string path = writeCase("Иванов.trv");
-  openStartCase(&f, parseStartArguments({QString::fromStdString(path)}));
+  openStartCase(f.caseFileCommands(), &f, parseStartArguments({QString::fromStdString(path)}));
   EXPECT_TRUE(seam::messages().empty());
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_EQ(engine().line(0)->title, cp("Голова Боль"));
   EXPECT_EQ(f.caseSaved(), true);
-  EXPECT_EQ(f.caseNameLabel->text(), QString::fromStdString(path));
+  EXPECT_EQ(f.caseName(), QString::fromStdString(path));
   EXPECT_EQ(f.windowTitle(), QString::fromStdString(path));
 }
 
@@ -142,12 +142,12 @@ TEST_F(InstallTest, BadCommandLineGivesAMessageAndAnEmptyCase) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     seam::reset();
     MainWindow& f = openMainWindow();
-    openStartCase(&f, parseStartArguments(c.arguments));
+    openStartCase(f.caseFileCommands(), &f, parseStartArguments(c.arguments));
     ASSERT_EQ(seam::messages().size(), 1u);
     EXPECT_EQ(seam::lastMessage().caption, c.caption);
     EXPECT_TRUE(seam::lastMessage().text.startsWith(c.message)) << seam::lastMessage().text.toStdString();
     EXPECT_EQ(engine().lineCount(), 0);
-    EXPECT_EQ(f.caseNameLabel->text(), QString::fromStdString(cp1251::toUtf8(defaultCaseName)));
+    EXPECT_EQ(f.caseName(), QString::fromStdString(cp1251::toUtf8(defaultCaseName)));
   }
 }
 

@@ -25,7 +25,10 @@
 #include "ui/AnalysisWindow.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/SearchWindow.h"
@@ -97,8 +100,8 @@ class KeyboardTest : public guitest::MainWindowFixture {
     MainWindowFixture::settle();
     if (!workspace) return;
     for (ArmWindow* a : workspace->arms()) {
-      a->rubricGrid->repaintNow();
-      a->subRubricGrid->repaintNow();
+      a->rubricGrid()->repaintNow();
+      a->subRubricGrid()->repaintNow();
     }
   }
 
@@ -132,11 +135,11 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
   ArmWindow* main = workspace->armByBit(ArmWindow::kMainSymptom);
   ArmWindow* concomitant = workspace->armByBit(ArmWindow::kConcomitant);
 
-  Commands::of(form.get())->crossAction->trigger();
+  form->action("crossAction")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), main);
-  EXPECT_EQ(QApplication::focusWidget(), main->rubricGrid);
+  EXPECT_EQ(QApplication::focusWidget(), main->rubricGrid());
 
   // A word and Space mark in the main-symptom arm (bit 2).
   typeFast(QApplication::focusWidget(), "bad");
@@ -146,22 +149,22 @@ TEST_F(KeyboardTest, WorkspaceGetsTheKeyboardOnTheMainSymptomArmAndKeepsTheArmWo
 
   // The user moves to the concomitant arm, goes to the main window and back:
   // the concomitant arm goes on.
-  workspace->armArea->setActiveSubWindow(concomitant);
-  concomitant->rubricGrid->setFocus();
+  workspace->armArea()->setActiveSubWindow(concomitant);
+  concomitant->rubricGrid()->setFocus();
   settle();
   activate(form.get());
-  Commands::of(form.get())->crossAction->trigger();
+  form->action("crossAction")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
   settle();
   EXPECT_EQ(workspace->activeArm(), concomitant);
-  EXPECT_EQ(QApplication::focusWidget(), concomitant->rubricGrid);
+  EXPECT_EQ(QApplication::focusWidget(), concomitant->rubricGrid());
 }
 
 // ---- A phrase typed into a grid marks nothing ----
 
 TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks) {
   openAsAtStart();
-  Browser& browser = *form->browser;
+  Browser& browser = *form->browser();
   ArmWindow* arm = workspace->armByBit(ArmWindow::kMainSymptom);
   struct Case {
     const char* name;
@@ -174,25 +177,25 @@ TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks
     int32_t mark;
   };
   const Case cases[] = {
-      {"rubric grid", [&] { return browser.rubricGrid; }, [&] { return browser.rubricSearchBox; },
+      {"rubric grid", [&] { return browser.rubricGrid(); }, [&] { return browser.rubricSearchBox(); },
        [&] { activate(form.get()); }, "bad temper", [&] { return currentRubricText(browser); }, "BAD temper", 1},
-      {"sub-rubric grid", [&] { return browser.subRubricGrid; }, [&] { return browser.subRubricSearchBox; },
+      {"sub-rubric grid", [&] { return browser.subRubricGrid(); }, [&] { return browser.subRubricSearchBox(); },
        [&] {
          activate(form.get());
-         browser.rubricGrid->setFocus();
-         typeFast(browser.rubricGrid, "thirst");
-         browser.rubricSearchBox->clear();
+         browser.rubricGrid()->setFocus();
+         typeFast(browser.rubricGrid(), "thirst");
+         browser.rubricSearchBox()->clear();
        },
        "large quantities",
        [&] {
-         const SubRubric* sub = browser.currentRubric ? browser.currentRubric->subRubric(browser.subRubricGrid->row()) : nullptr;
+         const SubRubric* sub = browser.currentRubric ? browser.currentRubric->subRubric(browser.subRubricGrid()->row()) : nullptr;
          return sub ? sub->text.str() : std::string();
        },
        "<i>large quantities, for", 1},
-      {"arm", [&] { return arm->rubricGrid; }, [&] { return arm->rubricSearchBox; },
+      {"arm", [&] { return arm->rubricGrid(); }, [&] { return arm->rubricSearchBox(); },
        [&] {
          activate(workspace.get());
-         workspace->armArea->setActiveSubWindow(arm);
+         workspace->armArea()->setActiveSubWindow(arm);
        },
        "bad temper", [&] { return arm->currentRubric ? arm->currentRubric->text.str() : std::string(); },
        "BAD temper", ArmWindow::kMainSymptom},
@@ -220,31 +223,31 @@ TEST_F(KeyboardTest, BlankTypedWithinThePhraseSearchesOnAndSpaceAfterAPauseMarks
 
 TEST_F(KeyboardTest, LettersTypedIntoTheSearchResultsGoToTheQueryAndCtrlWClosesTheWindowOnly) {
   openAsAtStart();
-  form->browser->rubricGrid->setFocus();
-  typeFast(form->browser->rubricGrid, "bad");
-  spaceAfterPause(form->browser->rubricGrid);
+  form->browser()->rubricGrid()->setFocus();
+  typeFast(form->browser()->rubricGrid(), "bad");
+  spaceAfterPause(form->browser()->rubricGrid());
   ASSERT_EQ(engine().lineCount(), 1);
 
   form->showSearchWindow();
-  SearchWindow* search = form->searchWindow;
+  SearchWindow* search = form->searchWindow();
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(search));
-  QTest::keyClicks(search->queryEdit, QStringLiteral("bad"));
+  QTest::keyClicks(search->queryEdit(), QStringLiteral("bad"));
   search->runQuery();
-  search->resultGrid->setFocus();
+  search->resultGrid()->setFocus();
   settle();
   ASSERT_GE(search->result().hits.size(), 1u);
 
   // Typing on in the results goes on in the query, a blank of the phrase
   // included, and marks nothing.
-  typeFast(search->resultGrid, "x y");
-  EXPECT_EQ(search->queryEdit->text(), QStringLiteral("badx y"));
-  EXPECT_EQ(QApplication::focusWidget(), search->queryEdit);
+  typeFast(search->resultGrid(), "x y");
+  EXPECT_EQ(search->queryEdit()->text(), QStringLiteral("badx y"));
+  EXPECT_EQ(QApplication::focusWidget(), search->queryEdit());
   EXPECT_EQ(engine().lineCount(), 1);
 
   // Ctrl+W closes the search window and leaves the case alone.
   seam::reset();
-  QTest::keyClick(search->queryEdit, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(search->queryEdit(), Qt::Key_W, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(search->isVisible());
   EXPECT_EQ(engine().lineCount(), 1);
@@ -281,17 +284,16 @@ std::multimap<QString, QString> keysOf(QWidget* window) {
 
 TEST_F(KeyboardTest, NoWindowHasOneKeyForTwoCommands) {
   openAsAtStart();
-  Commands* commands = Commands::of(form.get());
   form->showSearchWindow();
-  commands->showAnalysis();
-  commands->showHelpContents();
+  form->reportCommands()->showAnalysis();
+  form->helpCommands()->showHelpContents();
   const std::pair<const char*, QWidget*> windows[] = {
       {"main window", form.get()},
       {"remedy window", remedyText.get()},
       {"cross workspace", workspace.get()},
-      {"search window", form->searchWindow.data()},
-      {"analysis window", commands->analysisWindow()},
-      {"help window", commands->helpViewer()},
+      {"search window", form->searchWindow()},
+      {"analysis window", form->reportCommands()->analysisWindow()},
+      {"help window", form->helpCommands()->helpViewer()},
   };
   for (const auto& [what, window] : windows) {
     SCOPED_TRACE(what);
@@ -306,8 +308,8 @@ TEST_F(KeyboardTest, NoWindowHasOneKeyForTwoCommands) {
     }
   }
   // The two keys that met on one window before.
-  EXPECT_EQ(commands->hintsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+H")));
-  EXPECT_EQ(form->triadMethodAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+  EXPECT_EQ(form->action("hintsAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+H")));
+  EXPECT_EQ(form->action("triadMethodAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
 }
 
 }  // namespace

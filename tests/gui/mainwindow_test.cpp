@@ -94,15 +94,15 @@ class MainWindowTest : public guitest::MainWindowFixture {
   int rowOf(const std::string& utf8) { return rowOf(utf8.c_str()); }
   int rowOf(const char* utf8) {
     const std::string text = cp(utf8);
-    for (int r = 0; r < form->browser->rows().count(); ++r)
-      if (form->browser->rows().at(r).text() == text) return r;
+    for (int r = 0; r < form->browser()->rows().count(); ++r)
+      if (form->browser()->rows().at(r).text() == text) return r;
     ADD_FAILURE() << "no row " << utf8;
     return -1;
   }
 
   std::vector<std::string> rowTexts() {
     std::vector<std::string> texts;
-    for (int r = 0; r < form->browser->rows().count(); ++r) texts.push_back(cp1251::toUtf8(form->browser->rows().at(r).text()));
+    for (int r = 0; r < form->browser()->rows().count(); ++r) texts.push_back(cp1251::toUtf8(form->browser()->rows().at(r).text()));
     return texts;
   }
 };
@@ -113,20 +113,20 @@ class MainWindowTest : public guitest::MainWindowFixture {
 TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWritesNothing) {
   MainWindow& f = openWithSources();
   EXPECT_EQ(f.dataRoot->chapters->chapterCount(), 3);
-  EXPECT_EQ(f.browser->chapterList->rowCount(), 3);
-  EXPECT_EQ(f.browser->currentChapter, chapter(0));
-  EXPECT_EQ(f.browser->currentRubric, rubric("Боль")) << "the first rubric has sub-rubrics";
-  EXPECT_EQ(f.browser->currentSubRubric, nullptr);
+  EXPECT_EQ(f.browser()->chapterList()->rowCount(), 3);
+  EXPECT_EQ(f.browser()->currentChapter, chapter(0));
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Боль")) << "the first rubric has sub-rubrics";
+  EXPECT_EQ(f.browser()->currentSubRubric, nullptr);
   EXPECT_EQ(f.methodTag, 32);
   EXPECT_EQ(f.caseSaved(), true);
-  EXPECT_EQ(f.browser->treeMode, 0);
-  EXPECT_EQ(f.browser->rubricSearchRow, -1);
-  EXPECT_EQ(f.browser->subRubricSearchRow, -1);
+  EXPECT_EQ(f.browser()->treeMode, 0);
+  EXPECT_EQ(f.browser()->rubricSearchRow, -1);
+  EXPECT_EQ(f.browser()->subRubricSearchRow, -1);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Простой усеченный метод"));
-  EXPECT_TRUE(f.universalMethodAction->isChecked());
-  EXPECT_EQ(f.browser->rubricGrid->colWidth(0), 16);
-  EXPECT_EQ(f.browser->rubricGrid->colWidth(1), 1600);
-  EXPECT_EQ(f.browser->subRubricGrid->rowCount(), 3);
+  EXPECT_TRUE(f.action("universalMethodAction")->isChecked());
+  EXPECT_EQ(f.browser()->rubricGrid()->colWidth(0), 16);
+  EXPECT_EQ(f.browser()->rubricGrid()->colWidth(1), 1600);
+  EXPECT_EQ(f.browser()->subRubricGrid()->rowCount(), 3);
   EXPECT_FALSE(fs::exists(dir / "dat.dat"));
   form.reset();
   ASSERT_TRUE(fs::exists(dir / "dat.dat"));
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWr
   fs::remove(dir / "1.txt");
   open();
   EXPECT_EQ(form->dataRoot->chapters->chapterCount(), 3);
-  EXPECT_EQ(form->browser->subRubricGrid->rowCount(), 3);
+  EXPECT_EQ(form->browser()->subRubricGrid()->rowCount(), 3);
   form.reset();
   EXPECT_EQ(readFile(dir / "dat.dat"), written);
   EXPECT_EQ(fs::last_write_time(dir / "dat.dat"), stamp);
@@ -199,60 +199,60 @@ TEST_F(MainWindowTest, LoadErrorsLeaveTheConstructorAndWriteNothing) {
 
 TEST_F(MainWindowTest, ChapterPressLoadsTheChapterAndResetsTheSearch) {
   MainWindow& f = openWithSources();
-  f.browser->rubricSearchBox->setText(QStringLiteral("зз"));
-  f.browser->subRubricSearchBox->setText(QStringLiteral("зз"));
-  f.browser->rubricSearchRow = 4;
-  f.browser->subRubricSearchRow = 1;
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("зз"));
+  f.browser()->subRubricSearchBox()->setText(QStringLiteral("зз"));
+  f.browser()->rubricSearchRow = 4;
+  f.browser()->subRubricSearchRow = 1;
 
-  click(f.browser->chapterList, 0, 1);  // "Кожа": its first rubric has no sub-rubrics
-  EXPECT_EQ(f.browser->currentChapter, chapter(1));
-  EXPECT_EQ(f.browser->currentRubric, rubric("Сыпь", 1));  // current and highlighted all the same
-  EXPECT_EQ(f.browser->currentSubRubric, nullptr);
-  EXPECT_TRUE(f.browser->rubricSearchBox->text().isEmpty());
-  EXPECT_TRUE(f.browser->subRubricSearchBox->text().isEmpty());
-  EXPECT_EQ(f.browser->rubricSearchRow, -1);
-  EXPECT_EQ(f.browser->subRubricSearchRow, -1);
-  EXPECT_TRUE(f.browser->rubricGrid->isEnabled());
-  EXPECT_FALSE(f.browser->subRubricGrid->isEnabled());
-  EXPECT_EQ(f.browser->rubricGrid->rowCount(), 2);
+  click(f.browser()->chapterList(), 0, 1);  // "Кожа": its first rubric has no sub-rubrics
+  EXPECT_EQ(f.browser()->currentChapter, chapter(1));
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Сыпь", 1));  // current and highlighted all the same
+  EXPECT_EQ(f.browser()->currentSubRubric, nullptr);
+  EXPECT_TRUE(f.browser()->rubricSearchBox()->text().isEmpty());
+  EXPECT_TRUE(f.browser()->subRubricSearchBox()->text().isEmpty());
+  EXPECT_EQ(f.browser()->rubricSearchRow, -1);
+  EXPECT_EQ(f.browser()->subRubricSearchRow, -1);
+  EXPECT_TRUE(f.browser()->rubricGrid()->isEnabled());
+  EXPECT_FALSE(f.browser()->subRubricGrid()->isEnabled());
+  EXPECT_EQ(f.browser()->rubricGrid()->rowCount(), 2);
 
-  click(f.browser->chapterList, 0, 2);  // a chapter without rubrics
-  EXPECT_EQ(f.browser->currentChapter, chapter(2));
-  EXPECT_FALSE(f.browser->rubricGrid->isEnabled());
-  EXPECT_FALSE(f.browser->rubricGrid->tabStop());
-  EXPECT_EQ(f.browser->rubricGrid->rowCount(), 1);
-  EXPECT_TRUE(f.browser->rows().at(0).empty());
+  click(f.browser()->chapterList(), 0, 2);  // a chapter without rubrics
+  EXPECT_EQ(f.browser()->currentChapter, chapter(2));
+  EXPECT_FALSE(f.browser()->rubricGrid()->isEnabled());
+  EXPECT_FALSE(f.browser()->rubricGrid()->tabStop());
+  EXPECT_EQ(f.browser()->rubricGrid()->rowCount(), 1);
+  EXPECT_TRUE(f.browser()->rows().at(0).empty());
 
   // Keys: Up moves the highlight only; Space chooses; Esc empties the
   // sub-rubric search box.
-  f.browser->chapterList->setFocus();
-  key(f.browser->chapterList, Qt::Key_Up);
-  key(f.browser->chapterList, Qt::Key_Up);
-  EXPECT_EQ(f.browser->currentChapter, chapter(2));
-  key(f.browser->chapterList, Qt::Key_Space);
-  EXPECT_EQ(f.browser->currentChapter, chapter(0));
-  EXPECT_EQ(f.browser->currentRubric, rubric("Боль"));
-  EXPECT_TRUE(f.browser->subRubricGrid->isEnabled());
-  f.browser->subRubricSearchBox->setText(QStringLiteral("abc"));
-  key(f.browser->chapterList, Qt::Key_Escape);
-  EXPECT_TRUE(f.browser->subRubricSearchBox->text().isEmpty());
+  f.browser()->chapterList()->setFocus();
+  key(f.browser()->chapterList(), Qt::Key_Up);
+  key(f.browser()->chapterList(), Qt::Key_Up);
+  EXPECT_EQ(f.browser()->currentChapter, chapter(2));
+  key(f.browser()->chapterList(), Qt::Key_Space);
+  EXPECT_EQ(f.browser()->currentChapter, chapter(0));
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Боль"));
+  EXPECT_TRUE(f.browser()->subRubricGrid()->isEnabled());
+  f.browser()->subRubricSearchBox()->setText(QStringLiteral("abc"));
+  key(f.browser()->chapterList(), Qt::Key_Escape);
+  EXPECT_TRUE(f.browser()->subRubricSearchBox()->text().isEmpty());
 
   // A right-button press chooses nothing.
-  click(f.browser->chapterList, 0, 1, Qt::RightButton);
-  EXPECT_EQ(f.browser->currentChapter, chapter(0));
+  click(f.browser()->chapterList(), 0, 1, Qt::RightButton);
+  EXPECT_EQ(f.browser()->currentChapter, chapter(0));
 }
 
 TEST_F(MainWindowTest, WithoutChaptersTheListShowsOneEmptyRowAndPressesDoNothing) {
   writeFile(dir / "tree.txt", "");
   writeFile(dir / "1.txt", "");
   MainWindow& f = open();
-  EXPECT_EQ(f.browser->chapterList->rowCount(), 1);
-  EXPECT_EQ(f.browser->currentChapter, nullptr);
-  EXPECT_EQ(f.browser->rows().count(), 0);
-  EXPECT_EQ(f.browser->rubricGrid->rowCount(), 1);
-  click(f.browser->chapterList, 0, 0);
-  EXPECT_EQ(f.browser->currentChapter, nullptr);
-  key(f.browser->rubricGrid, Qt::Key_Space);
+  EXPECT_EQ(f.browser()->chapterList()->rowCount(), 1);
+  EXPECT_EQ(f.browser()->currentChapter, nullptr);
+  EXPECT_EQ(f.browser()->rows().count(), 0);
+  EXPECT_EQ(f.browser()->rubricGrid()->rowCount(), 1);
+  click(f.browser()->chapterList(), 0, 0);
+  EXPECT_EQ(f.browser()->currentChapter, nullptr);
+  key(f.browser()->rubricGrid(), Qt::Key_Space);
   EXPECT_EQ(engine().lineCount(), 0);
 }
 
@@ -264,17 +264,17 @@ TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
   Rubric* pain = rubric("Боль");
   const int row = rowOf("Боль");
 
-  click(f.browser->rubricGrid, 0, row);
+  click(f.browser()->rubricGrid(), 0, row);
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->lineRubric, pain);
   EXPECT_EQ(engine().line(0)->lineSubRubric, nullptr);
   EXPECT_EQ(engine().line(0)->mark, 1);
   EXPECT_EQ(pain->marks, 1);
   EXPECT_EQ(f.caseSaved(), false);
-  EXPECT_EQ(f.browser->rubricGrid->row(), row) << "the marked row becomes the selected one";
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), row) << "the marked row becomes the selected one";
 
   f.caseEvents->setSaved(1);
-  click(f.browser->rubricGrid, 0, row);
+  click(f.browser()->rubricGrid(), 0, row);
   EXPECT_EQ(engine().lineCount(), 0);
   EXPECT_EQ(pain->marks, 0);
   EXPECT_EQ(f.caseSaved(), false) << "unmarking also makes the case unsaved";
@@ -282,37 +282,37 @@ TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
   // Space presses the mark column of the selected row; its blank also goes
   // to the search box.
   const int dizzy = rowOf("Головокружение");
-  click(f.browser->rubricGrid, 1, dizzy);
-  EXPECT_EQ(f.browser->currentRubric, rubric("Головокружение"));
+  click(f.browser()->rubricGrid(), 1, dizzy);
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Головокружение"));
   EXPECT_EQ(engine().lineCount(), 0) << "a press on the text column marks nothing";
-  f.browser->rubricGrid->setFocus();
-  key(f.browser->rubricGrid, Qt::Key_Space);
+  f.browser()->rubricGrid()->setFocus();
+  key(f.browser()->rubricGrid(), Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->lineRubric, rubric("Головокружение"));
-  EXPECT_EQ(f.browser->rubricSearchBox->text(), QStringLiteral(" "));
+  EXPECT_EQ(f.browser()->rubricSearchBox()->text(), QStringLiteral(" "));
 
   // A sub-rubric of the sub-rubric grid: its line has no rubric.
-  click(f.browser->rubricGrid, 1, rowOf("Боль"));
+  click(f.browser()->rubricGrid(), 1, rowOf("Боль"));
   SubRubric* morning = pain->subRubric(0);
-  click(f.browser->subRubricGrid, 0, 0);
+  click(f.browser()->subRubricGrid(), 0, 0);
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_EQ(engine().line(1)->lineRubric, nullptr);
   EXPECT_EQ(engine().line(1)->lineSubRubric, morning);
   EXPECT_EQ(morning->marks, 1);
-  EXPECT_EQ(f.browser->currentSubRubric, morning);
-  EXPECT_EQ(f.browser->subRubricGrid->row(), 0);
+  EXPECT_EQ(f.browser()->currentSubRubric, morning);
+  EXPECT_EQ(f.browser()->subRubricGrid()->row(), 0);
 }
 
 TEST_F(MainWindowTest, SpaceMarksTheSelectedRowEvenWhenItIsScrolledAway) {
   MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.browser->rubricGrid->setDefaultRowHeight(60);  // more rows than the view holds
+  f.browser()->rubricGrid()->setDefaultRowHeight(60);  // more rows than the view holds
   const int last = rowOf("Пустота");
-  click(f.browser->rubricGrid, 1, last);
-  f.browser->rubricGrid->setTopRow(0);
+  click(f.browser()->rubricGrid(), 1, last);
+  f.browser()->rubricGrid()->setTopRow(0);
   settle();
-  ASSERT_TRUE(f.browser->rubricGrid->cellRect(1, last).isEmpty());
-  key(f.browser->rubricGrid, Qt::Key_Space);
+  ASSERT_TRUE(f.browser()->rubricGrid()->cellRect(1, last).isEmpty());
+  key(f.browser()->rubricGrid(), Qt::Key_Space);
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->lineRubric, rubric("Пустота"));
   EXPECT_EQ(rubric("Боль")->marks, 0);
@@ -322,9 +322,9 @@ TEST_F(MainWindowTest, CrossReferencesAndRubricsWithoutRemediesRefuseTheMark) {
   MainWindow& f = openWithSources();
   for (const char* shown : {"см. Кожа", "Без препаратов"}) {
     SCOPED_TRACE(shown);
-    click(f.browser->rubricGrid, 0, rowOf(shown));
-    EXPECT_EQ(f.browser->currentRubric, rubric(shown)) << "the press still makes it current";
-    EXPECT_EQ(f.browser->currentRubric->marks, 0);
+    click(f.browser()->rubricGrid(), 0, rowOf(shown));
+    EXPECT_EQ(f.browser()->currentRubric, rubric(shown)) << "the press still makes it current";
+    EXPECT_EQ(f.browser()->currentRubric->marks, 0);
     EXPECT_EQ(engine().lineCount(), 0);
     EXPECT_EQ(f.caseSaved(), true);
   }
@@ -334,21 +334,21 @@ TEST_F(MainWindowTest, ClearRemovesOnlyTheMainWindowsLines) {
   MainWindow& f = openWithSources();
   Rubric* pain = rubric("Боль");
   Rubric* dizzy = rubric("Головокружение");
-  click(f.browser->rubricGrid, 0, rowOf("Боль"));
+  click(f.browser()->rubricGrid(), 0, rowOf("Боль"));
   pain->marks |= 8;  // the location arm marks the same rubric
   engine().addLine(pain, nullptr, 8);
-  click(f.browser->rubricGrid, 0, rowOf("Головокружение"));
+  click(f.browser()->rubricGrid(), 0, rowOf("Головокружение"));
   ASSERT_EQ(engine().lineCount(), 3);
   EXPECT_EQ(pain->marks, 9);
 
   f.caseEvents->setSaved(1);
-  f.clearAction->trigger();
+  f.action("clearAction")->trigger();
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->mark, 8);
   EXPECT_EQ(pain->marks, 8);
   EXPECT_EQ(dizzy->marks, 0);
   EXPECT_EQ(f.caseSaved(), true) << "clearing is no marking by the user";
-  EXPECT_EQ(f.clearAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+  EXPECT_EQ(f.action("clearAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
 }
 
 // ---------------------------------------------------------------------------
@@ -357,8 +357,8 @@ TEST_F(MainWindowTest, ClearRemovesOnlyTheMainWindowsLines) {
 TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
   MainWindow& f = openWithSources();
   f.setMethod(0);
-  click(f.browser->rubricGrid, 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
-  click(f.browser->rubricGrid, 0, rowOf("ВРЕМЯ"));
+  click(f.browser()->rubricGrid(), 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
+  click(f.browser()->rubricGrid(), 0, rowOf("ВРЕМЯ"));
   ASSERT_EQ(engine().lineCount(), 2);
 
   struct Case {
@@ -369,17 +369,17 @@ TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
     std::set<std::string> hidden;
   };
   const Case cases[] = {
-      {f.unfilteredMethodAction, 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
-      {f.universalMethodAction, 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
-      {f.triadMethodAction, 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
+      {f.action("unfilteredMethodAction"), 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
+      {f.action("universalMethodAction"), 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
+      {f.action("triadMethodAction"), 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода"}},
-      {f.crossMethodAction, 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
+      {f.action("crossMethodAction"), 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода", "Пульсация"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    f.browser->rubricSearchBox->setText(QStringLiteral("x"));
-    f.browser->rubricSearchRow = 3;
+    f.browser()->rubricSearchBox()->setText(QStringLiteral("x"));
+    f.browser()->rubricSearchRow = 3;
     c.item->trigger();
     settle();
     EXPECT_EQ(f.methodTag, c.tag);
@@ -391,37 +391,37 @@ TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
                                  "ухудшение от холода", "Пульсация", "Пустота"})
       if (!c.hidden.count(t)) expected.push_back(t);
     EXPECT_EQ(rowTexts(), expected);
-    EXPECT_EQ(f.browser->rubricGrid->rowCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(f.browser()->rubricGrid()->rowCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(engine().lineCount(), 2) << "the case keeps symptoms the method hides";
-    EXPECT_EQ(f.browser->currentRubric, rubric("Боль"));
-    EXPECT_TRUE(f.browser->rubricSearchBox->text().isEmpty());
-    EXPECT_EQ(f.browser->rubricSearchRow, -1);
+    EXPECT_EQ(f.browser()->currentRubric, rubric("Боль"));
+    EXPECT_TRUE(f.browser()->rubricSearchBox()->text().isEmpty());
+    EXPECT_EQ(f.browser()->rubricSearchRow, -1);
   }
-  EXPECT_EQ(f.universalMethodAction->text(), QStringLiteral(" Простой усеченный метод"));
+  EXPECT_EQ(f.action("universalMethodAction")->text(), QStringLiteral(" Простой усеченный метод"));
 }
 
 TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
   MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.treeModeAction->trigger();
+  f.action("treeModeAction")->trigger();
   settle();
-  EXPECT_EQ(f.browser->treeMode, 1);
-  EXPECT_TRUE(f.treeModeAction->isChecked());
-  EXPECT_FALSE(f.browser->subRubricPanel->isVisible());
-  EXPECT_EQ(f.treeModeAction->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
+  EXPECT_EQ(f.browser()->treeMode, 1);
+  EXPECT_TRUE(f.action("treeModeAction")->isChecked());
+  EXPECT_FALSE(f.browser()->subRubricPanel()->isVisible());
+  EXPECT_EQ(f.action("treeModeAction")->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
 
   const std::vector<std::string> tree = {"Боль",        "<i>утром",        "<i>вечером", "<i>от холода",
                                          "Головокружение", "см. Кожа",      "Без препаратов", "Тошнота",
                                          "ВРЕМЯ",       "ухудшение от холода", "Пульсация", "Пустота"};
   EXPECT_EQ(rowTexts(), tree);
-  EXPECT_EQ(f.browser->rows().count(), 12);
-  EXPECT_EQ(f.browser->rubricGrid->rowCount(), 12);
+  EXPECT_EQ(f.browser()->rows().count(), 12);
+  EXPECT_EQ(f.browser()->rubricGrid()->rowCount(), 12);
   Rubric* pain = rubric("Боль");
-  EXPECT_EQ(f.browser->rows().at(0), (RowEntry{pain, nullptr}));
-  EXPECT_EQ(f.browser->rows().at(3), (RowEntry{nullptr, pain->subRubric(2)}));
-  EXPECT_EQ(f.browser->rows().at(4), (RowEntry{rubric("Головокружение"), nullptr}));
-  EXPECT_TRUE(f.browser->rows().at(12).empty());
-  EXPECT_TRUE(f.browser->rows().at(-1).empty());
+  EXPECT_EQ(f.browser()->rows().at(0), (RowEntry{pain, nullptr}));
+  EXPECT_EQ(f.browser()->rows().at(3), (RowEntry{nullptr, pain->subRubric(2)}));
+  EXPECT_EQ(f.browser()->rows().at(4), (RowEntry{rubric("Головокружение"), nullptr}));
+  EXPECT_TRUE(f.browser()->rows().at(12).empty());
+  EXPECT_TRUE(f.browser()->rows().at(-1).empty());
 
   // Under method 64 the modality sub-rubric leaves the tree but not the
   // sub-rubric grid.
@@ -431,22 +431,22 @@ TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
                                                   "Без препаратов", "Пульсация", "Пустота"}));
 
   // Down from the rubric onto a sub-rubric row makes that sub-rubric current.
-  click(f.browser->rubricGrid, 1, 0);
-  EXPECT_EQ(f.browser->currentRubric, pain);
-  f.browser->rubricGrid->setFocus();
-  key(f.browser->rubricGrid, Qt::Key_Down);
-  EXPECT_EQ(f.browser->currentSubRubric, pain->subRubric(0));
-  EXPECT_EQ(f.browser->currentRubric, nullptr);
+  click(f.browser()->rubricGrid(), 1, 0);
+  EXPECT_EQ(f.browser()->currentRubric, pain);
+  f.browser()->rubricGrid()->setFocus();
+  key(f.browser()->rubricGrid(), Qt::Key_Down);
+  EXPECT_EQ(f.browser()->currentSubRubric, pain->subRubric(0));
+  EXPECT_EQ(f.browser()->currentRubric, nullptr);
 
   // A sub-rubric marked in the tree shows in the sub-rubric grid afterwards.
-  click(f.browser->rubricGrid, 0, 2);
+  click(f.browser()->rubricGrid(), 0, 2);
   EXPECT_EQ(pain->subRubric(1)->marks, 1);
-  f.treeModeAction->trigger();
+  f.action("treeModeAction")->trigger();
   settle();
-  EXPECT_TRUE(f.browser->subRubricPanel->isVisible());
-  EXPECT_EQ(f.browser->rows().count(), 6);
-  click(f.browser->rubricGrid, 1, 0);
-  EXPECT_EQ(f.browser->subRubricGrid->rowCount(), 3) << "the sub-rubric grid lists every sub-rubric";
+  EXPECT_TRUE(f.browser()->subRubricPanel()->isVisible());
+  EXPECT_EQ(f.browser()->rows().count(), 6);
+  click(f.browser()->rubricGrid(), 1, 0);
+  EXPECT_EQ(f.browser()->subRubricGrid()->rowCount(), 3) << "the sub-rubric grid lists every sub-rubric";
 }
 
 // ---------------------------------------------------------------------------
@@ -455,55 +455,55 @@ TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
 TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
   MainWindow& f = openWithSources();
   f.setMethod(0);
-  f.browser->rubricGrid->setFocus();
-  type(f.browser->rubricGrid, QStringLiteral("ПУ"));
-  EXPECT_EQ(f.browser->rubricSearchBox->text(), QStringLiteral("ПУ"));
+  f.browser()->rubricGrid()->setFocus();
+  type(f.browser()->rubricGrid(), QStringLiteral("ПУ"));
+  EXPECT_EQ(f.browser()->rubricSearchBox()->text(), QStringLiteral("ПУ"));
   const int pulse = rowOf("Пульсация");
   const int empty = rowOf("Пустота");
-  EXPECT_EQ(f.browser->rubricSearchRow, pulse);
-  EXPECT_EQ(f.browser->rubricGrid->row(), pulse);
-  EXPECT_EQ(f.browser->currentRubric, rubric("Пульсация"));
-  EXPECT_TRUE(f.browser->rubricGrid->hasFocus()) << "the focus stays in the grid";
+  EXPECT_EQ(f.browser()->rubricSearchRow, pulse);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), pulse);
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Пульсация"));
+  EXPECT_TRUE(f.browser()->rubricGrid()->hasFocus()) << "the focus stays in the grid";
 
   // A letter that keeps the match leaves the grid where it is; one that
   // breaks it moves on.
-  type(f.browser->rubricGrid, QStringLiteral("л"));
-  EXPECT_EQ(f.browser->rubricSearchRow, pulse);
-  key(f.browser->rubricGrid, Qt::Key_Backspace);
-  EXPECT_EQ(f.browser->rubricSearchBox->text(), QStringLiteral("ПУ"));
+  type(f.browser()->rubricGrid(), QStringLiteral("л"));
+  EXPECT_EQ(f.browser()->rubricSearchRow, pulse);
+  key(f.browser()->rubricGrid(), Qt::Key_Backspace);
+  EXPECT_EQ(f.browser()->rubricSearchBox()->text(), QStringLiteral("ПУ"));
 
-  key(f.browser->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(f.browser->rubricSearchRow, empty);
-  EXPECT_EQ(f.browser->rubricGrid->row(), empty);
-  key(f.browser->rubricGrid, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(f.browser->rubricSearchRow, pulse) << "wraps around to the first match";
+  key(f.browser()->rubricGrid(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.browser()->rubricSearchRow, empty);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), empty);
+  key(f.browser()->rubricGrid(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.browser()->rubricSearchRow, pulse) << "wraps around to the first match";
 
   // No match: the grid stays, the search row is -1.
-  f.browser->rubricSearchBox->setText(QStringLiteral("щщ"));
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("щщ"));
   settle();
-  EXPECT_EQ(f.browser->rubricSearchRow, -1);
-  EXPECT_EQ(f.browser->rubricGrid->row(), pulse);
+  EXPECT_EQ(f.browser()->rubricSearchRow, -1);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), pulse);
 
   // Esc empties the box and keeps the search row.
-  f.browser->rubricSearchBox->setText(QStringLiteral("пус"));
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("пус"));
   settle();
-  EXPECT_EQ(f.browser->rubricSearchRow, empty);
-  key(f.browser->rubricGrid, Qt::Key_Escape);
-  EXPECT_TRUE(f.browser->rubricSearchBox->text().isEmpty());
-  EXPECT_EQ(f.browser->rubricSearchRow, empty);
+  EXPECT_EQ(f.browser()->rubricSearchRow, empty);
+  key(f.browser()->rubricGrid(), Qt::Key_Escape);
+  EXPECT_TRUE(f.browser()->rubricSearchBox()->text().isEmpty());
+  EXPECT_EQ(f.browser()->rubricSearchRow, empty);
 
   // Tree mode finds sub-rubrics by their own text, past their tag.
-  f.treeModeAction->trigger();
-  f.browser->rubricSearchBox->setText(QStringLiteral("ВЕЧ"));
+  f.action("treeModeAction")->trigger();
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("ВЕЧ"));
   settle();
-  EXPECT_EQ(f.browser->rubricSearchRow, 2);
-  EXPECT_EQ(f.browser->currentSubRubric, rubric("Боль")->subRubric(1));
+  EXPECT_EQ(f.browser()->rubricSearchRow, 2);
+  EXPECT_EQ(f.browser()->currentSubRubric, rubric("Боль")->subRubric(1));
 }
 
 TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
   MainWindow& f = openWithSources();
   f.setMethod(0);  // nine rubric rows
-  DrawGrid* grid = f.browser->rubricGrid;
+  DrawGrid* grid = f.browser()->rubricGrid();
   grid->setDefaultRowHeight(grid->clientHeight() / 3);
   settle();
   const int fit = grid->visibleRowCount();
@@ -522,18 +522,18 @@ TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
     grid->setTopRow(2);
-    f.browser->rubricSearchBox->setText(QString::fromUtf8(c.search));
+    f.browser()->rubricSearchBox()->setText(QString::fromUtf8(c.search));
     settle();
-    EXPECT_EQ(f.browser->rubricSearchRow, rowOf(c.found));
+    EXPECT_EQ(f.browser()->rubricSearchRow, rowOf(c.found));
     EXPECT_EQ(grid->row(), rowOf(c.found));
     EXPECT_EQ(grid->topRow(), c.top);
-    EXPECT_EQ(f.browser->currentRubric, rubric(c.found));
+    EXPECT_EQ(f.browser()->currentRubric, rubric(c.found));
   }
 
   // Fewer rows than the view holds: the view does not move.
-  click(f.browser->chapterList, 0, 1);
+  click(f.browser()->chapterList(), 0, 1);
   grid->setDefaultRowHeight(18);
-  f.browser->rubricSearchBox->setText(QStringLiteral("зуд"));
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("зуд"));
   settle();
   EXPECT_EQ(grid->row(), 1);
   EXPECT_EQ(grid->topRow(), 0);
@@ -542,29 +542,29 @@ TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
 TEST_F(MainWindowTest, SubRubricSearchAndTheSearchBoxKeys) {
   MainWindow& f = openWithSources();
   // The sub-rubric box searches every sub-rubric of the current rubric.
-  f.browser->subRubricSearchBox->setText(QStringLiteral("о"));
+  f.browser()->subRubricSearchBox()->setText(QStringLiteral("о"));
   settle();
-  EXPECT_EQ(f.browser->subRubricSearchRow, 2);
-  EXPECT_EQ(f.browser->subRubricGrid->row(), 2);
-  QTest::keyClick(f.browser->subRubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(f.browser->subRubricSearchRow, 2) << "the only match stays";
+  EXPECT_EQ(f.browser()->subRubricSearchRow, 2);
+  EXPECT_EQ(f.browser()->subRubricGrid()->row(), 2);
+  QTest::keyClick(f.browser()->subRubricSearchBox(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.browser()->subRubricSearchRow, 2) << "the only match stays";
 
-  QTest::keyClick(f.browser->rubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(f.browser->rubricSearchRow, -1) << "an empty box searches nothing";
-  f.browser->rubricSearchBox->setText(QStringLiteral("пу"));
-  const int first = f.browser->rubricSearchRow;
-  QTest::keyClick(f.browser->rubricSearchBox, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_NE(f.browser->rubricSearchRow, first);
-  QTest::mouseClick(f.browser->rubricSearchNext, Qt::LeftButton);
-  EXPECT_EQ(f.browser->rubricSearchRow, first);
-  EXPECT_EQ(f.browser->rubricSearchNext->toolTip(), QStringLiteral("Поиск следующего совпадения"));
+  QTest::keyClick(f.browser()->rubricSearchBox(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.browser()->rubricSearchRow, -1) << "an empty box searches nothing";
+  f.browser()->rubricSearchBox()->setText(QStringLiteral("пу"));
+  const int first = f.browser()->rubricSearchRow;
+  QTest::keyClick(f.browser()->rubricSearchBox(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_NE(f.browser()->rubricSearchRow, first);
+  QTest::mouseClick(f.browser()->rubricSearchNext(), Qt::LeftButton);
+  EXPECT_EQ(f.browser()->rubricSearchRow, first);
+  EXPECT_EQ(f.browser()->rubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
 
   // Strip layout: the box takes the width left by the button, at least 10.
-  f.browser->rubricSearchStrip->resize(300, 24);
-  EXPECT_EQ(f.browser->rubricSearchBox->width(), 300 - 23 - 10);
-  EXPECT_EQ(f.browser->rubricSearchNext->x(), f.browser->rubricSearchBox->x() + f.browser->rubricSearchBox->width() + 3);
-  f.browser->rubricSearchStrip->resize(20, 24);
-  EXPECT_EQ(f.browser->rubricSearchBox->width(), 10);
+  f.browser()->rubricSearchStrip()->resize(300, 24);
+  EXPECT_EQ(f.browser()->rubricSearchBox()->width(), 300 - 23 - 10);
+  EXPECT_EQ(f.browser()->rubricSearchNext()->x(), f.browser()->rubricSearchBox()->x() + f.browser()->rubricSearchBox()->width() + 3);
+  f.browser()->rubricSearchStrip()->resize(20, 24);
+  EXPECT_EQ(f.browser()->rubricSearchBox()->width(), 10);
 }
 
 // Another rubric shows its sub-rubrics from the first, whichever way it
@@ -577,7 +577,7 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   }
   writeSources("Голова\n", rubrics.c_str());
   MainWindow& f = open();
-  DrawGrid* subs = f.browser->subRubricGrid;
+  DrawGrid* subs = f.browser()->subRubricGrid();
   subs->setDefaultRowHeight(subs->clientHeight() / 3);
   const int pain = rowOf("Боль");
   const int heat = rowOf("Жар");
@@ -585,8 +585,8 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   // The user has scrolled the first rubric's list down and picked its last
   // sub-rubric.
   auto scrollFirstListDown = [&] {
-    click(f.browser->rubricGrid, 1, pain);
-    ASSERT_EQ(f.browser->currentRubric, rubric("Боль"));
+    click(f.browser()->rubricGrid(), 1, pain);
+    ASSERT_EQ(f.browser()->currentRubric, rubric("Боль"));
     subs->setCurrent(1, 7);
     settle();
     ASSERT_GT(subs->topRow(), 0);
@@ -596,17 +596,17 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
     std::function<void()> makeHeatCurrent;
   };
   const Way ways[] = {
-      {"click", [&] { click(f.browser->rubricGrid, 1, heat); }},
-      {"mark column", [&] { click(f.browser->rubricGrid, 0, heat); }},
-      {"arrow key", [&] { key(f.browser->rubricGrid, Qt::Key_Down); }},
-      {"search", [&] { f.browser->rubricSearchBox->setText(QStringLiteral("жа")); settle(); }},
+      {"click", [&] { click(f.browser()->rubricGrid(), 1, heat); }},
+      {"mark column", [&] { click(f.browser()->rubricGrid(), 0, heat); }},
+      {"arrow key", [&] { key(f.browser()->rubricGrid(), Qt::Key_Down); }},
+      {"search", [&] { f.browser()->rubricSearchBox()->setText(QStringLiteral("жа")); settle(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    f.browser->rubricSearchBox->clear();
+    f.browser()->rubricSearchBox()->clear();
     scrollFirstListDown();
     way.makeHeatCurrent();
-    ASSERT_EQ(f.browser->currentRubric, rubric("Жар"));
+    ASSERT_EQ(f.browser()->currentRubric, rubric("Жар"));
     EXPECT_EQ(subs->topRow(), 0);
     EXPECT_EQ(subs->row(), 0);
   }
@@ -614,7 +614,7 @@ TEST_F(MainWindowTest, AnotherRubricShowsItsSubRubricsFromTheTop) {
   // Marking the current rubric leaves its list alone.
   scrollFirstListDown();
   const int top = subs->topRow();
-  click(f.browser->rubricGrid, 0, pain);
+  click(f.browser()->rubricGrid(), 0, pain);
   EXPECT_TRUE(rubric("Боль")->marks & 1);
   EXPECT_EQ(subs->topRow(), top);
   EXPECT_EQ(subs->row(), 7);
@@ -630,57 +630,57 @@ TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndI
                "Боль: Acon\nЗуд: Sulph\n<i>ночью: Sulph\nЖжение: Ars\n"
                "Уши\nШум: Chin\nЗвон: Chin\n<i>в левом: Chin\n");
   MainWindow& f = open();
-  click(f.browser->rubricGrid, 1, rowOf("Жжение"));
-  click(f.browser->chapterList, 0, 1);
-  EXPECT_EQ(f.browser->currentRubric, rubric("Шум", 1));
-  EXPECT_EQ(f.browser->rubricGrid->row(), 0);
-  EXPECT_EQ(f.browser->subRubricGrid->rowCount(), 1) << "no rows left of the previous rubric";
+  click(f.browser()->rubricGrid(), 1, rowOf("Жжение"));
+  click(f.browser()->chapterList(), 0, 1);
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Шум", 1));
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), 0);
+  EXPECT_EQ(f.browser()->subRubricGrid()->rowCount(), 1) << "no rows left of the previous rubric";
 
-  click(f.browser->chapterList, 0, 0);
-  click(f.browser->rubricGrid, 1, rowOf("Боль"));
+  click(f.browser()->chapterList(), 0, 0);
+  click(f.browser()->rubricGrid(), 1, rowOf("Боль"));
   f.setMethod(64);
   settle();
-  Rubric* first = f.browser->rows().at(0).rubric;
+  Rubric* first = f.browser()->rows().at(0).rubric;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(f.browser->currentRubric, first);
-  EXPECT_EQ(f.browser->rubricGrid->row(), 0);
-  EXPECT_EQ(f.browser->subRubricGrid->rowCount(), std::max(1, first->subRubricCount()));
+  EXPECT_EQ(f.browser()->currentRubric, first);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), 0);
+  EXPECT_EQ(f.browser()->subRubricGrid()->rowCount(), std::max(1, first->subRubricCount()));
   // Space acts on what is highlighted.
-  f.browser->rubricGrid->setFocus();
-  key(f.browser->rubricGrid, Qt::Key_Space);
+  f.browser()->rubricGrid()->setFocus();
+  key(f.browser()->rubricGrid(), Qt::Key_Space);
   EXPECT_TRUE(first->marks & 1);
   f.setMethod(32);
   settle();
 
   // Tree mode on and off keeps the current rubric highlighted and in view.
-  f.browser->rubricGrid->setDefaultRowHeight(f.browser->rubricGrid->clientHeight() / 3);
-  click(f.browser->rubricGrid, 1, rowOf("Жжение"));
+  f.browser()->rubricGrid()->setDefaultRowHeight(f.browser()->rubricGrid()->clientHeight() / 3);
+  click(f.browser()->rubricGrid(), 1, rowOf("Жжение"));
   for (bool tree : {true, false}) {
     SCOPED_TRACE(tree ? "tree on" : "tree off");
-    f.treeModeAction->trigger();
+    f.action("treeModeAction")->trigger();
     settle();
-    EXPECT_EQ(f.browser->currentRubric, rubric("Жжение"));
-    EXPECT_EQ(f.browser->rubricGrid->row(), rowOf("Жжение"));
-    EXPECT_FALSE(f.browser->rubricGrid->cellRect(1, f.browser->rubricGrid->row()).isEmpty());
+    EXPECT_EQ(f.browser()->currentRubric, rubric("Жжение"));
+    EXPECT_EQ(f.browser()->rubricGrid()->row(), rowOf("Жжение"));
+    EXPECT_FALSE(f.browser()->rubricGrid()->cellRect(1, f.browser()->rubricGrid()->row()).isEmpty());
   }
   // A sub-rubric row current in the tree: without the tree its rubric is
   // current and the sub-rubric highlighted beside it.
   f.setMethod(0);
-  f.treeModeAction->trigger();
+  f.action("treeModeAction")->trigger();
   settle();
-  click(f.browser->rubricGrid, 1, rowOf("<i>ночью"));
-  f.treeModeAction->trigger();
+  click(f.browser()->rubricGrid(), 1, rowOf("<i>ночью"));
+  f.action("treeModeAction")->trigger();
   settle();
-  EXPECT_EQ(f.browser->currentRubric, rubric("Зуд"));
-  EXPECT_EQ(f.browser->rubricGrid->row(), rowOf("Зуд"));
-  EXPECT_EQ(f.browser->subRubricGrid->row(), 0);
+  EXPECT_EQ(f.browser()->currentRubric, rubric("Зуд"));
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), rowOf("Зуд"));
+  EXPECT_EQ(f.browser()->subRubricGrid()->row(), 0);
 }
 
 TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
   MainWindow& f = openWithSources();
   f.activateWindow();
   QApplication::setActiveWindow(&f);
-  for (DrawGrid* grid : {f.browser->rubricGrid, f.browser->subRubricGrid}) {
+  for (DrawGrid* grid : {f.browser()->rubricGrid(), f.browser()->subRubricGrid()}) {
     SCOPED_TRACE(grid->objectName().toStdString());
     grid->setFocus();
     settle();
@@ -688,7 +688,7 @@ TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
     f.setMethod(f.methodTag == 64 ? 32 : 64);
     settle();
     EXPECT_TRUE(grid->hasFocus());
-    EXPECT_TRUE(f.browser->subRubricSearchBox->text().isEmpty());
+    EXPECT_TRUE(f.browser()->subRubricSearchBox()->text().isEmpty());
   }
 }
 
@@ -698,7 +698,7 @@ TEST_F(MainWindowTest, CutTextsShowWholeInATooltipAndScrollSideways) {
   rubrics += "Длинно " + longText + " конец: Acon\n<i>тоже длинно " + longText + " конец: Bell\n";
   writeSources("Голова\n", rubrics.c_str());
   MainWindow& f = open();
-  f.browser->rubricSplitter->setSizes({150, 150});
+  f.browser()->rubricSplitter()->setSizes({150, 150});
   settle();
   auto tooltipAt = [&](DrawGrid* grid, int row) {
     QToolTip::showText(QPoint(), QString());  // hides at once
@@ -708,42 +708,42 @@ TEST_F(MainWindowTest, CutTextsShowWholeInATooltipAndScrollSideways) {
     QApplication::sendEvent(grid->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  click(f.browser->rubricGrid, 1, rowOf("Длинно " + longText + " конец"));
-  EXPECT_TRUE(tooltipAt(f.browser->rubricGrid, 0).isEmpty()) << "a text that shows whole has no tooltip";
+  click(f.browser()->rubricGrid(), 1, rowOf("Длинно " + longText + " конец"));
+  EXPECT_TRUE(tooltipAt(f.browser()->rubricGrid(), 0).isEmpty()) << "a text that shows whole has no tooltip";
   const QString whole = QString::fromStdString("Длинно " + longText + " конец");
-  EXPECT_TRUE(tooltipAt(f.browser->rubricGrid, 1).contains(whole));
-  EXPECT_TRUE(tooltipAt(f.browser->subRubricGrid, 0).contains(QString::fromStdString("тоже длинно " + longText)))
+  EXPECT_TRUE(tooltipAt(f.browser()->rubricGrid(), 1).contains(whole));
+  EXPECT_TRUE(tooltipAt(f.browser()->subRubricGrid(), 0).contains(QString::fromStdString("тоже длинно " + longText)))
       << "the tag is left out";
 
   // The rest of the text column comes into view by pixels; the mark column stays.
-  QScrollBar* bar = f.browser->rubricGrid->horizontalScrollBar();
+  QScrollBar* bar = f.browser()->rubricGrid()->horizontalScrollBar();
   ASSERT_GT(bar->maximum(), 1000);
-  const Rect before = f.browser->rubricGrid->cellRect(1, 1);
+  const Rect before = f.browser()->rubricGrid()->cellRect(1, 1);
   bar->setValue(37);
   settle();
-  EXPECT_EQ(f.browser->rubricGrid->cellRect(1, 1).left, before.left - 37);
-  EXPECT_EQ(f.browser->rubricGrid->cellRect(0, 1), f.browser->rubricGrid->cellRect(0, 1));
-  EXPECT_EQ(f.browser->rubricGrid->mouseCoord(before.left + 2, before.top + 2).col, 1);
-  EXPECT_EQ(f.browser->rubricGrid->mouseCoord(2, before.top + 2).col, 0);
-  click(f.browser->rubricGrid, 0, 0);
+  EXPECT_EQ(f.browser()->rubricGrid()->cellRect(1, 1).left, before.left - 37);
+  EXPECT_EQ(f.browser()->rubricGrid()->cellRect(0, 1), f.browser()->rubricGrid()->cellRect(0, 1));
+  EXPECT_EQ(f.browser()->rubricGrid()->mouseCoord(before.left + 2, before.top + 2).col, 1);
+  EXPECT_EQ(f.browser()->rubricGrid()->mouseCoord(2, before.top + 2).col, 0);
+  click(f.browser()->rubricGrid(), 0, 0);
   EXPECT_TRUE(rubric("Коротко")->marks & 1) << "the mark column still takes presses";
 }
 
 TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
   MainWindow& f = openWithSources();
-  const int last = f.browser->rows().count() - 1;
-  f.browser->rubricGrid->setFocus();
-  key(f.browser->rubricGrid, Qt::Key_End);
-  EXPECT_EQ(f.browser->rubricGrid->row(), last);
-  EXPECT_EQ(f.browser->currentRubric, f.browser->rows().at(last).rubric);
-  key(f.browser->rubricGrid, Qt::Key_Home);
-  EXPECT_EQ(f.browser->rubricGrid->row(), 0);
-  key(f.browser->rubricGrid, Qt::Key_End, Qt::ControlModifier);
-  EXPECT_EQ(f.browser->rubricGrid->row(), last);
+  const int last = f.browser()->rows().count() - 1;
+  f.browser()->rubricGrid()->setFocus();
+  key(f.browser()->rubricGrid(), Qt::Key_End);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), last);
+  EXPECT_EQ(f.browser()->currentRubric, f.browser()->rows().at(last).rubric);
+  key(f.browser()->rubricGrid(), Qt::Key_Home);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), 0);
+  key(f.browser()->rubricGrid(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(f.browser()->rubricGrid()->row(), last);
 
-  for (DrawGrid* grid : {f.browser->rubricGrid, f.browser->subRubricGrid}) {
+  for (DrawGrid* grid : {f.browser()->rubricGrid(), f.browser()->subRubricGrid()}) {
     SCOPED_TRACE(grid->objectName().toStdString());
-    click(f.browser->rubricGrid, 1, rowOf("Боль"));
+    click(f.browser()->rubricGrid(), 1, rowOf("Боль"));
     const Rect r = grid->cellRect(0, 0);
     const int lines = engine().lineCount();
     const QPoint at(r.left + 2, r.top + 2);
@@ -760,13 +760,13 @@ TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
 TEST_F(MainWindowTest, RubricGridShowsTicksHeadingsAndReferencesInTheirColours) {
   MainWindow& f = openWithSources();
   f.setMethod(0);
-  click(f.browser->rubricGrid, 0, rowOf("Боль"));
-  click(f.browser->chapterList, 0, 0);  // leaves no selected row among those looked at
-  f.browser->rubricGrid->setCurrent(1, rowOf("Пустота"));
+  click(f.browser()->rubricGrid(), 0, rowOf("Боль"));
+  click(f.browser()->chapterList(), 0, 0);  // leaves no selected row among those looked at
+  f.browser()->rubricGrid()->setCurrent(1, rowOf("Пустота"));
   settle();
-  const QImage image = f.browser->rubricGrid->viewport()->grab().toImage();
+  const QImage image = f.browser()->rubricGrid()->viewport()->grab().toImage();
   auto has = [&](int col, int row, auto test) {
-    const Rect r = f.browser->rubricGrid->cellRect(col, row);
+    const Rect r = f.browser()->rubricGrid()->cellRect(col, row);
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right && x < image.width(); ++x)
         if (test(image.pixelColor(x, y))) return true;
@@ -818,15 +818,15 @@ TEST_F(MainWindowTest, RemedyWindowFollowsTheBrowserOnlyWhileShown) {
   RemedyTextWindow window;
   writeSources(kTree, kRubrics);
   MainWindow& f = openMainWindow({nullptr, nullptr, &window, nullptr});
-  click(f.browser->rubricGrid, 1, rowOf("Головокружение"));
+  click(f.browser()->rubricGrid(), 1, rowOf("Головокружение"));
   EXPECT_TRUE(window.plainText().empty()) << "a hidden window stays unchanged";
 
   window.show();
-  click(f.browser->rubricGrid, 1, rowOf("Головокружение"));
+  click(f.browser()->rubricGrid(), 1, rowOf("Головокружение"));
   EXPECT_NE(window.plainText().find(cp("Головокружение")), std::string::npos);
-  click(f.browser->rubricGrid, 1, rowOf("Боль"));
+  click(f.browser()->rubricGrid(), 1, rowOf("Боль"));
   EXPECT_NE(window.plainText().find("Acon"), std::string::npos);
-  click(f.browser->subRubricGrid, 1, 1);  // the current sub-rubric comes before its rubric
+  click(f.browser()->subRubricGrid(), 1, 1);  // the current sub-rubric comes before its rubric
   EXPECT_NE(window.plainText().find("Puls"), std::string::npos);
   EXPECT_EQ(window.plainText().find("Acon"), std::string::npos);
 }
@@ -837,7 +837,7 @@ TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWith
   MainWindow& f = openMainWindow({nullptr, nullptr, &window, nullptr});
   window.show();
   f.setMethod(0);
-  Browser& b = *f.browser;
+  Browser& b = *f.browser();
   struct Case {
     const char* what;
     int chapter, rubric, sub;
@@ -868,7 +868,7 @@ TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWith
     }
     ASSERT_TRUE(shown);
     EXPECT_EQ(b.currentChapter, chapter(c.chapter));
-    const RowEntry current = b.rows().at(b.rubricGrid->row());
+    const RowEntry current = b.rows().at(b.rubricGrid()->row());
     if (c.rubricText) {
       EXPECT_EQ(b.currentRubric, rubric(c.rubricText, c.chapter));
       EXPECT_EQ(current.rubric, b.currentRubric) << "the rubric's row is highlighted";
@@ -879,9 +879,9 @@ TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWith
       if (c.tree)
         EXPECT_EQ(current.subRubric, b.currentSubRubric) << "the sub-rubric's tree row is highlighted";
       else
-        EXPECT_EQ(b.currentRubric->subRubric(b.subRubricGrid->row()), b.currentSubRubric);
+        EXPECT_EQ(b.currentRubric->subRubric(b.subRubricGrid()->row()), b.currentSubRubric);
     }
-    const Rect cell = b.rubricGrid->cellRect(1, b.rubricGrid->row());
+    const Rect cell = b.rubricGrid()->cellRect(1, b.rubricGrid()->row());
     EXPECT_FALSE(cell.isEmpty()) << "the row is in view";
     EXPECT_NE(window.plainText().find(c.remedy), std::string::npos);
   }
@@ -889,7 +889,7 @@ TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWith
 
 TEST_F(MainWindowTest, ShowSymptomRefusesARubricTheMethodLeavesOut) {
   MainWindow& f = openWithSources();
-  Browser& b = *f.browser;
+  Browser& b = *f.browser();
   Chapter* head = chapter(0);
   int left = -1;
   for (int i = 0; i < head->rubricCount() && left < 0; ++i) {
@@ -978,12 +978,12 @@ TEST_F(MainWindowTest, ExitCheckAsksAboutAnUnsavedCaseAndEndsOnlyWhenItMay) {
     fs::remove(dir / "case.trv");
     open();
     MainWindow& f = *form;
-    if (c.mark) click(f.browser->rubricGrid, 0, rowOf("Боль"));
-    if (c.unmarkAgain) click(f.browser->rubricGrid, 0, rowOf("Боль"));
+    if (c.mark) click(f.browser()->rubricGrid(), 0, rowOf("Боль"));
+    if (c.unmarkAgain) click(f.browser()->rubricGrid(), 0, rowOf("Боль"));
     seam::setNextAnswer(c.answer);
     if (c.answer == MsgAnswer::Yes) seam::setNextFileName(c.fileName);
     if (c.via == Via::Command)
-      f.exitAction->trigger();
+      f.action("exitAction")->trigger();
     else
       f.close();
     QApplication::processEvents();

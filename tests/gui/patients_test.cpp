@@ -26,7 +26,8 @@
 #include "platform/dialogs.h"
 #include "records/patientstore.h"
 #include "ui/CaseEvents.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/ReportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/PatientsWindow.h"
 
@@ -53,7 +54,7 @@ class PatientsTest : public guitest::MainWindowFixture {
 
   // The window as the menu item opens it.
   PatientsWindow* openWindow() {
-    auto* action = form->findChild<QAction*>(QStringLiteral("patientsAction"));
+    QAction* action = form->action(QStringLiteral("patientsAction"));
     EXPECT_TRUE(action);
     if (!action) return nullptr;
     EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
@@ -123,18 +124,17 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   w->searchEdit->clear();
 
   // A new case, then the consultation's case opened again.
-  Commands::of(form.get())->newCase();
+  form->caseFileCommands()->newCase();
   EXPECT_EQ(engine().lineCount(), 0);
-  EXPECT_FALSE(form->consultationLink);
+  EXPECT_FALSE(form->caseFileCommands()->consultationLink);
   w->selectConsultation(consultation);
   w->openCaseAction->trigger();
   settle();
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_TRUE(form->caseEvents->saved());
   EXPECT_TRUE(form->windowTitle().startsWith(u("Ёлкин Пётр — ")));
-  ASSERT_TRUE(form->caseNameLabel);
-  EXPECT_EQ(form->caseNameLabel->text(), form->windowTitle());
-  const casereport::Heading heading = Commands::of(form.get())->analysisHeading();
+  EXPECT_TRUE(form->caseName().startsWith(u("Ёлкин Пётр — ")));
+  const casereport::Heading heading = form->reportCommands()->analysisHeading();
   EXPECT_NE(heading.caseName.find(cp("Ёлкин Пётр")), std::string::npos);
   EXPECT_NE(heading.caseName.find(cp("назначение: bell 30C")), std::string::npos);
 
@@ -151,11 +151,11 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   // «Сохранить как…» makes the case a file's again.
   seam::setNextFileName(QString::fromStdString((dir / "as-file.trv").string()));
   ASSERT_TRUE(form->saveCaseAs());
-  EXPECT_FALSE(form->consultationLink);
+  EXPECT_FALSE(form->caseFileCommands()->consultationLink);
   EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("as-file.trv")));
   w->openCaseAction->trigger();
   settle();
-  ASSERT_TRUE(form->consultationLink);
+  ASSERT_TRUE(form->caseFileCommands()->consultationLink);
 
   // Exported as HTML and as PDF.
   seam::setNextFileName(QString::fromStdString((dir / "out.html").string()));
@@ -201,7 +201,7 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
 
   // Backups: one by the menu, one at the end of the run.
   seam::setNextFileName(QString::fromStdString((dir / "copy.sqlite").string()));
-  form->findChild<QAction*>(QStringLiteral("patientsBackupAction"))->trigger();
+  form->action(QStringLiteral("patientsBackupAction"))->trigger();
   EXPECT_EQ(records::checkFile((dir / "copy.sqlite").string()), "");
   form->caseEvents->setSaved(true);
   form.reset();
@@ -252,7 +252,7 @@ TEST_F(PatientsTest, DamagedFileIsKeptAsideForTheLatestGoodBackup) {
 
   // No: nothing opens, the file stays as it was.
   seam::setNextAnswer(MsgAnswer::No);
-  form->findChild<QAction*>(QStringLiteral("patientsAction"))->trigger();
+  form->action(QStringLiteral("patientsAction"))->trigger();
   settle();
   EXPECT_TRUE(seam::lastMessage().text.contains(u("повреждена"))) << seam::lastMessage().text.toStdString();
   EXPECT_TRUE(seam::lastMessage().text.contains(u("2026-12-01")));

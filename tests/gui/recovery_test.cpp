@@ -21,7 +21,10 @@
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseRecovery.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/appvalues.h"
 #include "ui/dialogfolder.h"
@@ -62,9 +65,9 @@ class RecoveryTest : public guitest::MainWindowFixture {
   QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
 
   void mark(const char* text, int32_t chapter = 0) {
-    ASSERT_TRUE(form->browser->markToggle(rubric(text, chapter), nullptr));
+    ASSERT_TRUE(form->browser()->markToggle(rubric(text, chapter), nullptr));
   }
-  QString caseName() const { return form->caseNameLabel ? form->caseNameLabel->text() : QString(); }
+  QString caseName() const { return form->caseName(); }
 
   std::vector<std::string> lineTitles() const {
     std::vector<std::string> titles;
@@ -78,7 +81,7 @@ class RecoveryTest : public guitest::MainWindowFixture {
     openMainWindow();
     if (!named.isEmpty()) {
       form->caseEvents->save(toNativePath(named));
-      Commands::of(form.get())->openCaseFile(named);
+      form->caseFileCommands()->openCaseFile(named);
     }
     mark("Боль");
     mark("Головокружение");
@@ -107,7 +110,7 @@ TEST_F(RecoveryTest, YesBringsTheLinesAndMarksBackAsAnUnsavedCaseUnderItsOldName
     seam::reset();
     seam::setNextAnswer(MsgAnswer::Yes);
 
-    EXPECT_TRUE(offerRecovery(form.get()));
+    EXPECT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
 
     ASSERT_EQ(seam::messages().size(), 1u);
     const seam::MessageRecord question = seam::messages()[0];
@@ -122,7 +125,7 @@ TEST_F(RecoveryTest, YesBringsTheLinesAndMarksBackAsAnUnsavedCaseUnderItsOldName
     const QString shown = c.file.isEmpty() ? toQString(defaultCaseName) : c.file;
     EXPECT_EQ(caseName(), shown);
     EXPECT_EQ(form->windowTitle(), shown);
-    EXPECT_EQ(form->saveDialog.fileName, shown) << "Save offers the case's own file";
+    EXPECT_EQ(form->caseFileCommands()->saveDialog.fileName, shown) << "Save offers the case's own file";
     EXPECT_EQ(form->caseEvents->session().fileName(), toNativePath(c.file));
     EXPECT_TRUE(fs::exists(copy())) << "the restored case is still unsaved, so its copy stays";
     EXPECT_FALSE(fs::exists(oldCopy()));
@@ -131,7 +134,7 @@ TEST_F(RecoveryTest, YesBringsTheLinesAndMarksBackAsAnUnsavedCaseUnderItsOldName
     form.reset();
     openMainWindow();
     seam::setNextAnswer(MsgAnswer::Yes);
-    EXPECT_TRUE(offerRecovery(form.get()));
+    EXPECT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
     EXPECT_EQ(lineTitles(), titles);
     EXPECT_EQ(caseName(), shown);
     form.reset();
@@ -158,7 +161,7 @@ TEST_F(RecoveryTest, NoAndADamagedCopyMoveItAsideAndTheCaseStartsEmpty) {
     seam::reset();
     seam::setNextAnswer(c.answer);
 
-    EXPECT_FALSE(offerRecovery(form.get()));
+    EXPECT_FALSE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
 
     EXPECT_EQ(engine().lineCount(), 0);
     EXPECT_TRUE(form->caseSaved());
@@ -176,7 +179,7 @@ TEST_F(RecoveryTest, NoAndADamagedCopyMoveItAsideAndTheCaseStartsEmpty) {
     form.reset();
     openMainWindow();
     seam::reset();
-    EXPECT_FALSE(offerRecovery(form.get()));
+    EXPECT_FALSE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
     EXPECT_TRUE(seam::messages().empty());
   }
 }
@@ -189,20 +192,20 @@ TEST_F(RecoveryTest, ACaseNamedOnTheCommandLineDoesNotReplaceARestoredCaseUnaske
   const std::vector<std::string> titles = leaveACopy();
   openMainWindow();
   seam::setNextAnswer(MsgAnswer::Yes);
-  ASSERT_TRUE(offerRecovery(form.get()));
+  ASSERT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
   StartArguments arguments;
   arguments.caseFile = path("other.trv");
   seam::reset();
   seam::setNextAnswer(MsgAnswer::Cancel);
 
-  openStartCase(form.get(), arguments);
+  openStartCase(form->caseFileCommands(), form.get(), arguments);
 
   ASSERT_EQ(seam::messages().size(), 1u);
   EXPECT_TRUE(seam::lastMessage().text.endsWith(u("\nТекущий случай не сохранен. Сохранить в файл?")));
   EXPECT_EQ(lineTitles(), titles) << "Cancel keeps the restored case";
 
   seam::setNextAnswer(MsgAnswer::No);
-  openStartCase(form.get(), arguments);
+  openStartCase(form->caseFileCommands(), form.get(), arguments);
   EXPECT_EQ(lineTitles(), std::vector<std::string>{"Кожа Сыпь"});
 }
 
@@ -211,7 +214,6 @@ TEST_F(RecoveryTest, ACaseNamedOnTheCommandLineDoesNotReplaceARestoredCaseUnaske
 
 TEST_F(RecoveryTest, TheCopyFollowsEachChangeAndGoesWithASaveANewAnEmptyCaseAndAnExit) {
   openMainWindow();
-  Commands* commands = Commands::of(form.get());
   mark("Боль");
   ASSERT_TRUE(fs::exists(copy()));
   const std::string one = readFile(copy());
@@ -228,7 +230,7 @@ TEST_F(RecoveryTest, TheCopyFollowsEachChangeAndGoesWithASaveANewAnEmptyCaseAndA
   EXPECT_EQ(readFile(state() / "recovery.name"), toNativePath(path("case.trv"))) << "the copy knows its file";
   seam::setNextAnswer(MsgAnswer::Yes);  // New asks; Yes saves the case to its own file
   const std::size_t dialogsBefore = seam::fileDialogs().size();
-  commands->newCase();
+  form->caseFileCommands()->newCase();
   EXPECT_EQ(seam::fileDialogs().size(), dialogsBefore) << "no dialog: the case has its file";
   EXPECT_FALSE(fs::exists(copy())) << "a New";
 
@@ -272,11 +274,11 @@ TEST_F(RecoveryTest, AFolderThatCannotBeWrittenCostsNoCaseAndSaysSoOnceOnTheStat
   EXPECT_TRUE(seam::messages().empty()) << "no message box at a mark";
   EXPECT_EQ(engine().lineCount(), 2);
   EXPECT_TRUE(form->caseRecovery->failing());
-  EXPECT_TRUE(form->statusLine->currentMessage().startsWith(u("Копия случая для восстановления не записана")))
-      << form->statusLine->currentMessage().toStdString();
-  form->statusLine->clearMessage();
+  EXPECT_TRUE(form->statusLine()->currentMessage().startsWith(u("Копия случая для восстановления не записана")))
+      << form->statusLine()->currentMessage().toStdString();
+  form->statusLine()->clearMessage();
   mark("Сыпь", 1);
-  EXPECT_TRUE(form->statusLine->currentMessage().isEmpty()) << "said once, not at every mark";
+  EXPECT_TRUE(form->statusLine()->currentMessage().isEmpty()) << "said once, not at every mark";
 
   // Once the folder can be written, the next change writes the copy.
   fs::remove(state());
@@ -335,8 +337,8 @@ TEST_F(DialogFolderTest, InstalledTheFirstDialogsOpenInTheDocumentsThenWhereTheU
 
   // Portable: the dialogs keep to the current directory.
   openMainWindow();
-  EXPECT_EQ(form->openDialog.initialDir, QString());
-  EXPECT_EQ(form->saveDialog.initialDir, QString());
+  EXPECT_EQ(form->caseFileCommands()->openDialog.initialDir, QString());
+  EXPECT_EQ(form->caseFileCommands()->saveDialog.initialDir, QString());
   form.reset();
 
   // Installed, run by the launcher in the data folder.
@@ -345,10 +347,9 @@ TEST_F(DialogFolderTest, InstalledTheFirstDialogsOpenInTheDocumentsThenWhereTheU
   fs::rename(dir / "1.txt", data / "1.txt");
   fs::current_path(data);
   openMainWindow();
-  Commands* commands = Commands::of(form.get());
-  EXPECT_EQ(form->openDialog.initialDir, documentsPath);
-  EXPECT_EQ(form->saveDialog.initialDir, documentsPath);
-  EXPECT_EQ(commands->SaveReportDialog.initialDir, documentsPath);
+  EXPECT_EQ(form->caseFileCommands()->openDialog.initialDir, documentsPath);
+  EXPECT_EQ(form->caseFileCommands()->saveDialog.initialDir, documentsPath);
+  EXPECT_EQ(form->reportCommands()->SaveReportDialog.initialDir, documentsPath);
   EXPECT_FALSE(fs::exists(data / "dat.dat")) << "installed: no second database";
 
   // Afterwards each dialog starts where the user went last.
@@ -365,7 +366,7 @@ TEST_F(DialogFolderTest, InstalledTheFirstDialogsOpenInTheDocumentsThenWhereTheU
   // Without a documents folder: home.
   fs::remove(documents);
   openMainWindow();
-  EXPECT_EQ(form->openDialog.initialDir, QString::fromStdString((dir / "home").string()));
+  EXPECT_EQ(form->caseFileCommands()->openDialog.initialDir, QString::fromStdString((dir / "home").string()));
 }
 
 }  // namespace

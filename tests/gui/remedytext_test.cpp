@@ -154,9 +154,9 @@ TEST(RemedyTextWindowLayout, SizeIsHeldAtTheMinimumAndTheButtonStaysCentred) {
     QApplication::processEvents();
     SCOPED_TRACE(testing::Message() << c.asked.width() << "x" << c.asked.height());
     EXPECT_EQ(w.size(), c.expected);
-    EXPECT_EQ(w.buttonStrip->geometry(), QRect(0, c.expected.height() - 42, c.expected.width(), 42));
-    EXPECT_EQ(w.closeButton->size(), QSize(75, 25));
-    EXPECT_EQ(w.closeButton->x(), (w.buttonStrip->width() - 75) / 2);
+    EXPECT_EQ(w.buttonStrip()->geometry(), QRect(0, c.expected.height() - 42, c.expected.width(), 42));
+    EXPECT_EQ(w.closeButton()->size(), QSize(75, 25));
+    EXPECT_EQ(w.closeButton()->x(), (w.buttonStrip()->width() - 75) / 2);
     EXPECT_EQ(w.textView()->geometry(), QRect(0, 0, c.expected.width(), c.expected.height() - 42));
   }
 }
@@ -203,7 +203,7 @@ TEST_F(RemedyTextWindowTest, RemedyTextIsTheTitleTwoEmptyLinesAndTheList) {
 TEST_F(RemedyTextWindowTest, HiddenWindowKeepsItsTextAndIgnoresNewRemedies) {
   w.showRemedyText(cp("acon."), cp("Title"));
   const QString before = w.textView()->toPlainText();
-  for (auto hide : {+[](RemedyTextWindow& t) { t.closeButton->click(); }, +[](RemedyTextWindow& t) { t.close(); }}) {
+  for (auto hide : {+[](RemedyTextWindow& t) { t.closeButton()->click(); }, +[](RemedyTextWindow& t) { t.close(); }}) {
     w.show();
     hide(w);
     QApplication::processEvents();
@@ -362,12 +362,12 @@ TEST(FontSizesDialog, ShowsTheCallersSizesAndReturnsTheChosenOnes) {
   FontSizesDialog d(FontSizes{10, 12, 20});  // 20 is outside what the boxes offer
   d.show();
   QApplication::processEvents();
-  EXPECT_EQ(d.chapterSizeBox->currentText(), "10");
-  EXPECT_EQ(d.rubricSizeBox->currentText(), "12");
-  EXPECT_EQ(d.caseSizeBox->currentIndex(), -1);
+  EXPECT_EQ(d.chapterSizeBox()->currentText(), "10");
+  EXPECT_EQ(d.rubricSizeBox()->currentText(), "12");
+  EXPECT_EQ(d.caseSizeBox()->currentIndex(), -1);
 
-  d.rubricSizeBox->setFocus();
-  QTest::keyClick(d.rubricSizeBox, Qt::Key_End);
+  d.rubricSizeBox()->setFocus();
+  QTest::keyClick(d.rubricSizeBox(), Qt::Key_End);
   EXPECT_EQ(d.rubricListSize(), 16);
   QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
   EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -380,7 +380,7 @@ TEST(FontSizesDialog, StartsAtTheDesignedEightPoints) {
   FontSizesDialog d(FontSizes{});
   d.show();
   QApplication::processEvents();
-  for (QComboBox* box : {d.chapterSizeBox, d.rubricSizeBox, d.caseSizeBox}) EXPECT_EQ(box->currentText(), "8");
+  for (QComboBox* box : {d.chapterSizeBox(), d.rubricSizeBox(), d.caseSizeBox()}) EXPECT_EQ(box->currentText(), "8");
 }
 
 TEST(FontSizesDialog, ModalRunStoresOnlyAfterOk) {
@@ -391,9 +391,9 @@ TEST(FontSizesDialog, ModalRunStoresOnlyAfterOk) {
       auto* d = qobject_cast<FontSizesDialog*>(&shown);
       EXPECT_TRUE(d);
       if (!d) return int(QDialog::Rejected);
-      d->caseSizeBox->setFocus();
-      QTest::keyClick(d->caseSizeBox, Qt::Key_Down);
-      QTest::keyClick(d->caseSizeBox, Qt::Key_Down);
+      d->caseSizeBox()->setFocus();
+      QTest::keyClick(d->caseSizeBox(), Qt::Key_Down);
+      QTest::keyClick(d->caseSizeBox(), Qt::Key_Down);
       if (button)
         QTest::mouseClick(d->findChild<QPushButton*>(button), Qt::LeftButton);
       else

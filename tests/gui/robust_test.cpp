@@ -126,16 +126,16 @@ class LongTextTest : public guitest::MainWindowFixture {};
 TEST_F(LongTextTest, RemedyNameLongerThanTheHeadCellStopsAtTheCell) {
   writeSources("Голова\n", ("Голова\nБоль: Acon; " + std::string(200'000, 'b') + "\n").c_str());
   MainWindow& f = openMainWindow();
-  click(f.browser->rubricGrid, 0, 0);
+  click(f.browser()->rubricGrid(), 0, 0);
   ASSERT_EQ(engine().caseRemedyCount(), 1);
   CaseTable* table = CaseTable::of(&f);
   ASSERT_NE(table, nullptr);
-  table->caseRemedyHeads->repaintNow();
-  const Rect head = table->caseRemedyHeads->cellRect(0, 0);
+  table->caseRemedyHeads()->repaintNow();
+  const Rect head = table->caseRemedyHeads()->cellRect(0, 0);
   ASSERT_FALSE(head.isEmpty());
   // The name's cell alone, so that the pen is where its last letter went.
   table->drawHeadCell(0, 0, head, CellState{});
-  EXPECT_LT(table->caseRemedyHeads->canvas().penPos().y, 2 * head.bottom) << "letters were drawn far below the cell";
+  EXPECT_LT(table->caseRemedyHeads()->canvas().penPos().y, 2 * head.bottom) << "letters were drawn far below the cell";
 }
 
 class ShutdownTest : public guitest::MainWindowFixture {};
@@ -148,12 +148,12 @@ TEST_F(ShutdownTest, DatabaseThatCannotBeWrittenAtTheEndIsReportedAndLeavesNothi
   MainWindow& f = openMainWindow();
   Rubric* pain = rubric("Боль");
   ASSERT_NE(pain, nullptr);
-  click(f.browser->rubricGrid, 0, 0);
+  click(f.browser()->rubricGrid(), 0, 0);
   ASSERT_EQ(engine().lineCount(), 1);
   ASSERT_EQ(f.caseSaved(), false);
 
   seam::setNextAnswer(MsgAnswer::No);
-  f.exitAction->trigger();
+  f.action("exitAction")->trigger();
   QApplication::processEvents();
   ASSERT_EQ(seam::messages().size(), 1u) << "the case question comes first";
   EXPECT_TRUE(f.terminateRequested);

@@ -14,7 +14,10 @@
 #include "platform/drawgrid.h"
 #include "platform/qtext.h"
 #include "ui/CaseTable.h"
-#include "ui/Commands.h"
+#include "ui/CaseFileCommands.h"
+#include "ui/HelpCommands.h"
+#include "ui/ReportCommands.h"
+#include "ui/ViewCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/MainWindow.h"
 
@@ -65,26 +68,26 @@ class SearchWindowTest : public guitest::MainWindowFixture {
     // Ctrl+F, as the user opens the window.
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     settle();
-    window = form->searchWindow;
+    window = form->searchWindow();
     ASSERT_NE(window, nullptr);
   }
 
   void settle() override {
     MainWindowFixture::settle();
-    if (window) window->resultGrid->repaintNow();
+    if (window) window->resultGrid()->repaintNow();
   }
 
   // Types a query into an emptied box and waits for the results, which
   // follow the typing after a pause.
   void search(const char* utf8) {
-    window->queryEdit->clear();
-    window->queryEdit->setFocus();
-    type(window->queryEdit, QString::fromUtf8(utf8));
+    window->queryEdit()->clear();
+    window->queryEdit()->setFocus();
+    type(window->queryEdit(), QString::fromUtf8(utf8));
     QTest::qWait(SearchWindow::kTypingPauseMs + 50);
     settle();
   }
 
-  QString count() const { return window->countLabel->text(); }
+  QString count() const { return window->countLabel()->text(); }
 
   // Grid row of the hit of that searched text (chapter, rubric and sub-rubric
   // as the core lists them), or -1.
@@ -98,15 +101,15 @@ class SearchWindowTest : public guitest::MainWindowFixture {
   }
 
   void keyInGrid(int row, Qt::Key k) {
-    window->resultGrid->setFocus();
-    window->resultGrid->setCurrent(SearchWindow::kRubricCol, row);
-    key(window->resultGrid, k);
+    window->resultGrid()->setFocus();
+    window->resultGrid()->setCurrent(SearchWindow::kRubricCol, row);
+    key(window->resultGrid(), k);
   }
 
   int caseTableRows() const {
     CaseTable* table = CaseTable::of(form.get());
-    table->caseLines->repaintNow();
-    return table->caseLines->rowCount();
+    table->caseLines()->repaintNow();
+    return table->caseLines()->rowCount();
   }
 
   SearchWindow* window = nullptr;
@@ -119,12 +122,12 @@ TEST_F(SearchWindowTest, TypingShowsTheCountAndTheResultsInRepertoryOrder) {
 
   search("утром");
   EXPECT_EQ(count(), QStringLiteral("Найдено: 2"));
-  EXPECT_EQ(window->resultGrid->rowCount(), 3);  // the header and two symptoms
+  EXPECT_EQ(window->resultGrid()->rowCount(), 3);  // the header and two symptoms
   EXPECT_EQ(rowOf("Голова Боль утром"), 1);
   EXPECT_EQ(rowOf("Голова Головокружение утром"), 2);
 
   // The query goes on as the user types; the results follow.
-  type(window->queryEdit, QStringLiteral(" -боль"));
+  type(window->queryEdit(), QStringLiteral(" -боль"));
   QTest::qWait(SearchWindow::kTypingPauseMs + 50);
   EXPECT_EQ(count(), QStringLiteral("Найдено: 1"));
 
@@ -137,7 +140,7 @@ TEST_F(SearchWindowTest, TypingShowsTheCountAndTheResultsInRepertoryOrder) {
   form->findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
   settle();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->queryEdit->text(), QStringLiteral("вечер*"));
+  EXPECT_EQ(window->queryEdit()->text(), QStringLiteral("вечер*"));
   EXPECT_EQ(count(), QStringLiteral("Найдено: 2"));
 }
 
@@ -154,7 +157,7 @@ TEST_F(SearchWindowTest, BadQueriesSayWhyInTheCountLineWithoutAMessageBox) {
     SCOPED_TRACE(c.query);
     search(c.query);
     EXPECT_EQ(count(), c.message);
-    EXPECT_EQ(window->resultGrid->rowCount(), 1);
+    EXPECT_EQ(window->resultGrid()->rowCount(), 1);
     keyInGrid(1, Qt::Key_Space);  // nothing to mark
     EXPECT_EQ(engine().lineCount(), 0);
   }
@@ -166,39 +169,39 @@ TEST_F(SearchWindowTest, EnterAndADoubleClickShowTheSymptomInTheBrowser) {
   search("вечером");
   keyInGrid(rowOf("Голова Боль вечером"), Qt::Key_Return);
   Rubric* pain = rubric("Боль");
-  EXPECT_EQ(form->browser->currentChapter, chapter(0));
-  EXPECT_EQ(form->browser->currentRubric, pain);
-  EXPECT_EQ(form->browser->currentSubRubric, pain->subRubric(1));
-  EXPECT_EQ(form->browser->rubricGrid->row(), 0);
-  EXPECT_EQ(form->browser->subRubricGrid->row(), 1);
-  EXPECT_EQ(form->browser->chapterList->row(), 0);
+  EXPECT_EQ(form->browser()->currentChapter, chapter(0));
+  EXPECT_EQ(form->browser()->currentRubric, pain);
+  EXPECT_EQ(form->browser()->currentSubRubric, pain->subRubric(1));
+  EXPECT_EQ(form->browser()->rubricGrid()->row(), 0);
+  EXPECT_EQ(form->browser()->subRubricGrid()->row(), 1);
+  EXPECT_EQ(form->browser()->chapterList()->row(), 0);
 
   // A rubric of another chapter, by a double-click: the chapter is chosen.
   const int itch = rowOf("Кожа Зуд вечером");
-  window->resultGrid->setTopRow(1);
-  const Rect cell = window->resultGrid->cellRect(SearchWindow::kRubricCol, itch);
-  QTest::mouseDClick(window->resultGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+  window->resultGrid()->setTopRow(1);
+  const Rect cell = window->resultGrid()->cellRect(SearchWindow::kRubricCol, itch);
+  QTest::mouseDClick(window->resultGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
   settle();
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
-  EXPECT_EQ(form->browser->chapterList->row(), 1);
-  EXPECT_EQ(form->browser->currentRubric, rubric("Зуд вечером", 1));
-  EXPECT_EQ(form->browser->currentSubRubric, nullptr);
-  EXPECT_EQ(form->browser->rubricGrid->row(), 1);
-  EXPECT_FALSE(form->browser->rubricGrid->cellRect(1, 1).isEmpty()) << "scrolled into view";
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->chapterList()->row(), 1);
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Зуд вечером", 1));
+  EXPECT_EQ(form->browser()->currentSubRubric, nullptr);
+  EXPECT_EQ(form->browser()->rubricGrid()->row(), 1);
+  EXPECT_FALSE(form->browser()->rubricGrid()->cellRect(1, 1).isEmpty()) << "scrolled into view";
   EXPECT_EQ(count(), QStringLiteral("Найдено: 2"));
 
   // A rubric the current method leaves out of the browser: it stays as it
   // was, and the count line says why.
   search("тошнота");
   keyInGrid(1, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
   EXPECT_TRUE(count().startsWith(QStringLiteral("Найдено: 1 — "))) << count().toStdString();
   // Under the method that lists everything it is shown.
   form->setMethod(0);
   keyInGrid(1, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(0));
-  EXPECT_EQ(form->browser->currentRubric, rubric("Тошнота"));
+  EXPECT_EQ(form->browser()->currentChapter, chapter(0));
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Тошнота"));
   EXPECT_EQ(count(), QStringLiteral("Найдено: 1"));
 }
 
@@ -217,19 +220,19 @@ TEST_F(SearchWindowTest, MarksFromTheWindowAreTheBrowsersMarks) {
   EXPECT_EQ(engine().line(0)->mark, 1);
   EXPECT_FALSE(form->caseSaved());
   EXPECT_EQ(caseTableRows(), 1);
-  EXPECT_TRUE(cellHas(window->resultGrid, SearchWindow::kMarkCol, painRow, isRed));
-  EXPECT_FALSE(cellHas(window->resultGrid, SearchWindow::kMarkCol, morningRow, isRed));
-  window->resultGrid->setCurrent(SearchWindow::kRubricCol, morningRow);  // the marked row unselected
-  EXPECT_TRUE(cellHas(window->resultGrid, SearchWindow::kRubricCol, painRow, isGreen));
+  EXPECT_TRUE(cellHas(window->resultGrid(), SearchWindow::kMarkCol, painRow, isRed));
+  EXPECT_FALSE(cellHas(window->resultGrid(), SearchWindow::kMarkCol, morningRow, isRed));
+  window->resultGrid()->setCurrent(SearchWindow::kRubricCol, morningRow);  // the marked row unselected
+  EXPECT_TRUE(cellHas(window->resultGrid(), SearchWindow::kRubricCol, painRow, isGreen));
   form->setMethod(0);
   settle();
-  EXPECT_TRUE(cellHas(form->browser->rubricGrid, 0, 0, isRed)) << "the browser's tick";
+  EXPECT_TRUE(cellHas(form->browser()->rubricGrid(), 0, 0, isRed)) << "the browser's tick";
 
   // A press on the mark column marks a sub-rubric; a second one unmarks it.
   auto pressMark = [&](int row) {
-    window->resultGrid->setTopRow(1);
-    const Rect cell = window->resultGrid->cellRect(SearchWindow::kMarkCol, row);
-    QTest::mouseClick(window->resultGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+    window->resultGrid()->setTopRow(1);
+    const Rect cell = window->resultGrid()->cellRect(SearchWindow::kMarkCol, row);
+    QTest::mouseClick(window->resultGrid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(cell.left + 2, cell.top + 2));
     settle();
   };
@@ -242,10 +245,10 @@ TEST_F(SearchWindowTest, MarksFromTheWindowAreTheBrowsersMarks) {
   EXPECT_EQ(engine().lineCount(), 1);
 
   // A mark taken off in the browser is taken off here too.
-  click(form->browser->rubricGrid, 0, 0);
+  click(form->browser()->rubricGrid(), 0, 0);
   EXPECT_EQ(pain->marks, 0);
   EXPECT_EQ(engine().lineCount(), 0);
-  EXPECT_FALSE(cellHas(window->resultGrid, SearchWindow::kMarkCol, painRow, isRed));
+  EXPECT_FALSE(cellHas(window->resultGrid(), SearchWindow::kMarkCol, painRow, isRed));
 }
 
 TEST_F(SearchWindowTest, ReferencesAndSymptomsWithoutRemediesAreNotMarked) {
@@ -257,23 +260,22 @@ TEST_F(SearchWindowTest, ReferencesAndSymptomsWithoutRemediesAreNotMarked) {
     EXPECT_EQ(engine().lineCount(), 0);
     EXPECT_TRUE(form->caseSaved());
     EXPECT_EQ(count(), QStringLiteral("Найдено: 1 — симптом не отмечен: это ссылка или у него нет препаратов"));
-    EXPECT_FALSE(cellHas(window->resultGrid, SearchWindow::kMarkCol, 1, isRed));
+    EXPECT_FALSE(cellHas(window->resultGrid(), SearchWindow::kMarkCol, 1, isRed));
   }
 }
 
 TEST_F(SearchWindowTest, FontSizesReachTheResults) {
-  Commands* commands = Commands::of(form.get());
-  FontSizes sizes = commands->currentFontSizes();
+  FontSizes sizes = form->viewCommands()->currentFontSizes();
   sizes.rubricListSize = 14;
-  commands->applyFontSizes(sizes);
-  EXPECT_EQ(window->resultGrid->gridFont().size, 14);
-  EXPECT_EQ(window->resultGrid->defaultRowHeight(), form->browser->rubricGrid->defaultRowHeight());
+  form->viewCommands()->applyFontSizes(sizes);
+  EXPECT_EQ(window->resultGrid()->gridFont().size, 14);
+  EXPECT_EQ(window->resultGrid()->defaultRowHeight(), form->browser()->rubricGrid()->defaultRowHeight());
 }
 
 TEST_F(SearchWindowTest, TextsCutAtTheCellEdgeShowWholeInTheTooltip) {
   search("холода");
   ASSERT_EQ(count(), QStringLiteral("Найдено: 1"));
-  DrawGrid* grid = window->resultGrid;
+  DrawGrid* grid = window->resultGrid();
   ASSERT_TRUE(grid->onCellHint);
   EXPECT_TRUE(grid->onCellHint(SearchWindow::kSubCol, 1).isEmpty()) << "the whole text shows";
   grid->setColWidth(SearchWindow::kSubCol, 20);
@@ -299,7 +301,7 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
   };
   const Key keys[] = {
       {"Ctrl+Alt+L", [&] { EXPECT_EQ(form->methodTag, 0); }},
-      {"Alt+T", [&] { EXPECT_EQ(form->browser->treeMode, 1); }},
+      {"Alt+T", [&] { EXPECT_EQ(form->browser()->treeMode, 1); }},
       {"Ctrl+S",
        [&] {
          ASSERT_EQ(dialogs::testing::fileDialogs().size(), 1u);
@@ -309,12 +311,12 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
   };
   for (const Key& k : keys) {
     SCOPED_TRACE(k.keys);
-    for (QWidget* target : {static_cast<QWidget*>(window->queryEdit), static_cast<QWidget*>(window->resultGrid)}) {
+    for (QWidget* target : {static_cast<QWidget*>(window->queryEdit()), static_cast<QWidget*>(window->resultGrid())}) {
       activate();
       target->setFocus();
       dialogs::testing::reset();
       form->setMethod(32);
-      if (form->browser->treeMode) form->treeModeAction->trigger();
+      if (form->browser()->treeMode) form->action("treeModeAction")->trigger();
       form->terminateRequested = false;
       QTest::keySequence(target, QKeySequence(QString::fromLatin1(k.keys)));
       settle();
@@ -326,17 +328,17 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
   // Select all in the query box selects the query, not the remedy text.
   search("боль");
   activate();
-  window->queryEdit->setFocus();
-  window->queryEdit->deselect();
-  QTest::keySequence(window->queryEdit, QKeySequence(QStringLiteral("Ctrl+A")));
-  EXPECT_EQ(window->queryEdit->selectedText(), QStringLiteral("боль"));
+  window->queryEdit()->setFocus();
+  window->queryEdit()->deselect();
+  QTest::keySequence(window->queryEdit(), QKeySequence(QStringLiteral("Ctrl+A")));
+  EXPECT_EQ(window->queryEdit()->selectedText(), QStringLiteral("боль"));
   // Ctrl+F from the window itself comes back to the query, selected.
-  window->resultGrid->setFocus();
-  window->queryEdit->deselect();
-  QTest::keySequence(window->resultGrid, QKeySequence(QStringLiteral("Ctrl+F")));
+  window->resultGrid()->setFocus();
+  window->queryEdit()->deselect();
+  QTest::keySequence(window->resultGrid(), QKeySequence(QStringLiteral("Ctrl+F")));
   settle();
-  EXPECT_TRUE(window->queryEdit->hasFocus());
-  EXPECT_EQ(window->queryEdit->selectedText(), QStringLiteral("боль"));
+  EXPECT_TRUE(window->queryEdit()->hasFocus());
+  EXPECT_EQ(window->queryEdit()->selectedText(), QStringLiteral("боль"));
   EXPECT_EQ(form->findChildren<SearchWindow*>().size(), 1) << "one window, kept";
 }
 
@@ -354,16 +356,16 @@ TEST_F(SearchAfterRebuildTest, FindsTheRepertoryRebuiltAtStart) {
   openMainWindow();
   ASSERT_TRUE(std::filesystem::exists(dir / "dat.dat.bad"));
   form->showSearchWindow();
-  SearchWindow* window = form->searchWindow;
+  SearchWindow* window = form->searchWindow();
   ASSERT_NE(window, nullptr);
-  window->queryEdit->setText(QStringLiteral("зуд"));
+  window->queryEdit()->setText(QStringLiteral("зуд"));
   window->runQuery();
-  EXPECT_EQ(window->countLabel->text(), QStringLiteral("Найдено: 1"));
-  window->resultGrid->setCurrent(SearchWindow::kRubricCol, 1);
-  window->resultGrid->setFocus();
-  key(window->resultGrid, Qt::Key_Return);
-  EXPECT_EQ(form->browser->currentChapter, chapter(1));
-  EXPECT_EQ(form->browser->currentRubric, rubric("Зуд вечером", 1));
+  EXPECT_EQ(window->countLabel()->text(), QStringLiteral("Найдено: 1"));
+  window->resultGrid()->setCurrent(SearchWindow::kRubricCol, 1);
+  window->resultGrid()->setFocus();
+  key(window->resultGrid(), Qt::Key_Return);
+  EXPECT_EQ(form->browser()->currentChapter, chapter(1));
+  EXPECT_EQ(form->browser()->currentRubric, rubric("Зуд вечером", 1));
 }
 
 }  // namespace

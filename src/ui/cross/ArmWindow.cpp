@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -16,9 +17,7 @@
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
 #include "text/searchmatch.h"
-#include "ui/Browser.h"
 #include "ui/CaseEvents.h"
-#include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
 
 namespace {
@@ -44,8 +43,8 @@ class ArmWindow::Client : public QWidget {
   ArmWindow* form_;
 };
 
-ArmWindow::ArmWindow(CrossWorkspace* workspace, const QString& caption, int32_t bit)
-    : QMdiSubWindow(nullptr), armBit(bit), workspace_(workspace) {
+ArmWindow::ArmWindow(Frame frame, const QString& caption, int32_t bit)
+    : QMdiSubWindow(nullptr), armBit(bit), frame_(std::move(frame)) {
   buildWindow();
   setWindowTitle(caption);
 }
@@ -61,12 +60,12 @@ void ArmWindow::buildWindow() {
   client_->setObjectName(QStringLiteral("ArmWindowClient"));
   setWidget(client_);
 
-  searchStrip = new QWidget(client_);
-  searchStrip->setObjectName(QStringLiteral("searchStrip"));
-  searchStrip->setGeometry(0, 0, 464, kStripHeight);
+  searchStrip_ = new QWidget(client_);
+  searchStrip_->setObjectName(QStringLiteral("searchStrip"));
+  searchStrip_->setGeometry(0, 0, 464, kStripHeight);
 
   auto makeBox = [this](const char* name, int left, int width) {
-    auto* box = new QLineEdit(searchStrip);
+    auto* box = new QLineEdit(searchStrip_);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(toQFont(Font("Arial", 8)));
     box->setGeometry(left, 2, width, 21);
@@ -74,7 +73,7 @@ void ArmWindow::buildWindow() {
     return box;
   };
   auto makeNext = [this](const char* name) {
-    auto* button = new QToolButton(searchStrip);
+    auto* button = new QToolButton(searchStrip_);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     button->setIcon(QIcon(findNextGlyph()));
@@ -85,12 +84,12 @@ void ArmWindow::buildWindow() {
     button->setGeometry(0, 1, 23, 22);
     return button;
   };
-  rubricSearchBox = makeBox("rubricSearchBox", 0, 169);
-  rubricSearchNext = makeNext("rubricSearchNext");
-  subRubricSearchBox = makeBox("subRubricSearchBox", 208, 217);
-  subRubricSearchNext = makeNext("subRubricSearchNext");
-  rubricSearchNext->move(rubricSearchBox->x() + rubricSearchBox->width() + kGap, 1);
-  subRubricSearchNext->move(subRubricSearchBox->x() + subRubricSearchBox->width() + kGap, 1);
+  rubricSearchBox_ = makeBox("rubricSearchBox", 0, 169);
+  rubricSearchNext_ = makeNext("rubricSearchNext");
+  subRubricSearchBox_ = makeBox("subRubricSearchBox", 208, 217);
+  subRubricSearchNext_ = makeNext("subRubricSearchNext");
+  rubricSearchNext_->move(rubricSearchBox_->x() + rubricSearchBox_->width() + kGap, 1);
+  subRubricSearchNext_->move(subRubricSearchBox_->x() + subRubricSearchBox_->width() + kGap, 1);
 
   auto makeGrid = [this](const char* name, GridOptions options, const char* fontName) {
     DrawGrid* grid = newRubricGrid(client_, name, options);
@@ -98,50 +97,52 @@ void ArmWindow::buildWindow() {
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     return grid;
   };
-  rubricGrid = makeGrid("rubricGrid",
+  rubricGrid_ = makeGrid("rubricGrid",
                        goFixedVertLine | goFixedHorzLine | goRowSelect | goRangeSelect | goThumbTracking |
                            goPixelHorzScroll,
                        "Arial");
-  rubricGrid->setHint(QStringLiteral("Выберете симптомы"));
-  subRubricGrid = makeGrid("subRubricGrid", goFixedVertLine | goFixedHorzLine | goThumbTracking | goPixelHorzScroll,
+  rubricGrid_->setHint(QStringLiteral("Выберете симптомы"));
+  subRubricGrid_ = makeGrid("subRubricGrid", goFixedVertLine | goFixedHorzLine | goThumbTracking | goPixelHorzScroll,
                        "Arial Cyr");
-  subRubricGrid->setTabStop(false);
+  subRubricGrid_->setTabStop(false);
 
-  rubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
-  rubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
-  rubricGrid->onSelectCell = [this](int, int row, bool&) {
-    if (row >= 0 && row < rubricGrid->rowCount()) pressRubricCell(1, row);
+  rubricGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawRubricCell(c, r, rect, s); };
+  rubricGrid_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { rubricGridPressed(b, s, x, y); };
+  rubricGrid_->onSelectCell = [this](int, int row, bool&) {
+    if (row >= 0 && row < rubricGrid_->rowCount()) pressRubricCell(1, row);
   };
-  rubricGrid->onEnter = [this] { pressRubricCell(1, rubricGrid->row()); };
-  rubricGrid->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(rubricGrid, key, s); };
-  rubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox, key); };
+  rubricGrid_->onEnter = [this] { pressRubricCell(1, rubricGrid_->row()); };
+  rubricGrid_->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(rubricGrid_, key, s); };
+  rubricGrid_->onKeyPress = [this](char& key) { passCharToSearchBox(*rubricSearchBox_, key); };
 
-  subRubricGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
-  subRubricGrid->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
-  subRubricGrid->onSelectCell = [this](int, int row, bool&) {
-    if (row >= 0 && row < subRubricGrid->rowCount()) pressSubRubricCell(1, row);
+  subRubricGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawSubRubricCell(c, r, rect, s); };
+  subRubricGrid_->onMouseDown = [this](MouseButton b, ShiftState s, int x, int y) { subRubricGridPressed(b, s, x, y); };
+  subRubricGrid_->onSelectCell = [this](int, int row, bool&) {
+    if (row >= 0 && row < subRubricGrid_->rowCount()) pressSubRubricCell(1, row);
   };
-  subRubricGrid->onEnter = [this] { pressSubRubricCell(1, subRubricGrid->row()); };
-  subRubricGrid->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(subRubricGrid, key, s); };
-  subRubricGrid->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox, key); };
+  subRubricGrid_->onEnter = [this] { pressSubRubricCell(1, subRubricGrid_->row()); };
+  subRubricGrid_->onKeyDown = [this](int& key, ShiftState s) { gridKeyDown(subRubricGrid_, key, s); };
+  subRubricGrid_->onKeyPress = [this](char& key) { passCharToSearchBox(*subRubricSearchBox_, key); };
   // A text cut at the view's edge shows whole in the tooltip, in place of
   // the grid's hint.
-  rubricGrid->onCellHint = [this](int c, int r) {
+  rubricGrid_->onCellHint = [this](int c, int r) {
     const RowEntry item = currentChapter ? rubricRows().at(r) : RowEntry{};
-    return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid, c, r, rowText(item)) : QString();
+    return c == 1 && !item.empty() ? rubricCellHint(*rubricGrid_, c, r, rowText(item)) : QString();
   };
-  subRubricGrid->onCellHint = [this](int c, int r) {
+  subRubricGrid_->onCellHint = [this](int c, int r) {
     const SubRubric* sub = subRubricRowAt(r);
-    return c == 1 && sub ? rubricCellHint(*subRubricGrid, c, r, sub->text) : QString();
+    return c == 1 && sub ? rubricCellHint(*subRubricGrid_, c, r, sub->text) : QString();
   };
 
-  connectSearch(this);
+  connectSearch(this, {[this](int32_t start, std::string_view text) { return findRubricRow(start, text); },
+                       [this](int32_t start, std::string_view text) { return findSubRubricRow(start, text); },
+                       [this] { return rubricRows().count(); }, [this] { return subRubricRowCount(); }});
 
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
   // No chapter yet: both lists are empty.
-  for (QWidget* w : {static_cast<QWidget*>(rubricSearchBox), static_cast<QWidget*>(rubricSearchNext), static_cast<QWidget*>(subRubricSearchBox),
-                     static_cast<QWidget*>(subRubricSearchNext)})
+  for (QWidget* w : {static_cast<QWidget*>(rubricSearchBox_), static_cast<QWidget*>(rubricSearchNext_), static_cast<QWidget*>(subRubricSearchBox_),
+                     static_cast<QWidget*>(subRubricSearchNext_)})
     w->setEnabled(false);
 
   // An arm cannot be closed: its window menu's Close takes no key, so that
@@ -157,7 +158,7 @@ void ArmWindow::buildWindow() {
 
 int32_t ArmWindow::rubricListCount() const {
   if (!currentChapter) return 0;
-  const bool all = workspace_->showAll;
+  const bool all = frame_.listsEverything();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return 0;
@@ -168,7 +169,7 @@ int32_t ArmWindow::rubricListCount() const {
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
   if (!currentChapter || position < 0) return nullptr;
-  const bool all = workspace_->showAll;
+  const bool all = frame_.listsEverything();
   if (armBit == kModality && generalModality) {
     const ChapterList* list = currentChapter->owner;
     if (!list) return nullptr;
@@ -181,13 +182,13 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {
   if (!rubric) return 0;
-  if (!workspace_->showAll) return rubric->markedSubRubricCount(armBit);
+  if (!frame_.listsEverything()) return rubric->markedSubRubricCount(armBit);
   return armBit == kModality ? rubric->viewCount(kViewModality) : rubric->subRubricCount();
 }
 
 SubRubric* ArmWindow::subListAt(Rubric* rubric, int32_t position) const {
   if (!rubric) return nullptr;
-  if (!workspace_->showAll) return rubric->markedSubRubric(position, armBit);
+  if (!frame_.listsEverything()) return rubric->markedSubRubric(position, armBit);
   return armBit == kModality ? rubric->viewEntry(position, kViewModality) : rubric->subRubric(position);
 }
 
@@ -195,7 +196,7 @@ int32_t ArmWindow::subRubricRowCount() const { return subListCount(currentRubric
 
 SubRubric* ArmWindow::subRubricRowAt(int32_t row) const { return subListAt(currentRubric, row); }
 
-CaseEvents* ArmWindow::caseEvents() const { return workspace_->caseLinks().events; }
+CaseEvents* ArmWindow::caseEvents() const { return frame_.markingCase ? frame_.markingCase() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Operations of the workspace and the main window
@@ -204,50 +205,50 @@ void ArmWindow::loadChapter(Chapter* chapter) {
   currentChapter = chapter;
   currentRubric = nullptr;
   currentSubRubric = nullptr;
-  rubricSearchBox->clear();
-  subRubricSearchBox->clear();
+  rubricSearchBox_->clear();
+  subRubricSearchBox_->clear();
   rubricSearchRow = -1;
   subRubricSearchRow = -1;
-  rubricSearchBox->setEnabled(false);
-  subRubricSearchBox->setEnabled(false);
-  rubricSearchNext->setEnabled(false);
-  subRubricSearchNext->setEnabled(false);
+  rubricSearchBox_->setEnabled(false);
+  subRubricSearchBox_->setEnabled(false);
+  rubricSearchNext_->setEnabled(false);
+  subRubricSearchNext_->setEnabled(false);
   if (chapter) {
     const int32_t rows = rubricRows().count();
     if (rows > 0) {
       currentRubric = rubricRows().at(0).rubric;
-      rubricSearchBox->setEnabled(true);
-      rubricSearchNext->setEnabled(true);
+      rubricSearchBox_->setEnabled(true);
+      rubricSearchNext_->setEnabled(true);
     }
-    rubricGrid->setRowCount(std::max(1, rows));
+    rubricGrid_->setRowCount(std::max(1, rows));
   } else {
-    rubricGrid->setRowCount(1);
+    rubricGrid_->setRowCount(1);
   }
   if (currentRubric) {
-    subRubricGrid->setRowCount(std::max(1, currentRubric->subRubricCount()));
-    subRubricSearchBox->setEnabled(true);
-    subRubricSearchNext->setEnabled(true);
+    subRubricGrid_->setRowCount(std::max(1, currentRubric->subRubricCount()));
+    subRubricSearchBox_->setEnabled(true);
+    subRubricSearchNext_->setEnabled(true);
   } else {
-    subRubricGrid->setRowCount(1);
+    subRubricGrid_->setRowCount(1);
   }
   // The sub-rubric grid takes presses exactly when it lists something, as
   // after a rubric press; an earlier press may have left it disabled.
   const bool subs = subRubricRowCount() > 0;
-  subRubricGrid->setEnabled(subs);
-  subRubricGrid->setTabStop(subs);
+  subRubricGrid_->setEnabled(subs);
+  subRubricGrid_->setTabStop(subs);
   // The highlight is on the rubric just made current, and on the top of its
   // sub-rubric list.
-  rubricGrid->setTopRow(0);
-  rubricGrid->placeCurrent(1, 0);
-  subRubricGrid->setTopRow(0);
-  subRubricGrid->placeCurrent(1, 0);
+  rubricGrid_->setTopRow(0);
+  rubricGrid_->placeCurrent(1, 0);
+  subRubricGrid_->setTopRow(0);
+  subRubricGrid_->placeCurrent(1, 0);
   repaintGrids();
 }
 
 void ArmWindow::listChanged() {
   if (!currentChapter) return;
   const int32_t rows = rubricRows().count();
-  rubricGrid->setRowCount(std::max(1, rows));
+  rubricGrid_->setRowCount(std::max(1, rows));
   // The current symptom keeps the highlight where the new list holds it.
   int32_t row = -1;
   if (singleList && currentSubRubric) row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) {
@@ -256,40 +257,40 @@ void ArmWindow::listChanged() {
   if (row < 0 && currentRubric)
     row = rubricRows().walk(0, [&](int32_t, const RowEntry& item) { return item.rubric == currentRubric; });
   if (row >= 0) {
-    rubricGrid->placeCurrent(1, row);
+    rubricGrid_->placeCurrent(1, row);
     int32_t sub = -1;
     for (int32_t i = 0; currentSubRubric && i < subRubricRowCount(); ++i)
       if (subRubricRowAt(i) == currentSubRubric) sub = i;
     if (sub >= 0) {
-      subRubricGrid->placeCurrent(1, sub);
+      subRubricGrid_->placeCurrent(1, sub);
     } else {
       currentSubRubric = singleList ? currentSubRubric : nullptr;
-      subRubricGrid->setTopRow(0);
-      subRubricGrid->placeCurrent(1, 0);
+      subRubricGrid_->setTopRow(0);
+      subRubricGrid_->placeCurrent(1, 0);
     }
   } else {
     // Gone from the list: its first row becomes current.
     const RowEntry first = rubricRows().at(0);
     currentRubric = first.rubric;
     currentSubRubric = nullptr;
-    rubricGrid->setTopRow(0);
-    rubricGrid->placeCurrent(1, 0);
-    subRubricGrid->setTopRow(0);
-    subRubricGrid->placeCurrent(1, 0);
+    rubricGrid_->setTopRow(0);
+    rubricGrid_->placeCurrent(1, 0);
+    subRubricGrid_->setTopRow(0);
+    subRubricGrid_->placeCurrent(1, 0);
   }
   const bool subs = subRubricRowCount() > 0;
-  subRubricGrid->setRowCount(std::max(1, subRubricRowCount()));
-  subRubricGrid->setEnabled(subs);
-  subRubricGrid->setTabStop(subs);
-  subRubricSearchBox->setEnabled(subs);
-  subRubricSearchNext->setEnabled(subs);
+  subRubricGrid_->setRowCount(std::max(1, subRubricRowCount()));
+  subRubricGrid_->setEnabled(subs);
+  subRubricGrid_->setTabStop(subs);
+  subRubricSearchBox_->setEnabled(subs);
+  subRubricSearchNext_->setEnabled(subs);
   repaintGrids();
 }
 
-std::string ArmWindow::rowText(const RowEntry& entry) const { return Browser::rubricRowText(entry); }
+std::string ArmWindow::rowText(const RowEntry& entry) const { return rubricRowText(entry); }
 
 void ArmWindow::setFontSize(int points) {
-  for (DrawGrid* grid : {rubricGrid, subRubricGrid}) {
+  for (DrawGrid* grid : {rubricGrid_, subRubricGrid_}) {
     grid->setFontSize(points);
     const int height = grid->canvas().textHeight(cp1251::fromUtf8("ЖЖ"));
     grid->setDefaultRowHeight(static_cast<int>(1.2 * height));
@@ -302,69 +303,69 @@ void ArmWindow::clearArm() {
 }
 
 void ArmWindow::resetScroll() {
-  rubricGrid->setTopRow(0);
-  subRubricGrid->setTopRow(0);
+  rubricGrid_->setTopRow(0);
+  subRubricGrid_->setTopRow(0);
 }
 
 void ArmWindow::rubricListChanged() {
   const bool rows = currentChapter && rubricRows().count() > 0;
-  rubricSearchBox->setEnabled(rows);
-  rubricSearchNext->setEnabled(rows);
+  rubricSearchBox_->setEnabled(rows);
+  rubricSearchNext_->setEnabled(rows);
   listChanged();
 }
 
 void ArmWindow::repaintGrids() {
-  rubricGrid->invalidate();
-  subRubricGrid->invalidate();
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
 }
 
 // ---------------------------------------------------------------------------
 // Painting
 
 bool ArmWindow::gridShowsFocus(const DrawGrid* grid) const {
-  return grid->hasFocus() && workspace_->activeArm() == this;
+  return grid->hasFocus() && mdiArea() && mdiArea()->currentSubWindow() == this;
 }
 
 void ArmWindow::drawRubricCell(int col, int row, const Rect& rect, CellState state) {
   const int32_t rows = currentChapter ? rubricRows().count() : 0;
   if (rows > 0) {
-    if (rubricGrid->rowCount() != rows) rubricGrid->setRowCount(rows);
-  } else if (rubricGrid->rowCount() != 1) {
-    rubricGrid->setRowCount(1);
+    if (rubricGrid_->rowCount() != rows) rubricGrid_->setRowCount(rows);
+  } else if (rubricGrid_->rowCount() != 1) {
+    rubricGrid_->setRowCount(1);
   }
   const RowEntry entry = currentChapter ? rubricRows().at(row) : RowEntry{};
-  paintRowCell(rubricGrid->canvas(), rect, col, state, entry, rowText(entry),
-               {armBit, gridShowsFocus(rubricGrid), clBlack, workspace_->caseLinks().markImages});
+  paintRowCell(rubricGrid_->canvas(), rect, col, state, entry, rowText(entry),
+               {armBit, gridShowsFocus(rubricGrid_), clBlack, frame_.tickImages()});
 }
 
 void ArmWindow::drawSubRubricCell(int col, int row, const Rect& rect, CellState state) {
   const int32_t rows = subRubricRowCount();
   if (rows > 0) {
-    if (subRubricGrid->rowCount() != rows) subRubricGrid->setRowCount(rows);
-  } else if (subRubricGrid->rowCount() != 1) {
-    subRubricGrid->setRowCount(1);
+    if (subRubricGrid_->rowCount() != rows) subRubricGrid_->setRowCount(rows);
+  } else if (subRubricGrid_->rowCount() != 1) {
+    subRubricGrid_->setRowCount(1);
   }
   SubRubric* sub = subRubricRowAt(row);
-  paintRowCell(subRubricGrid->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text.str() : std::string(),
-               {armBit, gridShowsFocus(subRubricGrid), clBlack, workspace_->caseLinks().markImages});
+  paintRowCell(subRubricGrid_->canvas(), rect, col, state, RowEntry{nullptr, sub}, sub ? sub->text.str() : std::string(),
+               {armBit, gridShowsFocus(subRubricGrid_), clBlack, frame_.tickImages()});
 }
 
 // ---------------------------------------------------------------------------
 // Presses and marks
 
-void ArmWindow::setMarkButton(bool down) { workspace_->markToggleButton->setChecked(down); }
+void ArmWindow::setMarkButton(bool down) { emit markShown(down); }
 
 void ArmWindow::toggleMark(Rubric* rubric, SubRubric* subRubric) {
   if (CaseEvents* events = caseEvents()) events->toggle(subRubric ? nullptr : rubric, subRubric, armBit);
 }
 
 void ArmWindow::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
-  const GridCoord cell = rubricGrid->mouseCoord(x, y);
+  const GridCoord cell = rubricGrid_->mouseCoord(x, y);
   pressRubricCell(cell.col, cell.row);
 }
 
 void ArmWindow::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
-  const GridCoord cell = subRubricGrid->mouseCoord(x, y);
+  const GridCoord cell = subRubricGrid_->mouseCoord(x, y);
   pressSubRubricCell(cell.col, cell.row);
 }
 
@@ -373,36 +374,36 @@ void ArmWindow::pressRubricCell(int col, int row) {
   if (!currentChapter) return;
   if (row < 0 || row >= rubricRows().count()) return;
   const RowEntry item = rubricRows().at(row);
-  workspace_->activeArmBit = armBit;
+  emit armPressed(armBit);
   currentRubric = item.rubric;
   currentSubRubric = item.subRubric;
-  subRubricSearchBox->setEnabled(false);
-  subRubricSearchNext->setEnabled(false);
+  subRubricSearchBox_->setEnabled(false);
+  subRubricSearchNext_->setEnabled(false);
   subRubricSearchRow = -1;
   if (item.empty()) return;
   if (col == 0) {
     toggleMark(item.rubric, item.subRubric);
-    rubricGrid->setCurrent(1, row);
-    rubricGrid->invalidate();
+    rubricGrid_->setCurrent(1, row);
+    rubricGrid_->invalidate();
   }
   subRubricSearchRow = -1;
   if (currentRubric) {
     const int32_t n = subRubricRowCount();
-    subRubricGrid->setRowCount(std::max(1, n));
-    subRubricGrid->setTabStop(n > 0);
-    subRubricGrid->setEnabled(n > 0);
-    subRubricSearchBox->setEnabled(n > 0);
-    subRubricSearchNext->setEnabled(n > 0);
+    subRubricGrid_->setRowCount(std::max(1, n));
+    subRubricGrid_->setTabStop(n > 0);
+    subRubricGrid_->setEnabled(n > 0);
+    subRubricSearchBox_->setEnabled(n > 0);
+    subRubricSearchNext_->setEnabled(n > 0);
   } else {
-    subRubricGrid->setRowCount(1);
-    subRubricGrid->setTabStop(false);
-    subRubricGrid->setEnabled(false);
-    subRubricSearchBox->setEnabled(false);
-    subRubricSearchNext->setEnabled(false);
+    subRubricGrid_->setRowCount(1);
+    subRubricGrid_->setTabStop(false);
+    subRubricGrid_->setEnabled(false);
+    subRubricSearchBox_->setEnabled(false);
+    subRubricSearchNext_->setEnabled(false);
   }
   setMarkButton((item.marks() & armBit) != 0);
   repaintGrids();
-  workspace_->refreshRemedyText();
+  emit symptomChanged();
 }
 
 void ArmWindow::pressSubRubricCell(int col, int row) {
@@ -414,16 +415,16 @@ void ArmWindow::pressSubRubricCell(int col, int row) {
   if (col == 0) {
     if (sub->reference) return;
     toggleMark(nullptr, sub);
-    subRubricGrid->setCurrent(1, row);
-    subRubricGrid->invalidate();
+    subRubricGrid_->setCurrent(1, row);
+    subRubricGrid_->invalidate();
   }
   currentSubRubric = sub;
   // The remedy window follows the arm whose symptom was pressed last, in
   // either grid.
-  workspace_->activeArmBit = armBit;
+  emit armPressed(armBit);
   setMarkButton((sub->marks & armBit) != 0);
-  workspace_->refreshRemedyText();
-  subRubricGrid->invalidate();
+  emit symptomChanged();
+  subRubricGrid_->invalidate();
 }
 
 void ArmWindow::pressCurrentRow(DrawGrid* grid, int col, ShiftState shift, int inset) {
@@ -438,7 +439,7 @@ void ArmWindow::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
     case kKeyReturn:
       pressCurrentRow(grid, grid->selection().left, shift, 1);
       if (shift & kCtrl) {
-        if (grid == rubricGrid)
+        if (grid == rubricGrid_)
           findNextRubric();
         else
           findNextSubRubric();
@@ -451,11 +452,11 @@ void ArmWindow::gridKeyDown(DrawGrid* grid, int& key, ShiftState shift) {
       break;
     case kKeyRight:
       key = 0;
-      workspace_->activateNextArm();
+      emit nextArmRequested();
       break;
     case kKeyEscape:
       key = 0;
-      (grid == rubricGrid ? rubricSearchBox : subRubricSearchBox)->clear();
+      (grid == rubricGrid_ ? rubricSearchBox_ : subRubricSearchBox_)->clear();
       break;
     default:
       break;
@@ -489,28 +490,28 @@ void ArmWindow::layoutControls() {
   if (!client_) return;
   const int width = client_->width();
   const int height = client_->height();
-  searchStrip->setGeometry(0, 0, width, kStripHeight);
-  subRubricSearchBox->setVisible(!singleList);
-  subRubricSearchNext->setVisible(!singleList);
+  searchStrip_->setGeometry(0, 0, width, kStripHeight);
+  subRubricSearchBox_->setVisible(!singleList);
+  subRubricSearchNext_->setVisible(!singleList);
   const int width2 = singleList ? width : width / 2;
   const int gridHeight = std::max(0, height - kStripHeight);
-  subRubricGrid->setGeometry(width - width2, kStripHeight, width2, gridHeight);
-  const int width1 = subRubricGrid->isHidden() ? width : width - width2;
-  rubricGrid->setGeometry(0, kStripHeight, width1, gridHeight);
-  rubricSearchBox->setGeometry(rubricSearchBox->x(), rubricSearchBox->y(), std::max(0, rubricGrid->width() - rubricSearchNext->width() - kGap),
-                      rubricSearchBox->height());
-  rubricSearchNext->move(rubricSearchBox->x() + rubricSearchBox->width() + kGap, rubricSearchNext->y());
+  subRubricGrid_->setGeometry(width - width2, kStripHeight, width2, gridHeight);
+  const int width1 = subRubricGrid_->isHidden() ? width : width - width2;
+  rubricGrid_->setGeometry(0, kStripHeight, width1, gridHeight);
+  rubricSearchBox_->setGeometry(rubricSearchBox_->x(), rubricSearchBox_->y(), std::max(0, rubricGrid_->width() - rubricSearchNext_->width() - kGap),
+                      rubricSearchBox_->height());
+  rubricSearchNext_->move(rubricSearchBox_->x() + rubricSearchBox_->width() + kGap, rubricSearchNext_->y());
   if (!singleList) {
-    subRubricSearchBox->setGeometry(subRubricGrid->x(), subRubricSearchBox->y(), std::max(0, subRubricGrid->width() - subRubricSearchNext->width() - kGap),
-                        subRubricSearchBox->height());
-    subRubricSearchNext->move(subRubricSearchBox->x() + subRubricSearchBox->width() + kGap, subRubricSearchNext->y());
+    subRubricSearchBox_->setGeometry(subRubricGrid_->x(), subRubricSearchBox_->y(), std::max(0, subRubricGrid_->width() - subRubricSearchNext_->width() - kGap),
+                        subRubricSearchBox_->height());
+    subRubricSearchNext_->move(subRubricSearchBox_->x() + subRubricSearchBox_->width() + kGap, subRubricSearchNext_->y());
   }
 }
 
 void ArmWindow::setShowHint(bool on) {
   showHint_ = on;
   // The grid's own hint follows too: its tooltip comes from the grid itself.
-  rubricGrid->setHint(on ? QStringLiteral("Выберете симптомы") : QString());
+  rubricGrid_->setHint(on ? QStringLiteral("Выберете симптомы") : QString());
 }
 
 void ArmWindow::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }

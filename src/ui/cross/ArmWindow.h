@@ -16,6 +16,7 @@
 
 #include <QMdiSubWindow>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "model/repertory.h"
@@ -27,7 +28,7 @@
 class QLineEdit;
 class QToolButton;
 class CaseEvents;
-class CrossWorkspace;
+class ImageList;
 
 // The arm is the row source of its own rubric grid: its lists R and S(r).
 class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
@@ -40,7 +41,17 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   static constexpr int32_t kLocation = 8;
   static constexpr int32_t kModality = 16;
 
-  ArmWindow(CrossWorkspace* workspace, const QString& caption, int32_t bit);
+  // What the arm reads of the workspace it stands in, at every paint and
+  // press; the arm tells the workspace what happened through its signals.
+  struct Frame {
+    // true: the arm lists the whole view of its bit; false: only what it marked.
+    std::function<bool()> listsEverything;
+    // The case the arm marks into, and the mark images (image 1: the tick);
+    // null until the main window hands them over.
+    std::function<CaseEvents*()> markingCase;
+    std::function<const ImageList*()> tickImages;
+  };
+  ArmWindow(Frame frame, const QString& caption, int32_t bit);
   ~ArmWindow() override;
 
   int32_t armBit = 0;  // the arm bit
@@ -51,11 +62,9 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   bool singleList = false;  // one combined list in rubricGrid, subRubricGrid hidden
 
   // ---- controls, by what they are ----
-  QWidget* searchStrip = nullptr;
+  QWidget* searchStrip() const { return searchStrip_; }
   // (rubricGrid lists the rubrics or the combined list, subRubricGrid the
   // sub-rubrics of currentRubric)
-
-  CrossWorkspace* workspace() const { return workspace_; }
 
   // Shows a chapter (null: none): selection, search boxes and search rows
   // start afresh, the first listed rubric becomes current.
@@ -94,8 +103,9 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   int32_t subRubricRowCount() const;
   SubRubric* subRubricRowAt(int32_t row) const;
 
-  int32_t findRubricRow(int32_t start, std::string_view searchText) const override;
-  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const override;
+  // The first row from `start` on whose text matches, or -1.
+  int32_t findRubricRow(int32_t start, std::string_view searchText) const;
+  int32_t findSubRubricRow(int32_t start, std::string_view searchText) const;
 
   // ---- presses (the grids' handlers; public for the workspace and tests) ----
   void rubricGridPressed(MouseButton button, ShiftState shift, int x, int y);
@@ -109,14 +119,24 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   // Tooltips of the arm's controls on or off.
   void setShowHint(bool on);
 
+ signals:
+  // A symptom of the arm was pressed (the remedy window follows the arm
+  // pressed last): armPressed first, symptomChanged once the arm shows it.
+  void armPressed(int32_t bit);
+  void symptomChanged();
+  // The mark toggle of the workspace follows the current symptom's mark.
+  void markShown(bool down);
+  // The right arrow: the keyboard goes on in the next arm.
+  void nextArmRequested();
+
+ public:
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  int32_t rubricRowsNow() const override { return rubricRows().count(); }
-  int32_t subRubricRowsNow() const override { return subRubricRowCount(); }
 
  private:
+  QWidget* searchStrip_ = nullptr;
   class Client;
 
   void buildWindow();
@@ -132,7 +152,7 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
   void gridKeyDown(DrawGrid* grid, int& key, ShiftState shift);
   void setMarkButton(bool down);
 
-  CrossWorkspace* workspace_;
+  Frame frame_;
   Client* client_ = nullptr;
   bool showHint_ = true;
 };

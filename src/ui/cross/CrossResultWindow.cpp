@@ -32,41 +32,41 @@ CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  resultGrid = new DrawGrid(this);
-  resultGrid->setObjectName(QStringLiteral("resultGrid"));
-  resultGrid->setColCount(2);
-  resultGrid->setRowCount(2);
-  resultGrid->setFixedCols(0);
-  resultGrid->setFixedRows(1);
-  resultGrid->setGridFont(Font("MS Sans Serif", 8));
-  resultGrid->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
-  resultGrid->viewport()->installEventFilter(this);
-  column->addWidget(resultGrid, 1);
+  resultGrid_ = new DrawGrid(this);
+  resultGrid_->setObjectName(QStringLiteral("resultGrid"));
+  resultGrid_->setColCount(2);
+  resultGrid_->setRowCount(2);
+  resultGrid_->setFixedCols(0);
+  resultGrid_->setFixedRows(1);
+  resultGrid_->setGridFont(Font("MS Sans Serif", 8));
+  resultGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  resultGrid_->viewport()->installEventFilter(this);
+  column->addWidget(resultGrid_, 1);
 
-  buttonStrip = new QWidget(this);
-  buttonStrip->setObjectName(QStringLiteral("buttonStrip"));
-  buttonStrip->setFixedHeight(kPanelHeight);
-  column->addWidget(buttonStrip);
+  buttonStrip_ = new QWidget(this);
+  buttonStrip_->setObjectName(QStringLiteral("buttonStrip"));
+  buttonStrip_->setFixedHeight(kPanelHeight);
+  column->addWidget(buttonStrip_);
 
-  closeButton = new QPushButton(QStringLiteral("Закрыть"), buttonStrip);
-  closeButton->setObjectName(QStringLiteral("closeButton"));
-  closeButton->resize(75, 25);
-  connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+  closeButton_ = new QPushButton(QStringLiteral("Закрыть"), buttonStrip_);
+  closeButton_->setObjectName(QStringLiteral("closeButton"));
+  closeButton_->resize(75, 25);
+  connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   resize(kMinWidth, kMinHeight);
   column->activate();
-  resultGrid->setColWidth(0, resultGrid->width() - kWeightWidth);
-  resultGrid->setColWidth(1, kWeightWidth);
+  resultGrid_->setColWidth(0, resultGrid_->width() - kWeightWidth);
+  resultGrid_->setColWidth(1, kWeightWidth);
   layoutControls();
 }
 
 CrossResultWindow::~CrossResultWindow() = default;
 
 void CrossResultWindow::syncRows() {
-  resultGrid->setRowCount(results.count() > 0 ? results.count() + 1 : 2);
+  resultGrid_->setRowCount(results.count() > 0 ? results.count() + 1 : 2);
   // An empty table has no row to work in; the close button keeps the keyboard.
-  resultGrid->setFocusPolicy(results.count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
-  resultGrid->invalidate();
+  resultGrid_->setFocusPolicy(results.count() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  resultGrid_->invalidate();
 }
 
 void CrossResultWindow::clearResults() {
@@ -92,7 +92,7 @@ std::string CrossResultWindow::emptyNote() const {
 }
 
 void CrossResultWindow::drawResultCell(int col, int row, const Rect& rect, CellState) {
-  Canvas& canvas = resultGrid->canvas();
+  Canvas& canvas = resultGrid_->canvas();
   if (row == 1 && results.count() == 0) {
     // No entry: the one row tells why, on white; there is nothing to select.
     canvas.brush = Canvas::Brush{clWindow, BrushStyle::Solid};
@@ -123,10 +123,10 @@ void CrossResultWindow::drawResultCell(int col, int row, const Rect& rect, CellS
 }
 
 void CrossResultWindow::layoutControls() {
-  closeButton->move((buttonStrip->contentsRect().width() - closeButton->width()) / 2,
-                (buttonStrip->contentsRect().height() - closeButton->height()) / 2);
-  resultGrid->setColWidth(0, resultGrid->width() - kWeightWidth);
-  resultGrid->setColWidth(1, resultGrid->clientWidth() - resultGrid->colWidth(0) - 1);
+  closeButton_->move((buttonStrip_->contentsRect().width() - closeButton_->width()) / 2,
+                (buttonStrip_->contentsRect().height() - closeButton_->height()) / 2);
+  resultGrid_->setColWidth(0, resultGrid_->width() - kWeightWidth);
+  resultGrid_->setColWidth(1, resultGrid_->clientWidth() - resultGrid_->colWidth(0) - 1);
 }
 
 void CrossResultWindow::resizeEvent(QResizeEvent* event) {
@@ -136,6 +136,6 @@ void CrossResultWindow::resizeEvent(QResizeEvent* event) {
 
 bool CrossResultWindow::eventFilter(QObject* watched, QEvent* event) {
   // The grid's client area settles after the window's own resize.
-  if (watched == resultGrid->viewport() && event->type() == QEvent::Resize) layoutControls();
+  if (watched == resultGrid_->viewport() && event->type() == QEvent::Resize) layoutControls();
   return QDialog::eventFilter(watched, event);
 }

@@ -22,9 +22,9 @@ class CrossResultWindow : public QDialog {
   ~CrossResultWindow() override;
 
   // ---- controls, by what they are ----
-  QWidget* buttonStrip = nullptr;
-  QPushButton* closeButton = nullptr;  // "Закрыть"
-  DrawGrid* resultGrid = nullptr;
+  QWidget* buttonStrip() const { return buttonStrip_; }
+  QPushButton* closeButton() const { return closeButton_; }  // "Закрыть"
+  DrawGrid* resultGrid() const { return resultGrid_; }
 
   // The entries shown, best first.
   CrossResult results;
@@ -50,6 +50,9 @@ class CrossResultWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* buttonStrip_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  DrawGrid* resultGrid_ = nullptr;
   void syncRows();
   bool caseHasLines_ = true;
   void drawResultCell(int col, int row, const Rect& rect, CellState state);

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/qtext.h"
-#include "ui/Commands.h"
+#include "ui/HelpCommands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/cross/CrossResultWindow.h"
@@ -74,10 +74,10 @@ void CrossWorkspace::buildWindow() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  toolStrip = new QWidget(this);
-  toolStrip->setObjectName(QStringLiteral("toolStrip"));
-  toolStrip->setFixedHeight(kPanelHeight);
-  column->addWidget(toolStrip);
+  toolStrip_ = new QWidget(this);
+  toolStrip_->setObjectName(QStringLiteral("toolStrip"));
+  toolStrip_->setFixedHeight(kPanelHeight);
+  column->addWidget(toolStrip_);
 
   auto* area = new CrossArea(this);
   area->setObjectName(QStringLiteral("armArea"));
@@ -85,45 +85,45 @@ void CrossWorkspace::buildWindow() {
   // Only the active arm shows its focused grid in the focus colour; the arm
   // left behind repaints in the inactive colour at once.
   connect(area, &QMdiArea::subWindowActivated, this, [this] { repaintArms(); });
-  armArea = area;
-  column->addWidget(armArea, 1);
+  armArea_ = area;
+  column->addWidget(armArea_, 1);
 
-  chaptersButton = toolButton("chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав"), QStringLiteral("cross-chapters"));
-  arrangeButton = toolButton("arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия"), QStringLiteral("cross-arrange"));
-  markToggleButton = toolButton("markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома"), QStringLiteral("cross-mark"));
-  markToggleButton->setCheckable(true);
-  clearButton = toolButton("clearButton", 84, QStringLiteral("Отменить выбор всех симптомов"), QStringLiteral("cross-clear"));
-  showMarkedButton = toolButton("showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы"), QStringLiteral("cross-filter"));
-  remediesButton = toolButton("remediesButton", 130, QStringLiteral("Показать список препаратов"), QStringLiteral("cross-remedies"));
-  resultButton = toolButton("resultButton", 165, QStringLiteral("Результат реперторизации"), QStringLiteral("cross-result"));
-  generalModalityButton = toolButton("generalModalityButton", 188, QStringLiteral("Показать модальность в общем"), QString());
-  generalModalityButton->setText(QStringLiteral("M"));
+  chaptersButton_ = toolButton("chaptersButton", 5, QStringLiteral("Перейти в окно выбора глав"), QStringLiteral("cross-chapters"));
+  arrangeButton_ = toolButton("arrangeButton", 28, QStringLiteral("Расположение всех окон без перекрытия"), QStringLiteral("cross-arrange"));
+  markToggleButton_ = toolButton("markToggleButton", 61, QStringLiteral("Отметить/снять отметку симптома"), QStringLiteral("cross-mark"));
+  markToggleButton_->setCheckable(true);
+  clearButton_ = toolButton("clearButton", 84, QStringLiteral("Отменить выбор всех симптомов"), QStringLiteral("cross-clear"));
+  showMarkedButton_ = toolButton("showMarkedButton", 107, QStringLiteral("Отобразить только выбранные симптомы"), QStringLiteral("cross-filter"));
+  remediesButton_ = toolButton("remediesButton", 130, QStringLiteral("Показать список препаратов"), QStringLiteral("cross-remedies"));
+  resultButton_ = toolButton("resultButton", 165, QStringLiteral("Результат реперторизации"), QStringLiteral("cross-result"));
+  generalModalityButton_ = toolButton("generalModalityButton", 188, QStringLiteral("Показать модальность в общем"), QString());
+  generalModalityButton_->setText(QStringLiteral("M"));
   QFont bold(mapFontFamily("MS Sans Serif"));
   bold.setPixelSize(16);
   bold.setBold(true);
-  generalModalityButton->setFont(bold);
-  generalModalityButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  generalModalityButton->setCheckable(true);
-  singleListButton = toolButton("singleListButton", 216, QStringLiteral("Показать в виде списка"), QStringLiteral("cross-one-list"));
-  twoListsButton = toolButton("twoListsButton", 216, QStringLiteral("Показать в виде дерева"), QStringLiteral("cross-two-lists"));
-  twoListsButton->hide();
-  helpButton = toolButton("helpButton", 253, QStringLiteral("Помощь"), QStringLiteral("cross-help"));
-  exitButton = toolButton("exitButton", 276, QStringLiteral("Выход из программы"), QStringLiteral("cross-exit"));
-  generalModalityPartner = toolButton("generalModalityPartner", 612, QString(), QString());
-  generalModalityPartner->setCheckable(true);
-  generalModalityPartner->setChecked(true);
-  generalModalityPartner->hide();
+  generalModalityButton_->setFont(bold);
+  generalModalityButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  generalModalityButton_->setCheckable(true);
+  singleListButton_ = toolButton("singleListButton", 216, QStringLiteral("Показать в виде списка"), QStringLiteral("cross-one-list"));
+  twoListsButton_ = toolButton("twoListsButton", 216, QStringLiteral("Показать в виде дерева"), QStringLiteral("cross-two-lists"));
+  twoListsButton_->hide();
+  helpButton_ = toolButton("helpButton", 253, QStringLiteral("Помощь"), QStringLiteral("cross-help"));
+  exitButton_ = toolButton("exitButton", 276, QStringLiteral("Выход из программы"), QStringLiteral("cross-exit"));
+  generalModalityPartner_ = toolButton("generalModalityPartner", 612, QString(), QString());
+  generalModalityPartner_->setCheckable(true);
+  generalModalityPartner_->setChecked(true);
+  generalModalityPartner_->hide();
   // generalModalityButton and generalModalityPartner form a group in which both may be up:
   // pressing "M" down puts its partner up.
-  connect(generalModalityButton, &QToolButton::toggled, this, [this](bool down) {
-    if (down) generalModalityPartner->setChecked(false);
+  connect(generalModalityButton_, &QToolButton::toggled, this, [this](bool down) {
+    if (down) generalModalityPartner_->setChecked(false);
   });
-  connect(generalModalityPartner, &QToolButton::toggled, this, [this](bool down) {
-    if (down) generalModalityButton->setChecked(false);
+  connect(generalModalityPartner_, &QToolButton::toggled, this, [this](bool down) {
+    if (down) generalModalityButton_->setChecked(false);
   });
 
   auto hiddenButton = [this](const char* name, const QString& caption, QToolButton* partner) {
-    auto* button = new QPushButton(caption, toolStrip);
+    auto* button = new QPushButton(caption, toolStrip_);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(partner->toolTip());
     button->setStatusTip(partner->statusTip());
@@ -131,35 +131,35 @@ void CrossWorkspace::buildWindow() {
     button->hide();
     return button;
   };
-  arrangeCommand = hiddenButton("arrangeCommand", QStringLiteral("Выровнять"), arrangeButton);
-  chaptersCommand = hiddenButton("chaptersCommand", QStringLiteral("Главы"), chaptersButton);
-  clearCommand = hiddenButton("clearCommand", QStringLiteral("Очистка"), clearButton);
-  resultCommand = hiddenButton("resultCommand", QStringLiteral("Результат"), resultButton);
-  showMarkedCommand = hiddenButton("showMarkedCommand", QStringLiteral("Скрыть"), showMarkedButton);
+  arrangeCommand_ = hiddenButton("arrangeCommand", QStringLiteral("Выровнять"), arrangeButton_);
+  chaptersCommand_ = hiddenButton("chaptersCommand", QStringLiteral("Главы"), chaptersButton_);
+  clearCommand_ = hiddenButton("clearCommand", QStringLiteral("Очистка"), clearButton_);
+  resultCommand_ = hiddenButton("resultCommand", QStringLiteral("Результат"), resultButton_);
+  showMarkedCommand_ = hiddenButton("showMarkedCommand", QStringLiteral("Скрыть"), showMarkedButton_);
 
-  connect(chaptersButton, &QToolButton::clicked, this, [this] { showChapters(); });
-  connect(arrangeButton, &QToolButton::clicked, this, [this] { arrangeArms(); });
+  connect(chaptersButton_, &QToolButton::clicked, this, [this] { showChapters(); });
+  connect(arrangeButton_, &QToolButton::clicked, this, [this] { arrangeArms(); });
   // The mark toggle's down state is the current symptom's mark, set by the
   // arms; the click's own toggle is taken back, so that a click that marks
   // nothing leaves the button as it was.
-  connect(markToggleButton, &QToolButton::clicked, this, [this](bool down) {
-    markToggleButton->setChecked(!down);
+  connect(markToggleButton_, &QToolButton::clicked, this, [this](bool down) {
+    markToggleButton_->setChecked(!down);
     toggleCurrentMark();
   });
-  connect(clearButton, &QToolButton::clicked, this, [this] { clearCross(); });
-  connect(showMarkedButton, &QToolButton::clicked, this, [this] { toggleShowOnlyMarked(); });
-  connect(remediesButton, &QToolButton::clicked, this, [this] { toggleRemedyText(); });
-  connect(resultButton, &QToolButton::clicked, this, [this] { showCrossResult(); });
-  connect(generalModalityButton, &QToolButton::clicked, this, [this] { toggleGeneralModality(); });
-  connect(singleListButton, &QToolButton::clicked, this, [this] { toggleSingleList(); });
-  connect(twoListsButton, &QToolButton::clicked, this, [this] { toggleSingleList(); });
-  connect(helpButton, &QToolButton::clicked, this, [this] { showCrossHelp(); });
-  connect(exitButton, &QToolButton::clicked, this, [this] { exitFromCross(); });
-  connect(arrangeCommand, &QPushButton::clicked, this, [this] { arrangeArms(); });
-  connect(chaptersCommand, &QPushButton::clicked, this, [this] { showChapters(); });
-  connect(clearCommand, &QPushButton::clicked, this, [this] { clearCross(); });
-  connect(resultCommand, &QPushButton::clicked, this, [this] { showCrossResult(); });
-  connect(showMarkedCommand, &QPushButton::clicked, this, [this] { toggleShowOnlyMarked(); });
+  connect(clearButton_, &QToolButton::clicked, this, [this] { clearCross(); });
+  connect(showMarkedButton_, &QToolButton::clicked, this, [this] { toggleShowOnlyMarked(); });
+  connect(remediesButton_, &QToolButton::clicked, this, [this] { toggleRemedyText(); });
+  connect(resultButton_, &QToolButton::clicked, this, [this] { showCrossResult(); });
+  connect(generalModalityButton_, &QToolButton::clicked, this, [this] { toggleGeneralModality(); });
+  connect(singleListButton_, &QToolButton::clicked, this, [this] { toggleSingleList(); });
+  connect(twoListsButton_, &QToolButton::clicked, this, [this] { toggleSingleList(); });
+  connect(helpButton_, &QToolButton::clicked, this, [this] { showCrossHelp(); });
+  connect(exitButton_, &QToolButton::clicked, this, [this] { exitFromCross(); });
+  connect(arrangeCommand_, &QPushButton::clicked, this, [this] { arrangeArms(); });
+  connect(chaptersCommand_, &QPushButton::clicked, this, [this] { showChapters(); });
+  connect(clearCommand_, &QPushButton::clicked, this, [this] { clearCross(); });
+  connect(resultCommand_, &QPushButton::clicked, this, [this] { showCrossResult(); });
+  connect(showMarkedCommand_, &QPushButton::clicked, this, [this] { toggleShowOnlyMarked(); });
 
   // Centred on the screen.
   if (const QScreen* screen = this->screen()) {
@@ -169,7 +169,7 @@ void CrossWorkspace::buildWindow() {
 }
 
 QToolButton* CrossWorkspace::toolButton(const char* name, int left, const QString& hint, const QString& picture) {
-  auto* button = new QToolButton(toolStrip);
+  auto* button = new QToolButton(toolStrip_);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -200,33 +200,41 @@ void CrossWorkspace::createArms() {
       {QStringLiteral("Модальность"), ArmWindow::kModality},
       {QStringLiteral("Основной симптом"), ArmWindow::kMainSymptom},
   };
-  if (!armArea->subWindowList().isEmpty()) return;
-  const bool singleList = twoListsButton->isVisibleTo(toolStrip);
+  if (!armArea_->subWindowList().isEmpty()) return;
+  const bool singleList = twoListsButton_->isVisibleTo(toolStrip_);
   ArmWindow* last = nullptr;
   for (const Arm& a : order) {
-    last = new ArmWindow(this, a.caption, a.bit);
+    ArmWindow::Frame frame;
+    frame.listsEverything = [this] { return showAll; };
+    frame.markingCase = [this] { return links_.events; };
+    frame.tickImages = [this] { return links_.markImages; };
+    last = new ArmWindow(std::move(frame), a.caption, a.bit);
+    connect(last, &ArmWindow::armPressed, this, [this](int32_t bit) { activeArmBit = bit; });
+    connect(last, &ArmWindow::symptomChanged, this, &CrossWorkspace::refreshRemedyText);
+    connect(last, &ArmWindow::markShown, markToggleButton_, &QToolButton::setChecked);
+    connect(last, &ArmWindow::nextArmRequested, this, &CrossWorkspace::activateNextArm);
     last->setShowHint(showHint_);
     if (armFontSize_ > 0) last->setFontSize(armFontSize_);
-    if (a.bit == ArmWindow::kModality) last->generalModality = generalModalityButton->isChecked();
+    if (a.bit == ArmWindow::kModality) last->generalModality = generalModalityButton_->isChecked();
     if (singleList) {
       last->singleList = true;
-      last->subRubricGrid->setHidden(true);
+      last->subRubricGrid()->setHidden(true);
     }
-    armArea->addSubWindow(last);
+    armArea_->addSubWindow(last);
     last->show();
     if (chapter_) last->loadChapter(chapter_);
   }
-  armArea->setActiveSubWindow(last);
+  armArea_->setActiveSubWindow(last);
   workArm_ = last;
   if (isActiveWindow()) takeKeyboard();
 }
 
 void CrossWorkspace::takeKeyboard() {
   if (!workArm_) return;
-  if (activeArm() != workArm_) armArea->setActiveSubWindow(workArm_);
+  if (activeArm() != workArm_) armArea_->setActiveSubWindow(workArm_);
   if (!keyboardGiven_) {
     keyboardGiven_ = true;
-    workArm_->rubricGrid->setFocus(Qt::ActiveWindowFocusReason);
+    workArm_->rubricGrid()->setFocus(Qt::ActiveWindowFocusReason);
   }
 }
 
@@ -243,7 +251,7 @@ void CrossWorkspace::changeEvent(QEvent* event) {
 
 QList<ArmWindow*> CrossWorkspace::arms() const {
   QList<ArmWindow*> out;
-  for (QMdiSubWindow* window : armArea->subWindowList(QMdiArea::CreationOrder))
+  for (QMdiSubWindow* window : armArea_->subWindowList(QMdiArea::CreationOrder))
     if (auto* arm = qobject_cast<ArmWindow*>(window)) out.append(arm);
   return out;
 }
@@ -254,14 +262,14 @@ ArmWindow* CrossWorkspace::armByBit(int32_t bit) const {
   return nullptr;
 }
 
-ArmWindow* CrossWorkspace::activeArm() const { return qobject_cast<ArmWindow*>(armArea->currentSubWindow()); }
+ArmWindow* CrossWorkspace::activeArm() const { return qobject_cast<ArmWindow*>(armArea_->currentSubWindow()); }
 
 void CrossWorkspace::activateNextArm() {
-  armArea->activateNextSubWindow();
+  armArea_->activateNextSubWindow();
   // Keyboard work goes on in the lists of the next arm, not in its search box.
   if (ArmWindow* arm = activeArm()) {
     QWidget* focused = arm->focusWidget();
-    if (focused != arm->rubricGrid && focused != arm->subRubricGrid) arm->rubricGrid->setFocus();
+    if (focused != arm->rubricGrid() && focused != arm->subRubricGrid()) arm->rubricGrid()->setFocus();
   }
 }
 
@@ -275,7 +283,7 @@ void CrossWorkspace::arrangeArms() {
   ArmWindow* active = activeArm();
   QWidget* focus = active ? active->focusWidget() : nullptr;
   for (ArmWindow* arm : list) arm->showNormal();
-  armArea->tileSubWindows();
+  armArea_->tileSubWindows();
   int minTop = 10000, maxTop = -1, minLeft = 10000, maxLeft = -1;
   for (ArmWindow* arm : list) {
     minTop = std::min(minTop, arm->y());
@@ -306,7 +314,7 @@ void CrossWorkspace::arrangeArms() {
     else
       arm->setGeometry(place);
   }
-  if (active && activeArm() != active) armArea->setActiveSubWindow(active);
+  if (active && activeArm() != active) armArea_->setActiveSubWindow(active);
   if (focus && active->focusWidget() != focus) focus->setFocus();
 }
 
@@ -326,7 +334,7 @@ void CrossWorkspace::placeBehind(const QWidget* front) {
 
 void CrossWorkspace::layoutControls() {
   static bool arranging = false;
-  if (arranging || armArea->subWindowList().size() != 4) return;
+  if (arranging || armArea_->subWindowList().size() != 4) return;
   arranging = true;
   arrangeArms();
   arranging = false;
@@ -354,7 +362,7 @@ void CrossWorkspace::showCrossResult() {
 
 void CrossWorkspace::toggleShowOnlyMarked() {
   showAll = !showAll;
-  showMarkedCommand->setText(showAll ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
+  showMarkedCommand_->setText(showAll ? QStringLiteral("Скрыть") : QStringLiteral("Показать"));
   for (ArmWindow* arm : arms()) arm->listChanged();
 }
 
@@ -374,7 +382,7 @@ void CrossWorkspace::toggleCurrentMark() {
   ArmWindow* arm = activeArm();
   if (!arm) return;
   QWidget* focused = arm->focusWidget();
-  if (focused != arm->rubricGrid && focused != arm->subRubricGrid) return;
+  if (focused != arm->rubricGrid() && focused != arm->subRubricGrid()) return;
   arm->pressCurrentRow(static_cast<DrawGrid*>(focused), 0, 0, 2);
 }
 
@@ -385,7 +393,7 @@ void CrossWorkspace::toggleRemedyText() {
 
 void CrossWorkspace::toggleGeneralModality() {
   if (ArmWindow* arm = armByBit(ArmWindow::kModality)) {
-    arm->generalModality = generalModalityButton->isChecked();
+    arm->generalModality = generalModalityButton_->isChecked();
     // A chapter without modality rubrics left the search box off; the
     // general modalities are searched like any list.
     arm->rubricListChanged();
@@ -395,10 +403,10 @@ void CrossWorkspace::toggleGeneralModality() {
 
 void CrossWorkspace::toggleSingleList() {
   for (ArmWindow* arm : arms()) {
-    twoListsButton->setVisible(!arm->singleList);
-    singleListButton->setVisible(arm->singleList);
+    twoListsButton_->setVisible(!arm->singleList);
+    singleListButton_->setVisible(arm->singleList);
     arm->singleList = !arm->singleList;
-    arm->subRubricGrid->setHidden(!arm->subRubricGrid->isHidden());
+    arm->subRubricGrid()->setHidden(!arm->subRubricGrid()->isHidden());
     arm->repaintGrids();
     arm->layoutControls();
   }

@@ -4,7 +4,8 @@
 //
 // The workspace lives for the whole run; the user cannot close it (a close
 // request brings the main window forward). The arms read its display mode
-// (showAll) and record in activeArmBit which of them was pressed last.
+// (showAll) through their ArmWindow::Frame, and their signals record in
+// activeArmBit which of them was pressed last.
 #pragma once
 
 #include <QList>
@@ -40,28 +41,28 @@ class CrossWorkspace : public QWidget {
   int32_t activeArmBit = 0;
 
   // ---- controls, by what they are ----
-  QWidget* toolStrip = nullptr;  // tool bar strip, 32 pixels
-  QMdiArea* armArea = nullptr;  // the frame of the arm windows
-  QToolButton* chaptersButton = nullptr;   // go to chapters
-  QToolButton* arrangeButton = nullptr;   // arrange
-  QToolButton* markToggleButton = nullptr;   // mark toggle; its down state follows the current symptom
-  QToolButton* clearButton = nullptr;   // clear
-  QToolButton* showMarkedButton = nullptr;   // show only marked / everything
-  QToolButton* remediesButton = nullptr;   // remedies of the symptom
-  QToolButton* resultButton = nullptr;   // result
-  QToolButton* generalModalityButton = nullptr;  // "M": general modalities
-  QToolButton* generalModalityPartner = nullptr;  // hidden partner of generalModalityButton
-  QToolButton* singleListButton = nullptr;        // shown in two-grid mode
-  QToolButton* twoListsButton = nullptr;        // shown in single-list mode
-  QToolButton* helpButton = nullptr;   // help
-  QToolButton* exitButton = nullptr;   // exit
+  QWidget* toolStrip() const { return toolStrip_; }  // tool bar strip, 32 pixels
+  QMdiArea* armArea() const { return armArea_; }  // the frame of the arm windows
+  QToolButton* chaptersButton() const { return chaptersButton_; }  // go to chapters
+  QToolButton* arrangeButton() const { return arrangeButton_; }  // arrange
+  QToolButton* markToggleButton() const { return markToggleButton_; }  // mark toggle; its down state follows the current symptom
+  QToolButton* clearButton() const { return clearButton_; }  // clear
+  QToolButton* showMarkedButton() const { return showMarkedButton_; }  // show only marked / everything
+  QToolButton* remediesButton() const { return remediesButton_; }  // remedies of the symptom
+  QToolButton* resultButton() const { return resultButton_; }  // result
+  QToolButton* generalModalityButton() const { return generalModalityButton_; }  // "M": general modalities
+  QToolButton* generalModalityPartner() const { return generalModalityPartner_; }  // hidden partner of generalModalityButton
+  QToolButton* singleListButton() const { return singleListButton_; }  // shown in two-grid mode
+  QToolButton* twoListsButton() const { return twoListsButton_; }  // shown in single-list mode
+  QToolButton* helpButton() const { return helpButton_; }  // help
+  QToolButton* exitButton() const { return exitButton_; }  // exit
   // Hidden command buttons bound to the same handlers; showMarkedCommand's caption
   // records the display mode ("Скрыть" while everything is listed).
-  QPushButton* arrangeCommand = nullptr;
-  QPushButton* chaptersCommand = nullptr;
-  QPushButton* clearCommand = nullptr;
-  QPushButton* resultCommand = nullptr;
-  QPushButton* showMarkedCommand = nullptr;
+  QPushButton* arrangeCommand() const { return arrangeCommand_; }
+  QPushButton* chaptersCommand() const { return chaptersCommand_; }
+  QPushButton* clearCommand() const { return clearCommand_; }
+  QPushButton* resultCommand() const { return resultCommand_; }
+  QPushButton* showMarkedCommand() const { return showMarkedCommand_; }
 
   // The case the arms mark into and the windows the workspace opens; the
   // main window hands them over once the repertory is loaded. Until then
@@ -163,6 +164,26 @@ class CrossWorkspace : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* toolStrip_ = nullptr;
+  QMdiArea* armArea_ = nullptr;
+  QToolButton* chaptersButton_ = nullptr;
+  QToolButton* arrangeButton_ = nullptr;
+  QToolButton* markToggleButton_ = nullptr;
+  QToolButton* clearButton_ = nullptr;
+  QToolButton* showMarkedButton_ = nullptr;
+  QToolButton* remediesButton_ = nullptr;
+  QToolButton* resultButton_ = nullptr;
+  QToolButton* generalModalityButton_ = nullptr;
+  QToolButton* generalModalityPartner_ = nullptr;
+  QToolButton* singleListButton_ = nullptr;
+  QToolButton* twoListsButton_ = nullptr;
+  QToolButton* helpButton_ = nullptr;
+  QToolButton* exitButton_ = nullptr;
+  QPushButton* arrangeCommand_ = nullptr;
+  QPushButton* chaptersCommand_ = nullptr;
+  QPushButton* clearCommand_ = nullptr;
+  QPushButton* resultCommand_ = nullptr;
+  QPushButton* showMarkedCommand_ = nullptr;
   void buildWindow();
   // A button of the tool strip at `left`, with the picture of that name (none
   // when empty).
