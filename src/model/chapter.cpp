@@ -221,16 +221,20 @@ int32_t Chapter::nextContinuation(int32_t position) const {
 void Chapter::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubrics();
-  continuation = readSwitch(stream);
-  name = stream->readString();
-  int32_t n = readCount(stream, kMinRubricBytes);
+  RecordCursor in(*stream);
+  EntryScan scan;
+  continuation = checkSwitch(in.byte());
+  name = in.text();
+  const int32_t n = in.count(kMinRubricBytes);
   rubrics_.reserve(static_cast<std::size_t>(n));
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
     const RemedyNames* names = owner && owner->owner ? owner->owner->remedyNames.get() : nullptr;
-    placeInArena(*arena, n, this, names, rubrics_, [&](Rubric& rubric) { rubric.readRecord(stream); });
+    placeInArena(*arena, n, this, names, rubrics_, [&](Rubric& rubric) { rubric.readRecord(in, scan); });
   } else {
-    for (int32_t i = 0; i < n; ++i) newRubric()->loadFromStream(stream);
+    for (int32_t i = 0; i < n; ++i) newRubric()->readRecord(in, scan);
   }
+  scan.handBack(*stream);
+  in.handBack(*stream);
 }
 
 void Chapter::saveToStream(RecordStream* stream) const {

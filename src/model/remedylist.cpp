@@ -14,30 +14,6 @@
 
 using namespace records;
 
-namespace {
-
-// Takes the largest remedy index of n entries (n indices, then n grades)
-// into the stream's maximum and refuses a grade outside 1 to 4.
-void checkEntries(const char* entries, int32_t n, RecordStream* stream) {
-  const auto count = static_cast<std::size_t>(n);
-  const auto* grades = reinterpret_cast<const unsigned char*>(entries) + 4 * count;
-  // As unsigned numbers a negative index is larger than any table, and a
-  // grade g is good when g - 1 is 0 to 3.
-  uint32_t most = stream->remedyIndexMax;
-  unsigned bad = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    uint32_t v;
-    std::memcpy(&v, entries + 4 * i, 4);
-    most = v > most ? v : most;
-    bad |= (grades[i] - 1u) & ~3u;
-  }
-  if (bad) throw StreamError("record stream: grade outside 1 to 4");
-  stream->remedyIndexMax = most;
-  stream->anyRemedyIndex = true;
-}
-
-}  // namespace
-
 RemedyList::RemedyList(Rubric* rubric, SubRubric* subRubric)
     : ownerRubric(rubric), ownerSubRubric(subRubric) {
   if (ownerSubRubric) ownerRubric = ownerSubRubric->owner;
@@ -208,51 +184,22 @@ void RemedyList::adoptSourceText(std::unique_ptr<char[]> text, int32_t length) {
 
 void RemedyList::loadFromStream(RecordStream* stream) {
   if (!stream) return;
-  if (entries_ || source_) clearEntries();
-  // The records are walked with a pointer of our own (the lists are the
-  // bulk of a load); the stream learns the new position at the end.
-  const char* p = stream->cursor();
-  const char* const end = stream->limit();
-  if (end - p < 4) RecordStream::pastEnd();
-  const int32_t n = intAt(p);
-  p += 4;
-  if (n == 0) {
-    stream->moveTo(p);
-    return;
+  clearEntries();
+  RecordCursor in(*stream);
+  EntryScan scan;
+  readRemedies(*this, in, scan);
+  scan.handBack(*stream);
+  in.handBack(*stream);
+}
+
+void RemedyList::copySwapped(const char* records, int32_t n) {
+  resizeEntries(n);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = intAt(records + 4 * i);
+    std::memcpy(entries_ + 4 * i, &v, 4);
   }
-  if (n < 0 || int64_t{n} * kEntryBytes > end - p) RecordStream::refuseCount(n);
-  // The records stay in the file image, which the root keeps (its arena)
-  // for as long as the model; on a machine of the other byte order they
-  // are converted into a block of their own.
-  const char* records = p;
-  p += int64_t{n} * kEntryBytes;
-  if constexpr (std::endian::native == std::endian::little) {
-    entries_ = const_cast<char*>(records);
-    entriesInArena_ = true;
-    count_ = capacity_ = n;
-  } else {
-    resizeEntries(n);
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t v = intAt(records + 4 * i);
-      std::memcpy(entries_ + 4 * i, &v, 4);
-    }
-    std::memcpy(entries_ + 4 * static_cast<std::size_t>(n), records + 4 * static_cast<std::size_t>(n), static_cast<std::size_t>(n));
-    count_ = n;
-  }
-  // The indices are taken as stored: the name table follows the chapters,
-  // and the root checks the range against it once it has been read.
-  checkEntries(entries_, n, stream);
-  if (end - p < 4) RecordStream::pastEnd();
-  const int32_t length = intAt(p);
-  p += 4;
-  if (length >= 1) {
-    if (end - p < length) RecordStream::pastEnd();
-    source_ = p;
-    sourceLength_ = length;
-    p += length;
-  }
-  sourceInArena_ = true;
-  stream->moveTo(p);
+  std::memcpy(entries_ + 4 * static_cast<std::size_t>(n), records + 4 * static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+  count_ = n;
 }
 
 void RemedyList::saveToStream(RecordStream* stream) const {

@@ -3,6 +3,7 @@
 // text of its source line.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,8 +81,29 @@ class RemedyList {
 
   void loadFromStream(RecordStream* stream);
   void saveToStream(RecordStream* stream) const;
+  // Fills a list that is still empty (no entries, no source text) from a
+  // database record that was read and checked in place: its n entries (n
+  // little-endian indices, then n grades) and its source text stay in the
+  // buffer, which must outlive the list (the file image the root keeps).
+  // On a machine of the other byte order the indices are converted into a
+  // block of the list's own.
+  void referRecords(const char* records, int32_t n, std::string_view source) {
+    if (n > 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        entries_ = const_cast<char*>(records);
+        entriesInArena_ = true;
+        count_ = capacity_ = n;
+      } else {
+        copySwapped(records, n);
+      }
+      source_ = source.data();
+      sourceLength_ = static_cast<int32_t>(source.size());
+    }
+    sourceInArena_ = true;
+  }
 
  private:
+  void copySwapped(const char* records, int32_t n);
   void freeSource();
   void freeEntries();
   // Moves the entries into storage for `capacity` entries.

@@ -212,26 +212,50 @@ SubRubric* Rubric::markedSubRubric(int32_t n, int32_t bits) const {
 void Rubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearRubric();
-  readRecord(stream);
+  RecordCursor in(*stream);
+  EntryScan scan;
+  readRecord(in, scan);
+  scan.handBack(*stream);
+  in.handBack(*stream);
 }
 
-void Rubric::readRecord(RecordStream* stream) {
-  reference = readSwitch(stream);
-  flags = readFlags(stream);
-  text.refer(stream->readStringView());
-  remedies->loadFromStream(stream);
+void Rubric::readRecord(RecordCursor& outer, EntryScan& scan) {
+  // The cursor is read through a copy, which the compiler keeps in a
+  // register; it goes back at the end.
+  RecordCursor in = outer;
+  reference = checkSwitch(in.byte());
+  flags = checkFlags(in.byte());
+  text.refer(in.text());
+  readRemedies(*remedies, in, scan);
   requireNoRemediesOnReference(reference, *remedies);
-  int32_t n = readCount(stream, kMinSubRubricBytes);
+  const int32_t n = in.count(kMinSubRubricBytes);
   if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
   subRubrics_.reserve(static_cast<std::size_t>(n));
   // The list was cleared above, and its views are built once it is full.
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
-    placeInArena(*arena, n, this, remedies->remedyNames, subRubrics_, [&](SubRubric& sub) { sub.loadFromStream(stream); });
+    // The sub-rubrics and their lists as two arrays of one piece of the
+    // arena (which frees them with its blocks). Each is made and read in
+    // turn, with a copy of the scan: the loop calls nothing, so the
+    // compiler keeps the scan in registers (no register of the kind it
+    // uses survives a call). The list takes the sub-rubrics once all are
+    // read; one whose read fails holds nothing of its own (its texts and
+    // entries lie in the file image), so dropping it loses nothing.
+    const auto count = static_cast<std::size_t>(n);
+    auto* subs = static_cast<SubRubric*>(arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList)), alignof(void*)));
+    auto* lists = reinterpret_cast<RemedyList*>(subs + count);
+    EntryScan local = scan;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(this, subs + i, remedies->remedyNames);
+      readSubRubric(*::new (static_cast<void*>(subs + i)) SubRubric(this, std::unique_ptr<RemedyList>(list)), in, local);
+    }
+    scan = local;
+    for (std::size_t i = 0; i < count; ++i) subRubrics_.emplace_back(subs + i);
   } else {
-    for (int32_t i = 0; i < n; ++i) subRubrics_.emplace_back(new SubRubric(this))->loadFromStream(stream);
+    for (int32_t i = 0; i < n; ++i) readSubRubric(*subRubrics_.emplace_back(new SubRubric(this)), in, scan);
   }
   // The views over the sub-rubrics are built when the rubric is first
   // shown: most rubrics of a session never are.
+  outer = in;
 }
 
 void Rubric::saveToStream(RecordStream* stream) const {

@@ -15,6 +15,10 @@
 
 class Chapter;
 class RecordStream;
+namespace records {
+struct RecordCursor;
+class EntryScan;
+}  // namespace records
 
 class Rubric {
  public:
@@ -59,7 +63,7 @@ class Rubric {
   static constexpr int kStoredViews = 6;  // selectors 2, 8, 16, 32, 64, 128
   friend class Chapter;
   // Reads the record into a rubric that is still empty.
-  void readRecord(RecordStream* stream);
+  void readRecord(records::RecordCursor& in, records::EntryScan& scan);
   void invalidateViews();
   // Position array of one stored view and its length; a null array for a
   // view of every sub-rubric (selectors 1 and 4 are answered from the list

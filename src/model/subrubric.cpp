@@ -19,26 +19,12 @@ void SubRubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
 void SubRubric::loadFromStream(RecordStream* stream) {
   if (!stream) return;
-  // Read with a pointer of our own, as the remedy list is.
-  const char* p = stream->cursor();
-  const char* const end = stream->limit();
-  if (p == end) RecordStream::pastEnd();
-  reference = checkSwitch(static_cast<uint8_t>(*p++));
-  if (p == end) RecordStream::pastEnd();
-  flags = checkFlags(static_cast<uint8_t>(*p++));
-  if (end - p < 4) RecordStream::pastEnd();
-  const int32_t length = intAt(p);
-  p += 4;
-  if (length > 0) {
-    if (end - p < length) RecordStream::pastEnd();
-    text.refer({p, static_cast<std::size_t>(length)});
-    p += length;
-  } else {
-    text.refer({});
-  }
-  stream->moveTo(p);
-  remedies->loadFromStream(stream);
-  requireNoRemediesOnReference(reference, *remedies);
+  remedies->clearEntries();
+  RecordCursor in(*stream);
+  EntryScan scan;
+  readSubRubric(*this, in, scan);
+  scan.handBack(*stream);
+  in.handBack(*stream);
 }
 
 void SubRubric::saveToStream(RecordStream* stream) const {

@@ -487,6 +487,76 @@ TEST(DatabaseFile, DamagedFileStopsTheLoadAndLeavesTheModelEmpty) {
     for (std::size_t n = 0; n < whole.size(); ++n) expectDamaged(whole.substr(0, n), "cut at " + std::to_string(n));
 }
 
+// Remedy lists of every length around the blocks the loader checks at
+// once, each with one bad entry at the start, in the middle or at the end,
+// as a middle sub-rubric (far from the end of the data) and as the last
+// one (close to it). The bytes after each list look like bad entries and
+// must not be taken for them.
+TEST(DatabaseFile, EveryRemedyEntryIsCheckedWhateverTheListLength) {
+  struct Entry {
+    int32_t remedy;
+    int grade;
+  };
+  // One chapter, one rubric with the lists as its sub-rubrics; `names` names.
+  auto image = [](const std::vector<std::vector<Entry>>& lists, int32_t names) {
+    Bytes b;
+    b.i32(0).i32(1).u8(0).str("c").i32(1).u8(0).u8(3).str("r").i32(0).i32(static_cast<int32_t>(lists.size()));
+    for (const auto& list : lists) {
+      b.u8(0).u8(3).str("s").i32(static_cast<int32_t>(list.size()));
+      if (list.empty()) continue;
+      for (const Entry& e : list) b.i32(e.remedy);
+      for (const Entry& e : list) b.u8(e.grade);
+      b.str(std::string("\xff\xff\xff\x7f\x00\x09\x00\x05", 8));
+    }
+    b.i32(names);
+    for (int32_t i = 0; i < names; ++i) b.str("n");
+    return b.s;
+  };
+  auto load = [](const std::string& bytes, Repertory& root) {
+    RecordStream in;
+    in.loadBytes(bytes);
+    root.loadFromStream(&in);
+  };
+  const std::vector<Entry> filler(40, Entry{1, 2});
+  for (int n : {1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+    std::vector<Entry> good;
+    for (int i = 0; i < n; ++i) good.push_back({(i * 7 + 4) % 5, 1 + i % 4});  // index 4 first
+    for (bool last : {false, true}) {
+      const std::string where = "length " + std::to_string(n) + (last ? ", last list" : ", middle list");
+      auto lists = [&](const std::vector<Entry>& list) {
+        return last ? std::vector<std::vector<Entry>>{filler, list} : std::vector<std::vector<Entry>>{list, filler};
+      };
+      Repertory root;
+      ASSERT_NO_THROW(load(image(lists(good), 5), root)) << where;
+      const RemedyList& loaded = *root.chapters->chapter(0)->rubric(0)->subRubric(last ? 1 : 0)->remedies;
+      ASSERT_EQ(loaded.entryCount(), n) << where;
+      for (int i = 0; i < n; ++i) EXPECT_EQ(loaded.entry(i), (RemedyEntry{good[i].remedy, static_cast<uint8_t>(good[i].grade)})) << where;
+      EXPECT_THROW(load(image(lists(good), 4), root), StreamError) << where << ": index 4 of 4 names";
+      for (int at : {0, n / 2, n - 1})
+        for (Entry bad : {Entry{0, 0}, Entry{0, 5}, Entry{0, 255}, Entry{5, 1}, Entry{-1, 1}, Entry{65536 + 2, 1}}) {
+          std::vector<Entry> list = good;
+          list[at] = bad;
+          EXPECT_THROW(load(image(lists(list), 5), root), StreamError)
+              << where << ", entry " << at << " = (" << bad.remedy << ", " << bad.grade << ")";
+          EXPECT_EQ(root.chapters->chapterCount(), 0);
+        }
+    }
+  }
+  // Indices past 32767, in a table that large.
+  for (bool last : {false, true}) {
+    std::vector<Entry> wide = {{3, 1}, {39999, 4}, {32768, 2}};
+    auto lists = [&](const std::vector<Entry>& list) {
+      return last ? std::vector<std::vector<Entry>>{filler, list} : std::vector<std::vector<Entry>>{list, filler};
+    };
+    Repertory root;
+    ASSERT_NO_THROW(load(image(lists(wide), 40000), root)) << last;
+    EXPECT_EQ(root.chapters->chapter(0)->rubric(0)->subRubric(last ? 1 : 0)->remedies->entry(1), (RemedyEntry{39999, 4}));
+    EXPECT_THROW(load(image(lists(wide), 39999), root), StreamError) << last;
+    wide[0] = {65536 + 40000, 1};  // 16-bit halves 40000 and 1
+    EXPECT_THROW(load(image(lists(wide), 40000), root), StreamError) << last;
+  }
+}
+
 TEST(DatabaseFile, UnusualButValidFieldsLoad) {
   TempDir dir;
   const std::string path = dir / "dat.dat";
