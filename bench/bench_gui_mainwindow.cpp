@@ -1,10 +1,11 @@
 // The main window on the bundled repertory: start-up to a painted window
 // from dat.dat, a mark toggle on the rubric with the most remedies in a case
-// of 40 lines with the repaint and the recovery copy it writes, and one keystroke of the rubric search in
+// of 40 lines with the repaint, the recovery copy that follows, and one keystroke of the rubric search in
 // tree mode on the chapter with the most rows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -23,6 +24,9 @@
 #include "ui/CaseEvents.h"
 #include "ui/CaseRecovery.h"
 #include "ui/MainWindow.h"
+#include "ui/ReportCommands.h"
+#include "ui/SearchWindow.h"
+#include "platform/qtext.h"
 #include "ui/appvalues.h"
 
 namespace fs = std::filesystem;
@@ -111,13 +115,99 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     form->browser()->rubricGrid()->press(MouseButton::Left, kLeftButton, cell.left + 1, cell.top + 1);
     QApplication::processEvents();
   }
-  // Each toggle leaves an unsaved case of 40 or 41 lines, so each one wrote
-  // the recovery copy as well.
+  // Each toggle leaves an unsaved case of 40 or 41 lines; the recovery copy
+  // of the marks follows a moment later (bench_gui_recovery_write).
+  form->caseRecovery->flush();
   state.counters["recoveryCopy"] = form->caseRecovery && form->caseRecovery->store().exists() ? 1 : 0;
   state.counters["remedies"] = rubrics[0].second->remedies->entryCount();
   state.counters["caseRemedies"] = engine.caseRemedyCount();
 }
 BENCHMARK(bench_gui_mark_toggle)->Unit(benchmark::kMillisecond);
+
+// The recovery copy of a 40-line case written, as it follows the marks a
+// moment after them.
+void bench_gui_recovery_write(benchmark::State& state) {
+  setup();
+  auto form = openForm();
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  CaseEngine& engine = form->caseEvents->session().engine();
+  for (int32_t c = 0; c < chapters.chapterCount() && engine.lineCount() < 40; ++c)
+    for (int32_t i = 0; i < chapters.chapter(c)->rubricCount() && engine.lineCount() < 40; ++i) {
+      Rubric* r = chapters.chapter(c)->rubric(i);
+      if (!r->reference && r->remedies->entryCount() > 0) form->browser()->markToggle(r, nullptr);
+    }
+  for (auto _ : state) form->caseRecovery->update();
+  state.counters["lines"] = engine.lineCount();
+}
+BENCHMARK(bench_gui_recovery_write)->Unit(benchmark::kMillisecond);
+
+// Marking from the search window, end to end: Space on the result row of the
+// rubric with the most remedies, with a 40-line case and the analysis window
+// open; the case, the case table, the browser, the analysis window and the
+// recovery copy follow.
+void bench_gui_search_mark(benchmark::State& state) {
+  setup();
+  auto form = openForm();
+  const ChapterList& chapters = *form->dataRoot->chapters;
+  std::vector<std::pair<int32_t, int32_t>> rubrics;  // chapter, rubric
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c)
+    for (int32_t i = 0; i < chapters.chapter(c)->rubricCount(); ++i) {
+      Rubric* r = chapters.chapter(c)->rubric(i);
+      if (!r->reference && r->remedies->entryCount() > 0) rubrics.emplace_back(c, i);
+    }
+  auto remedies = [&](const std::pair<int32_t, int32_t>& p) {
+    return chapters.chapter(p.first)->rubric(p.second)->remedies->entryCount();
+  };
+  std::stable_sort(rubrics.begin(), rubrics.end(),
+                   [&](const auto& a, const auto& b) { return remedies(a) > remedies(b); });
+  CaseEngine& engine = form->caseEvents->session().engine();
+  for (std::size_t i = 1; i <= 40; ++i) {
+    Rubric* r = chapters.chapter(rubrics[i].first)->rubric(rubrics[i].second);
+    r->marks |= 1;
+    engine.addLine(r, nullptr, 1);
+  }
+  form->reportCommands()->showAnalysis();
+  form->showSearchWindow();
+  SearchWindow* search = form->searchWindow();
+  // The largest rubric among the results of a word of its own text.
+  const Chapter* chapter = chapters.chapter(rubrics[0].first);
+  search->queryEdit()->setText(toQString(std::string(chapter->rubric(rubrics[0].second)->text.str()))
+                                   .section(QLatin1Char(' '), 0, 0)
+                                   .remove(QLatin1Char(',')));
+  search->runQuery();
+  const auto& hits = search->result().hits;
+  int row = -1;
+  for (std::size_t i = 0; i < hits.size() && row < 0; ++i)
+    if (hits[i].chapter == rubrics[0].first && hits[i].rubric == rubrics[0].second && hits[i].sub < 0)
+      row = static_cast<int>(i) + 1;
+  DrawGrid* grid = search->resultGrid();
+  if (row < 0) {
+    state.SkipWithError("the largest rubric is not among the results");
+    return;
+  }
+  grid->setTopRow(row);
+  grid->setCurrent(1, row);
+  QApplication::processEvents();
+  // The slowest mark too: a write of the recovery copy that waits on the
+  // disk shows there, not in the mean.
+  std::vector<double> times;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(grid, &press);
+    QApplication::processEvents();
+    times.push_back(clock.nsecsElapsed() / 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    state.counters["p99_ms"] = times[times.size() * 99 / 100];
+    state.counters["max_ms"] = times.back();
+  }
+  state.counters["remedies"] = remedies(rubrics[0]);
+  state.counters["lines"] = engine.lineCount();
+}
+BENCHMARK(bench_gui_search_mark)->Unit(benchmark::kMillisecond);
 
 void bench_gui_search_keystroke(benchmark::State& state) {
   setup();

@@ -1,10 +1,12 @@
 // The word-search window on the bundled repertory with the query "pain"
 // (about 25,000 results): one paint of a screenful of the result grid at the
 // top and near the end, with every tenth result marked, and a query run with
-// the grid fitted to its results.
+// the grid fitted to its results; a keystroke typed and a long text pasted,
+// each to its results on screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +16,8 @@
 #include "model/repertory.h"
 #include "model/textimport.h"
 #include "platform/drawgrid.h"
+#include "platform/qtext.h"
+#include "text/textfile.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/SearchWindow.h"
@@ -84,5 +88,52 @@ void bench_gui_search_query(benchmark::State& state) {
   }
 }
 BENCHMARK(bench_gui_search_query)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the query box as the user types it, to the results on
+// screen: the key event, the query it runs when the events are handled, the
+// grid fitted and repainted. The keystrokes go "pai" → "pain" (24,919
+// results) → "pai" → …
+void bench_gui_search_typing(benchmark::State& state) {
+  Setup& s = setup();
+  QLineEdit* box = s.window->queryEdit();
+  box->setText(QStringLiteral("pai"));
+  box->setFocus();
+  QApplication::processEvents();
+  bool longer = true;
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, longer ? Qt::Key_N : Qt::Key_Backspace, Qt::NoModifier,
+                    longer ? QStringLiteral("n") : QString());
+    QApplication::sendEvent(box, &press);
+    QApplication::processEvents();
+    s.window->resultGrid()->repaintNow();
+    longer = !longer;
+  }
+  state.counters["results"] = static_cast<double>(s.window->result().hits.size());
+}
+BENCHMARK(bench_gui_search_typing)->Unit(benchmark::kMillisecond);
+
+// A long text pasted into the query box (as long as the box takes, 32,767
+// characters of the repertory's own words), to its results on screen; two
+// texts in turn, so that each paste is a new query.
+void bench_gui_search_paste(benchmark::State& state) {
+  Setup& s = setup();
+  const std::string source = textfile::readAll(TARVO_SOURCE_DIR "/data/kent/1.txt");
+  QString texts[2];
+  for (int k = 0; k < 2; ++k) {
+    const QString text = toQString(source.substr(k * 200000, 60000)).simplified();
+    texts[k] = text.left(s.window->queryEdit()->maxLength());
+  }
+  int k = 0;
+  for (auto _ : state) {
+    s.window->queryEdit()->setText(texts[k]);
+    QApplication::processEvents();
+    s.window->resultGrid()->repaintNow();
+    k = 1 - k;
+  }
+  state.counters["chars"] = texts[0].size();
+  s.window->queryEdit()->setText(QStringLiteral("pain"));
+  s.window->runQuery();
+}
+BENCHMARK(bench_gui_search_paste)->Unit(benchmark::kMillisecond);
 
 }  // namespace

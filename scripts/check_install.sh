@@ -4,7 +4,8 @@
 # type are valid, tarvo-cli reads the shipped repertory and writes a PDF
 # report through its module in the program's directory, and the launcher
 # starts the program in a fresh data folder, which it leaves without a
-# second repertory when the program ends.
+# second repertory when the program ends; and the .deb made from the build
+# passes lintian --pedantic without an error or a warning.
 # Usage: scripts/check_install.sh [BUILD_DIR]
 set -e
 build=${1:-build}
@@ -15,7 +16,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "check_install: $*" >&2; exit 1; }
 
-for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib/tarvo/libtarvo-pdf.so lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
+for f in bin/tarvo bin/tarvo-cli lib/tarvo/tarvo lib/tarvo/libtarvo-sound.so lib/tarvo/libtarvo-pdf.so \
+         lib/tarvo/modules/libtarvo-sound.so lib/tarvo/modules/libtarvo-pdf.so share/doc/tarvo/copyright \
+         share/doc/tarvo/changelog.gz lib/tarvo/dat.dat lib/tarvo/logo.uxp lib/tarvo/Tarvo.html \
          lib/tarvo/installed-layout share/applications/tarvo.desktop \
          share/icons/hicolor/scalable/apps/tarvo.svg share/mime/packages/tarvo.xml \
          share/man/man1/tarvo.1.gz share/man/man1/tarvo-cli.1.gz; do
@@ -51,7 +54,8 @@ mkdir -p "$home" "$tmp/cases"
 "$prefix/bin/tarvo-cli" mkcase "$prefix/lib/tarvo/dat.dat" "$tmp/cases/Пробный.trv" 0:0 >/dev/null
 log="$tmp/tarvo.log"
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-  (cd "$tmp/cases" && HOME="$home" XDG_DATA_HOME= XDG_STATE_HOME= QT_QPA_PLATFORM=xcb \
+  mkdir -m 700 "$tmp/run"
+  (cd "$tmp/cases" && HOME="$home" XDG_DATA_HOME= XDG_STATE_HOME= XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb \
      timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
        "$1" Пробный.trv >"$2" 2>&1 &
        pid=$!
@@ -68,10 +72,15 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
        wait $pid' sh "$prefix/bin/tarvo" "$log") || { cat "$log" >&2; fail "the program did not come up"; }
 else
   # No X server for the test: the program must stay up offscreen.
-  (cd "$tmp/cases" && HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen \
+  (cd "$tmp/cases" && HOME="$home" XDG_DATA_HOME= XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen \
      timeout 10 "$prefix/bin/tarvo" Пробный.trv >"$log" 2>&1) && rc=0 || rc=$?
   [ "$rc" -eq 124 ] || { cat "$log" >&2; fail "the program ended at once ($rc)"; }
 fi
 [ -d "$home/.local/share/tarvo" ] || fail "the launcher made no data folder"
 [ ! -e "$home/.local/share/tarvo/dat.dat" ] || fail "a second dat.dat was written into the data folder"
+
+# The package: no error and no warning of lintian's.
+cmake --build "$build" --target package >/dev/null
+deb=$(ls -t "$build"/tarvo_*.deb | head -n 1)
+lintian --pedantic --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 || { cat "$tmp/lintian" >&2; fail "lintian finds fault with $deb"; }
 echo "Install tree checked."

@@ -2,12 +2,24 @@
 // crash or a power cut does not take the case with it, read back at the next
 // start, removed when the case is saved or given up.
 //
-// The copy is an ordinary case file (recovery.trv) in the user's state
-// folder; beside it recovery.name holds the file name the case had (native
-// path bytes, empty for an unnamed case). Each is replaced atomically (a
-// temporary file renamed over it), the name first, then the copy.
+// The copy is an ordinary case file in the user's state folder; beside it a
+// name file holds the file name the case had (native path bytes, empty for
+// an unnamed case). Each is replaced atomically (a temporary file renamed
+// over it), the name first, then the copy. Both are the user's alone: the
+// folder is made 0700 (a folder reached through a symbolic link is left as
+// it is, since it may be shared), the files 0600.
+//
+// Each running program owns one slot of the folder, held by an flock on the
+// slot's lock file for as long as the Store lives: slot 0 is recovery.trv,
+// recovery.name and recovery.lock; slot N ≥ 1 is recovery-N.trv and so on.
+// A store never reads, moves or writes another slot, so the copy of a
+// program that still runs is never offered, moved aside or overwritten by a
+// second one. A slot whose program ended (the lock is gone with it) but
+// whose copy stayed holds a left-over copy: a new store takes such a slot
+// first, so that its copy is offered at that start.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 class CaseEngine;
@@ -20,21 +32,36 @@ namespace recovery {
 // unset); "" when there is no home at all.
 std::string stateDirectory();
 
+// Slots a folder offers; a program finding all of them taken keeps no copy
+// (its writes report why).
+constexpr int kSlots = 8;
+
 class Store {
  public:
-  // The copy goes into directory, made when first written. Without
-  // flushToDisk the copy does not wait for the disk, so writing it after
-  // each mark stays cheap; a crash of the program still cannot leave a
-  // partial copy.
+  // The copy goes into directory, made now when it can be (else when first
+  // written), and the store takes its slot there. Without flushToDisk the
+  // copy does not wait for the disk, so writing it after each mark stays
+  // cheap; a crash of the program still cannot leave a partial copy.
   explicit Store(std::string directory = stateDirectory(), bool flushToDisk = false);
+  // Gives the slot up; its copy stays (the next start offers it).
+  ~Store();
+  Store(Store&& other) noexcept;
+  Store& operator=(Store&&) = delete;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
   const std::string& directory() const { return directory_; }
-  std::string copyPath() const;   // directory/recovery.trv
-  std::string namePath() const;   // directory/recovery.name
+  // The slot this store holds, -1 while it holds none.
+  int slot() const { return slot_; }
+  std::string copyPath() const;     // directory/recovery.trv (slot 0)
+  std::string namePath() const;     // directory/recovery.name
   std::string oldCopyPath() const;  // directory/recovery.trv.old
+  std::string lockPath() const;     // directory/recovery.lock
 
-  // Whether a copy is waiting to be restored.
+  // Whether a copy is waiting in this store's slot.
   bool exists() const;
+  // When the waiting copy was last written (0 when there is none).
+  std::time_t copyTime() const;
 
   // Writes the case's lines and its file name ("" for an unnamed case).
   // Returns "" on success, otherwise the message (cp1251); a failed write
@@ -59,8 +86,16 @@ class Store {
   std::string moveAside() const;
 
  private:
+  // Makes the folder (0700) and takes a slot: with preferLeftOver a free slot
+  // holding a copy first, else the first free slot without one. "" on
+  // success (also when a slot is held already), else the message.
+  std::string claim(bool preferLeftOver) const;
+  std::string slotPath(const char* extension) const;
+
   std::string directory_;
   bool flushToDisk_;
+  mutable int slot_ = -1;
+  mutable int lockFd_ = -1;
 };
 
 }  // namespace recovery

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <unordered_set>
 
 #include "model/repertory.h"
 #include "text/cp1251.h"
@@ -311,7 +312,26 @@ WordSearchResult WordIndex::search(std::string_view query) const {
   // ---- the terms ----
   std::vector<Term> terms;
   const RemedyNames* names = root_ && root_->remedyNames ? root_->remedyNames.get() : nullptr;
+  // The remedies' names as a remedy term compares them, made at the first
+  // remedy term of the query.
+  std::vector<std::string> normalizedNames;
   std::string folded;
+  // A term written again (a pasted text repeats its words) adds nothing: it
+  // is looked at once, as its text and again as the words it stands for.
+  std::unordered_set<std::string_view> seenTexts;
+  std::unordered_set<std::string> seenTerms;
+  auto seenText = [&](std::string_view text) { return !seenTexts.insert(text).second; };
+  // What a term stands for, as bytes: equal for "Pain" and "pain".
+  auto termKey = [](const Term& t) {
+    std::string key{static_cast<char>(t.negate), static_cast<char>(t.remedy), static_cast<char>(t.minGrade)};
+    auto put = [&](int32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (const Range& r : t.words) {
+      put(r.first);
+      put(r.last);
+    }
+    for (int32_t id : t.remedyIds) put(id);
+    return key;
+  };
   for (std::size_t i = 0; i < query.size();) {
     if (isBlank(query[i])) {
       ++i;
@@ -324,6 +344,7 @@ WordSearchResult WordIndex::search(std::string_view query) const {
       ++i;
     }
     std::string_view text = query.substr(start, i - start);
+    if (seenText(text)) continue;
     Term term;
     if (text.front() == '-') {
       term.negate = true;
@@ -343,9 +364,12 @@ WordSearchResult WordIndex::search(std::string_view query) const {
         abbr = abbr.substr(0, colon);
       }
       const std::string wanted = normalizedRemedyName(abbr);
-      if (names && !wanted.empty())
-        for (int32_t k = 0; k < names->count(); ++k)
-          if (normalizedRemedyName(names->at(k)) == wanted) term.remedyIds.push_back(k);
+      if (names && !wanted.empty()) {
+        if (normalizedNames.empty())
+          for (int32_t k = 0; k < names->count(); ++k) normalizedNames.push_back(normalizedRemedyName(names->at(k)));
+        for (int32_t k = 0; k < static_cast<int32_t>(normalizedNames.size()); ++k)
+          if (normalizedNames[k] == wanted) term.remedyIds.push_back(k);
+      }
       if (term.remedyIds.empty()) {
         result.error = std::string(kUnknownRemedy) + std::string(abbr.empty() ? text : abbr);
         return result;
@@ -366,7 +390,7 @@ WordSearchResult WordIndex::search(std::string_view query) const {
       }
       if (term.words.empty()) continue;  // nothing to look for: "-", "*", "..."
     }
-    terms.push_back(std::move(term));
+    if (seenTerms.insert(termKey(term)).second) terms.push_back(std::move(term));
   }
   if (std::none_of(terms.begin(), terms.end(), [](const Term& t) { return !t.negate; })) {
     result.error = kNoSearchWords;
@@ -389,9 +413,20 @@ WordSearchResult WordIndex::search(std::string_view query) const {
         for (std::size_t b = 0; b < blocks; ++b) out[b] &= one[b];
     }
   };
+  // A word the repertory does not have: no symptom holds a term with it,
+  // every symptom lacks it.
+  auto unknown = [](const Term& t) {
+    return std::any_of(t.words.begin(), t.words.end(), [](const Range& r) { return r.first == r.last; });
+  };
+  for (const Term& t : terms)
+    if (!t.remedy && !t.negate && unknown(t)) return result;
+  std::erase_if(terms, [&](const Term& t) { return !t.remedy && t.negate && unknown(t); });
+  auto none = [&] { return std::all_of(bits.begin(), bits.end(), [](uint64_t b) { return b == 0; }); };
+
   bool anyPositiveWords = false;
   for (const Term& t : terms)
     if (!t.remedy && !t.negate) {
+      if (anyPositiveWords && none()) return result;
       wordsOf(t, term);
       if (!anyPositiveWords) bits.swap(term);
       else
@@ -399,12 +434,17 @@ WordSearchResult WordIndex::search(std::string_view query) const {
       anyPositiveWords = true;
     }
   if (!anyPositiveWords) setBits(bits, 0, n);
+  if (none()) return result;
+  // The symptoms with any of the words left out, in one set.
+  std::fill(term.begin(), term.end(), 0);
+  bool anyNegativeWord = false;
   for (const Term& t : terms)
     if (!t.remedy && t.negate && t.words.size() == 1) {
-      std::fill(term.begin(), term.end(), 0);
       markRange(term, t.words[0]);
-      for (std::size_t b = 0; b < blocks; ++b) bits[b] &= ~term[b];
+      anyNegativeWord = true;
     }
+  if (anyNegativeWord)
+    for (std::size_t b = 0; b < blocks; ++b) bits[b] &= ~term[b];
   std::vector<int32_t> seq;
   for (const Term& t : terms)
     if (!t.remedy && t.words.size() > 1) {

@@ -2,6 +2,7 @@
 // line, the windows of the run in their order, the splash window until the
 // load has ended, and the end of the run.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <future>
@@ -16,9 +18,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/display.h"
 #include "app/fontsetup.h"
 #include "app/preload.h"
-#include "app/toolkitahead.h"
 
 #include "model/repertory.h"
 #include "platform/dialogs.h"
@@ -30,6 +32,7 @@
 #include "ui/RemedyListExport.h"
 #include "ui/CaseRecovery.h"
 #include "ui/appicon.h"
+#include "ui/instance.h"
 #include "ui/startargs.h"
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/CrossWorkspace.h"
@@ -82,7 +85,16 @@ struct RunWindows {
   SplashWindow* splash = nullptr;
   MainWindow* main = nullptr;
   RepertoryPreload* preload = nullptr;
+  // Set once the start-up questions (recovery, the command line's case) are
+  // done: cases handed over by later starts wait until then.
+  bool ready = false;
+  // Cases handed over by later starts, in turn; "" only brings the window
+  // to the front.
+  QStringList handed;
 };
+
+// How often a handed-over case looks again whether a dialog still waits.
+constexpr int kHandedRetryMs = 300;
 
 // Longest wait at start-up for the window system to put the splash on screen.
 constexpr qint64 kSplashExposeWaitMs = 2000;
@@ -108,6 +120,7 @@ void startPreload(RepertoryPreload& preload) {
 }
 
 void buildMainWindow(RunWindows& run);
+void openHandedCases(RunWindows& run);
 
 // The branding file read on a thread of its own; read here and now when no
 // thread is to be had.
@@ -240,12 +253,41 @@ void buildMainWindow(RunWindows& run) {
   // A case left unsaved by a run that did not end comes back first.
   offerRecovery(run.main->caseRecovery, run.main->caseFileCommands(), run.main);
   openStartCase(run.main->caseFileCommands(), run.main, startArguments);
+  run.ready = true;
+  openHandedCases(run);
 }
 
-int run(QApplication& app, RepertoryPreload& preload) {
+// The main window comes to the front and opens the cases later starts
+// handed over, as Open does (with its question for an unsaved case). While
+// a dialog waits for the user, the case waits for the dialog.
+void openHandedCases(RunWindows& run) {
+  if (!run.ready || !run.main || run.handed.isEmpty()) return;
+  if (QWidget* dialog = QApplication::activeModalWidget()) {
+    dialog->raise();
+    dialog->activateWindow();
+    QTimer::singleShot(kHandedRetryMs, QCoreApplication::instance(), [&run] { openHandedCases(run); });
+    return;
+  }
+  MainWindow* form = run.main;
+  if (form->isMinimized()) form->showNormal();
+  form->raise();
+  form->activateWindow();
+  while (!run.handed.isEmpty() && !QApplication::activeModalWidget()) {
+    StartArguments arguments;
+    arguments.caseFile = run.handed.takeFirst();
+    openStartCase(form->caseFileCommands(), form, arguments);
+  }
+  if (!run.handed.isEmpty()) openHandedCases(run);
+}
+
+int run(QApplication& app, RepertoryPreload& preload, InstanceChannel& instance) {
   helpFileName = "Tarvo.hlp";
 
   RunWindows windows;
+  QObject::connect(&instance, &InstanceChannel::requested, &app, [&windows](const QString& caseFile) {
+    windows.handed << caseFile;
+    openHandedCases(windows);
+  });
   exeDir = executableDirectory();
   // The branding file is read, and its picture decoded, while the hidden
   // windows are made.
@@ -263,6 +305,7 @@ int run(QApplication& app, RepertoryPreload& preload) {
 
   whenOnScreen(windows.splash, [&windows] { splashShown(windows); });
   const int status = app.exec();
+  instance.close();
   Repertory::skipTeardownFromNowOn();  // the process ends below
   exportRemedyListAtExit(windows.main ? windows.main->dataRoot.get() : nullptr);
 
@@ -291,17 +334,27 @@ int main(int argc, char** argv) {
     std::printf("tarvo %s\n", TARVO_VERSION);
     return 0;
   }
-  // The repertory is read while the toolkit starts and the windows are made;
-  // the font configuration, which the first text of the splash needs, while
-  // the toolkit starts; what the toolkit sets up for the first windows, as
-  // soon as it has started (app/toolkitahead.h).
+  // One program per user: a later start hands its case over and ends.
+  InstanceChannel instance;
+  const bool first = instance.takeLock();
+  // The repertory is read while Qt starts and the windows are made, the font
+  // configuration while Qt connects to the window system.
   RepertoryPreload preload;
-  startPreload(preload);
-  AheadThread fonts;
-  startFontSetup(fonts);
+  FontSetup fonts;
+  if (first) {
+    startPreload(preload);
+    fonts.start();
+  }
+  // A display that cannot be reached is said so, rather than ending in
+  // Qt's abort.
+  constexpr int kDisplayWaitMs = 3000;
+  if (displayUnreachable(kDisplayWaitMs)) {
+    std::fprintf(stderr, "tarvo: cannot connect to the X server of display \"%s\"\n", std::getenv("DISPLAY"));
+    return 1;
+  }
+  startAgainIfQtCannotStart(argv);
   TarvoApplication app(argc, argv);
-  AheadThread toolkit;
-  startToolkitAhead(toolkit);
+  qtStarted();
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -310,12 +363,35 @@ int main(int argc, char** argv) {
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&toolkitTexts);
   startArguments = parseStartArguments(QCoreApplication::arguments().mid(1));
+  if (!first) {
+    if (!startArguments.message.isEmpty()) {
+      std::fprintf(stderr, "tarvo: %s\n", startArguments.message.toLocal8Bit().constData());
+      return 2;
+    }
+    const QString caseFile =
+        startArguments.caseFile.isEmpty() ? QString() : QFileInfo(startArguments.caseFile).absoluteFilePath();
+    switch (instance.handOver(caseFile)) {
+      case InstanceChannel::HandOver::Done:
+        return 0;
+      case InstanceChannel::HandOver::Lock:
+        // The other program has ended: this one is the first now.
+        instance.listen();
+        break;
+      case InstanceChannel::HandOver::NoAnswer:
+        // The running program does not answer: this one runs on its own,
+        // leaving that program's socket alone.
+        std::fputs("tarvo: the running program does not answer; starting another one\n", stderr);
+        break;
+    }
+  } else {
+    instance.listen();
+  }
   installTarvoIcon();
   fonts.wait();
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);
   try {
-    return run(app, preload);
+    return run(app, preload, instance);
   } catch (const std::exception& error) {
     // An error before or around the message loop (a picture in the branding
     // file that is no bitmap, a window that cannot be made).

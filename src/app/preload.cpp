@@ -1,6 +1,6 @@
 #include "app/preload.h"
 
-#include "app/behind.h"
+#include <sys/resource.h>
 
 #include "model/repertory.h"
 
@@ -14,7 +14,11 @@ void RepertoryPreload::start(const std::string& path) {
 }
 
 void RepertoryPreload::run() {
-  runBehindGuiThread();
+  // Below the GUI thread (on Linux the nice value belongs to the thread), so
+  // that the read fills the GUI thread's waits for the window system rather
+  // than putting the first windows off; nothing when the system refuses.
+  constexpr int kNice = 5;
+  (void)setpriority(PRIO_PROCESS, 0, kNice);
   try {
     auto repertory = std::make_unique<Repertory>();
     repertory->progressBar = &progress_;

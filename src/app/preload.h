@@ -1,6 +1,6 @@
 // The repertory read from dat.dat on a thread of its own from the first line
 // of main(), while the toolkit starts and the first windows are built. The
-// thread runs below the GUI thread (app/behind.h): it fills the GUI thread's
+// thread runs below the GUI thread: it fills the GUI thread's
 // waits for the window system rather than delaying the windows.
 //
 // Only the loading thread touches the repertory until take() has joined it;

@@ -280,6 +280,7 @@ void AnalysisWindow::saveAnalysis() {
   if (lastSaveName_.isEmpty()) {
     const QString caseName = toQString(heading().caseName);
     lastSaveName_ = caseName.isEmpty() ? utf8Text("анализ") : QFileInfo(caseName).completeBaseName();
+    if (!saveFolder_.isEmpty()) lastSaveName_ = saveFolder_ + QLatin1Char('/') + lastSaveName_;
   }
   options.fileName = lastSaveName_;
   // Saved from the main menu the window may be hidden; the dialog then
@@ -292,5 +293,8 @@ void AnalysisWindow::saveAnalysis() {
   lastFilter_ = analysisreport::filterOfFormat(format);
   lastSaveName_ = path;
   const std::string failure = analysisreport::save(analysis_, heading(), toNativePath(path), format);
-  if (!failure.empty()) showFailure(toQString(failure));
+  if (!failure.empty())
+    showFailure(toQString(failure));
+  else
+    emit analysisSaved(path);
 }

@@ -83,6 +83,9 @@ class AnalysisWindow : public QWidget {
   // Sizes the window to fittingSize and moves it so by besideFrame, on the
   // owner's screen, never narrower than that size.
   void placeBeside(const QWidget* owner);
+  // The folder "Сохранить анализ…" offers until a file is saved ("" for the
+  // dialog's own).
+  void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
 
  public slots:
   // Builds the analysis again from the source and repaints.
@@ -92,6 +95,8 @@ class AnalysisWindow : public QWidget {
 
  signals:
   void topChanged(int top);
+  // A report of the analysis was written to that file.
+  void analysisSaved(const QString& path);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -118,5 +123,6 @@ class AnalysisWindow : public QWidget {
   QPushButton* saveButton_ = nullptr;
   QAction* printKey_ = nullptr;
   QString lastSaveName_;
+  QString saveFolder_;
   int lastFilter_ = 1;
 };

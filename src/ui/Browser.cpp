@@ -64,7 +64,7 @@ void Browser::buildWidgets() {
   chapterList_->setOptions(goFixedVertLine | goFixedHorzLine | goRowSelect);
   chapterList_->setDefaultDrawing(false);
   chapterList_->setGridFont(Font("Arial", 8));
-  chapterList_->setHint(QStringLiteral("Выберете раздел"));
+  chapterList_->setHint(QStringLiteral("Выберите раздел"));
   chapterList_->viewport()->setCursor(Qt::PointingHandCursor);
 
   rubricSplitter_ = new QSplitter(Qt::Horizontal, this);
@@ -245,6 +245,7 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
     if (subRow >= 0) row = subRow;
   }
   showSearchRow(*rubricGrid_, rows().count(), row);  // selects the row: current rubric, sub-rubric grid
+  if (treeMode && !s) keepSubRubricsInView(row);
   if (s && !treeMode) {
     for (int32_t i = 0; i < r->subRubricCount(); ++i)
       if (r->subRubric(i) == s) showSearchRow(*subRubricGrid_, subRubricRows(), i);
@@ -288,7 +289,7 @@ void Browser::drawRubricCell(int col, int row, const Rect& rect, CellState state
   if (rubricGrid_->rowCount() != n) rubricGrid_->setRowCount(n);
   const RowEntry entry = rows().at(row);
   paintRowCell(canvas, rect, col, state, entry, rubricRowText(entry),
-               {kMainMark, rubricGrid_->hasFocus(), clWindowText, &markImages_});
+               {kMainMark, rubricGrid_->hasFocus(), clWindowText, &markImages_, remedyCounts_});
 }
 
 void Browser::rubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -357,7 +358,7 @@ void Browser::drawSubRubricCell(int col, int row, const Rect& rect, CellState st
   SubRubric* sub = currentRubric ? currentRubric->subRubric(row) : nullptr;
   paintRowCell(subRubricGrid_->canvas(), rect, col, state, RowEntry{nullptr, sub},
                sub ? withoutLeadingBlanks(sub->text) : std::string_view(),
-               {kMainMark, subRubricGrid_->hasFocus(), clWindowText, &markImages_});
+               {kMainMark, subRubricGrid_->hasFocus(), clWindowText, &markImages_, remedyCounts_});
 }
 
 void Browser::subRubricGridPressed(MouseButton, ShiftState, int x, int y) {
@@ -429,6 +430,44 @@ void Browser::setTreeMode(bool on) {
   rubricGrid_->setRowCount(std::max(1, rows().count()));
   const int32_t row = rowOfEntry(current);
   if (row >= 0) rubricGrid_->placeCurrent(1, row);
+  if (row >= 0 && current.rubric) keepSubRubricsInView(row);
+  rubricGrid_->invalidate();
+  subRubricGrid_->invalidate();
+}
+
+void Browser::keepSubRubricsInView(int32_t row) {
+  if (!treeMode || row < 0) return;
+  const RowEntry entry = rows().at(row);
+  if (!entry.rubric) return;
+  // The rubric's own tree rows follow it; as many as the grid shows.
+  const int visible = std::max(1, rubricGrid_->visibleRowCount());
+  int32_t last = row;
+  while (last + 1 < rows().count() && last - row + 1 < visible) {
+    const RowEntry next = rows().at(last + 1);
+    if (!next.subRubric || next.subRubric->owner != entry.rubric) break;
+    ++last;
+  }
+  int top = rubricGrid_->topRow();
+  if (last >= top + visible) top = last - visible + 1;
+  if (row < top) top = row;
+  if (top != rubricGrid_->topRow()) rubricGrid_->setTopRow(top);
+}
+
+QRect Browser::currentSymptomOnScreen() const {
+  auto rowOf = [](DrawGrid* grid) {
+    if (!grid->isVisible()) return QRect();
+    const Rect cell = grid->cellRect(1, grid->row());
+    const QRect shown = cell.isEmpty() ? QRect() : cell.toQRect().intersected(grid->viewport()->rect());
+    return shown.isEmpty() ? QRect() : QRect(grid->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  };
+  // A sub-rubric chosen in its own grid stays in sight with its rubric.
+  QRect area = rowOf(rubricGrid_);
+  if (currentSubRubric && !treeMode && subRubricPanel_->isVisible()) area = area.united(rowOf(subRubricGrid_));
+  return area;
+}
+
+void Browser::setRemedyCounts(bool on) {
+  remedyCounts_ = on;
   rubricGrid_->invalidate();
   subRubricGrid_->invalidate();
 }

@@ -72,12 +72,23 @@ class Browser : public QSplitter, public RubricGrids {
   // Tree mode on or off: rows are numbered anew, the highlight stays on the
   // current rubric (or the sub-rubric whose tree row was current).
   void setTreeMode(bool on);
+  // In tree mode: the grid scrolled so that the rubric of that row and its
+  // sub-rubric rows are in view (as many as it shows), the rubric first.
+  void keepSubRubricsInView(int32_t row);
+  // Each symptom's number of remedies in front of its text, or not (off at
+  // first).
+  void setRemedyCounts(bool on);
+  bool remedyCounts() const { return remedyCounts_; }
 
   // Marks or unmarks a rubric (sub-rubric null) or a sub-rubric (rubric
   // null) with the main window's bit. False when refused: a cross
   // reference or a symptom without remedies.
   bool markToggle(Rubric* rubric, SubRubric* subRubric);
 
+  // Where the current symptom's row is on the desktop: the rubric's text
+  // cell, with the sub-rubric's when the sub-rubric grid lists it; empty
+  // when it is scrolled out of sight or not shown.
+  QRect currentSymptomOnScreen() const;
   // Shows or hides the chapter list and both grids (the layout switch).
   void setListsShown(bool shown);
   // Font size of the chapter list, and of both rubric grids; the rows follow
@@ -158,6 +169,7 @@ class Browser : public QSplitter, public RubricGrids {
   const ImageList& markImages_;
   RemedyTextWindow* remedyText_;
   int method_ = 32;
+  bool remedyCounts_ = false;
   mutable MethodRows source_{nullptr, Method::Truncated};
   mutable RubricRows rows_{source_};
 };

@@ -8,6 +8,8 @@
 #include "analysis/caseengine.h"
 #include "platform/qtext.h"
 #include "ui/Actions.h"
+#include "ui/AppSettings.h"
+#include "ui/RecentCasesMenu.h"
 #include "ui/CaseEvents.h"
 #include "ui/appvalues.h"
 
@@ -43,6 +45,25 @@ CaseFileCommands::CaseFileCommands(CaseEvents& events, QWidget* window)
   saveDialog.filter = QStringLiteral("Тарво|*.trv|Все файлы|*.*");
   saveDialog.defaultExt = QStringLiteral("trv");
   saveDialog.overwritePrompt = true;
+
+  // Файл → «Последние случаи»: a case chosen there opens as after Open.
+  recentMenu_ = new RecentCasesMenu(
+      [this](const QString& path) {
+        if (mayReplaceCase()) openCaseFile(path);
+      },
+      window);
+  recentMenu_->menuAction()->setObjectName(QStringLiteral("recentCasesAction"));
+  // The dialogs start at the last case of the last run.
+  const QString last = appsettings::current().lastCase;
+  if (!last.isEmpty()) {
+    openDialog.fileName = last;
+    saveDialog.fileName = QFileInfo(last).path() + QLatin1Char('/') + toQString(defaultCaseName);
+  }
+}
+
+void CaseFileCommands::noteRecentCase(const QString& fullName) {
+  appsettings::current().noteCase(fullName);
+  appsettings::save();
 }
 
 // ---------------------------------------------------------------------------
@@ -124,6 +145,7 @@ void CaseFileCommands::openCaseFile(const QString& name) {
                         dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
   } else {
     nameCase(QFileInfo(name).absoluteFilePath());
+    noteRecentCase(QFileInfo(name).absoluteFilePath());
   }
 }
 
@@ -155,5 +177,6 @@ bool CaseFileCommands::writeCase(const QString& name) {
   }
   // The case is now known by its file, as after Open.
   nameCase(QFileInfo(name).absoluteFilePath());
+  noteRecentCase(QFileInfo(name).absoluteFilePath());
   return true;
 }

@@ -1,5 +1,5 @@
 // The case file commands of the main window: new, open, save and save as of
-// a case, "Очистить" of the main window's marks, and the question every
+// a case, the recent cases, "Очистить" of the main window's marks, and the question every
 // command that would lose unsaved lines asks first.
 //
 // A new command about the case file goes here: make its action in the
@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 
 class CaseEvents;
+class RecentCasesMenu;
 class QWidget;
 
 class CaseFileCommands : public QObject {
@@ -85,6 +86,9 @@ class CaseFileCommands : public QObject {
   // the folder of the last case.
   void nameUnnamedCase();
 
+  // Файл → «Последние случаи» (its menu action is recentCasesAction).
+  RecentCasesMenu* recentCases() const { return recentMenu_; }
+
  signals:
   // The name the window shows in its caption and case-name label.
   void caseNamed(const QString& name);
@@ -92,7 +96,10 @@ class CaseFileCommands : public QObject {
  private:
   // Writes the case to the file and names the case by it; a failure is shown.
   bool writeCase(const QString& name);
+  // A case file opened or saved goes to the front of the recent cases.
+  void noteRecentCase(const QString& fullName);
 
   CaseEvents& events_;
   QWidget* window_;
+  RecentCasesMenu* recentMenu_ = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "ui/CaseRecovery.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "analysis/caseengine.h"
 #include "platform/dialogs.h"
@@ -16,8 +18,36 @@ CaseRecovery::CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar*
                            recovery::Store store)
     : QObject(parent), events_(events), repertory_(repertory), statusLine_(statusLine), store_(std::move(store)) {
   setObjectName(QStringLiteral("caseRecovery"));
-  connect(&events_, &CaseEvents::caseChanged, this, &CaseRecovery::update);
+  writeTimer_ = new QTimer(this);
+  writeTimer_->setSingleShot(true);
+  writeTimer_->setInterval(kWriteDelayMs);
+  connect(writeTimer_, &QTimer::timeout, this, &CaseRecovery::update);
+  connect(&events_, &CaseEvents::caseChanged, this, &CaseRecovery::caseChanged);
 }
+
+CaseRecovery::~CaseRecovery() { flush(); }
+
+void CaseRecovery::caseChanged() {
+  if (paused_) return;
+  const CaseSession& session = events_.session();
+  if (session.saved() || session.engine().lineCount() == 0) {
+    // Nothing left to lose: the copy goes now, not after a crash meanwhile.
+    writeTimer_->stop();
+    update();
+    return;
+  }
+  // The first change of a run of them starts the clock; the others join it,
+  // so the copy is never more than kWriteDelayMs behind.
+  if (!writeTimer_->isActive()) writeTimer_->start();
+}
+
+void CaseRecovery::flush() {
+  if (!writeTimer_ || !writeTimer_->isActive()) return;
+  writeTimer_->stop();
+  update();
+}
+
+bool CaseRecovery::pending() const { return writeTimer_ && writeTimer_->isActive(); }
 
 QString CaseRecovery::failureNote(const std::string& reason) {
   return QStringLiteral("Копия случая для восстановления не записана: ") + toQString(reason);
@@ -25,6 +55,7 @@ QString CaseRecovery::failureNote(const std::string& reason) {
 
 void CaseRecovery::update() {
   if (paused_) return;
+  writeTimer_->stop();
   CaseSession& session = events_.session();
   if (session.saved() || session.engine().lineCount() == 0) {
     // Nothing to lose: the case is in its file, or there is no case.
@@ -49,6 +80,7 @@ void CaseRecovery::update() {
 }
 
 void CaseRecovery::discard() {
+  writeTimer_->stop();
   store_.remove();
   written_ = false;
 }
@@ -73,6 +105,15 @@ std::string CaseRecovery::restore(std::string& caseFileName) {
   return "";
 }
 
+QString recoveryQuestion(const recovery::Store& store) {
+  const std::string name = store.readName();
+  const QString caseName =
+      name.empty() ? QFileInfo(toQString(defaultCaseName)).completeBaseName() : QFileInfo(fromNativePath(name)).fileName();
+  const QString time =
+      QDateTime::fromSecsSinceEpoch(static_cast<qint64>(store.copyTime())).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+  return QStringLiteral("Восстановить несохранённый случай «%1» (копия от %2)?").arg(caseName, time);
+}
+
 bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form) {
   if (!recovery || !caseFile || !recovery->store().exists()) return false;
   const QString caption = QStringLiteral("Тарво");
@@ -82,7 +123,7 @@ bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* 
     if (!failed.empty())
       dialogs::messageBox(form, caption, toQString(failed), dialogs::MsgIcon::Error, dialogs::MsgButtons::Ok);
   };
-  if (dialogs::messageBox(form, caption, QStringLiteral("Восстановить несохранённый случай?"),
+  if (dialogs::messageBox(form, caption, recoveryQuestion(store),
                           dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNo,
                           dialogs::MsgAnswer::Yes) != dialogs::MsgAnswer::Yes) {
     moveAside();

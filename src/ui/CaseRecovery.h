@@ -1,7 +1,9 @@
 // The recovery copy of the main window's case, kept in step with the case:
-// after every change of an unsaved case with lines the copy is written anew
-// (atomically, with the case's file name); once the case is saved, emptied
-// or given up at exit the copy goes. At the next start offerRecovery() asks
+// after the changes of an unsaved case with lines the copy is written anew
+// (atomically, with the case's file name), at most kWriteDelayMs after the
+// first of them, so that marks in quick succession write it once and no mark
+// waits for the disk; once the case is saved, emptied or given up at exit the
+// copy goes at once. At the next start offerRecovery() asks
 // whether to bring a left-over copy back.
 //
 // A copy that cannot be written costs the user nothing they have now (the
@@ -19,6 +21,7 @@ class CaseEvents;
 class CaseFileCommands;
 class QWidget;
 class QStatusBar;
+class QTimer;
 class Repertory;
 
 class CaseRecovery : public QObject {
@@ -26,14 +29,25 @@ class CaseRecovery : public QObject {
 
  public:
   // The store defaults to the user's state folder, as it is when the
-  // window is made.
+  // window is made; it holds its slot there while the window lives.
   CaseRecovery(CaseEvents& events, Repertory& repertory, QStatusBar* statusLine, QObject* parent = nullptr,
                recovery::Store store = recovery::Store());
 
+  // A write still waiting is made first.
+  ~CaseRecovery() override;
+
   const recovery::Store& store() const { return store_; }
 
-  // Writes or removes the copy as the case now stands (run on each change).
+  // Writes or removes the copy as the case now stands.
   void update();
+  // A change of the case: a copy to remove goes now, one to write within
+  // kWriteDelayMs (changes meanwhile join that write).
+  void caseChanged();
+  // Writes a copy that is waiting, now.
+  void flush();
+  // Whether a write is waiting.
+  bool pending() const;
+  static constexpr int kWriteDelayMs = 300;
   // The case was given up (an exit that did not keep it): the copy goes.
   void discard();
   // Whether the last write failed.
@@ -59,10 +73,15 @@ class CaseRecovery : public QObject {
   // stays until the start-up question has dealt with it.
   bool written_ = false;
   bool failing_ = false;
+  QTimer* writeTimer_ = nullptr;
 };
 
-// At start, after the main window is up: when a recovery copy is waiting,
-// asks "Восстановить несохранённый случай?" (Yes the default). Yes restores
+// The start-up question for the copy waiting in `store`: it names the case
+// (its file name, or «Случай без имени») and the time the copy was written.
+QString recoveryQuestion(const recovery::Store& store);
+
+// At start, after the main window is up: when a recovery copy is waiting in
+// this program's slot, asks recoveryQuestion() (Yes the default). Yes restores
 // it as an unsaved case with the caption and name label Open (or New, for
 // an unnamed case) would show; No, or a damaged copy (after the case file's
 // message), moves it aside. True when a case was restored.

@@ -1,5 +1,7 @@
 #include "ui/HelpCommands.h"
 
+#include "ui/PlaceKeeper.h"
+
 #include <QAction>
 #include <QWidget>
 #include <vector>
@@ -60,6 +62,7 @@ HelpCommands::HelpCommands(const Repertory& repertory, SplashWindow* splash, QWi
 HelpViewer* HelpCommands::helpViewer() {
   if (!help_) {
     help_ = new HelpViewer(window_);
+    new PlaceKeeper(help_, QStringLiteral("help"), firstPlace_);
     help_->topicHtml = [this](const QString& anchor) {
       if (anchor == commands::kGibsonTopic) return commands::gibsonIndexHtml(repertory_);
       return QString();

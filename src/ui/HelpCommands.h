@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class HelpViewer;
 class QWidget;
@@ -50,10 +51,13 @@ class HelpCommands : public QObject {
   void showHelpTopic(const QString& topic);
   // The help window; created on first use.
   HelpViewer* helpViewer();
+  // Where the help window goes the first time (its place is kept after).
+  void setWindowPlacement(std::function<void(QWidget*)> firstPlace) { firstPlace_ = std::move(firstPlace); }
 
  private:
   const Repertory& repertory_;
   SplashWindow* splash_;
   QWidget* window_;
   HelpViewer* help_ = nullptr;
+  std::function<void(QWidget*)> firstPlace_;
 };

@@ -37,6 +37,10 @@
 #include "ui/CaseTable.h"
 #include "ui/RemedyTextWindow.h"
 #include "ui/Actions.h"
+#include "ui/AppSettings.h"
+#include "ui/PlaceKeeper.h"
+#include "ui/WindowPlacement.h"
+#include "ui/cross/CrossResultWindow.h"
 #include "ui/CaseFileCommands.h"
 #include "ui/HelpCommands.h"
 #include "ui/ReportCommands.h"
@@ -88,6 +92,9 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
 
 MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded)
     : QMainWindow(parent), windows_(windows) {
+  // What the last run left in the settings file (a new run, as far as
+  // settings go).
+  appsettings::reload();
   buildWindow();
 
   if (loaded) loaded_ = std::move(*loaded);
@@ -162,6 +169,95 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   methodTag = 32;
   browser_->selectChapter(0);
   connectWorkspace();
+  restoreSettings();
+}
+
+// ---------------------------------------------------------------------------
+// What is kept between runs
+
+void MainWindow::restoreSettings() {
+  AppSettings& settings = appsettings::current();
+  // The windows at their places of the last run, or at their first ones.
+  new PlaceKeeper(this, QStringLiteral("main"), [](QWidget* window) {
+    placement::setFrame(window, placement::firstMainFrame(placement::availableArea(window)),
+                        placement::frameMargins(window));
+  });
+  keepSplitter(browserCaseSplitter_, QStringLiteral("browserCase"));
+  keepSplitter(browser_, QStringLiteral("browser"));
+  keepSplitter(browser_->rubricSplitter(), QStringLiteral("rubrics"));
+  // A window opened from this one: beside it, or over it without hiding the
+  // symptom just chosen.
+  auto besideMe = [this](QWidget* window) {
+    const QRect screen = placement::availableArea(this);
+    const QMargins margins = placement::frameMargins(this);
+    const QRect place = placement::besideOrOver(frameGeometry(), window->size().grownBy(margins), screen,
+                                                browser_->currentSymptomOnScreen());
+    placement::setFrame(window, place, margins);
+  };
+  if (RemedyTextWindow* remedies = windows_.remedyText) new PlaceKeeper(remedies, QStringLiteral("remedies"), besideMe);
+  if (CrossWorkspace* workspace = windows_.workspace)
+    new PlaceKeeper(workspace, QStringLiteral("cross"), [this](QWidget* window) {
+      // Behind this window, its caption and tool bar in sight; inside the screen.
+      static_cast<CrossWorkspace*>(window)->placeBehind(this);
+      const QMargins margins = placement::frameMargins(this);
+      const QRect frame(window->pos(), window->size().grownBy(margins));
+      placement::setFrame(window, placement::fitInside(frame, placement::availableArea(this)), margins);
+    });
+  if (CrossResultWindow* result = windows_.crossResult)
+    new PlaceKeeper(result, QStringLiteral("crossResult"), [this](QWidget* window) {
+      const QWidget* owner = windows_.workspace && windows_.workspace->isVisible()
+                                 ? static_cast<QWidget*>(windows_.workspace)
+                                 : static_cast<QWidget*>(this);
+      const QMargins margins = placement::frameMargins(owner);
+      placement::setFrame(window,
+                          placement::besideOrOver(owner->frameGeometry(), window->size().grownBy(margins),
+                                                  placement::availableArea(owner)),
+                          margins);
+    });
+  help_->setWindowPlacement(besideMe);
+
+  // The view as it was left.
+  auto check = [this](const char* name, bool on) {
+    QAction* item = action(QString::fromLatin1(name));
+    if (item && item->isChecked() != on) item->trigger();
+  };
+  check("largeToolBarAction", settings.largeButtons);
+  check("hintsAction", settings.hints);
+  check("treeModeAction", settings.treeMode);
+  check("remedyCountsAction", settings.remedyCounts);
+  const FontSizes shown = view_->currentFontSizes();
+  FontSizes sizes = shown;
+  if (settings.chapterListFont) sizes.chapterListSize = settings.chapterListFont;
+  if (settings.rubricListFont) sizes.rubricListSize = settings.rubricListFont;
+  if (settings.caseTableFont) sizes.caseTableSize = settings.caseTableFont;
+  if (sizes.chapterListSize != shown.chapterListSize || sizes.rubricListSize != shown.rubricListSize ||
+      sizes.caseTableSize != shown.caseTableSize)
+    view_->applyFontSizes(sizes);
+
+  // Each change noted as it is made; the file is written at the end.
+  auto note = [this](const char* name, bool AppSettings::*flag) {
+    if (QAction* item = action(QString::fromLatin1(name)))
+      connect(item, &QAction::toggled, this, [flag](bool on) { appsettings::current().*flag = on; });
+  };
+  note("largeToolBarAction", &AppSettings::largeButtons);
+  note("hintsAction", &AppSettings::hints);
+  note("treeModeAction", &AppSettings::treeMode);
+  note("remedyCountsAction", &AppSettings::remedyCounts);
+  connect(view_, &ViewCommands::fontSizesApplied, this, [](const FontSizes& applied) {
+    AppSettings& now = appsettings::current();
+    now.chapterListFont = applied.chapterListSize;
+    now.rubricListFont = applied.rubricListSize;
+    now.caseTableFont = applied.caseTableSize;
+  });
+}
+
+void MainWindow::noteSettings() {
+  // Where the windows stand now (the places were noted as they moved; a
+  // window moved while hidden is noted here).
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (PlaceKeeper* keeper = PlaceKeeper::of(window)) keeper->note();
+  if (searchWindow_) searchWindow_->noteColumns();
+  appsettings::save();
 }
 
 void MainWindow::connectWorkspace() {
@@ -181,8 +277,7 @@ void MainWindow::connectWorkspace() {
   connect(workspace, &CrossWorkspace::helpRequested, this,
           [this] { help_->showHelpTopic(commands::kContentsTopic); });
   // The workspace, centred like this window and smaller, would be hidden
-  // exactly behind it.
-  if (!workspace->isVisible()) workspace->placeBehind(this);
+  // exactly behind it: its place keeper puts it behind and aside.
 }
 
 bool MainWindow::caseSaved() const { return !caseEvents || caseEvents->saved(); }
@@ -256,6 +351,7 @@ void MainWindow::rebuildDatabase(const std::string& database, const std::string&
 }
 
 MainWindow::~MainWindow() {
+  noteSettings();
   // Nothing may repaint the cross while the repertory goes away.
   if (windows_.workspace) windows_.workspace->closeForShutdown();
   // An installed program loads the repertory from beside itself at every
@@ -389,14 +485,16 @@ void MainWindow::layOutMenus() {
   // commands and placed here.
   const std::pair<const char*, std::vector<const char*>> layout[] = {
       {"fileMenu",
-       {"newCaseAction", "openCaseAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
+       {"newCaseAction", "openCaseAction", "recentCasesAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
         "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "-patientsSeparator",
         "patientsAction", "patientsBackupAction", "-exitSeparator", "exitAction"}},
       {"editMenu", {"copyAction", "selectAllAction", "lineOffAction", "clearAction", "searchAction"}},
       {"viewMenu",
        {"unfilteredMethodAction", "universalMethodAction", "triadMethodAction", "crossMethodAction", "crossAction",
         "analysisAction", "-crossSeparator", "gibsonAction", "browserHiddenAction"}},
-      {"showMenu", {"largeToolBarAction", "hintsAction", "remediesAction", "treeModeAction", "fontSizesAction"}},
+      {"showMenu",
+       {"largeToolBarAction", "hintsAction", "remediesAction", "treeModeAction", "remedyCountsAction",
+        "fontSizesAction"}},
       {"helpTopMenu", {"helpAction", "webPageAction", "aboutAction"}},
   };
   for (const auto& [menuName, items] : layout) {
@@ -445,7 +543,8 @@ void MainWindow::methodChosen(QAction* item) {
   static const QString captions[] = {
       QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Простой усеченный метод"),
       QStringLiteral("Треножник Геринга"), QStringLiteral("Реперторизация по ключевому симптому")};
-  setWindowTitle(captions[tag == 0 ? 0 : tag == 32 ? 1 : tag == 64 ? 2 : 3]);
+  // Once the case has a name (opened, saved, new) the caption keeps it.
+  if (!caseNamed_) setWindowTitle(captions[tag == 0 ? 0 : tag == 32 ? 1 : tag == 64 ? 2 : 3]);
   methodTag = static_cast<uint8_t>(tag);
   browser_->applyMethod(tag);
 }
@@ -463,6 +562,7 @@ void MainWindow::repaintCaseTable() {
 void MainWindow::setCaseName(const QString& name) {
   if (caseTable_) caseTable_->setCaseName(name);
   setWindowTitle(name);
+  caseNamed_ = true;
 }
 
 QString MainWindow::caseName() const { return caseTable_ ? caseTable_->caseName() : QString(); }
@@ -505,15 +605,20 @@ void MainWindow::showSearchWindow() {
     searchWindow_->setFontSize(browser_->rubricListFontSize());
     // The menu's keys work from the search window too.
     shareShortcutsWith(searchWindow_);
-    // Over the case panel, so that the browser stays in sight when a result
-    // is shown there.
-    QPoint at = casePanel_->mapToGlobal(QPoint(0, 0));
-    if (const QScreen* screen = this->screen()) {
-      const QRect free = screen->availableGeometry();
-      at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - searchWindow_->width())));
-      at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - searchWindow_->height())));
-    }
-    searchWindow_->move(at);
+    searchWindow_->restoreColumns();
+    // At first beside this window, or over it without hiding the symptom
+    // chosen; later where the user left it.
+    new PlaceKeeper(searchWindow_, QStringLiteral("search"), [this](QWidget* window) {
+      const QMargins margins = placement::frameMargins(this);
+      placement::setFrame(window,
+                          placement::besideOrOver(frameGeometry(), window->size().grownBy(margins),
+                                                  placement::availableArea(this), browser_->currentSymptomOnScreen()),
+                          margins);
+    });
+    // A symptom shown in the browser from there stays in sight.
+    connect(searchWindow_, &SearchWindow::symptomShown, this, [this] {
+      placement::uncover(searchWindow_, this, browser_->currentSymptomOnScreen());
+    });
   }
   if (searchWindow_->isMinimized()) searchWindow_->showNormal();
   searchWindow_->show();

@@ -188,6 +188,11 @@ class MainWindow : public QMainWindow {
   void applicationStateChanged(Qt::ApplicationState state);
   // The workspace's requests: the chapters, the exit and the help.
   void connectWorkspace();
+  // The settings of the last run applied to the windows (places, splitters,
+  // view switches, font sizes), each later change noted in them.
+  void restoreSettings();
+  // The places and columns as they are now, and the settings file written.
+  void noteSettings();
 
   Windows windows_;
   std::optional<LoadedDatabase> loaded_;
@@ -203,6 +208,9 @@ class MainWindow : public QMainWindow {
   ImageList markImages_;
   QActionGroup* methodGroup_ = nullptr;
   QPointer<SearchWindow> searchWindow_;
+  // Set once the case has a name of its own (New, Open, Save, recovery):
+  // a method switch no longer puts the method's name in the caption.
+  bool caseNamed_ = false;
 
   CaseFileCommands* caseFile_ = nullptr;
   ReportCommands* reports_ = nullptr;

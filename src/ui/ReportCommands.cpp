@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSplitter>
 #include <QWidget>
 
 #include "analysis/caseanalysis.h"
@@ -12,6 +13,9 @@
 #include "platform/qtext.h"
 #include "ui/Actions.h"
 #include "ui/AnalysisWindow.h"
+#include "ui/AppSettings.h"
+#include "ui/PlaceKeeper.h"
+#include "ui/WindowPlacement.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseFileCommands.h"
@@ -87,6 +91,9 @@ ReportCommands::ReportCommands(const Sources& sources, QWidget* window)
   SaveReportDialog.title = toQString(RemedyTextWindow::kReportDialogTitle);
   SaveReportDialog.defaultExt = QStringLiteral("txt");
   SaveReportDialog.overwritePrompt = true;
+  // The first report of a run is offered in the folder of the last run's.
+  const QString folder = appsettings::current().reportFolder;
+  if (!folder.isEmpty()) SaveReportDialog.fileName = folder + QLatin1Char('/') + toQString(kReportBaseName) + QStringLiteral(".txt");
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +144,7 @@ void ReportCommands::saveReport() {
   const int type = dialog.filterIndex == RemedyTextWindow::kRtfReport ? RemedyTextWindow::kRtfReport : RemedyTextWindow::kTextReport;
   try {
     remedyText->saveReport(RemedyTextWindow::reportFileName(toNativePath(name), type), type == RemedyTextWindow::kRtfReport);
+    appsettings::current().reportFolder = QFileInfo(name).absolutePath();
   } catch (const std::exception& error) {
     dialogs::messageBox(window_, kCaption, toQString(error.what()), dialogs::MsgIcon::Error);
   }
@@ -181,6 +189,21 @@ AnalysisWindow* ReportCommands::analysisWindow() {
   connect(sources_.events, &CaseEvents::caseChanged, analysis_, follow);
   connect(sources_.events, &CaseEvents::sortModeChanged, analysis_, follow);
   if (sources_.shareKeys) sources_.shareKeys(analysis_);
+  // The number of remedies, the folder of its files and its place, as the
+  // last run left them; at first it opens beside the main window.
+  AppSettings& settings = appsettings::current();
+  if (settings.analysisTop) analysis_->setTop(settings.analysisTop);
+  analysis_->setSaveFolder(settings.analysisFolder);
+  connect(analysis_, &AnalysisWindow::topChanged, this, [](int top) { appsettings::current().analysisTop = top; });
+  connect(analysis_, &AnalysisWindow::analysisSaved, this,
+          [](const QString& path) { appsettings::current().analysisFolder = QFileInfo(path).absolutePath(); });
+  new PlaceKeeper(analysis_, QStringLiteral("analysis"), [this](QWidget*) {
+    analysis_->placeBeside(window_);
+    // Over the main window it leaves the symptom just chosen in sight.
+    if (sources_.browser) placement::uncover(analysis_, window_, sources_.browser->currentSymptomOnScreen());
+  });
+  // The chart's share of the height against the grid of grades.
+  if (auto* split = analysis_->findChild<QSplitter*>()) keepSplitter(split, QStringLiteral("analysis"));
   return analysis_;
 }
 
@@ -192,11 +215,6 @@ void ReportCommands::showAnalysis() {
   AnalysisWindow* window = analysisWindow();
   if (!window->isVisible()) {
     window->refresh();
-    // Placed once; afterwards it opens where the user left it.
-    if (!analysisPlaced_) {
-      window->placeBeside(window_);
-      analysisPlaced_ = true;
-    }
   }
   window->show();
   window->raise();

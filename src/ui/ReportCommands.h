@@ -97,5 +97,4 @@ class ReportCommands : public QObject {
   Sources sources_;
   QWidget* window_;
   AnalysisWindow* analysis_ = nullptr;
-  bool analysisPlaced_ = false;  // placed beside the main window once
 };

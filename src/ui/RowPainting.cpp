@@ -3,6 +3,7 @@
 #include "ui/RubricText.h"
 
 #include "model/repertory.h"
+#include "model/remedylist.h"
 #include "model/rubrictext.h"
 
 std::string rubricRowText(const RowEntry& entry) {
@@ -29,10 +30,26 @@ void paintRowCell(Canvas& canvas, const Rect& rect, int col, CellState state, co
   Color color = marked ? clGreen : look.plainText;
   if (heading) color = clRed;
   if (state.selected) color = heading ? clRed : clWhite;
+  Rect textCell = rect;
+  if (look.remedyCount) {
+    // Right-aligned in a slot of four digits, in regular type.
+    const int slot = remedyCountWidth(canvas);
+    const RemedyList* list = entry.remedies();
+    const int32_t n = list ? list->entryCount() : 0;
+    if (n > 0) {
+      const std::string number = std::to_string(n);
+      canvas.font.setStyle(false, false);
+      canvas.font.color = state.selected ? clWhite : clGray;
+      canvas.textOut(rect.left + slot - 6 - canvas.textWidth(number), rect.top, number);
+    }
+    textCell.left += slot;
+  }
   canvas.font.color = color;
-  drawRubricText(canvas, rect, entry.reference(), text);
+  drawRubricText(canvas, textCell, entry.reference(), text);
   if (state.selected) canvas.drawFocusRect(rect);
 }
+
+int remedyCountWidth(Canvas& canvas) { return canvas.textWidth("0000") + 10; }
 
 void pressCurrentRow(DrawGrid& grid, int col, ShiftState shift, int inset) {
   const int row = grid.row();

@@ -17,7 +17,13 @@ struct RowLook {
   bool focused = false;  // the grid has the keyboard: the highlight is blue
   Color plainText = clWindowText;  // text of a row neither marked nor current
   const ImageList* markImages = nullptr;  // image 1: the tick; none without
+  // Each symptom's number of remedies in grey in front of its text (Вид →
+  // «Число препаратов»).
+  bool remedyCount = false;
 };
+
+// The width of the remedy-count slot in front of a row's text.
+int remedyCountWidth(Canvas& canvas);
 
 // The text a row of a rubric list draws: headings and sub-rubrics set in.
 std::string rubricRowText(const RowEntry& entry);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <QAction>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "model/repertory.h"
 #include "model/rubrictext.h"
 #include "platform/qtext.h"
+#include "ui/AppSettings.h"
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
 #include "ui/RubricText.h"
@@ -290,6 +292,22 @@ void SearchWindow::showHit(int row) {
   const bool shown = showSymptom_ && showSymptom_(hit->chapter, hit->rubric, hit->sub);
   note_ = shown ? QString() : kHiddenNote;
   showCount();
+  if (shown) emit symptomShown();
+}
+
+void SearchWindow::noteColumns() const {
+  QList<int> widths;
+  for (int c = 0; c < kColumnCount; ++c) widths << resultGrid_->colWidth(c);
+  appsettings::current().columns.insert(QStringLiteral("search"), widths);
+}
+
+void SearchWindow::restoreColumns() {
+  const QList<int> widths = appsettings::current().columns.value(QStringLiteral("search"));
+  if (widths.size() != kColumnCount) return;
+  // The mark column keeps its own width; a column dragged to nothing comes
+  // back narrow but in sight.
+  for (int c = kChapterCol; c < kColumnCount; ++c) resultGrid_->setColWidth(c, std::max(widths[c], 16));
+  resultGrid_->invalidate();
 }
 
 void SearchWindow::toggleHit(int row) {

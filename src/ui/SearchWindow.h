@@ -62,8 +62,18 @@ class SearchWindow : public QWidget {
   // Columns of the result grid.
   enum Column { kMarkCol, kChapterCol, kRubricCol, kSubCol, kRemediesCol, kColumnCount };
 
-  // Pause after the last keystroke before the query runs.
-  static constexpr int kTypingPauseMs = 150;
+  // The query runs once the events waiting after a keystroke are handled:
+  // each keystroke typed shows its results at once, and keystrokes that come
+  // in together (a paste, a fast burst) run one query.
+  static constexpr int kTypingPauseMs = 0;
+
+  // The column widths kept in the settings ("search"), and put back.
+  void noteColumns() const;
+  void restoreColumns();
+
+ signals:
+  // Enter or a double click showed a symptom in the browser.
+  void symptomShown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -119,8 +119,22 @@ void SplashWindow::build() {
   okButton->hide();
   connect(okButton, &QPushButton::clicked, this, &SplashWindow::closeAbout);
 
+  versionLabel = new QLabel(this);
+  versionLabel->setObjectName("versionLabel");
+  versionLabel->setTextFormat(Qt::PlainText);
+  versionLabel->setAlignment(Qt::AlignCenter);
+  versionLabel->setAutoFillBackground(true);
+  setLabelColors(versionLabel, QColor(0, 0, 0), QColor(255, 255, 255));
+  versionLabel->hide();
+
   progress_ = std::make_unique<SplashProgress>(progressWidget);
 }
+
+QString SplashWindow::aboutText() {
+  return QStringLiteral("%1, версия %2").arg(toQString(appTitle), QStringLiteral(TARVO_VERSION));
+}
+
+QString SplashWindow::aboutCaption() { return QStringLiteral("О программе"); }
 
 SplashWindow::~SplashWindow() = default;
 
@@ -192,6 +206,13 @@ void SplashWindow::endSplash() {
 int SplashWindow::showAbout() {
   progressWidget->hide();
   okButton->show();
+  // The name and version just above "OK", on the picture.
+  setWindowTitle(aboutCaption());
+  versionLabel->setText(aboutText());
+  versionLabel->adjustSize();
+  versionLabel->resize(versionLabel->width() + 12, versionLabel->height() + 4);
+  versionLabel->move((width() - versionLabel->width()) / 2, okButton->y() - versionLabel->height() - 4);
+  versionLabel->show();
   if (isVisible()) hide();  // a modal run needs a fresh show
   const dialogs::TopWindowsLowered lowered(this);
   return exec();

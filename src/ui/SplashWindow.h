@@ -69,9 +69,13 @@ class SplashWindow : public QDialog {
   // so the window is ready to serve as the About box.
   void endSplash();
 
-  // The About box: shows the window modally with its "OK" button until the
-  // user closes it; returns the dialog result (Accepted for "OK").
+  // The About box: shows the window modally with its "OK" button and the
+  // program's name and version (aboutText) until the user closes it;
+  // returns the dialog result (Accepted for "OK").
   int showAbout();
+  // "Тарво, версия 1.0": the application title and the program's version.
+  static QString aboutText();
+  static QString aboutCaption();
 
   // Lays the window out after a branding file read by readBranding; a valid
   // header sets appTitle and the contact labels.
@@ -91,6 +95,7 @@ class SplashWindow : public QDialog {
   QLabel* supportContact = nullptr;
   QProgressBar* progressWidget = nullptr;
   QPushButton* okButton = nullptr;
+  QLabel* versionLabel = nullptr;  // the name and version, in the About box only
 
   std::unique_ptr<SplashProgress> progress_;
 };

@@ -50,6 +50,13 @@ ViewCommands::ViewCommands(const Parts& parts, QWidget* window) : QObject(window
   window->addAction(layoutSwitch);
   QAction* remedies = actions::make(window, "remediesAction", QStringLiteral("Препараты"), QStringLiteral("Alt+P"), QString(), "list");
   QAction* fontSizes = actions::make(window, "fontSizesAction", QStringLiteral("Размер шрифтов..."), QString(), QString(), "fonts");
+  // Each symptom's number of remedies in the browser, as the search window
+  // shows it; off at first.
+  QAction* remedyCounts = actions::make(window, "remedyCountsAction", QStringLiteral("Число препаратов"),
+                                        QStringLiteral("Alt+N"),
+                                        QStringLiteral("Показывать число препаратов каждого симптома"));
+  remedyCounts->setCheckable(true);
+  connect(remedyCounts, &QAction::toggled, this, [this](bool on) { parts_.browser->setRemedyCounts(on); });
 
   connect(cross, &QAction::triggered, this, [this] { showCrossWorkspace(); });
   connect(search, &QAction::triggered, this, [this] {
@@ -106,7 +113,6 @@ void ViewCommands::buildToolBars() {
       {"analysisLargeButton", "analysisAction", "analysis", QStringLiteral("Анализ"),
        QStringLiteral("Анализ случая: диаграмма и таблица препаратов")},
       {"helpLargeButton", "helpAction", "help", QStringLiteral("Помощь"), QStringLiteral("Помощь по программе и справочные данные")},
-      {"patientsLargeButton", "patientsAction", "patients", QStringLiteral("Пациенты"), QStringLiteral("Картотека пациентов")},
       {"exitLargeButton", "exitAction", "exit", QStringLiteral("Выход"), QStringLiteral("Выход из программы")},
   };
 

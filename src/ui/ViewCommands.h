@@ -49,7 +49,7 @@ class ViewCommands : public QObject {
   };
   // Makes the actions crossAction, searchAction, remediesAction,
   // largeToolBarAction, hintsAction, browserHiddenAction, fontSizesAction and
-  // the window's own layoutSwitchAction (Ctrl+R, in no menu), owned by
+  // remedyCountsAction, and the window's own layoutSwitchAction (Ctrl+R, in no menu), owned by
   // `window`, and installs the application's hint handler.
   ViewCommands(const Parts& parts, QWidget* window);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +82,7 @@ TEST(RecoveryStore, StateFolderFollowsTheXdgRules) {
 
 TEST(RecoveryStore, CopyComesBackWithItsLinesAndName) {
   fixture::TempDir dir;
-  const recovery::Store store(dir.file("state/deeper"));  // made on first write
+  const recovery::Store store(dir.file("state/deeper"));  // made with its parents
   SmallModel a;
   a.mark(a.r0, 1);
   a.mark(a.s0, 4);
@@ -182,6 +184,98 @@ TEST(RecoveryStore, FolderThatCannotBeMadeGivesAMessage) {
     EXPECT_FALSE(store.exists());
   }
   EXPECT_EQ(readBytes(dir.file("file")), "x");
+}
+
+// Each store holds a slot of the folder while it lives, as a running program
+// does: a second one takes another slot and never reads, moves or overwrites
+// the first one's copy; a slot whose store has gone with its copy left is
+// taken first by the next store, which offers that copy.
+TEST(RecoveryStore, EachLiveStoreHasASlotOfItsOwnAndALeftOverCopyIsTakenFirst) {
+  fixture::TempDir dir;
+  SmallModel a, b;
+  a.mark(a.r0, 1);
+  b.mark(b.r1, 1);
+  auto first = std::make_unique<recovery::Store>(dir.path().string());
+  ASSERT_EQ(first->write(&a.engine(), &a.root, "/cases/a.trv"), "");
+  const std::string firstBytes = readBytes(first->copyPath());
+  {
+    const recovery::Store second(dir.path().string());
+    EXPECT_EQ(second.slot(), 1);
+    EXPECT_FALSE(second.exists()) << "the live copy is not the second one's to offer";
+    EXPECT_EQ(second.copyTime(), 0);
+    EXPECT_EQ(second.moveAside(), "");
+    EXPECT_TRUE(second.remove());
+    ASSERT_EQ(second.write(&b.engine(), &b.root, "/cases/b.trv"), "");
+    EXPECT_NE(second.copyPath(), first->copyPath());
+    EXPECT_EQ(readBytes(first->copyPath()), firstBytes);
+    EXPECT_FALSE(std::filesystem::exists(first->oldCopyPath()));
+  }
+  // Both copies are left over now that the second is gone and the first ends.
+  first.reset();
+  const recovery::Store next(dir.path().string());
+  const recovery::Store afterIt(dir.path().string());
+  const recovery::Store third(dir.path().string());
+  EXPECT_EQ(next.slot(), 0);
+  EXPECT_EQ(next.readName(), "/cases/a.trv");
+  EXPECT_GT(next.copyTime(), 0);
+  EXPECT_EQ(afterIt.slot(), 1);
+  EXPECT_EQ(afterIt.readName(), "/cases/b.trv");
+  EXPECT_EQ(third.slot(), 2);
+  EXPECT_FALSE(third.exists());
+
+  // A store finding every slot held keeps no copy and says why.
+  std::vector<std::unique_ptr<recovery::Store>> held;
+  for (int i = 3; i < recovery::kSlots; ++i) held.push_back(std::make_unique<recovery::Store>(dir.path().string()));
+  const recovery::Store none(dir.path().string());
+  EXPECT_EQ(none.slot(), -1);
+  EXPECT_FALSE(none.exists());
+  EXPECT_NE(none.write(&a.engine(), &a.root, ""), "");
+}
+
+// The copy and its name are the user's alone, whatever the umask and the
+// bits of files that were there; a state folder that is a symbolic link to
+// a shared folder is used, not made private.
+TEST(RecoveryStore, CopyAndNameAreOwnerOnlyInAnOwnerOnlyFolderButALinkedFolderKeepsItsBits) {
+  fixture::TempDir dir;
+  SmallModel m;
+  m.mark(m.r0, 1);
+  auto mode = [](const std::string& path, bool follow = true) {
+    struct stat info {};
+    EXPECT_EQ(follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  const mode_t oldMask = ::umask(0);
+  {
+    SCOPED_TRACE("own folder, loose files there before");
+    const std::string folder = dir.file("state/tarvo");
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    writeBytes(folder + "/recovery.name", "/old");
+    ::chmod((folder + "/recovery.name").c_str(), 0666);
+    const recovery::Store store(folder);
+    ASSERT_EQ(store.write(&m.engine(), &m.root, "/a.trv"), "");
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(store.copyPath()), 0600u);
+    EXPECT_EQ(mode(store.namePath()), 0600u);
+    EXPECT_EQ(mode(store.lockPath()), 0600u);
+    ASSERT_EQ(store.write(&m.engine(), &m.root, "/b.trv"), "");  // a replace keeps them so
+    EXPECT_EQ(mode(store.copyPath()), 0600u);
+    EXPECT_EQ(mode(store.namePath()), 0600u);
+  }
+  {
+    SCOPED_TRACE("folder reached through a link");
+    const std::string shared = dir.file("shared");
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 0777);
+    const std::string link = dir.file("linked");
+    std::filesystem::create_directory_symlink(shared, link);
+    const recovery::Store store(link);
+    ASSERT_EQ(store.write(&m.engine(), &m.root, "/a.trv"), "");
+    EXPECT_EQ(mode(shared), 0777u) << "a shared folder is not made private";
+    EXPECT_EQ(mode(store.copyPath()), 0600u);
+    EXPECT_EQ(mode(store.namePath()), 0600u);
+  }
+  ::umask(oldMask);
 }
 
 }  // namespace

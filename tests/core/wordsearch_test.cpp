@@ -99,6 +99,14 @@ TEST(WordSearch, QueriesOnASmallRepertory) {
       {"absent* -\"absent minded\"", "0:3:-1"},
       {"morning -\"on waking\"", "0:0:0"},
       {"morning - -", "0:0:0 0:2:0"},             // terms without words are left out
+      {"mind -absent* -dull* -worse", "0:1:-1"},  // several words left out
+      // a term written again counts once; a word the repertory lacks
+      {"morning MORNING morning -worse -WORSE", "0:0:0"},
+      {"morning -nosuchword", "0:0:0 0:2:0"},
+      {"nosuchword morning", ""},
+      {"morning \"no such\"", ""},
+      {"morning -\"no such\"", "0:0:0 0:2:0"},
+      {"@acon @ACON. morning", "0:2:0"},
       // remedies and grades
       {"@acon", "0:0:-1 0:0:1 0:2:0 1:0:-1"},
       {"@ACON.", "0:0:-1 0:0:1 0:2:0 1:0:-1"},
@@ -122,6 +130,19 @@ TEST(WordSearch, QueriesOnASmallRepertory) {
     EXPECT_EQ(r.error, "") << c.query;
     EXPECT_EQ(positions(r), c.hits) << c.query;
   }
+}
+
+// A text pasted whole: its words repeat, and the answer is that of each
+// distinct term once.
+TEST(WordSearch, LongQueryAnswersAsItsDistinctTerms) {
+  Small s;
+  const WordIndex index(s.m.root);
+  std::string query;
+  for (int i = 0; i < 20000; ++i) query += i % 2 ? " Morning" : " worse -evening";
+  EXPECT_EQ(positions(index.search(query)), positions(index.search("morning worse -evening")));
+  EXPECT_EQ(positions(index.search(query)), "0:2:0");
+  std::string errors = query + " @nosuch";
+  EXPECT_EQ(utf(index.search(errors).error), utf(std::string(kUnknownRemedy) + "nosuch"));
 }
 
 TEST(WordSearch, QueryErrors) {

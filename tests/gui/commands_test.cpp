@@ -209,6 +209,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
       {"Файл",
        {{"newCaseAction", "Новый", "Ctrl+N", ""},
         {"openCaseAction", "Открыть", "Ctrl+O", "Открыть ранее сохраненный случай"},
+        {"recentCasesAction", "Последние случаи", "", ""},
         {"saveCaseAction", "Сохранить", "Ctrl+S", "Сохранить текущий случай в файл"},
         {"saveCaseAsAction", "Сохранить как…", "Ctrl+Shift+S", "Сохранить текущий случай в другой файл"},
         {"saveReportAction", "Сохранить отчет", "Ctrl+F2", "Сохранить в файл результат реперторизации в виде отчета"},
@@ -241,6 +242,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"hintsAction", "Показывать подсказки", "Ctrl+Alt+H", ""},
         {"remediesAction", "Препараты", "Alt+P", ""},
         {"treeModeAction", "Дерево", "Alt+T", ""},
+        {"remedyCountsAction", "Число препаратов", "Alt+N", "Показывать число препаратов каждого симптома"},
         {"fontSizesAction", "Размер шрифтов...", "", ""}}},
       {"?",
        {{"helpAction", "Помощь", "F1", ""},
@@ -271,6 +273,7 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
   EXPECT_EQ(form->action("layoutSwitchAction")->shortcut(), QKeySequence(u("Ctrl+R")));
   EXPECT_FALSE(form->action("browserHiddenAction")->isChecked());
   EXPECT_FALSE(form->action("crossAction")->isCheckable()) << "the cross item is no radio item";
+  EXPECT_FALSE(form->action("remedyCountsAction")->isChecked()) << "no remedy counts at first";
 }
 
 TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
@@ -307,7 +310,6 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"remediesLargeButton", "Список", "Показать список препаратов"},
       {"analysisLargeButton", "Анализ", "Анализ случая: диаграмма и таблица препаратов"},
       {"helpLargeButton", "Помощь", "Помощь по программе и справочные данные"},
-      {"patientsLargeButton", "Пациенты", "Картотека пациентов"},
       {"exitLargeButton", "Выход", "Выход из программы"},
   };
   auto buttonsOf = [](QWidget* panel) {
@@ -356,7 +358,7 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
       {"searchAction", "search", "search"},
       {"analysisAction", "analysis", "analysis"}, {"saveAnalysisAction", nullptr, "report"},
-      {"printAnalysisAction", nullptr, "print"}, {"patientsAction", "patients", "patients"},
+      {"printAnalysisAction", nullptr, "print"}, {"patientsAction", nullptr, "patients"},
   };
   auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
   QStringList checked;
@@ -376,6 +378,13 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       checked << button->objectName();
     }
   }
+  // The card index has a button on the small bar only: the large bar keeps
+  // to the width of an 800-pixel screen.
+  auto* patients = f.findChild<QToolButton*>(QStringLiteral("patientsSmallButton"));
+  ASSERT_NE(patients, nullptr);
+  EXPECT_EQ(image(patients->icon(), 16), image(icons::named(QStringLiteral("patients")), 16));
+  EXPECT_EQ(f.findChild<QToolButton*>(QStringLiteral("patientsLargeButton")), nullptr);
+  checked << patients->objectName();
   for (QWidget* bar : {f.smallToolBar(), f.largeToolBar()})
     for (QToolButton* button : bar->findChildren<QToolButton*>())
       EXPECT_TRUE(checked.contains(button->objectName())) << "not in the table: " << button->objectName().toStdString();
@@ -908,14 +917,14 @@ TEST_F(CommandsTest, HintsOffStopTooltipsAndStatusBarUpdates) {
   // A control with a tooltip only gives it as its hint.
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(f.browser()->chapterList()->viewport(), &enter);
-  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел"));
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберите раздел"));
 
   form->viewCommands()->toggleHints();
   EXPECT_FALSE(form->action("hintsAction")->isChecked());
   EXPECT_FALSE(tipShown());
   EXPECT_FALSE(cross->showHint());
   hint(button, u("Другая|подсказка"));
-  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберете раздел")) << "the status bar keeps its last text";
+  EXPECT_EQ(f.statusLine()->currentMessage(), u("Выберите раздел")) << "the status bar keeps its last text";
 
   form->viewCommands()->toggleHints();
   EXPECT_TRUE(tipShown());

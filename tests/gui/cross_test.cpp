@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -294,7 +295,7 @@ TEST_F(CrossTest, WorkspaceHasItsArmsToolBarAndStartState) {
   for (ArmWindow* a : list) {
     EXPECT_EQ(a->rubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
     EXPECT_EQ(a->subRubricSearchNext()->toolTip(), QStringLiteral("Поиск следующего совпадения"));
-    EXPECT_EQ(a->rubricGrid()->toolTip(), QStringLiteral("Выберете симптомы"));
+    EXPECT_EQ(a->rubricGrid()->toolTip(), QStringLiteral("Выберите симптомы"));
   }
 }
 
@@ -937,7 +938,12 @@ TEST_F(CrossTest, ResultWindowLayout) {
     settle();
     EXPECT_GE(result->width(), 320);
     EXPECT_GE(result->height(), 244);
-    EXPECT_EQ(result->resultGrid()->colWidth(0), result->resultGrid()->width() - 40);
+    // The columns say what they hold, and the weight's title fits its column.
+    const QFontMetrics metrics(toQFont(result->resultGrid()->gridFont()));
+    EXPECT_EQ(CrossResultWindow::columnTitle(0), cp("Препарат"));
+    EXPECT_EQ(CrossResultWindow::columnTitle(1), cp("Градиентная сумма"));
+    EXPECT_GE(result->resultGrid()->colWidth(1), metrics.horizontalAdvance(QStringLiteral("Градиентная сумма")) + 4);
+    EXPECT_GE(result->resultGrid()->colWidth(0), metrics.horizontalAdvance(QStringLiteral("Препарат")) + 4);
     EXPECT_EQ(result->resultGrid()->colWidth(0) + 1 + result->resultGrid()->colWidth(1), result->resultGrid()->clientWidth());
     EXPECT_EQ(result->closeButton()->x(), (result->buttonStrip()->width() - result->closeButton()->width()) / 2);
     EXPECT_EQ(result->closeButton()->y(), (result->buttonStrip()->height() - result->closeButton()->height()) / 2);
@@ -1042,7 +1048,7 @@ TEST_F(CrossTest, OnlyTheActiveArmsFocusedGridIsPureBlue) {
 
 TEST_F(CrossTest, ArmGridsShowTheirHintWhileHintsAreOnAndNextButtonsShowAPicture) {
   ArmWindow* main = arm(kMain);
-  EXPECT_EQ(tooltipAt(main->rubricGrid(), 1, 0), QStringLiteral("Выберете симптомы"));
+  EXPECT_EQ(tooltipAt(main->rubricGrid(), 1, 0), QStringLiteral("Выберите симптомы"));
   workspace->setShowHint(false);
   EXPECT_TRUE(main->rubricGrid()->toolTip().isEmpty());
   EXPECT_TRUE(main->rubricGrid()->viewport()->toolTip().isEmpty());

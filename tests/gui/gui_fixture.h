@@ -28,6 +28,7 @@
 #include "platform/drawgrid.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "ui/AppSettings.h"
 #include "ui/Browser.h"
 #include "ui/CaseEvents.h"
 #include "ui/MainWindow.h"
@@ -63,10 +64,14 @@ class MainWindowFixture : public ::testing::Test {
     oldStateHome = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome.string()));
     dialogs::testing::reset();
+    // The test's settings start empty, in a file of its own.
+    settingsBefore = appsettings::file();
+    appsettings::setFile(QString::fromStdString((dir / "tarvo.conf").string()));
   }
 
   void TearDown() override {
     form.reset();
+    appsettings::setFile(settingsBefore);
     qputenv("XDG_STATE_HOME", oldStateHome);
     fs::current_path(oldCwd);
     exeDir.clear();
@@ -148,6 +153,7 @@ class MainWindowFixture : public ::testing::Test {
   fs::path stateHome;
   fs::path oldCwd;
   QByteArray oldStateHome;
+  QString settingsBefore;
   std::unique_ptr<MainWindow> form;
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dialogs.h"
+#include "ui/AppSettings.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // folder.
   QTemporaryDir stateHome;
   if (stateHome.isValid()) qputenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit());
+  // Their settings too, and those of the programs the tests start.
+  QTemporaryDir configHome;
+  if (configHome.isValid()) qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
   QApplication app(argc, argv);  // takes the C locale from the environment, as the program does
   // Asked to run on a desktop with a decimal comma, make sure it is one.
   if (!qEnvironmentVariableIsEmpty("TARVO_LOCALE_FROM_ENVIRONMENT") &&
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
   }
   QApplication::setStyle(QStringLiteral("Fusion"));
   dialogs::testing::setTestMode(true);
+  if (configHome.isValid()) appsettings::setFile(configHome.filePath(QStringLiteral("tarvo.conf")));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
@@ -64,8 +68,10 @@ class RecoveryTest : public guitest::MainWindowFixture {
   fs::path oldCopy() const { return state() / "recovery.trv.old"; }
   QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
 
+  // A mark, and the copy it leads to written (it waits a moment otherwise).
   void mark(const char* text, int32_t chapter = 0) {
     ASSERT_TRUE(form->browser()->markToggle(rubric(text, chapter), nullptr));
+    form->caseRecovery->flush();
   }
   QString caseName() const { return form->caseName(); }
 
@@ -100,11 +106,17 @@ TEST_F(RecoveryTest, YesBringsTheLinesAndMarksBackAsAnUnsavedCaseUnderItsOldName
   struct Case {
     const char* name;
     QString file;  // the case's file in the first run ("" unnamed)
+    const char* shownName;
   };
-  const Case cases[] = {{"unnamed", {}}, {"named", path("Иванов.trv")}};
+  const Case cases[] = {{"unnamed", {}, "Случай без имени"}, {"named", path("Иванов.trv"), "Иванов.trv"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> titles = leaveACopy(c.file);
+    {
+      QFile written(QString::fromStdString(copy().string()));
+      ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(written.setFileTime(QDateTime(QDate(2026, 12, 31), QTime(23, 58)), QFileDevice::FileModificationTime));
+    }
     openMainWindow();
     ASSERT_EQ(engine().lineCount(), 0) << "a new window asks nothing by itself";
     seam::reset();
@@ -115,7 +127,8 @@ TEST_F(RecoveryTest, YesBringsTheLinesAndMarksBackAsAnUnsavedCaseUnderItsOldName
     ASSERT_EQ(seam::messages().size(), 1u);
     const seam::MessageRecord question = seam::messages()[0];
     EXPECT_EQ(question.caption, u("Тарво"));
-    EXPECT_EQ(question.text, u("Восстановить несохранённый случай?"));
+    EXPECT_EQ(question.text, u("Восстановить несохранённый случай «%1» (копия от 31.12.2026 23:58)?").arg(u(c.shownName)))
+        << "the question names the case and the time of the copy";
     EXPECT_EQ(question.buttons, dialogs::MsgButtons::YesNo);
     EXPECT_EQ(question.defaultButton, MsgAnswer::Yes);
     EXPECT_EQ(lineTitles(), titles);
@@ -252,6 +265,41 @@ TEST_F(RecoveryTest, TheCopyFollowsEachChangeAndGoesWithASaveANewAnEmptyCaseAndA
   EXPECT_FALSE(fs::exists(oldCopy()));
 }
 
+// Marks in quick succession write the copy once, a moment after the first;
+// nothing of the case is lost by the wait: a save or an emptied case removes
+// the copy at once, and a window that goes meanwhile writes it first.
+TEST_F(RecoveryTest, TheCopyOfMarksInQuickSuccessionIsWrittenOnceAMomentLater) {
+  openMainWindow();
+  QElapsedTimer clock;
+  clock.start();
+  for (const char* text : {"Боль", "Головокружение"})
+    ASSERT_TRUE(form->browser()->markToggle(rubric(text), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  EXPECT_FALSE(fs::exists(copy())) << "no mark waits for the disk";
+  for (int i = 0; i < 100 && !fs::exists(copy()); ++i) QTest::qWait(20);
+  ASSERT_TRUE(fs::exists(copy()));
+  EXPECT_GE(clock.elapsed(), CaseRecovery::kWriteDelayMs - 20);
+  EXPECT_FALSE(form->caseRecovery->pending());
+
+  // Saved, or saved while a write waits: no copy, then or later.
+  seam::setNextFileName(path("quick.trv"));
+  ASSERT_TRUE(form->saveCaseAs());
+  EXPECT_FALSE(fs::exists(copy()));
+  ASSERT_TRUE(form->browser()->markToggle(rubric("Сыпь", 1), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  ASSERT_TRUE(form->saveCase());
+  EXPECT_FALSE(form->caseRecovery->pending());
+  QTest::qWait(CaseRecovery::kWriteDelayMs + 50);
+  EXPECT_FALSE(fs::exists(copy()));
+
+  // A window that goes while a write waits without the exit's question (the
+  // desktop session ends) writes it first.
+  ASSERT_TRUE(form->browser()->markToggle(rubric("Сыпь", 1), nullptr));
+  EXPECT_TRUE(form->caseRecovery->pending());
+  form.reset();
+  EXPECT_TRUE(fs::exists(copy()));
+}
+
 TEST_F(RecoveryTest, AWindowThatHasNotAskedYetLeavesAnotherRunsCopyAlone) {
   const std::vector<std::string> titles = leaveACopy();
   const std::string bytes = readFile(copy());
@@ -262,6 +310,43 @@ TEST_F(RecoveryTest, AWindowThatHasNotAskedYetLeavesAnotherRunsCopyAlone) {
   form->caseEvents->setSaved(true);
   ASSERT_TRUE(fs::exists(copy()));
   EXPECT_EQ(readFile(copy()), bytes);
+}
+
+// Two programs at once (here: two main windows, each with its store): the
+// second never offers, moves or overwrites the first one's live copy, keeps
+// its own beside it, and the first one's copy is offered once it has ended.
+TEST_F(RecoveryTest, ASecondRunNeverTouchesTheLiveCopyOfTheFirstWhichIsOfferedAfterItEnds) {
+  openMainWindow();
+  mark("Боль");
+  mark("Головокружение");
+  const std::vector<std::string> firstTitles = lineTitles();
+  const std::string firstBytes = readFile(copy());
+  std::unique_ptr<MainWindow> first = std::move(form);
+
+  openMainWindow();
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::No);
+  EXPECT_FALSE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
+  EXPECT_TRUE(seam::messages().empty()) << "the live copy is not offered";
+  EXPECT_FALSE(fs::exists(oldCopy())) << "nor moved aside";
+  mark("Сыпь", 1);
+  EXPECT_EQ(readFile(copy()), firstBytes) << "nor overwritten";
+  const fs::path secondCopy = state() / "recovery-1.trv";
+  ASSERT_TRUE(fs::exists(secondCopy)) << "the second run keeps a copy of its own";
+
+  // The first program ends without removing its copy (a crash); the second
+  // runs on. The next start offers the first one's case, and only that.
+  first.reset();
+  const std::string secondBytes = readFile(secondCopy);
+  std::unique_ptr<MainWindow> second = std::move(form);
+  openMainWindow();
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::Yes);
+  EXPECT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
+  ASSERT_EQ(seam::messages().size(), 1u);
+  EXPECT_EQ(lineTitles(), firstTitles);
+  EXPECT_EQ(readFile(secondCopy), secondBytes);
+  second.reset();
 }
 
 TEST_F(RecoveryTest, AFolderThatCannotBeWrittenCostsNoCaseAndSaysSoOnceOnTheStatusLine) {

@@ -369,3 +369,38 @@ TEST_F(SearchAfterRebuildTest, FindsTheRepertoryRebuiltAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each keystroke shows its results once the events waiting are handled, no
+// pause after it; keystrokes that arrive together run one query, and a long
+// pasted text runs as its distinct words.
+TEST_F(SearchWindowTest, ResultsFollowEachKeystrokeAndAPasteRunsOnce) {
+  QLineEdit* box = window->queryEdit();
+  box->setFocus();
+  type(box, QStringLiteral("утром"));  // handled key by key, as typed
+  EXPECT_EQ(count(), QStringLiteral("Найдено: 2")) << "no pause before the results";
+
+  // Three keys in one batch of events: one query, of the whole text.
+  box->clear();
+  QApplication::processEvents();
+  for (QChar ch : QStringLiteral("бол")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(box, &press);
+  }
+  EXPECT_TRUE(count().isEmpty()) << "the query waits for the batch";
+  QApplication::processEvents();
+  EXPECT_EQ(count(), QStringLiteral("Найдено: 0"));
+  type(box, QStringLiteral("ь"));
+  EXPECT_NE(count(), QStringLiteral("Найдено: 0"));
+  const QString oneWord = count();
+
+  // A text as long as the box takes, the same words over and over.
+  QString pasted;
+  while (pasted.size() + 5 < box->maxLength()) pasted += QStringLiteral("боль ");
+  box->setText(pasted);
+  QApplication::processEvents();
+  EXPECT_EQ(count(), oneWord);
+}
+
+}  // namespace

@@ -238,6 +238,14 @@ TEST(Splash, AboutBoxShowsOkModallyAndOkClosesIt) {
       EXPECT_EQ(QApplication::activeModalWidget(), s.window.get());
       EXPECT_TRUE(ok->isVisible());
       EXPECT_FALSE(bar->isVisible());
+      // The program's name and version, whole, above "OK" and inside the box.
+      QLabel* version = s.find<QLabel>("versionLabel");
+      EXPECT_TRUE(version->isVisible());
+      EXPECT_EQ(version->text(), QStringLiteral("Herbal, версия ") + QStringLiteral(TARVO_VERSION));
+      EXPECT_TRUE(s.window->rect().contains(version->geometry()));
+      EXPECT_LE(version->geometry().bottom(), ok->geometry().top());
+      EXPECT_GE(version->width(), version->fontMetrics().horizontalAdvance(version->text()));
+      EXPECT_TRUE(s.window->windowTitle().startsWith(QStringLiteral("О программе")));
       QTest::mouseClick(ok, Qt::LeftButton);
     });
     EXPECT_EQ(s.window->showAbout(), QDialog::Accepted);

@@ -101,7 +101,7 @@ void ArmWindow::buildWindow() {
                        goFixedVertLine | goFixedHorzLine | goRowSelect | goRangeSelect | goThumbTracking |
                            goPixelHorzScroll,
                        "Arial");
-  rubricGrid_->setHint(QStringLiteral("Выберете симптомы"));
+  rubricGrid_->setHint(QStringLiteral("Выберите симптомы"));
   subRubricGrid_ = makeGrid("subRubricGrid", goFixedVertLine | goFixedHorzLine | goThumbTracking | goPixelHorzScroll,
                        "Arial Cyr");
   subRubricGrid_->setTabStop(false);
@@ -511,7 +511,7 @@ void ArmWindow::layoutControls() {
 void ArmWindow::setShowHint(bool on) {
   showHint_ = on;
   // The grid's own hint follows too: its tooltip comes from the grid itself.
-  rubricGrid_->setHint(on ? QStringLiteral("Выберете симптомы") : QString());
+  rubricGrid_->setHint(on ? QStringLiteral("Выберите симптомы") : QString());
 }
 
 void ArmWindow::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }

@@ -1,9 +1,11 @@
 #include "ui/cross/CrossResultWindow.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "platform/canvas.h"
@@ -55,8 +57,6 @@ CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
 
   resize(kMinWidth, kMinHeight);
   column->activate();
-  resultGrid_->setColWidth(0, resultGrid_->width() - kWeightWidth);
-  resultGrid_->setColWidth(1, kWeightWidth);
   layoutControls();
 }
 
@@ -109,8 +109,7 @@ void CrossResultWindow::drawResultCell(int col, int row, const Rect& rect, CellS
     canvas.textOut(x, y, text);
   };
   if (row == 0) {
-    static const std::string name = cp1251::fromUtf8("Препарат");
-    centred(col == 0 ? name : std::string("G"));
+    centred(columnTitle(col));
     return;
   }
   if (row - 1 >= results.count()) return;
@@ -122,10 +121,17 @@ void CrossResultWindow::drawResultCell(int col, int row, const Rect& rect, CellS
     centred(std::to_string(entry.weight));
 }
 
+std::string CrossResultWindow::columnTitle(int col) {
+  return cp1251::fromUtf8(col == 0 ? "Препарат" : "Градиентная сумма");
+}
+
 void CrossResultWindow::layoutControls() {
   closeButton_->move((buttonStrip_->contentsRect().width() - closeButton_->width()) / 2,
                 (buttonStrip_->contentsRect().height() - closeButton_->height()) / 2);
-  resultGrid_->setColWidth(0, resultGrid_->width() - kWeightWidth);
+  // The weight column as wide as its title.
+  const QFontMetrics metrics(toQFont(resultGrid_->gridFont()));
+  const int weightWidth = std::max(kWeightWidth, metrics.horizontalAdvance(toQString(columnTitle(1))) + 12);
+  resultGrid_->setColWidth(0, resultGrid_->width() - weightWidth);
   resultGrid_->setColWidth(1, resultGrid_->clientWidth() - resultGrid_->colWidth(0) - 1);
 }
 

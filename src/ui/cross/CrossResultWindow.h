@@ -21,6 +21,10 @@ class CrossResultWindow : public QDialog {
   explicit CrossResultWindow(QWidget* parent = nullptr);
   ~CrossResultWindow() override;
 
+  // The titles of the two columns: the remedy and its weight, the gradient
+  // sum (cp1251).
+  static std::string columnTitle(int col);
+
   // ---- controls, by what they are ----
   QWidget* buttonStrip() const { return buttonStrip_; }
   QPushButton* closeButton() const { return closeButton_; }  // "Закрыть"
