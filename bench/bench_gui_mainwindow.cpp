@@ -102,7 +102,7 @@ void bench_gui_mark_toggle(benchmark::State& state) {
     rubrics[i].second->marks |= 1;
     engine.addLine(rubrics[i].second, nullptr, 1);
   }
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   form->browser()->selectChapter(rubrics[0].first);
   paintAll(*form);
   int row = -1;
@@ -212,7 +212,7 @@ BENCHMARK(bench_gui_search_mark)->Unit(benchmark::kMillisecond);
 void bench_gui_search_keystroke(benchmark::State& state) {
   setup();
   auto form = openForm();
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   form->toggleTreeMode();
   int32_t best = 0, bestRows = -1;
   for (int32_t c = 0; c < form->dataRoot->chapters->chapterCount(); ++c) {

@@ -30,7 +30,7 @@ std::optional<int32_t> parseInt(std::string_view text) {
 struct CaseArgs {
   std::string database;
   std::string caseFile;
-  std::optional<int32_t> sortMode;
+  std::optional<SortMode> sortMode;
   std::vector<int32_t> switchedOff;
 };
 
@@ -43,8 +43,8 @@ std::optional<CaseArgs> parseCaseArgs(const Args& args, bool allowSort) {
     if (a == "--sort" && allowSort) {
       if (i + 1 >= args.size() || out.sortMode) return std::nullopt;
       auto mode = parseInt(args[++i]);
-      if (!mode || *mode < 0 || *mode > 2) return std::nullopt;
-      out.sortMode = mode;
+      if (!mode || *mode < kSortByMatches || *mode > kSortByGradientSum) return std::nullopt;
+      out.sortMode = static_cast<SortMode>(*mode);
     } else if (a == "--off") {
       if (i + 1 >= args.size()) return std::nullopt;
       std::string_view list = args[++i];

@@ -70,7 +70,7 @@ std::optional<int32_t> parseNumber(std::string_view text) {
 struct ReportArgs {
   std::string database, caseFile, out;
   int32_t top = kDefaultAnalysisTop;
-  std::optional<int32_t> sortMode;
+  std::optional<SortMode> sortMode;
   std::vector<int32_t> switchedOff;
   std::optional<casereport::Format> format;
   std::string formatName;
@@ -93,8 +93,8 @@ std::optional<ReportArgs> parseReportArgs(const Args& args) {
     } else if (a == "--sort") {
       if (!hasValue || out.sortMode) return std::nullopt;
       auto mode = parseNumber(args[++i]);
-      if (!mode || *mode < 0 || *mode > 2) return std::nullopt;
-      out.sortMode = mode;
+      if (!mode || *mode < kSortByMatches || *mode > kSortByGradientSum) return std::nullopt;
+      out.sortMode = static_cast<SortMode>(*mode);
     } else if (a == "--off") {
       if (!hasValue) return std::nullopt;
       std::string_view list = args[++i];

@@ -146,7 +146,7 @@ void Browser::buildWidgets() {
 // Rows
 
 const RubricRows& Browser::rows() const {
-  source_.set(currentChapter, Method(method_));
+  source_.set(currentChapter, method_);
   rows_.setTree(treeMode != 0);
   return rows_;
 }
@@ -231,7 +231,7 @@ bool Browser::showSymptom(int chapter, int rubric, int sub) {
   SubRubric* s = r && sub >= 0 ? r->subRubric(sub) : nullptr;
   if (!r || (sub >= 0 && !s)) return false;
   // The method's list of that chapter must hold the rubric.
-  MethodRows view(c, Method(method_));
+  MethodRows view(c, method_);
   RubricRows listed(view, treeMode != 0);
   const int32_t rubricRow = listed.walk(0, [&](int32_t, const RowEntry& e) { return e.rubric == r; });
   if (rubricRow < 0) return false;
@@ -472,7 +472,7 @@ void Browser::setRemedyCounts(bool on) {
   subRubricGrid_->invalidate();
 }
 
-void Browser::applyMethod(int method) {
+void Browser::applyMethod(Method method) {
   method_ = method;
   // The grid the user typed in keeps the keyboard.
   QWidget* focus = QApplication::focusWidget();

@@ -52,8 +52,8 @@ class Browser : public QSplitter, public RubricGrids {
   // The rows of the rubric grid: the method's view of the current chapter,
   // in tree mode each rubric followed by its own view's sub-rubrics.
   const RubricRows& rows() const;
-  // The repertorization method the rubric grid lists (0, 32, 64 or 128).
-  int method() const { return method_; }
+  // The repertorization method the rubric grid lists.
+  Method method() const { return method_; }
 
   // Makes chapter p current and loads it into the grids and the cross arms;
   // a position outside the chapter list does nothing.
@@ -68,7 +68,7 @@ class Browser : public QSplitter, public RubricGrids {
   bool showSymptom(int chapter, int rubric, int sub = -1);
   // After a method switch: the list starts afresh at its first row, the
   // search boxes empty, the arms follow.
-  void applyMethod(int method);
+  void applyMethod(Method method);
   // Tree mode on or off: rows are numbered anew, the highlight stays on the
   // current rubric (or the sub-rubric whose tree row was current).
   void setTreeMode(bool on);
@@ -168,7 +168,7 @@ class Browser : public QSplitter, public RubricGrids {
   CaseEvents& events_;
   const ImageList& markImages_;
   RemedyTextWindow* remedyText_;
-  int method_ = 32;
+  Method method_ = Method::Truncated;
   bool remedyCounts_ = false;
   mutable MethodRows source_{nullptr, Method::Truncated};
   mutable RubricRows rows_{source_};

@@ -46,7 +46,7 @@ void CaseEvents::setSaved(bool saved) {
   emit caseChanged();
 }
 
-void CaseEvents::setSortMode(int mode) {
+void CaseEvents::setSortMode(SortMode mode) {
   session_.engine().setSortMode(mode);
   session_.engine().sortRemedies();
   emit sortModeChanged();

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/caseengine.h"
 #include "analysis/casesession.h"
 
-class CaseEngine;
 class Repertory;
 
 class CaseEvents : public QObject {
@@ -34,9 +34,9 @@ class CaseEvents : public QObject {
   std::string save(const std::string& path);
   void setFileName(std::string name) { session_.setFileName(std::move(name)); }
   void setSaved(bool saved);
-  // The case table's sort mode (0 matches, 1 grade sum, 2 gradient sum): the
-  // remedies are ranked anew, then sortModeChanged().
-  void setSortMode(int mode);
+  // The case table's sort mode: the remedies are ranked anew, then
+  // sortModeChanged().
+  void setSortMode(SortMode mode);
 
  signals:
   void caseChanged();

@@ -570,7 +570,7 @@ void CaseTable::setLabelColor(QLabel* label, bool current) {
   label->setPalette(p);
 }
 
-void CaseTable::chooseSortMode(int mode) {
+void CaseTable::chooseSortMode(SortMode mode) {
   QLabel* labels[3] = {matchCountLabel_, gradeSumLabel_, gradientSumLabel_};
   QToolButton* buttons[3] = {sortByMatchesButton_, sortByGradeSumButton_, sortByGradientButton_};
   for (int i = 0; i < 3; ++i) {
@@ -582,11 +582,11 @@ void CaseTable::chooseSortMode(int mode) {
 
 void CaseTable::sortLabelClicked(QObject* sender) {
   if (sender == matchCountLabel_ || sender == sortByMatchesButton_)
-    chooseSortMode(0);
+    chooseSortMode(kSortByMatches);
   else if (sender == gradeSumLabel_ || sender == sortByGradeSumButton_)
-    chooseSortMode(1);
+    chooseSortMode(kSortByGradeSum);
   else if (sender == gradientSumLabel_ || sender == sortByGradientButton_)
-    chooseSortMode(2);
+    chooseSortMode(kSortByGradientSum);
 }
 
 void CaseTable::toggleTotals() {

@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <string>
 
+#include "analysis/caseengine.h"
 #include "platform/drawgrid.h"
 
-class CaseEngine;
 class CaseEvents;
 class QAction;
 class QLabel;
@@ -94,8 +94,8 @@ class CaseTable : public QWidget {
   void pathSplitterCanResize(int& newSize, bool& accept);
   void pathSplitterMoved();
   void casePanelResized();
-  // Sort choice: matchCountLabel / sortByMatchesButton mode 0, gradeSumLabel / sortByGradeSumButton mode 1,
-  // gradientSumLabel / sortByGradientButton mode 2.
+  // Sort choice: matchCountLabel / sortByMatchesButton kSortByMatches, gradeSumLabel / sortByGradeSumButton
+  // kSortByGradeSum, gradientSumLabel / sortByGradientButton kSortByGradientSum.
   void sortLabelClicked(QObject* sender);
   // Compact and full totals (totalsButton).
   void toggleTotals();
@@ -151,7 +151,7 @@ class CaseTable : public QWidget {
   // The two actions of the mark column of the path grid on a line.
   void deleteCaseLine(int line);
   void switchCaseLine(int line);
-  void chooseSortMode(int mode);
+  void chooseSortMode(SortMode mode);
   void setLabelColor(QLabel* label, bool current);
   void buildControls();
   void buildPictures();

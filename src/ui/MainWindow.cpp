@@ -79,6 +79,17 @@ QPixmap blankImage() {
   return pixmap;
 }
 
+// The window's caption for a method while the case has no name.
+QString methodCaption(Method method) {
+  switch (method) {
+    case Method::DoubleRepertorization: return QStringLiteral("Метод двойной реперторизации");
+    case Method::Truncated: return QStringLiteral("Простой усеченный метод");
+    case Method::HeringsTripod: return QStringLiteral("Треножник Геринга");
+    case Method::Keynote: return QStringLiteral("Реперторизация по ключевому симптому");
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -166,7 +177,7 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
 
   setWindowTitle(QStringLiteral("Простой усеченный метод"));
   caseTable_->setCaseName(toQString(defaultCaseName));
-  methodTag = 32;
+  methodTag = Method::Truncated;
   browser_->selectChapter(0);
   connectWorkspace();
   restoreSettings();
@@ -457,19 +468,19 @@ void MainWindow::buildMenus() {
     const char* name;
     QString caption;
     const char* shortcut;
-    int tag;
+    Method method;
   };
   const MethodItem methods[] = {
-      {"unfilteredMethodAction", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", 0},
-      {"universalMethodAction", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", 32},
-      {"triadMethodAction", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", 64},
-      {"crossMethodAction", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", 128},
+      {"unfilteredMethodAction", QStringLiteral("Метод двойной реперторизации"), "Ctrl+Alt+L", Method::DoubleRepertorization},
+      {"universalMethodAction", QStringLiteral(" Простой усеченный метод"), "Ctrl+Alt+U", Method::Truncated},
+      {"triadMethodAction", QStringLiteral("Треножник Геринга"), "Ctrl+Alt+T", Method::HeringsTripod},
+      {"crossMethodAction", QStringLiteral("По ключевому симптому"), "Ctrl+Alt+S", Method::Keynote},
   };
   for (const MethodItem& m : methods) {
     QAction* action = actions::make(this, m.name, m.caption, QString::fromLatin1(m.shortcut));
     action->setCheckable(true);
-    action->setData(m.tag);
-    action->setChecked(m.tag == 32);
+    action->setData(QVariant::fromValue(m.method));
+    action->setChecked(m.method == Method::Truncated);
     methodGroup_->addAction(action);
   }
   connect(methodGroup_, &QActionGroup::triggered, this, [this](QAction* action) { methodChosen(action); });
@@ -529,9 +540,9 @@ void MainWindow::toggleTreeMode() { action(QStringLiteral("treeModeAction"))->tr
 
 void MainWindow::clearMainLines() { caseEvents->clearLines(CaseSession::kMainWindowBit); }
 
-void MainWindow::setMethod(uint8_t tag) {
+void MainWindow::setMethod(Method method) {
   for (QAction* action : methodGroup_->actions())
-    if (action->data().toInt() == tag) {
+    if (action->data().value<Method>() == method) {
       action->trigger();
       return;
     }
@@ -539,14 +550,11 @@ void MainWindow::setMethod(uint8_t tag) {
 
 void MainWindow::methodChosen(QAction* item) {
   item->setChecked(true);
-  const int tag = item->data().toInt();
-  static const QString captions[] = {
-      QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Простой усеченный метод"),
-      QStringLiteral("Треножник Геринга"), QStringLiteral("Реперторизация по ключевому симптому")};
+  const Method method = item->data().value<Method>();
   // Once the case has a name (opened, saved, new) the caption keeps it.
-  if (!caseNamed_) setWindowTitle(captions[tag == 0 ? 0 : tag == 32 ? 1 : tag == 64 ? 2 : 3]);
-  methodTag = static_cast<uint8_t>(tag);
-  browser_->applyMethod(tag);
+  if (!caseNamed_) setWindowTitle(methodCaption(method));
+  methodTag = method;
+  browser_->applyMethod(method);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 
 #include "analysis/wordsearch.h"
 #include "model/repertory.h"
+#include "model/selectors.h"
 #include "platform/canvas.h"
 #include "platform/dialogs.h"
 #include "platform/drawgrid.h"
@@ -96,7 +97,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<CaseEvents> caseEvents;
   // The recovery copy of the case, written after each change of an unsaved case.
   CaseRecovery* caseRecovery = nullptr;
-  uint8_t methodTag = 32;  // 0, 32, 64 or 128
+  Method methodTag = Method::Truncated;
   // Set when the window has told the application to end (exit check).
   bool terminateRequested = false;
 
@@ -146,9 +147,9 @@ class MainWindow : public QMainWindow {
   // Deletes every case line of the main window's bit; arm lines stay.
   void clearMainLines();
   void clearMainMarks() { clearMainLines(); }
-  // The method items' shared handler, and the same by value (0, 32, 64, 128).
+  // The method items' shared handler, and the same by the method.
   void methodChosen(QAction* item);
-  void setMethod(uint8_t tag);
+  void setMethod(Method method);
   // The tree mode item ("Дерево") toggled.
   void toggleTreeMode();
 

@@ -250,7 +250,7 @@ TEST_F(AnalysisMainTest, BarsFollowAMarkInTheBrowserAndTheCaseTablesSortMode) {
     EXPECT_EQ(names(w->analysis()), tableRanking(20));
     expectChartShows(w->analysis());
     for (const AnalysedRemedy& r : w->analysis().remedies)
-      EXPECT_EQ(r.rankValue, mode == 0 ? r.matches : mode == 1 ? r.gradeSum : r.gradientSum);
+      EXPECT_EQ(r.rankValue, mode == kSortByMatches ? r.matches : mode == kSortByGradeSum ? r.gradeSum : r.gradientSum);
     orders.push_back(names(w->analysis()));
   }
   ASSERT_NE(orders[0], orders[2]) << "a case whose modes rank alike shows nothing";
@@ -272,7 +272,7 @@ TEST_F(AnalysisMainTest, CsvHoldsTheNumbersOfTheCommandLineTable) {
   AnalysisWindow* w = form->reportCommands()->analysisWindow();
   EXPECT_EQ(w->heading().caseName, cp1251::fromUtf8("пациент.trv"));
   w->setTop(50);
-  for (int mode : {0, 2}) {
+  for (SortMode mode : {kSortByMatches, kSortByGradientSum}) {
     SCOPED_TRACE(mode);
     form->caseEvents->setSortMode(mode);
     seam::setNextFileName(QString::fromStdString(path("analysis.csv")), 4);
@@ -295,7 +295,7 @@ TEST_F(AnalysisMainTest, CsvHoldsTheNumbersOfTheCommandLineTable) {
 
 TEST_F(AnalysisMainTest, MainMenuSavesAndPrintsTheAnalysisUnopened) {
   for (std::size_t k = 0; k < 10; ++k) markInBrowser(k);
-  form->caseEvents->setSortMode(1);
+  form->caseEvents->setSortMode(kSortByGradeSum);
   // Saved as PDF from the menu without the window: the case table's
   // ranking, in order, as text.
   seam::setNextFileName(QString::fromStdString(path("analysis.pdf")), 1);
@@ -328,7 +328,7 @@ TEST_F(AnalysisMainTest, MenuKeysWorkFromTheWindowWhichKeepsCtrlPForItsOwnPrint)
     std::function<void(AnalysisMainTest&)> check;
   };
   const Key keys[] = {
-      {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
+      {"Ctrl+Alt+T", [](AnalysisMainTest& t) { EXPECT_EQ(t.form->methodTag, Method::HeringsTripod); }},
       {"Ctrl+S", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить")); }},
       {"Ctrl+Shift+F2", [](AnalysisMainTest&) { EXPECT_EQ(seam::lastDialog().title, u("Сохранить анализ")); }},
       // The lines are unsaved: Ctrl+W asks first (the test's answer: Yes, whose
@@ -505,7 +505,7 @@ TEST_F(AnalysisMainTest, CaseTableSumsFitAndTheTitleColumnWidens) {
     click(form->browser()->rubricGrid(), 0, form->browser()->rubricGrid()->row());
     ++marked;
   }
-  form->caseEvents->setSortMode(2);
+  form->caseEvents->setSortMode(kSortByGradientSum);
   settle();
   CaseTable* table = CaseTable::of(form.get());
   ASSERT_NE(table, nullptr);

@@ -149,7 +149,7 @@ class AnalysisTest : public ::testing::Test {
     ASSERT_GE(big_->size(), 60u);
     dialogs::testing::reset();
     engine().clearLines();
-    engine().setSortMode(0);
+    engine().setSortMode(kSortByMatches);
     for (Rubric* r : *big_) r->marks = 0;
   }
   void TearDown() override {
@@ -277,7 +277,7 @@ TEST_F(AnalysisTest, ReRanksWithTheSortMode) {
   mark(12);
   AnalysisWindow& w = open();
   std::vector<std::vector<std::string>> orders;
-  for (int32_t mode : {0, 1, 2}) {
+  for (SortMode mode : {kSortByMatches, kSortByGradeSum, kSortByGradientSum}) {
     engine().setSortMode(mode);
     engine().sortRemedies();
     w.refresh();
@@ -287,7 +287,7 @@ TEST_F(AnalysisTest, ReRanksWithTheSortMode) {
     expectBarsFollow(w.analysis());
     for (std::size_t i = 0; i < w.analysis().remedies.size(); ++i) {
       const AnalysedRemedy& r = w.analysis().remedies[i];
-      EXPECT_EQ(r.rankValue, mode == 0 ? r.matches : mode == 1 ? r.gradeSum : r.gradientSum);
+      EXPECT_EQ(r.rankValue, mode == kSortByMatches ? r.matches : mode == kSortByGradeSum ? r.gradeSum : r.gradientSum);
     }
     orders.push_back(barNames());
   }
@@ -356,11 +356,11 @@ TEST_F(AnalysisTest, PdfHoldsTheRankedTableAcrossPages) {
   // 40 lines and the top 50: the report runs onto several pages and every
   // row comes once, in ranking order, with the case table's numbers.
   mark(40, 0, 1);
-  for (int32_t mode : {0, 2}) {
+  for (SortMode mode : {kSortByMatches, kSortByGradientSum}) {
     engine().setSortMode(mode);
     engine().sortRemedies();
     const CaseAnalysis a = analyseCase(engine(), *root_, 50);
-    const std::string path = file(mode == 0 ? "a0.pdf" : "a2.pdf");
+    const std::string path = file(mode == kSortByMatches ? "a0.pdf" : "a2.pdf");
     ASSERT_EQ(analysisreport::writePdf(a, {cp1251::fromUtf8("пациент.trv"), "05.03.2025"}, path), "");
     const std::string text = pdfText(path);
     EXPECT_NE(text.find("Анализ случая: пациент.trv"), std::string::npos);
@@ -519,7 +519,7 @@ TEST_F(AnalysisTest, CliWritesThePdfWithoutADisplay) {
             QString::fromStdString(pdf), QStringLiteral("--top"), QStringLiteral("10"), QStringLiteral("--sort"),
             QStringLiteral("2")},
       env);
-  engine().setSortMode(2);
+  engine().setSortMode(kSortByGradientSum);
   engine().sortRemedies();
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("Анализ случая: case.trv"), std::string::npos);

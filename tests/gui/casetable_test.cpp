@@ -146,7 +146,7 @@ class CaseTableTest : public guitest::MainWindowFixture {
 
 TEST_F(CaseTableTest, StartsCompactWithItsLayoutCaseNameAndMenuItem) {
   EXPECT_TRUE(table->compact());
-  EXPECT_EQ(engine().sortMode(), 0);
+  EXPECT_EQ(engine().sortMode(), kSortByMatches);
   EXPECT_FALSE(table->sortByGradeSumButton()->isEnabled());
   EXPECT_FALSE(table->sortByGradientButton()->isEnabled());
   EXPECT_TRUE(table->sortByMatchesButton()->isChecked());
@@ -429,18 +429,18 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
 
   struct Mode {
     QObject* control;
-    int mode;
+    SortMode mode;
     std::vector<std::string> names;
     QLabel* label;
     QToolButton* button;
   };
   const std::vector<Mode> modes = {
-      {table->gradientSumLabel(), 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
-      {table->sortByGradeSumButton(), 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
-      {table->matchCountLabel(), 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
-      {table->sortByGradientButton(), 2, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
-      {table->gradeSumLabel(), 1, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
-      {table->sortByMatchesButton(), 0, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
+      {table->gradientSumLabel(), kSortByGradientSum, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
+      {table->sortByGradeSumButton(), kSortByGradeSum, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
+      {table->matchCountLabel(), kSortByMatches, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
+      {table->sortByGradientButton(), kSortByGradientSum, {"bell", "acon", "calc", "dulc"}, table->gradientSumLabel(), table->sortByGradientButton()},
+      {table->gradeSumLabel(), kSortByGradeSum, {"bell", "acon", "dulc", "calc"}, table->gradeSumLabel(), table->sortByGradeSumButton()},
+      {table->sortByMatchesButton(), kSortByMatches, {"acon", "bell", "dulc", "calc"}, table->matchCountLabel(), table->sortByMatchesButton()},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.control->objectName().toStdString());
@@ -466,7 +466,7 @@ TEST_F(CaseTableTest, CompactAndFullTotalsAndTheThreeSortModes) {
   QTest::mouseClick(table->totalsButton(), Qt::LeftButton);
   settle();
   EXPECT_TRUE(table->compact());
-  EXPECT_EQ(engine().sortMode(), 0);
+  EXPECT_EQ(engine().sortMode(), kSortByMatches);
   EXPECT_EQ(headNames(), (std::vector<std::string>{"acon", "bell", "dulc", "calc"}));
   EXPECT_FALSE(table->sortByGradeSumButton()->isEnabled());
   EXPECT_FALSE(table->sortByGradientButton()->isEnabled());

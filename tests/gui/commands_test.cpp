@@ -464,19 +464,19 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
          EXPECT_EQ(t.linesWithMark(1), 0);
          EXPECT_EQ(t.linesWithMark(ArmWindow::kLocation), 1);
        }},
-      {"method 0", {"Ctrl+Alt+L"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 0); }},
-      {"method 32", {"Ctrl+Alt+U"}, [](CommandsTest& t) { t.form->setMethod(128); },
-       [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 32); }},
+      {"method 0", {"Ctrl+Alt+L"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, Method::DoubleRepertorization); }},
+      {"method 32", {"Ctrl+Alt+U"}, [](CommandsTest& t) { t.form->setMethod(Method::Keynote); },
+       [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, Method::Truncated); }},
       {"method 64, hints untouched", {"Ctrl+Alt+T"}, nothing,
        [](CommandsTest& t) {
-         EXPECT_EQ(t.form->methodTag, 64);
+         EXPECT_EQ(t.form->methodTag, Method::HeringsTripod);
          EXPECT_TRUE(t.form->action("triadMethodAction")->isChecked());
          EXPECT_TRUE(t.form->viewCommands()->hintsOn());
        }},
       {"hints", {"Ctrl+Alt+H"}, nothing,
        [](CommandsTest& t) {
          EXPECT_FALSE(t.form->viewCommands()->hintsOn());
-         EXPECT_EQ(t.form->methodTag, 32);
+         EXPECT_EQ(t.form->methodTag, Method::Truncated);
        }},
       {"save as", {"Ctrl+Shift+S"}, nothing,
        [](CommandsTest&) {
@@ -484,7 +484,7 @@ TEST_F(CommandsTest, ShortcutsAndToolButtonsReachTheirCommands) {
          EXPECT_TRUE(seam::lastDialog().save);
          EXPECT_EQ(seam::lastDialog().title, u("Сохранить"));
        }},
-      {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 128); }},
+      {"method 128", {"Ctrl+Alt+S"}, nothing, [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, Method::Keynote); }},
       {"cross", {"Ctrl+Alt+K", "crossSmallButton", "crossLargeButton"}, [](CommandsTest& t) { t.cross->hide(); },
        [](CommandsTest& t) { EXPECT_TRUE(t.cross->isVisible()); }},
       {"search", {"Ctrl+F", "searchSmallButton", "searchLargeButton"}, nothing,
@@ -1342,7 +1342,7 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheRemedyWindowAndTheCrossWorkspace) {
       {"Ctrl+O", [](CommandsTest&) { EXPECT_FALSE(seam::lastDialog().save); EXPECT_EQ(seam::fileDialogs().size(), 1u); }},
       {"Ctrl+F2", [](CommandsTest&) { EXPECT_EQ(seam::lastDialog().title, toQString(RemedyTextWindow::kReportDialogTitle)); }},
       {"F1", [](CommandsTest& t) { ASSERT_NE(t.form->helpCommands()->helpViewer(), nullptr); EXPECT_TRUE(t.form->helpCommands()->helpViewer()->isVisible()); }},
-      {"Ctrl+Alt+T", [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, 64); }},
+      {"Ctrl+Alt+T", [](CommandsTest& t) { EXPECT_EQ(t.form->methodTag, Method::HeringsTripod); }},
       {"Alt+X", [](CommandsTest& t) { EXPECT_TRUE(t.form->terminateRequested); }},
   };
   for (const char* where : {"remedy window", "cross workspace"}) {

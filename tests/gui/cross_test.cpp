@@ -820,7 +820,7 @@ TEST_F(CrossTest, ChapterChoiceAndMethodSwitchReturnTheArmsToFullLists) {
   EXPECT_EQ(head->rubric(0)->marks, kMain) << "marks stay";
 
   workspace->toggleShowOnlyMarked();
-  mainWindow->setMethod(64);
+  mainWindow->setMethod(Method::HeringsTripod);
   EXPECT_TRUE(workspace->showAll);
   EXPECT_EQ(rubricRows(main).size(), 5u) << "the arms do not follow the method";
 }

@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, FirstRunCompilesAndWritesTheDatabaseTheSecondLoadsItAndWr
   EXPECT_EQ(f.browser()->currentChapter, chapter(0));
   EXPECT_EQ(f.browser()->currentRubric, rubric("Боль")) << "the first rubric has sub-rubrics";
   EXPECT_EQ(f.browser()->currentSubRubric, nullptr);
-  EXPECT_EQ(f.methodTag, 32);
+  EXPECT_EQ(f.methodTag, Method::Truncated);
   EXPECT_EQ(f.caseSaved(), true);
   EXPECT_EQ(f.browser()->treeMode, 0);
   EXPECT_EQ(f.browser()->rubricSearchRow, -1);
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, MarkColumnAndSpaceToggleTheMainWindowsLine) {
 
 TEST_F(MainWindowTest, SpaceMarksTheSelectedRowEvenWhenItIsScrolledAway) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   f.browser()->rubricGrid()->setDefaultRowHeight(60);  // more rows than the view holds
   const int last = rowOf("Пустота");
   click(f.browser()->rubricGrid(), 1, last);
@@ -356,28 +356,28 @@ TEST_F(MainWindowTest, ClearRemovesOnlyTheMainWindowsLines) {
 
 TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   click(f.browser()->rubricGrid(), 0, rowOf("Тошнота"));  // a concomitant symptom, marked while listed
   click(f.browser()->rubricGrid(), 0, rowOf("ВРЕМЯ"));
   ASSERT_EQ(engine().lineCount(), 2);
 
   struct Case {
     QAction* item;
-    int tag;
+    Method tag;
     QString caption;
     QString shortcut;
     std::set<std::string> hidden;
   };
   const Case cases[] = {
-      {f.action("unfilteredMethodAction"), 0, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
-      {f.action("universalMethodAction"), 32, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
-      {f.action("triadMethodAction"), 64, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
+      {f.action("unfilteredMethodAction"), Method::DoubleRepertorization, QStringLiteral("Метод двойной реперторизации"), QStringLiteral("Ctrl+Alt+L"), {}},
+      {f.action("universalMethodAction"), Method::Truncated, QStringLiteral("Простой усеченный метод"), QStringLiteral("Ctrl+Alt+U"), {"Тошнота"}},
+      {f.action("triadMethodAction"), Method::HeringsTripod, QStringLiteral("Треножник Геринга"), QStringLiteral("Ctrl+Alt+T"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода"}},
-      {f.action("crossMethodAction"), 128, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
+      {f.action("crossMethodAction"), Method::Keynote, QStringLiteral("Реперторизация по ключевому симптому"), QStringLiteral("Ctrl+Alt+S"),
        {"Тошнота", "ВРЕМЯ", "ухудшение от холода", "Пульсация"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tag);
+    SCOPED_TRACE(static_cast<int>(c.tag));
     f.browser()->rubricSearchBox()->setText(QStringLiteral("x"));
     f.browser()->rubricSearchRow = 3;
     c.item->trigger();
@@ -402,7 +402,7 @@ TEST_F(MainWindowTest, MethodsListOnlyWhatTheirFlagsAdmitAndKeepTheCase) {
 
 TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   f.action("treeModeAction")->trigger();
   settle();
   EXPECT_EQ(f.browser()->treeMode, 1);
@@ -425,7 +425,7 @@ TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
 
   // Under method 64 the modality sub-rubric leaves the tree but not the
   // sub-rubric grid.
-  f.setMethod(64);
+  f.setMethod(Method::HeringsTripod);
   settle();
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Боль", "<i>утром", "<i>вечером", "Головокружение", "см. Кожа",
                                                   "Без препаратов", "Пульсация", "Пустота"}));
@@ -454,7 +454,7 @@ TEST_F(MainWindowTest, TreeModeInterleavesEachRubricsViewOfSubRubrics) {
 
 TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   f.browser()->rubricGrid()->setFocus();
   type(f.browser()->rubricGrid(), QStringLiteral("ПУ"));
   EXPECT_EQ(f.browser()->rubricSearchBox()->text(), QStringLiteral("ПУ"));
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, TypingIntoTheGridSearchesAndCtrlEnterWraps) {
 
 TEST_F(MainWindowTest, FoundRowGoesToTheTopOrTheLastScreenfulShows) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);  // nine rubric rows
+  f.setMethod(Method::DoubleRepertorization);  // nine rubric rows
   DrawGrid* grid = f.browser()->rubricGrid();
   grid->setDefaultRowHeight(grid->clientHeight() / 3);
   settle();
@@ -638,7 +638,7 @@ TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndI
 
   click(f.browser()->chapterList(), 0, 0);
   click(f.browser()->rubricGrid(), 1, rowOf("Боль"));
-  f.setMethod(64);
+  f.setMethod(Method::HeringsTripod);
   settle();
   Rubric* first = f.browser()->rows().at(0).rubric;
   ASSERT_NE(first, nullptr);
@@ -649,7 +649,7 @@ TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndI
   f.browser()->rubricGrid()->setFocus();
   key(f.browser()->rubricGrid(), Qt::Key_Space);
   EXPECT_TRUE(first->marks & 1);
-  f.setMethod(32);
+  f.setMethod(Method::Truncated);
   settle();
 
   // Tree mode on and off keeps the current rubric highlighted and in view.
@@ -665,7 +665,7 @@ TEST_F(MainWindowTest, HighlightedRowIsTheCurrentRubricAfterAChapterOrMethodAndI
   }
   // A sub-rubric row current in the tree: without the tree its rubric is
   // current and the sub-rubric highlighted beside it.
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   f.action("treeModeAction")->trigger();
   settle();
   click(f.browser()->rubricGrid(), 1, rowOf("<i>ночью"));
@@ -685,7 +685,7 @@ TEST_F(MainWindowTest, MethodSwitchLeavesTheFocusInTheGridThatHadIt) {
     grid->setFocus();
     settle();
     ASSERT_TRUE(grid->hasFocus());
-    f.setMethod(f.methodTag == 64 ? 32 : 64);
+    f.setMethod(f.methodTag == Method::HeringsTripod ? Method::Truncated : Method::HeringsTripod);
     settle();
     EXPECT_TRUE(grid->hasFocus());
     EXPECT_TRUE(f.browser()->subRubricSearchBox()->text().isEmpty());
@@ -759,7 +759,7 @@ TEST_F(MainWindowTest, HomeEndAndADoubleClickOnTheMarkColumn) {
 
 TEST_F(MainWindowTest, RubricGridShowsTicksHeadingsAndReferencesInTheirColours) {
   MainWindow& f = openWithSources();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   click(f.browser()->rubricGrid(), 0, rowOf("Боль"));
   click(f.browser()->chapterList(), 0, 0);  // leaves no selected row among those looked at
   f.browser()->rubricGrid()->setCurrent(1, rowOf("Пустота"));
@@ -836,7 +836,7 @@ TEST_F(MainWindowTest, ShowSymptomChoosesTheChapterAndMakesTheSymptomCurrentWith
   writeSources(kTree, kRubrics);
   MainWindow& f = openMainWindow({nullptr, nullptr, &window, nullptr});
   window.show();
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   Browser& b = *f.browser();
   struct Case {
     const char* what;
@@ -901,7 +901,7 @@ TEST_F(MainWindowTest, ShowSymptomRefusesARubricTheMethodLeavesOut) {
   b.selectChapter(1);
   EXPECT_FALSE(b.showSymptom(0, left));
   EXPECT_EQ(b.currentChapter, chapter(1));
-  f.setMethod(0);
+  f.setMethod(Method::DoubleRepertorization);
   EXPECT_TRUE(b.showSymptom(0, left));
   EXPECT_EQ(b.currentRubric, head->rubric(left));
 }
@@ -930,7 +930,7 @@ TEST_F(MainWindowTest, CaseEventsAnnounceEveryChangeOfTheCase) {
        1, 0},
       {"switch a line", [&] { events.switchLine(0); }, 1, 0},
       {"switch outside the lines", [&] { events.switchLine(5); }, 0, 0},
-      {"sort mode", [&] { events.setSortMode(1); }, 0, 1},
+      {"sort mode", [&] { events.setSortMode(kSortByGradeSum); }, 0, 1},
       {"delete a line", [&] { events.deleteLine(0); }, 1, 0},
       {"clear", [&] { events.clearLines(1); }, 1, 0},
   };

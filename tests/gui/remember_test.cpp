@@ -232,15 +232,15 @@ TEST_F(RememberTest, WindowsOpenInsideTheScreenAndTheSymptomShownStaysInSight) {
 // one; before, the caption names the method.
 TEST_F(RememberTest, CaptionKeepsTheCaseNameAfterAMethodSwitch) {
   MainWindow& form = start();
-  form.setMethod(64);
+  form.setMethod(Method::HeringsTripod);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Треножник Геринга"));
   ASSERT_TRUE(form.browser()->markToggle(rubric("Rubric 101"), nullptr));
   seam::setNextFileName(file("named.trv"));
   ASSERT_TRUE(form.saveCaseAs());
-  for (int method : {0, 32, 128}) {
-    form.setMethod(static_cast<uint8_t>(method));
-    EXPECT_EQ(form.windowTitle(), file("named.trv")) << method;
-    EXPECT_EQ(form.caseName(), file("named.trv")) << method;
+  for (Method method : {Method::DoubleRepertorization, Method::Truncated, Method::Keynote}) {
+    form.setMethod(method);
+    EXPECT_EQ(form.windowTitle(), file("named.trv")) << static_cast<int>(method);
+    EXPECT_EQ(form.caseName(), file("named.trv")) << static_cast<int>(method);
   }
 }
 

@@ -198,7 +198,7 @@ TEST_F(SearchWindowTest, EnterAndADoubleClickShowTheSymptomInTheBrowser) {
   EXPECT_EQ(form->browser()->currentChapter, chapter(1));
   EXPECT_TRUE(count().startsWith(QStringLiteral("Найдено: 1 — "))) << count().toStdString();
   // Under the method that lists everything it is shown.
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   keyInGrid(1, Qt::Key_Return);
   EXPECT_EQ(form->browser()->currentChapter, chapter(0));
   EXPECT_EQ(form->browser()->currentRubric, rubric("Тошнота"));
@@ -224,7 +224,7 @@ TEST_F(SearchWindowTest, MarksFromTheWindowAreTheBrowsersMarks) {
   EXPECT_FALSE(cellHas(window->resultGrid(), SearchWindow::kMarkCol, morningRow, isRed));
   window->resultGrid()->setCurrent(SearchWindow::kRubricCol, morningRow);  // the marked row unselected
   EXPECT_TRUE(cellHas(window->resultGrid(), SearchWindow::kRubricCol, painRow, isGreen));
-  form->setMethod(0);
+  form->setMethod(Method::DoubleRepertorization);
   settle();
   EXPECT_TRUE(cellHas(form->browser()->rubricGrid(), 0, 0, isRed)) << "the browser's tick";
 
@@ -300,7 +300,7 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
     std::function<void()> check;
   };
   const Key keys[] = {
-      {"Ctrl+Alt+L", [&] { EXPECT_EQ(form->methodTag, 0); }},
+      {"Ctrl+Alt+L", [&] { EXPECT_EQ(form->methodTag, Method::DoubleRepertorization); }},
       {"Alt+T", [&] { EXPECT_EQ(form->browser()->treeMode, 1); }},
       {"Ctrl+S",
        [&] {
@@ -315,7 +315,7 @@ TEST_F(SearchWindowTest, MenuKeysWorkFromTheWindowAndTheQueryBoxKeepsItsOwn) {
       activate();
       target->setFocus();
       dialogs::testing::reset();
-      form->setMethod(32);
+      form->setMethod(Method::Truncated);
       if (form->browser()->treeMode) form->action("treeModeAction")->trigger();
       form->terminateRequested = false;
       QTest::keySequence(target, QKeySequence(QString::fromLatin1(k.keys)));

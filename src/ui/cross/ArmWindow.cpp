@@ -43,7 +43,7 @@ class ArmWindow::Client : public QWidget {
   ArmWindow* form_;
 };
 
-ArmWindow::ArmWindow(Frame frame, const QString& caption, int32_t bit)
+ArmWindow::ArmWindow(Frame frame, const QString& caption, ViewSelector bit)
     : QMdiSubWindow(nullptr), armBit(bit), frame_(std::move(frame)) {
   buildWindow();
   setWindowTitle(caption);
@@ -164,7 +164,7 @@ int32_t ArmWindow::rubricListCount() const {
     if (!list) return 0;
     return all ? list->generalModalityCount : list->markedGeneralModalityCount();
   }
-  return all ? currentChapter->viewCount(ViewSelector(armBit)) : currentChapter->markedViewCount(ViewSelector(armBit));
+  return all ? currentChapter->viewCount(armBit) : currentChapter->markedViewCount(armBit);
 }
 
 Rubric* ArmWindow::rubricListAt(int32_t position) const {
@@ -176,8 +176,8 @@ Rubric* ArmWindow::rubricListAt(int32_t position) const {
     if (!all) return list->markedGeneralModality(position);
     return position < list->generalModalityCount ? list->generalModalities[position] : nullptr;
   }
-  return all ? currentChapter->viewEntry(position, ViewSelector(armBit))
-             : currentChapter->markedViewRubric(position, ViewSelector(armBit));
+  return all ? currentChapter->viewEntry(position, armBit)
+             : currentChapter->markedViewRubric(position, armBit);
 }
 
 int32_t ArmWindow::subListCount(Rubric* rubric) const {

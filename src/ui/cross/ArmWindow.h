@@ -21,6 +21,7 @@
 
 #include "model/repertory.h"
 #include "model/rubricrows.h"
+#include "model/selectors.h"
 #include "platform/drawgrid.h"
 #include "platform/keys.h"
 #include "ui/RubricGrids.h"
@@ -36,10 +37,10 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
 
  public:
   // The mark bits of the four arms.
-  static constexpr int32_t kMainSymptom = 2;
-  static constexpr int32_t kConcomitant = 4;
-  static constexpr int32_t kLocation = 8;
-  static constexpr int32_t kModality = 16;
+  static constexpr ViewSelector kMainSymptom = kViewMainSymptom;
+  static constexpr ViewSelector kConcomitant = kViewConcomitant;
+  static constexpr ViewSelector kLocation = kViewLocation;
+  static constexpr ViewSelector kModality = kViewModality;
 
   // What the arm reads of the workspace it stands in, at every paint and
   // press; the arm tells the workspace what happened through its signals.
@@ -51,10 +52,10 @@ class ArmWindow : public QMdiSubWindow, public RowSource, public RubricGrids {
     std::function<CaseEvents*()> markingCase;
     std::function<const ImageList*()> tickImages;
   };
-  ArmWindow(Frame frame, const QString& caption, int32_t bit);
+  ArmWindow(Frame frame, const QString& caption, ViewSelector bit);
   ~ArmWindow() override;
 
-  int32_t armBit = 0;  // the arm bit
+  ViewSelector armBit;  // the arm bit
   Chapter* currentChapter = nullptr;
   Rubric* currentRubric = nullptr;  // whose sub-rubrics subRubricGrid lists
   SubRubric* currentSubRubric = nullptr;

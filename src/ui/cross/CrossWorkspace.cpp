@@ -192,7 +192,7 @@ QToolButton* CrossWorkspace::toolButton(const char* name, int left, const QStrin
 void CrossWorkspace::createArms() {
   struct Arm {
     QString caption;
-    int32_t bit;
+    ViewSelector bit;
   };
   const Arm order[] = {
       {QStringLiteral("Сопутствующий симптом"), ArmWindow::kConcomitant},
