@@ -15,7 +15,9 @@ DIR=$(mktemp -d)
 cp "$BUILD/tarvo" "$BUILD/logo.uxp" "$DIR/"
 "$BUILD/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null
 # A display number no other server uses.
-Xvfb -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
+# -noreset: the server stays as it is when its last client goes (a reset
+# closes a connection being set up at that moment).
+Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null; rm -rf "$DIR"' EXIT
 while [ ! -s "$DIR/display" ]; do sleep 0.05; done

@@ -52,7 +52,11 @@ trap cleanup EXIT INT TERM
 "$SRC/build/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null 2>&1 ||
   "$(ls -d $BUILDS | head -n 1)/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
+# -noreset: an X server resets itself when its last client goes, and closes a
+# connection still being set up then; between two runs here no client may be
+# left (a desktop keeps its window manager and panels connected). Without
+# it about one start in 30 found its connection closed.
+Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
 PIDS="$PIDS $!"
 i=0
 while [ ! -s "$DIR/display" ]; do
@@ -84,7 +88,17 @@ for build in $BUILDS; do
   mkdir -p "$prog"
   cp "$build/tarvo" "$build/logo.uxp" "$prog/"
   cp "$DIR/dat.dat" "$prog/"
-  ok=0 aborts=0 signals=0 reports=0 nowindow=0 other=0 again=0
+  # A display that cannot be reached: a message and 1, no abort.
+  for display in unix:65535 ""; do
+    rc=0
+    (cd "$prog" && DISPLAY=$display exec ./tarvo) >"$prog/nodisplay.log" 2>&1 || rc=$?
+    if [ $rc -ne 1 ] || ! grep -q "^tarvo: .*DISPLAY\|^tarvo: cannot connect to the X server" "$prog/nodisplay.log"; then
+      echo "startup_stress: $build with DISPLAY=\"$display\" ended with $rc" >&2
+      cat "$prog/nodisplay.log" >&2
+      failed=1
+    fi
+  done
+  ok=0 aborts=0 signals=0 reports=0 nowindow=0 other=0
   run=0
   while [ $run -lt "$RUNS" ]; do
     run=$((run + 1))
@@ -119,8 +133,6 @@ for build in $BUILDS; do
     fi
     rc=0
     wait $pid || rc=$?
-    # A start whose connection to the X server failed and that started anew.
-    if grep -q "starting again" "$log"; then again=$((again + 1)); fi
     if [ -z "$win" ] && [ $rc -eq 137 ]; then
       nowindow=$((nowindow + 1))
     elif [ $rc -eq 0 ]; then
@@ -138,8 +150,7 @@ for build in $BUILDS; do
     tail -n 60 "$log" >&2
   done
   echo "$build: $RUNS starts under a load of $LOAD: $ok ended well, $aborts aborts, $signals other signals," \
-    "$reports sanitizer reports, $nowindow without a window, $other other exits;" \
-    "$again started anew after Qt could not connect"
+    "$reports sanitizer reports, $nowindow without a window, $other other exits"
   [ $ok -eq "$RUNS" ] || failed=1
 done
 exit $failed

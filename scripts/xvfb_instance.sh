@@ -32,7 +32,9 @@ mkdir -p "$DIR/cases" "$DIR/run" "$DIR/home"
 chmod 700 "$DIR/run"
 "$BUILD/tarvo-cli" mkcase "$DIR/dat.dat" "$DIR/cases/Первый.trv" 0:0 >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
+# -noreset: the server stays as it is when its last client goes (a reset
+# closes a connection being set up at that moment).
+Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
 PIDS="$PIDS $!"
 i=0
 while [ ! -s "$DIR/display" ]; do

@@ -347,14 +347,15 @@ int main(int argc, char** argv) {
   }
   // A display that cannot be reached is said so, rather than ending in
   // Qt's abort.
-  constexpr int kDisplayWaitMs = 3000;
-  if (displayUnreachable(kDisplayWaitMs)) {
-    std::fprintf(stderr, "tarvo: cannot connect to the X server of display \"%s\"\n", std::getenv("DISPLAY"));
+  if (displayUnreachable()) {
+    const char* display = std::getenv("DISPLAY");
+    if (display && display[0])
+      std::fprintf(stderr, "tarvo: cannot connect to the X server of display \"%s\"\n", display);
+    else
+      std::fputs("tarvo: no display to show the windows on: DISPLAY is not set\n", stderr);
     return 1;
   }
-  startAgainIfQtCannotStart(argv);
   TarvoApplication app(argc, argv);
-  qtStarted();
   // The interface is Russian: the toolkit's own texts (file dialogs, their
   // buttons, the text boxes' context menus) are shown in Russian as well.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
