@@ -221,7 +221,7 @@ MsgAnswer messageBox(QWidget* parent, const QString& caption, const QString& tex
     for (const auto& [button, a] : made)
       if (box.clickedButton() == button) answer = a;
   }
-  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer, above});
+  s.messages.push_back({caption, text, icon, buttons, defaultButton, answer, above, parent});
   return answer;
 }
 

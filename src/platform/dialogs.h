@@ -106,6 +106,7 @@ struct MessageRecord {
   MsgAnswer defaultButton = MsgAnswer::Ok;
   MsgAnswer answer = MsgAnswer::Ok;
   int windowsAbove = 0;  // shown windows still on top of the others while it was up
+  const QWidget* parent = nullptr;  // the window it was shown over
 };
 
 struct FileDialogRecord {

@@ -69,16 +69,16 @@ void CaseFileCommands::noteRecentCase(const QString& fullName) {
 // ---------------------------------------------------------------------------
 // The question before lines go
 
-bool CaseFileCommands::mayLoseLines(int32_t bits) {
+bool CaseFileCommands::mayLoseLines(int32_t bits, QWidget* over) {
   if (events_.saved()) return true;
   const CaseEngine& engine = events_.engine();
   bool any = false;
   for (int32_t i = 0; i < engine.lineCount() && !any; ++i) any = (engine.line(i)->mark & bits) != 0;
   if (!any) return true;
-  const dialogs::MsgAnswer answer = askToSaveCase(kUnsavedQuestion);
+  const dialogs::MsgAnswer answer = askToSaveCase(kUnsavedQuestion, over);
   if (answer == dialogs::MsgAnswer::Cancel) return false;
   // A save that was cancelled or failed keeps the case in the window.
-  return answer != dialogs::MsgAnswer::Yes || saveCase();
+  return answer != dialogs::MsgAnswer::Yes || saveCase(over);
 }
 
 bool CaseFileCommands::mayReplaceCase() { return mayLoseLines(~int32_t{0}); }
@@ -90,8 +90,8 @@ QString CaseFileCommands::caseDisplayName() const {
   return QFileInfo(toQString(defaultCaseName)).completeBaseName();
 }
 
-dialogs::MsgAnswer CaseFileCommands::askToSaveCase(const QString& question) {
-  return dialogs::messageBox(window_, QStringLiteral("Тарво"),
+dialogs::MsgAnswer CaseFileCommands::askToSaveCase(const QString& question, QWidget* over) {
+  return dialogs::messageBox(over ? over : window_, QStringLiteral("Тарво"),
                              QStringLiteral("«%1»\n").arg(caseDisplayName()) + question,
                              dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNoCancel, dialogs::MsgAnswer::Yes);
 }
@@ -126,7 +126,19 @@ void CaseFileCommands::newCase() {
 }
 
 void CaseFileCommands::clearMainMarks() {
-  if (mayLoseLines(CaseSession::kMainWindowBit)) events_.clearLines(CaseSession::kMainWindowBit);
+  if (!mayLoseLines(CaseSession::kMainWindowBit)) return;
+  // A clear that leaves nothing of an opened case ends its tie to the file,
+  // as New does: Ctrl+S must not write the next patient's symptoms, or none,
+  // over the file without a dialog.
+  const CaseEngine& engine = events_.engine();
+  bool removesLines = false, leavesLines = false;
+  for (int32_t i = 0; i < engine.lineCount(); ++i)
+    ((engine.line(i)->mark & CaseSession::kMainWindowBit) != 0 ? removesLines : leavesLines) = true;
+  if (removesLines && !leavesLines && !events_.session().fileName().empty()) {
+    nameUnnamedCase();
+    events_.setFileName({});
+  }
+  events_.clearLines(CaseSession::kMainWindowBit);
 }
 
 void CaseFileCommands::openCase() {
@@ -149,13 +161,13 @@ void CaseFileCommands::openCaseFile(const QString& name) {
   }
 }
 
-bool CaseFileCommands::saveCase() {
+bool CaseFileCommands::saveCase(QWidget* over) {
   if (consultationLink) return consultationLink->save();
   const std::string& file = events_.session().fileName();
-  return file.empty() ? saveCaseAs() : writeCase(fromNativePath(file));
+  return file.empty() ? saveCaseAs(over) : writeCase(fromNativePath(file));
 }
 
-bool CaseFileCommands::saveCaseAs() {
+bool CaseFileCommands::saveCaseAs(QWidget* over) {
   // The report command once shared this dialog; a filter index left behind
   // would point into the other list.
   saveDialog.filterIndex = 1;
@@ -165,7 +177,7 @@ bool CaseFileCommands::saveCaseAs() {
   // The dialog holds only case names: the case's file, or the default name
   // in the folder of the last case.
   if (saveDialog.fileName.isEmpty()) saveDialog.fileName = toQString(defaultCaseName);
-  const QString name = dialogs::saveFileDialog(window_, saveDialog);
+  const QString name = dialogs::saveFileDialog(over ? over : window_, saveDialog);
   return !name.isEmpty() && writeCase(name);
 }
 

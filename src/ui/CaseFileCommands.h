@@ -57,18 +57,20 @@ class CaseFileCommands : public QObject {
   void openCaseFile(const QString& name);
   // Save case: a case that has a file is written to it; one without asks for
   // a name (saveCaseAs). True when it was written.
-  bool saveCase();
+  bool saveCase(QWidget* over = nullptr);
   // Save as: asks for a file name with the save dialog and writes the case;
   // true when it was written (the case counts as saved). A write failure is shown.
-  bool saveCaseAs();
+  bool saveCaseAs(QWidget* over = nullptr);
   // "Очистить": the main window's lines go, after Open's question when they
   // are unsaved.
   void clearMainMarks();
 
   // Whether lines carrying one of `bits` may go: true when there are none,
   // the case is saved, or the user answered No to Open's question or Yes and
-  // the save succeeded.
-  bool mayLoseLines(int32_t bits);
+  // the save succeeded. The question and the save dialog are shown over
+  // `over` (the window whose command asks; the main window when null), so
+  // that the window the user works in stays in front.
+  bool mayLoseLines(int32_t bits, QWidget* over = nullptr);
   // Open's question before an unsaved case with lines is replaced ("Текущий
   // случай не сохранен. Сохранить в файл?", naming the case, Yes the
   // default); true when the case may go.
@@ -77,7 +79,7 @@ class CaseFileCommands : public QObject {
   QString caseDisplayName() const;
   // A "save the case?" question (Yes, No, Cancel): it names the case, shows
   // the question icon and has Yes as its default, so Enter keeps the work.
-  dialogs::MsgAnswer askToSaveCase(const QString& question);
+  dialogs::MsgAnswer askToSaveCase(const QString& question, QWidget* over = nullptr);
 
   // The case is known by its file (full path), as after Open: the window
   // shows the name, and Save offers the file.

@@ -123,8 +123,10 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
     connect(browser_, &Browser::scrolledToTop, workspace, &CrossWorkspace::resetArmScroll);
   }
   browserCaseSplitter_->insertWidget(0, browser_);
-  browserCaseSplitter_->setStretchFactor(0, 1);
-  browserCaseSplitter_->setStretchFactor(1, 0);
+  // A window larger than the design size gives a third of the gain to the
+  // case table, so that a case of ten symptoms is in sight at the first start.
+  browserCaseSplitter_->setStretchFactor(0, 2);
+  browserCaseSplitter_->setStretchFactor(1, 1);
   browserCaseSplitter_->setSizes({290, 200});
 
   // The case table takes its initial layout and display state.
@@ -275,7 +277,7 @@ void MainWindow::connectWorkspace() {
   CrossWorkspace* workspace = windows_.workspace;
   if (!workspace) return;
   workspace->attachCase({caseEvents.get(), &markImages_, windows_.crossResult, windows_.remedyText,
-                         [this](int32_t bits) { return caseFile_->mayLoseLines(bits); }});
+                         [this](int32_t bits) { return caseFile_->mayLoseLines(bits, windows_.workspace); }});
   connect(workspace, &CrossWorkspace::chaptersRequested, this, [this] {
     if (isMinimized())
       showNormal();

@@ -868,6 +868,23 @@ TEST_F(CommandsTest, LayoutSwitchHidesTheBrowserOnTheSecondPressAndBringsItBackO
   EXPECT_NEAR(f.casePanel()->height(), space - browser, 1);
 }
 
+// The first start makes the window larger than its design size (80 % of
+// the screen); the case table used to keep its 200 pixels, four case lines,
+// and give all the rest to the browser.
+TEST_F(CommandsTest, ALargerWindowGivesTheCaseTableItsShareOfTheHeight) {
+  MainWindow& f = open();
+  f.resize(757, 547);
+  settle();
+  const int browser = f.browser()->height();
+  const int cases = f.casePanel()->height();
+  f.resize(1272, 768);  // the first start on a 1600 x 1000 screen
+  settle();
+  const int grown = f.browser()->height() + f.casePanel()->height() - browser - cases;
+  ASSERT_GT(grown, 150);
+  EXPECT_GE(f.casePanel()->height() - cases, grown / 4);
+  EXPECT_GT(f.browser()->height() - browser, f.casePanel()->height() - cases) << "the browser keeps the larger part";
+}
+
 TEST_F(CommandsTest, LargeButtonsSwitchTheToolBarsBackAndForth) {
   MainWindow& f = open();
   EXPECT_FALSE(f.largeToolBar()->isVisible());
@@ -1129,6 +1146,51 @@ TEST_F(CommandsTest, ClearAsksAboutUnsavedLinesOfItsWindowAndCancelKeepsThem) {
     EXPECT_EQ(linesWithMark(1), c.cleared ? 0 : 1);
     EXPECT_EQ(linesWithMark(ArmWindow::kLocation), 1) << "arm lines stay";
     EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
+  }
+}
+
+// Clearing an opened, saved case and pressing Ctrl+S wrote an empty case
+// (or the next patient's symptoms) over the file without a question.
+TEST_F(CommandsTest, ClearThatEmptiesAnOpenedCaseLeavesItsFileAlone) {
+  const std::string bytes = caseBytes({{1, 0, 1, 0, 1}});
+  struct Case {
+    const char* name;
+    bool armLine;      // a cross line that the clear keeps
+    bool markNew;      // a new symptom marked after the clear
+    bool keepsName;
+  };
+  const Case cases[] = {
+      {"emptied, saved at once", false, false, false},
+      {"emptied, the next patient's symptom marked", false, true, false},
+      {"the cross's line stays: still that case", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "in.trv", bytes);
+    open();
+    seam::setNextFileName(path("in.trv"));
+    form->action("openCaseAction")->trigger();
+    ASSERT_EQ(caseName(), path("in.trv"));
+    if (c.armLine) markArm("Головокружение");
+    form->caseEvents->setSaved(1);
+    seam::reset();
+    invoke(QStringLiteral("Ctrl+W"));
+    EXPECT_TRUE(seam::messages().empty()) << "a saved case is cleared without a question";
+    EXPECT_EQ(linesWithMark(1), 0);
+    EXPECT_EQ(caseName(), c.keepsName ? path("in.trv") : toQString(defaultCaseName));
+    EXPECT_EQ(form->windowTitle().contains(u("in.trv")), c.keepsName);
+    if (c.markNew) markMain("Головокружение");
+
+    seam::reset();
+    seam::setNextFileName({});  // the dialog, if any, is cancelled
+    invoke(QStringLiteral("Ctrl+S"));
+    if (c.keepsName) {
+      EXPECT_TRUE(seam::fileDialogs().empty());
+    } else {
+      ASSERT_EQ(seam::fileDialogs().size(), 1u) << "the save asks for a name";
+      EXPECT_FALSE(seam::lastDialog().fileName.endsWith(u("in.trv")));
+      EXPECT_EQ(readFile(dir / "in.trv"), bytes) << "the patient's file is untouched";
+    }
   }
 }
 

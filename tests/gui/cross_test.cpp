@@ -663,6 +663,9 @@ TEST_F(CrossTest, ClearRemovesTheArmLinesAndKeepsTheMainWindowsMarks) {
   EXPECT_EQ(engine->lineCount(), 4);
   ASSERT_EQ(dialogs::testing::messages().size(), 1u);
   EXPECT_TRUE(dialogs::testing::lastMessage().text.endsWith(QStringLiteral("Текущий случай не сохранен. Сохранить в файл?")));
+  // Over the workspace: a question over the main window brought that window
+  // in front of the workspace the user was working in.
+  EXPECT_EQ(dialogs::testing::lastMessage().parent, &*workspace);
 
   dialogs::testing::setNextAnswer(dialogs::MsgAnswer::No);
   workspace->clearButton()->click();
