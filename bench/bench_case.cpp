@@ -83,6 +83,47 @@ void BM_AddLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AddLine)->Arg(40)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A weight change (1 <-> 3) or an eliminative toggle on one line of a
+// 40-line case whose lines already carry weights 1 … 4, and one step of undo
+// and of redo in the session: each a full recount and ranking.
+void BM_WeightedRecount(benchmark::State& state) {
+  BenchRepertory& rep = repertory();
+  markLargest(rep, 40);
+  CaseSession& session = rep.session;
+  CaseEngine& engine = session.engine();
+  for (int32_t i = 0; i < engine.lineCount(); ++i) engine.setWeight(i, i % 4 + 1);
+  const int which = static_cast<int>(state.range(0));
+  session.clearHistory();
+  if (which == 2) session.setWeight(7, 2);  // the one step undone and redone
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    const auto start = std::chrono::steady_clock::now();
+    switch (which) {
+      case 0: session.setWeight(7, flip ? 3 : 1); break;
+      case 1: session.setEliminative(7, flip); break;
+      default:
+        if (flip)
+          session.undo();
+        else
+          session.redo();
+        break;
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(spent.count());
+  }
+  state.counters["case_remedies"] = engine.caseRemedyCount();
+  session.clearHistory();
+  unmarkAll(rep);
+}
+BENCHMARK(BM_WeightedRecount)
+    ->ArgName("weight0_eliminative1_undo2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Opening a case file of state.range(0) lines into an empty case.
 void BM_LoadCase(benchmark::State& state) {
   BenchRepertory& rep = repertory();

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t m = line->mark;
     if (m != 1 && m != 2 && m != 4 && m != 8 && m != 16) std::abort();
     if ((marksOf(*line) & m) == 0) std::abort();
+    if (line->weight < CaseEngine::kMinWeight || line->weight > CaseEngine::kMaxWeight) std::abort();
     for (int32_t j = 0; j < i; ++j) {
       const CaseLine* other = engine.line(j);
       if (other->lineRubric == line->lineRubric && other->lineSubRubric == line->lineSubRubric && other->mark == m)

@@ -37,6 +37,8 @@ for page in tarvo tarvo-cli; do
 done
 
 "$prefix/bin/tarvo-cli" info "$prefix/lib/tarvo/dat.dat" | grep -q '^chapters: [1-9]' || fail "tarvo-cli cannot read dat.dat"
+# The remedies' full names lie beside the shipped repertory.
+"$prefix/bin/tarvo-cli" names "$prefix/lib/tarvo/dat.dat" | grep -q '^nux-v	Nux vomica$' || fail "no full names beside dat.dat"
 # tarvo-cli links no graphics toolkit; the PDF writer is its module's.
 ! ldd "$prefix/bin/tarvo-cli" | grep -q libQt || fail "tarvo-cli links Qt"
 mkdir -p "$tmp/report"

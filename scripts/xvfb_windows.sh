@@ -1,11 +1,14 @@
 #!/bin/sh
 # Every window the program opens lies inside a 1024 × 768 screen, on a real
 # X server with a window manager: the main window at its first start (about
-# 80 % of the screen, centred), then the cross workspace, the search, the
-# analysis, the help, the remedy window and the About box as their keys open
-# them. After an exit the next start puts the main window back where it was
-# moved to, and a settings file whose window places lie off the screen
-# brings them back onto it.
+# 80 % of the screen, centred) and the cross workspace behind it (as large,
+# its caption above it), then the cross workspace, the search, the analysis,
+# the help, the remedy window and the About box as their keys open them.
+# After an exit the next start puts the main window back where it was moved
+# to, and a settings file whose window places lie off the screen, or fill it
+# to the last pixel without room for the frame, brings them inside it. A
+# window's frame is the window manager's border and caption as it reports
+# them (_NET_FRAME_EXTENTS), not a guess.
 #
 # Usage: scripts/xvfb_windows.sh [BUILD_DIR]   (default: build). Exit 0 when
 # all holds, 1 on a fault, 2 when the tools are missing.
@@ -77,7 +80,8 @@ stop() {
 }
 
 # "left top width height" of a window's frame (the window manager's border
-# and caption included).
+# and caption included). A window without the window manager's frame
+# extents is a fault: its frame would not be known.
 frame() {
   info=$(xwininfo -id "$1" 2>/dev/null) || return 1
   x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -85,8 +89,8 @@ frame() {
   w=$(echo "$info" | sed -n 's/.*Width: *//p')
   h=$(echo "$info" | sed -n 's/.*Height: *//p')
   ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  l=0 r=0 t=0 b=0
-  [ -n "$ext" ] && IFS=, read -r l r t b <<EOF
+  [ -n "$ext" ] || { echo "no frame extents" >&2; return 1; }
+  IFS=, read -r l r t b <<EOF
 $ext
 EOF
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
@@ -96,7 +100,7 @@ EOF
 check_all() {
   what=$1
   for win in $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null); do
-    f=$(frame "$win") || continue
+    f=$(frame "$win" 2>/dev/null) || continue
     set -- $f
     # Windows of a few pixels (the toolkit's own helpers) are no windows to a user.
     [ "$3" -lt 40 ] || [ "$4" -lt 40 ] && continue
@@ -115,6 +119,15 @@ set -- $(frame "$main")
   fail "the main window's first size is $3x$4 on a ${WIDTH}x${HEIGHT} screen"
 centre=$(($1 + $3 / 2 - WIDTH / 2))
 [ "${centre#-}" -le 20 ] || fail "the main window is not centred (left $1, width $3)"
+main_top=$2
+# The cross workspace behind it: as large a share of the screen, its caption
+# and tool bar above the main window.
+cross=$(xdotool search --onlyvisible --name 'Кресту' 2>/dev/null | head -n 1)
+[ -n "$cross" ] || fail "the cross workspace did not show at the start"
+set -- $(frame "$cross") || fail "the cross workspace has no frame"
+[ "$3" -ge $((WIDTH * 77 / 100)) ] && [ "$4" -ge $((HEIGHT * 77 / 100)) ] ||
+  fail "the cross workspace's first size is $3x$4 on a ${WIDTH}x${HEIGHT} screen"
+[ $(($2 + 50)) -le "$main_top" ] || fail "the cross workspace's caption and tool bar (top $2) are under the main window (top $main_top)"
 check_all "the start"
 
 # Each window as its key opens it, from the main window.
@@ -151,5 +164,18 @@ start
 check_all "a start with places off the screen"
 set -- $(frame "$main")
 [ "$3" -ge 700 ] || fail "the main window off the screen came back at $3x$4, not its own size"
+stop
+
+# Places as large as the screen itself, with no room for the frame: the
+# frames come inside it, to the last row.
+sed -i "s/^main=.*/main=0 0 $WIDTH $HEIGHT/; s/^search=.*/search=0 0 $WIDTH $HEIGHT/; s/^cross=.*/cross=0 0 $WIDTH $HEIGHT/" "$conf"
+start
+check_all "a start with places as large as the screen"
+for keys in "ctrl+f:the search window" "ctrl+alt+k:the cross workspace"; do
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key --clearmodifiers "${keys%%:*}"
+  sleep 1.5
+  check_all "${keys#*:} at a place as large as the screen"
+done
 stop
 echo "xvfb_windows: every window lies inside ${WIDTH}x${HEIGHT}; places come back, and onto the screen"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/fullnames.h"
 #include "model/repertory.h"
 #include "model/rubrictext.h"
 #include "text/cp1251.h"
@@ -35,8 +36,14 @@ std::string lineCaption(const AnalysedLine& l) {
   std::string t;
   if (!l.windowLetter.empty()) t += "[" + l.windowLetter + "] ";
   t += l.readableTitle;
+  if (l.weight > 1) t += cp1251::fromUtf8(" (вес ") + std::to_string(l.weight) + ")";
+  if (l.eliminative) t += cp1251::fromUtf8(" (исключающий)");
   if (l.switchedOff) t += cp1251::fromUtf8(" (выключен)");
   return t;
+}
+
+std::string remedyCaption(const std::string& name, const std::string& fullName) {
+  return fullName.empty() ? name : name + " (" + fullName + ")";
 }
 
 std::string sortModeTitle(int32_t mode) {
@@ -48,7 +55,8 @@ std::string sortModeTitle(int32_t mode) {
   }
 }
 
-CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top) {
+CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top,
+                         const RemedyFullNames* fullNames) {
   CaseAnalysis a;
   a.sortMode = engine.sortMode();
   a.caseRemedyCount = engine.caseRemedyCount();
@@ -57,7 +65,8 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
   a.lines.reserve(static_cast<std::size_t>(lineCount));
   for (int32_t k = 0; k < lineCount; ++k) {
     const CaseLine& l = *engine.line(k);
-    a.lines.push_back({l.title, withoutTags(l.title), windowLetter(l.mark), l.mark, l.switchedOff});
+    a.lines.push_back({l.title, withoutTags(l.title), windowLetter(l.mark), l.mark, l.switchedOff, l.weight,
+                       l.eliminative});
   }
 
   const std::vector<int32_t>& ranking = engine.ranking();
@@ -67,6 +76,7 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
     const auto p = static_cast<std::size_t>(ranking[r]);
     AnalysedRemedy rem;
     rem.name = root.remedyNames ? root.remedyNames->at(engine.caseRemedies()[p]) : std::string();
+    if (fullNames) rem.fullName = fullNames->of(rem.name);
     rem.matches = engine.matchCounts()[p];
     rem.gradeSum = engine.gradeSums()[p];
     rem.counters = engine.gradeCounters()[p];
@@ -103,7 +113,10 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
   if (cross.compute(engine, root)) {
     a.crossCount = cross.count();
     const int32_t crossKeep = top > 0 ? std::min(cross.count(), top) : cross.count();
-    for (int32_t i = 0; i < crossKeep; ++i) a.cross.push_back(cross.resultAt(i));
+    for (int32_t i = 0; i < crossKeep; ++i) {
+      a.cross.push_back(cross.resultAt(i));
+      if (fullNames) a.cross.back().fullName = fullNames->of(a.cross.back().name);
+    }
   }
   return a;
 }

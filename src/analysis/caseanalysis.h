@@ -12,12 +12,14 @@
 #include "analysis/caseengine.h"
 
 class Repertory;
+class RemedyFullNames;
 
 // The number of remedies an analysis keeps unless told otherwise.
 inline constexpr int32_t kDefaultAnalysisTop = 20;
 
 struct AnalysedRemedy {
   std::string name;  // cp1251
+  std::string fullName;  // cp1251, from the names file; empty when unknown
   int32_t matches = 0;
   int32_t gradeSum = 0;
   int32_t gradientSum = 0;
@@ -41,6 +43,8 @@ struct AnalysedLine {
   std::string windowLetter;  // "" for the main window, else the arm's letter
   int32_t mark = 0;
   bool switchedOff = false;
+  int32_t weight = 1;
+  bool eliminative = false;
   bool operator==(const AnalysedLine&) const = default;
 };
 
@@ -59,7 +63,10 @@ struct CaseAnalysis {
 
 // The analysis of the case in its current sort mode, keeping the first `top`
 // remedies of the ranking (all of them when top is 0 or less).
-CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top = kDefaultAnalysisTop);
+// With `fullNames` the remedies, those of the cross too, carry their full
+// names.
+CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_t top = kDefaultAnalysisTop,
+                         const RemedyFullNames* fullNames = nullptr);
 
 // The letter of the window a line was marked in, cp1251: "" for the main
 // window (bit 1), "О", "С", "Л", "М" for the arms of bits 2, 4, 8, 16.
@@ -71,9 +78,14 @@ std::string windowLetter(int32_t mark);
 std::string withoutTags(const std::string& text);
 
 // A line as every report and the analysis window title it (cp1251): its
-// window's letter in brackets, its title without tags, "(выключен)" when
+// window's letter in brackets, its title without tags, "(вес W)" for a
+// weight W above 1, "(исключающий)" for an eliminative line, "(выключен)" when
 // switched off. What a report says of a line belongs here.
 std::string lineCaption(const AnalysedLine& line);
+
+// A remedy as the reports' tables name it (cp1251): "nux-v (Nux vomica)",
+// or the abbreviation alone when its full name is unknown.
+std::string remedyCaption(const std::string& name, const std::string& fullName);
 
 // The caption of a sort mode as the case table shows it (cp1251).
 std::string sortModeTitle(int32_t mode);

@@ -25,6 +25,8 @@ void CaseLine::reset() {
   title.clear();
   mark = 0;
   switchedOff = false;
+  weight = 1;
+  eliminative = false;
   remedyList = nullptr;
 }
 
@@ -75,8 +77,23 @@ void CaseEngine::addLines(const std::vector<LineSpec>& specs) {
   for (const LineSpec& spec : specs) {
     auto l = std::make_unique<CaseLine>();
     l->assign(spec.rubric, spec.subRubric, spec.mark);
+    if (spec.weight >= kMinWeight && spec.weight <= kMaxWeight) l->weight = spec.weight;
+    l->eliminative = spec.eliminative;
+    l->switchedOff = spec.switchedOff;
     lines_.push_back(std::move(l));
   }
+  recount();
+}
+
+void CaseEngine::setWeight(int32_t index, int32_t weight) {
+  if (index < 0 || index >= lineCount() || weight < kMinWeight || weight > kMaxWeight) return;
+  lines_[static_cast<std::size_t>(index)]->weight = weight;
+  recount();
+}
+
+void CaseEngine::setEliminative(int32_t index, bool eliminative) {
+  if (index < 0 || index >= lineCount()) return;
+  lines_[static_cast<std::size_t>(index)]->eliminative = eliminative;
   recount();
 }
 
@@ -133,6 +150,8 @@ void CaseEngine::clearLines() {
   gradeSums_.clear();
   gradeCounters_.clear();
   ranking_.clear();
+  countedWeight_ = 0;
+  eliminating_ = false;
 }
 
 int32_t CaseEngine::gradientSum(int32_t position) const {
@@ -161,6 +180,7 @@ void CaseEngine::collectCaseRemedies() {
       caseRemedies_.push_back(k);
     }
   }
+  keepEliminativeRemedies();
   const RemedyNames* names = repertory ? repertory->remedyNames.get() : nullptr;
   if (!names) {
     for (std::size_t i = 1; i < caseRemedies_.size(); ++i)
@@ -179,6 +199,43 @@ void CaseEngine::collectCaseRemedies() {
     positionOf_[static_cast<std::size_t>(caseRemedies_[i])] = static_cast<int32_t>(i);
 }
 
+// While counted lines are eliminative, only the remedies with a grade of 1
+// or more (the grade of their first entry) in every one of them stay.
+void CaseEngine::keepEliminativeRemedies() {
+  int32_t eliminativeLines = 0;
+  for (const auto& l : lines_) {
+    if (l->switchedOff || !l->eliminative) continue;
+    ++eliminativeLines;
+    if (!l->remedyList) continue;
+    if (++eliminativeStamp_ == 0) {
+      std::fill(metBy_.begin(), metBy_.end(), 0);
+      eliminativeStamp_ = 1;
+    }
+    const RemedyList& list = *l->remedyList;
+    for (int32_t e = 0, n = list.entryCount(); e < n; ++e) {
+      const RemedyEntry entry = list.entry(e);
+      if (entry.remedy < 0) continue;
+      const auto k = static_cast<std::size_t>(entry.remedy);
+      if (k >= metBy_.size()) {
+        metBy_.resize(k + 1, 0);
+        eliminativeHits_.resize(k + 1, 0);
+      }
+      if (metBy_[k] == eliminativeStamp_) continue;
+      metBy_[k] = eliminativeStamp_;
+      if (static_cast<int8_t>(entry.grade) >= 1) ++eliminativeHits_[k];
+    }
+  }
+  eliminating_ = eliminativeLines > 0;
+  if (!eliminating_) return;
+  std::erase_if(caseRemedies_, [&](int32_t k) {
+    const auto ku = static_cast<std::size_t>(k);
+    const bool keep = ku < eliminativeHits_.size() && eliminativeHits_[ku] == eliminativeLines;
+    if (!keep) positionOf_[ku] = -1;
+    return !keep;
+  });
+  std::fill(eliminativeHits_.begin(), eliminativeHits_.end(), 0);
+}
+
 void CaseEngine::recount() {
   collectCaseRemedies();
   const std::size_t n = caseRemedies_.size();
@@ -186,6 +243,9 @@ void CaseEngine::recount() {
   gradeSums_.assign(n, 0);
   gradeCounters_.assign(n, GradeCounters{});
   if (gradeSetBy_.size() < n) gradeSetBy_.resize(n, 0);
+  countedWeight_ = 0;
+  for (const auto& lp : lines_)
+    if (!lp->switchedOff) countedWeight_ += lp->weight;
 
   for (const auto& lp : lines_) {
     CaseLine& l = *lp;
@@ -208,16 +268,18 @@ void CaseEngine::recount() {
       }
     }
     if (l.switchedOff) continue;
+    // A line of weight w counts as w identical lines.
+    const int32_t w = l.weight;
     for (std::size_t p = 0; p < n; ++p) {
       const int8_t g = l.grades[p];
-      if (g > 0) ++matchCounts_[p];
-      gradeSums_[p] += g;
+      if (g > 0) matchCounts_[p] += w;
+      gradeSums_[p] += w * g;
       GradeCounters& c = gradeCounters_[p];
       switch (g) {
-        case 4: ++c.grade4; break;
-        case 3: ++c.grade3; break;
-        case 2: ++c.grade2; break;
-        case 1: ++c.grade1; break;
+        case 4: c.grade4 += w; break;
+        case 3: c.grade3 += w; break;
+        case 2: c.grade2 += w; break;
+        case 1: c.grade1 += w; break;
         default: break;
       }
     }

@@ -6,6 +6,12 @@
 // Nothing is updated incrementally: every change of the lines rebuilds the
 // derived data from scratch, so after every operation it is complete and
 // consistent. Derived arrays are empty while the case has no remedies.
+//
+// A counted line (one not switched off) of weight w counts as w identical
+// lines: w matches where the remedy occurs, w times its grade in the sum, w
+// in the counter of that grade. While some counted line is eliminative, the
+// case remedies are only those with a grade of 1 or more in every counted
+// eliminative line.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +51,8 @@ class CaseLine {
   std::string title;  // chapter name, rubric text, sub-rubric text, blank-separated
   int32_t mark = 0;
   bool switchedOff = false;
+  int32_t weight = 1;        // 1 … 4
+  bool eliminative = false;
   // Grade of each case remedy (order of caseRemedies) in this line, 0 where
   // absent; kept for switched-off lines too; empty while there are no case
   // remedies.
@@ -57,11 +65,16 @@ class CaseLine {
 };
 
 // What one new line is made of: the rubric, or the sub-rubric when one is
-// given, and the mark bit.
+// given, the mark bit, and the line's weight and states (a weight outside
+// 1 … 4 is taken as 1).
 struct LineSpec {
   Rubric* rubric = nullptr;
   SubRubric* subRubric = nullptr;
   int32_t mark = 0;
+  int32_t weight = 1;
+  bool eliminative = false;
+  bool switchedOff = false;
+  bool operator==(const LineSpec&) const = default;
 };
 
 // The rankings of the case remedies, by the values the case table's
@@ -97,6 +110,13 @@ class CaseEngine {
   // switchLine of each index in turn (an index given twice switches back),
   // with one recount.
   void switchLines(const std::vector<int32_t>& indices);
+  static constexpr int32_t kMinWeight = 1;
+  static constexpr int32_t kMaxWeight = 4;
+  // Sets the line's weight and recounts; ignored outside the lines or for a
+  // weight outside kMinWeight … kMaxWeight.
+  void setWeight(int32_t index, int32_t weight);
+  // Makes the line eliminative or not and recounts; ignored outside.
+  void setEliminative(int32_t index, bool eliminative);
   // Clears the line's mark bit in its symptom, deletes it and recounts;
   // ignored outside the lines.
   void deleteLine(int32_t index);
@@ -119,6 +139,12 @@ class CaseEngine {
   const std::vector<int32_t>& ranking() const { return ranking_; }
   // Gradient sum of the case remedy at a position; 0 outside.
   int32_t gradientSum(int32_t position) const;
+  // The sum of the weights of the counted lines: the matches of a remedy
+  // that occurs in every counted line.
+  int32_t countedWeight() const { return countedWeight_; }
+  // Whether some counted line is eliminative, so that the case remedies are
+  // narrowed to those of the eliminative lines.
+  bool eliminating() const { return eliminating_; }
 
   // SortMode (below); greatest first, ties in name order. Any other value
   // ranks in name order. The mode survives every change of the lines.
@@ -135,6 +161,7 @@ class CaseEngine {
  private:
   void recount();
   void collectCaseRemedies();
+  void keepEliminativeRemedies();
 
   std::vector<std::unique_ptr<CaseLine>> lines_;
   std::vector<int32_t> caseRemedies_;
@@ -143,6 +170,8 @@ class CaseEngine {
   std::vector<GradeCounters> gradeCounters_;
   std::vector<int32_t> ranking_;
   int32_t sortMode_ = 0;
+  int32_t countedWeight_ = 0;
+  bool eliminating_ = false;
 
   // Scratch space reused by every recount: remedy index -> case position
   // (-1: not a case remedy), and per case position the line that last set
@@ -150,4 +179,9 @@ class CaseEngine {
   std::vector<int32_t> positionOf_;
   std::vector<uint32_t> gradeSetBy_;
   uint32_t lineStamp_ = 0;
+  // Per remedy index: the eliminative line that last met it, and in how many
+  // eliminative lines it has a grade of 1 or more.
+  std::vector<uint32_t> metBy_;
+  std::vector<int32_t> eliminativeHits_;
+  uint32_t eliminativeStamp_ = 0;
 };

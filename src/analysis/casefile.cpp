@@ -1,5 +1,6 @@
 #include "analysis/casefile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,47 @@
 namespace {
 
 constexpr int64_t kRecordSize = 17;  // kind byte and four ints
+
+// The block after the last record that keeps each line's weight and states:
+// "TRVX", int32 version, int32 number of records, then per record a weight
+// byte (1 … 4) and a flags byte. Readers that do not know it ignore it as
+// trailing bytes.
+constexpr char kExtraTag[4] = {'T', 'R', 'V', 'X'};
+constexpr int32_t kExtraVersion = 1;
+constexpr uint8_t kEliminativeFlag = 1;
+constexpr uint8_t kSwitchedOffFlag = 2;
+
+struct LineExtra {
+  uint8_t weight = 1;
+  uint8_t flags = 0;
+};
+
+int32_t int32At(const char* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+  return static_cast<int32_t>(v);
+}
+
+// The block, when the bytes after the records start with its tag; false for
+// a block that is damaged (short, another version, another number of
+// records, a weight outside 1 … 4, an unknown flag). No tag: no extras.
+bool readExtras(const char* p, const char* end, int32_t records, std::vector<LineExtra>& extras) {
+  extras.clear();
+  if (end - p < 4 || !std::equal(kExtraTag, kExtraTag + 4, p)) return true;
+  p += 4;
+  if (end - p < 8) return false;
+  if (int32At(p) != kExtraVersion || int32At(p + 4) != records) return false;
+  p += 8;
+  if (end - p < 2 * int64_t{records}) return false;
+  extras.resize(static_cast<std::size_t>(records));
+  for (LineExtra& x : extras) {
+    x.weight = static_cast<uint8_t>(*p++);
+    x.flags = static_cast<uint8_t>(*p++);
+    if (x.weight < CaseEngine::kMinWeight || x.weight > CaseEngine::kMaxWeight) return false;
+    if (x.flags & ~(kEliminativeFlag | kSwitchedOffFlag)) return false;
+  }
+  return true;
+}
 
 const std::string& badNameMessage() {
   static const std::string text = cp1251::fromUtf8("Неправильное имя файла");
@@ -37,6 +79,10 @@ bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool a
   if (file.size() < 4) return false;
   const int32_t count = file.readInt();
   if (count >= 1 && file.size() < 4 + kRecordSize * int64_t{count}) return false;
+  const int32_t records = count > 0 ? count : 0;
+  // A damaged block refuses the file before any record marks a symptom.
+  std::vector<LineExtra> extras;
+  if (!readExtras(file.cursor() + kRecordSize * records, file.limit(), records, extras)) return false;
   if (count >= 1) lines.reserve(static_cast<std::size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t kind = file.readByte();
@@ -56,9 +102,16 @@ bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool a
     if (!apply) continue;
 
     int32_t& marks = sub ? sub->marks : rubric->marks;
-    if (marks & mark) continue;  // already in the case under this bit
+    if (marks & mark) continue;  // already in the case under this bit; its extras go with it
     marks |= mark;
-    lines.push_back(sub ? LineSpec{nullptr, sub, mark} : LineSpec{rubric, nullptr, mark});
+    LineSpec line = sub ? LineSpec{nullptr, sub, mark} : LineSpec{rubric, nullptr, mark};
+    if (!extras.empty()) {
+      const LineExtra& x = extras[static_cast<std::size_t>(i)];
+      line.weight = x.weight;
+      line.eliminative = x.flags & kEliminativeFlag;
+      line.switchedOff = x.flags & kSwitchedOffFlag;
+    }
+    lines.push_back(line);
   }
   return true;
 }
@@ -66,10 +119,13 @@ bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool a
 struct Record {
   uint8_t kind;
   int32_t chapter, rubric, sub, mark;
+  LineExtra extra;
 };
 
 Record recordOf(const CaseLine& line, const ChapterList* chapters) {
-  Record r{1, -1, -1, 0, line.mark};
+  Record r{1, -1, -1, 0, line.mark, {}};
+  r.extra.weight = static_cast<uint8_t>(line.weight);
+  r.extra.flags = static_cast<uint8_t>((line.eliminative ? kEliminativeFlag : 0) | (line.switchedOff ? kSwitchedOffFlag : 0));
   const Rubric* rubric = line.lineSubRubric ? line.lineSubRubric->owner : line.lineRubric;
   if (line.lineSubRubric) {
     r.kind = 0;
@@ -128,6 +184,11 @@ std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory*
     }
   }
 
+  // A case of plain lines (weight 1, none eliminative or off) is written
+  // without the block, as files always were.
+  const bool extras = std::any_of(records.begin(), records.end(),
+                                  [](const Record& r) { return r.extra.weight != 1 || r.extra.flags != 0; });
+
   RecordStream file;
   file.fileName = fileName;
   file.flushToDisk = flushToDisk;
@@ -139,6 +200,14 @@ std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory*
       file.writeInt(r.rubric);
       file.writeInt(r.sub);
       file.writeInt(r.mark);
+    }
+    if (!extras) return;
+    for (char c : kExtraTag) file.writeByte(static_cast<uint8_t>(c));
+    file.writeInt(kExtraVersion);
+    file.writeInt(static_cast<int32_t>(records.size()));
+    for (const Record& r : records) {
+      file.writeByte(r.extra.weight);
+      file.writeByte(r.extra.flags);
     }
   };
   try {

@@ -4,7 +4,11 @@
 // Layout, little-endian, no header word: int32 count, then count records of
 // 17 bytes each — kind (1 byte: nonzero for a rubric line, 0 for a
 // sub-rubric line), chapter, rubric, sub-rubric and mark (int32 each).
-// Bytes after the last record are ignored.
+// A case with a line of weight other than 1, an eliminative or a switched-off
+// line has one more block after the last record: "TRVX", int32 version 1,
+// int32 number of records, then per record its weight (1 … 4) and a flags
+// byte (1 eliminative, 2 switched off). Other bytes after the last record
+// are ignored.
 #pragma once
 
 #include <string>
@@ -12,8 +16,9 @@
 class CaseEngine;
 class Repertory;
 
-// Adds the file's lines to the case, setting their bits in the symptoms'
-// masks; a record whose symptom already carries its bit adds nothing.
+// Adds the file's lines to the case, with their weights and states, setting
+// their bits in the symptoms' masks; a record whose symptom already carries
+// its bit adds nothing. A damaged weight block adds nothing at all.
 // Returns "" on success, otherwise the message to show. A file that cannot
 // be read, is too short for its count, or holds an unknown position or a
 // mark that is not a single window bit stops the reading: the lines of the

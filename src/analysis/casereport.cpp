@@ -25,6 +25,7 @@ constexpr const char* kHead[4] = {"Препараты", "Количество с
 constexpr const char* kShortHead[4] = {"Препарат", "Совпадения", "Сумма", "Градиентная сумма"};
 constexpr const char* kWeight = "Градиентная сумма";
 constexpr const char* kGrade = "балл";
+constexpr const char* kFullName = "Полное название";
 
 // The case table's grade colours, grade 4 first.
 constexpr const char* kGradeColour[4] = {"#ff1155", "#00ffff", "#00ff00", "#ffff00"};
@@ -40,6 +41,12 @@ std::string shownText(const CaseAnalysis& a) {
 }
 
 std::string caption(const AnalysedLine& l) { return utf8(lineCaption(l)); }  // UTF-8
+
+// Whether the names file gave a full name to a remedy of the report.
+bool anyFullName(const CaseAnalysis& a) {
+  return std::any_of(a.remedies.begin(), a.remedies.end(), [](const AnalysedRemedy& r) { return !r.fullName.empty(); }) ||
+         std::any_of(a.cross.begin(), a.cross.end(), [](const CrossEntry& c) { return !c.fullName.empty(); });
+}
 
 // ---- CSV ----
 
@@ -218,9 +225,15 @@ std::string todayText() {
 
 std::string csv(const CaseAnalysis& a) {
   std::string out = "\xEF\xBB\xBF";  // the byte-order mark by which a spreadsheet knows UTF-8
+  // The full names, when known, in a column of their own after the names.
+  const bool fullNames = anyFullName(a);
   for (int c = 0; c < 4; ++c) {
     if (c) out += ',';
     appendCsvField(out, kHead[c]);
+    if (c == 0 && fullNames) {
+      out += ',';
+      appendCsvField(out, kFullName);
+    }
   }
   for (const AnalysedLine& l : a.lines) {
     out += ',';
@@ -229,6 +242,10 @@ std::string csv(const CaseAnalysis& a) {
   out += '\n';
   for (const AnalysedRemedy& r : a.remedies) {
     appendCsvField(out, utf8(r.name));
+    if (fullNames) {
+      out += ',';
+      appendCsvField(out, utf8(r.fullName));
+    }
     out += ',' + std::to_string(r.matches) + ',' + std::to_string(r.gradeSum) + ',' + std::to_string(r.gradientSum);
     for (int8_t g : r.grades) out += ',' + std::to_string(g);
     out += '\n';
@@ -287,7 +304,7 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
     for (std::size_t i = 0; i < a.remedies.size(); ++i) {
       const AnalysedRemedy& r = a.remedies[i];
       out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>";
-      appendHtml(out, utf8(r.name));
+      appendHtml(out, utf8(remedyCaption(r.name, r.fullName)));
       out += "</td><td class=\"n\">" + std::to_string(r.matches) + "</td><td class=\"n\">" +
              std::to_string(r.gradeSum) + "</td><td class=\"n\">" + std::to_string(r.gradientSum) + "</td>";
       for (int8_t g : r.grades) {
@@ -309,7 +326,7 @@ std::string html(const CaseAnalysis& a, const Heading& heading) {
       out += "<table>\n<tr><th>№</th><th>" + std::string(kShortHead[0]) + "</th><th>" + kWeight + "</th></tr>\n";
       for (std::size_t i = 0; i < a.cross.size(); ++i) {
         out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>";
-        appendHtml(out, utf8(a.cross[i].name));
+        appendHtml(out, utf8(remedyCaption(a.cross[i].name, a.cross[i].fullName)));
         out += "</td><td class=\"n\">" + std::to_string(a.cross[i].weight) + "</td></tr>\n";
       }
       out += "</table>\n";
@@ -361,13 +378,15 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
     for (const char* h : kShortHead) head.push_back(cp1251::fromUtf8(h));
     for (std::size_t k = 0; k < a.lines.size(); ++k) head.push_back(std::to_string(k + 1));
     // Wide enough for "Совпадения" in bold on one line.
-    std::vector<int> widths{500, 1800, 1450, 900, 1500};
+    // The name column takes the full names too when there are any.
+    const int nameWidth = anyFullName(a) ? 3600 : 1800;
+    std::vector<int> widths{500, nameWidth, 1450, 900, 1500};
     const int gradeWidth = a.lines.size() > 20 ? 300 : 400;
     widths.resize(5 + a.lines.size(), gradeWidth);
     appendRtfRow(out, head, widths, {}, true);
     for (std::size_t i = 0; i < a.remedies.size(); ++i) {
       const AnalysedRemedy& r = a.remedies[i];
-      std::vector<std::string> cells{std::to_string(i + 1), r.name, std::to_string(r.matches),
+      std::vector<std::string> cells{std::to_string(i + 1), remedyCaption(r.name, r.fullName), std::to_string(r.matches),
                                      std::to_string(r.gradeSum), std::to_string(r.gradientSum)};
       std::vector<int> shade(5, 0);
       for (int8_t g : r.grades) {
@@ -392,11 +411,14 @@ std::string rtf(const CaseAnalysis& a, const Heading& heading) {
       appendRtfUtf8(out, kNoCross);
       out += "\\par\r\n";
     } else {
+      const int nameWidth = anyFullName(a) ? 3600 : 1800;
       appendRtfRow(out, {cp1251::fromUtf8("№"), cp1251::fromUtf8(kShortHead[0]), cp1251::fromUtf8(kWeight)},
-                   {500, 1800, 1500}, {}, true);
+                   {500, nameWidth, 1500}, {}, true);
       for (std::size_t i = 0; i < a.cross.size(); ++i)
-        appendRtfRow(out, {std::to_string(i + 1), a.cross[i].name, std::to_string(a.cross[i].weight)},
-                     {500, 1800, 1500}, {}, false);
+        appendRtfRow(out,
+                     {std::to_string(i + 1), remedyCaption(a.cross[i].name, a.cross[i].fullName),
+                      std::to_string(a.cross[i].weight)},
+                     {500, nameWidth, 1500}, {}, false);
       out += "\\pard\\fs22\\par\r\n";
     }
   }

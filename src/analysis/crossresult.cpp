@@ -17,13 +17,15 @@ CrossEntry CrossResult::resultAt(int32_t index) const {
 }
 
 bool CrossResult::compute(const CaseEngine& engine, const Repertory& root) {
-  const int32_t lines = engine.lineCount();
-  if (lines == 0) return false;
+  if (engine.lineCount() == 0) return false;
   clearResults();
+  // A line of weight w gives w matches, so a remedy that occurs in every
+  // counted line has as many matches as the counted lines weigh together.
+  const int32_t everyLine = engine.countedWeight();
   const std::vector<int32_t>& remedies = engine.caseRemedies();
   const std::vector<int32_t>& matches = engine.matchCounts();
   for (std::size_t i = 0; i < remedies.size() && i < matches.size(); ++i) {
-    if (matches[i] != lines) continue;
+    if (everyLine == 0 || matches[i] != everyLine) continue;
     const std::string name = root.remedyNames ? root.remedyNames->at(remedies[i]) : std::string();
     addResult(name, engine.gradientSum(static_cast<int32_t>(i)));
   }

@@ -1,5 +1,6 @@
-// The result of the cross: the remedies present in every line of the case,
-// heaviest first, with their gradient sum as weight.
+// The result of the cross: the remedies present in every counted line of the
+// case (a switched-off line takes no part), heaviest first, with their
+// gradient sum, line weights included, as weight.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ class Repertory;
 struct CrossEntry {
   std::string name;  // cp1251
   int32_t weight = 0;
+  std::string fullName = {};  // cp1251; filled by the case analysis when known
   bool operator==(const CrossEntry&) const = default;
 };
 
@@ -26,8 +28,8 @@ class CrossResult {
   int32_t count() const { return static_cast<int32_t>(results_.size()); }
 
   // Refills the result from the case. A case without lines leaves the
-  // result as it was and gives false. A switched-off line still counts as a
-  // line, so while one is off no remedy qualifies.
+  // result as it was and gives false. Switched-off lines are left out; with
+  // every line off nothing qualifies.
   bool compute(const CaseEngine& engine, const Repertory& root);
 
  private:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "analysis/fullnames.h"
 #include "model/repertory.h"
 #include "text/cp1251.h"
 
@@ -147,6 +148,20 @@ std::string normalizedRemedyName(std::string_view name) {
   std::string n = cp1251::toLower(name);
   if (!n.empty() && n.back() == '.') n.pop_back();
   return n;
+}
+
+// Blanks as single spaces, none at the ends.
+std::string singleBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (isBlank(c)) {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 }  // namespace
@@ -345,6 +360,12 @@ WordSearchResult WordIndex::search(std::string_view query) const {
     }
     std::string_view text = query.substr(start, i - start);
     if (seenText(text)) continue;
+    // A remedy term in quotes ("@nux vomica") is read without them.
+    std::string unquoted;
+    if (text.find('"') != std::string_view::npos) {
+      std::erase(unquoted.assign(text), '"');
+      if (unquoted.starts_with('@') || unquoted.starts_with("-@")) text = unquoted;
+    }
     Term term;
     if (text.front() == '-') {
       term.negate = true;
@@ -369,6 +390,13 @@ WordSearchResult WordIndex::search(std::string_view query) const {
           for (int32_t k = 0; k < names->count(); ++k) normalizedNames.push_back(normalizedRemedyName(names->at(k)));
         for (int32_t k = 0; k < static_cast<int32_t>(normalizedNames.size()); ++k)
           if (normalizedNames[k] == wanted) term.remedyIds.push_back(k);
+      }
+      // Not an abbreviation: the remedies whose full name begins so.
+      if (term.remedyIds.empty() && names && !wanted.empty() && fullNames_) {
+        const std::string namePrefix = singleBlanks(wanted);
+        for (int32_t k = 0; k < names->count(); ++k)
+          if (singleBlanks(cp1251::toLower(fullNames_->of(names->at(k)))).starts_with(namePrefix))
+            term.remedyIds.push_back(k);
       }
       if (term.remedyIds.empty()) {
         result.error = std::string(kUnknownRemedy) + std::string(abbr.empty() ? text : abbr);

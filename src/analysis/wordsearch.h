@@ -14,7 +14,10 @@
 //               them may end in "*")
 //   -term       the text does not have it (also -@abbr)
 //   @abbr       the symptom's own remedy list holds that remedy (case and a
-//               final "." ignored); @abbr:N with grade N (1-4) or higher
+//               final "." ignored); @abbr:N with grade N (1-4) or higher.
+//               A term that is no abbreviation stands for every remedy whose
+//               full name begins with it (@arsenicum; "@nux vomica" in
+//               quotes), when full names are known
 // Double quotes only keep blanks inside a term; an unclosed quote runs to the
 // end of the query. A term without words is left out.
 //
@@ -29,6 +32,7 @@
 #include <vector>
 
 class Repertory;
+class RemedyFullNames;
 
 // One symptom found: chapter, rubric and sub-rubric positions (sub -1 for a
 // rubric) and the number of entries of its own remedy list.
@@ -76,6 +80,9 @@ class WordIndex {
   int32_t symptomCount() const { return static_cast<int32_t>(entries_.size()); }
   int32_t wordCount() const { return static_cast<int32_t>(wordOffsets_.empty() ? 0 : wordOffsets_.size() - 1); }
 
+  // The remedies' full names for @ terms (borrowed; null: none).
+  void setFullNames(const RemedyFullNames* names) { fullNames_ = names; }
+
   // Runs a query (cp1251). Cheap enough for every keystroke.
   WordSearchResult search(std::string_view query) const;
 
@@ -95,6 +102,7 @@ class WordIndex {
   std::string_view word(int32_t id) const;
 
   const Repertory* root_ = nullptr;
+  const RemedyFullNames* fullNames_ = nullptr;
   // Symptoms in repertory order; a rubric's span runs over its sub-rubrics.
   std::vector<WordHit> entries_;
   std::vector<int32_t> spanEnd_;

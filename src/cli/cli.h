@@ -18,6 +18,7 @@ int mkcase(const Args& args);
 int report(const Args& args);
 int find(const Args& args);
 int patients(const Args& args);
+int names(const Args& args);
 
 // An entry of the PDF module (libtarvo-pdf.so), which brings the graphics
 // toolkit only to the commands that write PDF: looked for beside the

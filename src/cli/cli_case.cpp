@@ -135,11 +135,27 @@ namespace {
 
 struct Symptom {
   int32_t chapter = 0, rubric = 0, sub = -1, mark = 1;
+  int32_t weight = 1;
+  bool eliminative = false, switchedOff = false;
 };
 
-// CHAPTER:RUBRIC[:SUB][@MARK]
+// CHAPTER:RUBRIC[:SUB][@MARK][*W][!][~]
 std::optional<Symptom> parseSymptom(std::string_view text) {
   Symptom s;
+  if (text.ends_with('~')) {
+    s.switchedOff = true;
+    text.remove_suffix(1);
+  }
+  if (text.ends_with('!')) {
+    s.eliminative = true;
+    text.remove_suffix(1);
+  }
+  if (const std::size_t star = text.find('*'); star != std::string_view::npos) {
+    auto weight = parseInt(text.substr(star + 1));
+    if (!weight || *weight < CaseEngine::kMinWeight || *weight > CaseEngine::kMaxWeight) return std::nullopt;
+    s.weight = *weight;
+    text = text.substr(0, star);
+  }
   if (const std::size_t at = text.find('@'); at != std::string_view::npos) {
     auto mark = parseInt(text.substr(at + 1));
     if (!mark) return std::nullopt;
@@ -176,6 +192,7 @@ int mkcase(const Args& args) {
   root.loadDatabase(args[0]);
   CaseSession session(root);
   CaseEngine& engine = session.engine();
+  std::vector<LineSpec> lines;
   for (std::size_t i = 0; i < symptoms.size(); ++i) {
     const Symptom& s = symptoms[i];
     Chapter* chapter = root.chapters->chapter(s.chapter);
@@ -191,11 +208,9 @@ int mkcase(const Args& args) {
     int32_t& marks = sub ? sub->marks : rubric->marks;
     if (marks & s.mark) continue;
     marks |= s.mark;
-    if (sub)
-      engine.addLine(nullptr, sub, s.mark);
-    else
-      engine.addLine(rubric, nullptr, s.mark);
+    lines.push_back({sub ? nullptr : rubric, sub, s.mark, s.weight, s.eliminative, s.switchedOff});
   }
+  engine.addLines(lines);
   const std::string message = saveCase(&engine, args[1], &root);
   if (!message.empty()) {
     printError(message);

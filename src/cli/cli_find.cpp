@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "analysis/fullnames.h"
 #include "analysis/wordsearch.h"
 #include "cli/cli.h"
 #include "model/repertory.h"
@@ -18,7 +19,12 @@ int find(const Args& args) {
   }
   Repertory root;
   root.loadDatabase(args[0]);
-  const WordIndex index(root);
+  WordIndex index(root);
+  // @ terms also take the start of a full name from the names file beside
+  // the database, when there is one.
+  RemedyFullNames fullNames;
+  fullNames.load(RemedyFullNames::besideDatabase(args[0]));
+  index.setFullNames(&fullNames);
   const WordSearchResult result = index.search(cp1251::fromUtf8(query));
   if (!result.error.empty()) {
     printError(result.error);

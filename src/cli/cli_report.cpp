@@ -13,6 +13,7 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casefile.h"
+#include "analysis/fullnames.h"
 #include "analysis/casereport.h"
 #include "analysis/caseengine.h"
 #include "analysis/pdfreport.h"
@@ -163,7 +164,10 @@ int report(const Args& args) {
     engine.sortRemedies();
   }
 
-  const CaseAnalysis analysis = analyseCase(engine, root, a->top);
+  // The remedies' full names from the names file beside the database, when there is one.
+  RemedyFullNames fullNames;
+  fullNames.load(RemedyFullNames::besideDatabase(a->database));
+  const CaseAnalysis analysis = analyseCase(engine, root, a->top, &fullNames);
   const casereport::Heading heading{cp1251::fromUtf8(baseName(a->caseFile)), casereport::todayText()};
   if (*a->format == casereport::Format::Pdf) {
     const std::string failure = pdfWriter(analysis, heading, a->out);

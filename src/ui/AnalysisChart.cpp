@@ -173,7 +173,7 @@ QString AnalysisGrid::toolTipAt(const QPoint& point) const {
   if (i < 0) return caption;
   const AnalysedRemedy& r = analysis_->remedies[static_cast<std::size_t>(i)];
   const int grade = line < static_cast<int>(r.grades.size()) ? r.grades[static_cast<std::size_t>(line)] : 0;
-  return caption + QStringLiteral("\n") + analysispaint::text(r.name) + QStringLiteral(": ") +
+  return caption + QStringLiteral("\n") + analysispaint::text(remedyCaption(r.name, r.fullName)) + QStringLiteral(": ") +
          (grade > 0 ? analysispaint::utf8Text("балл ") + QString::number(grade) : analysispaint::utf8Text("нет"));
 }
 

@@ -215,6 +215,7 @@ void paintLegend(QPainter& p, const QPointF& topLeft, const QFont& font) {
 
 QString remedyToolTip(const AnalysedRemedy& r) {
   QString t = text(r.name);
+  if (!r.fullName.empty()) t += QStringLiteral(" — ") + text(r.fullName);
   t += utf8Text("\nСовпадения: ") + number(r.matches);
   t += utf8Text("\nСумма: ") + number(r.gradeSum);
   t += utf8Text("\nГрадиентная сумма: ") + number(r.gradientSum);

@@ -298,7 +298,8 @@ std::string paint(QPagedPaintDevice& device, const CaseAnalysis& a, const casere
     rows.reserve(a.remedies.size());
     for (std::size_t i = 0; i < a.remedies.size(); ++i) {
       const AnalysedRemedy& r = a.remedies[i];
-      rows.push_back({QString::number(i + 1), text(r.name), QString::number(r.matches), QString::number(r.gradeSum),
+      rows.push_back({QString::number(i + 1), text(remedyCaption(r.name, r.fullName)), QString::number(r.matches),
+                      QString::number(r.gradeSum),
                       QString::number(r.gradientSum)});
     }
     table(flow, p, &device,
@@ -319,7 +320,8 @@ std::string paint(QPagedPaintDevice& device, const CaseAnalysis& a, const casere
     } else {
       std::vector<std::vector<QString>> rows;
       for (std::size_t i = 0; i < a.cross.size(); ++i)
-        rows.push_back({QString::number(i + 1), text(a.cross[i].name), QString::number(a.cross[i].weight)});
+        rows.push_back({QString::number(i + 1), text(remedyCaption(a.cross[i].name, a.cross[i].fullName)),
+                        QString::number(a.cross[i].weight)});
       table(flow, p, &device,
             {{utf8Text("№"), mm * 12, Qt::AlignRight},
              {utf8Text("Препарат"), 0, Qt::AlignLeft},

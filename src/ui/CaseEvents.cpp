@@ -28,6 +28,32 @@ void CaseEvents::clearLines(int32_t bits) {
   emit caseChanged();
 }
 
+void CaseEvents::setWeight(int32_t index, int32_t weight) {
+  const CaseLine* line = session_.engine().line(index);
+  if (!line || line->weight == weight) return;
+  session_.setWeight(index, weight);
+  if (line->weight == weight) emit caseChanged();
+}
+
+void CaseEvents::setEliminative(int32_t index, bool eliminative) {
+  const CaseLine* line = session_.engine().line(index);
+  if (!line || line->eliminative == eliminative) return;
+  session_.setEliminative(index, eliminative);
+  emit caseChanged();
+}
+
+bool CaseEvents::undo() {
+  if (!session_.undo()) return false;
+  emit caseChanged();
+  return true;
+}
+
+bool CaseEvents::redo() {
+  if (!session_.redo()) return false;
+  emit caseChanged();
+  return true;
+}
+
 std::string CaseEvents::open(const std::string& path) {
   std::string error = session_.open(path);
   if (error.empty()) emit caseChanged();

@@ -30,6 +30,15 @@ class CaseEvents : public QObject {
   void deleteLine(int32_t index);
   void switchLine(int32_t index);
   void clearLines(int32_t bits);
+  // A line's weight (1 … 4) and whether it is eliminative.
+  void setWeight(int32_t index, int32_t weight);
+  void setEliminative(int32_t index, bool eliminative);
+  // Правка → «Отменить» / «Повторить»: one step of the case's history;
+  // false when there is none.
+  bool undo();
+  bool redo();
+  bool canUndo() const { return session_.canUndo(); }
+  bool canRedo() const { return session_.canRedo(); }
   std::string open(const std::string& path);
   std::string save(const std::string& path);
   void setFileName(std::string name) { session_.setFileName(std::move(name)); }

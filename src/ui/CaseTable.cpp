@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "analysis/caseanalysis.h"
@@ -18,6 +19,8 @@
 #include "ui/Icons.h"
 #include "ui/RubricText.h"
 #include "ui/CaseEvents.h"
+#include "ui/CaseLineCommands.h"
+#include "ui/RemedyNaming.h"
 #include "ui/appvalues.h"
 
 namespace {
@@ -279,11 +282,23 @@ void CaseTable::buildControls() {
   caseLines_->onKeyDown = [this](int& key, ShiftState s) { caseLinesKeyDown(key, s); };
   caseLines_->onSelectCell = [this](int c, int r, bool& can) { caseLineSelected(c, r, can); };
   caseLines_->onTopLeftChanged = [this] { caseLinesScrolled(); };
-  // A line title cut at the grid's edge shows whole in a tooltip.
+  // A line title cut at the grid's edge shows whole in a tooltip, and a
+  // line's weight and states say in words what they do.
   caseLines_->onCellHint = [this](int c, int r) {
     const CaseEngine* e = engine();
-    return c == 2 && e && r < e->lineCount() ? rubricCellHint(*caseLines_, c, r, e->cellText(0, r + 4)) : QString();
+    const CaseLine* line = e ? e->line(r) : nullptr;
+    if (c != 2 || !line) return QString();
+    // Rich text, so that a long hint wraps.
+    const QString hint = rubricCellHint(*caseLines_, c, r, e->cellText(0, r + 4));
+    const QString marks = CaseLineCommands::marksToolTip(*line);
+    return marks.isEmpty() ? hint : hint + Qt::convertFromPlainText(marks, Qt::WhiteSpaceNormal);
   };
+  // A remedy's full name over its column.
+  caseRemedyHeads_->onCellHint = [this](int c, int r) {
+    const CaseEngine* e = engine();
+    return e && r >= 0 && c < e->caseRemedyCount() ? remedynaming::toolTip(e->cellText(c + 1, 0)) : QString();
+  };
+  lineCommands_ = new CaseLineCommands(events_, caseLines_, [this] { return caseLines_->row(); }, this);
 
   for (QToolButton* b : {sortByMatchesButton_, sortByGradeSumButton_, sortByGradientButton_})
     connect(b, &QToolButton::clicked, this, [this, b] { sortLabelClicked(b); });
@@ -501,7 +516,16 @@ void CaseTable::drawLineCell(int col, int row, const Rect& rect, CellState state
       canvas.font.color = clWindowText;
     }
     canvas.fillRect(rect);
-    if (e) rubricTextInCell(canvas, rect, e->cellText(0, row + 4));
+    // A weighted or eliminative line shows its marks before the title; an
+    // eliminative line's title is dark red as well.
+    Rect titleRect = rect;
+    if (line && canvas.painter()) {
+      const int used = CaseLineCommands::drawMarks(*canvas.painter(), QRect(rect.left, rect.top, rect.width(), rect.height()),
+                                                   *line, state.selected);
+      if (used > 0) titleRect.left += used + 2;
+      if (line->eliminative && !state.selected) canvas.font.color = rgbColor(160, 0, 0);
+    }
+    if (e) rubricTextInCell(canvas, titleRect, e->cellText(0, row + 4));
   }
   if (state.focused || (col == 2 && row == caseLines_->row())) {
     canvas.drawFocusRect(rect);
@@ -516,6 +540,20 @@ void CaseTable::caseLineSelected(int, int row, bool&) {
   const CaseEngine* e = engine();
   const CaseLine* line = e ? e->line(row) : nullptr;
   lineOffButton_->setChecked(line && !line->switchedOff);
+  if (lineCommands_) lineCommands_->followLine();
+}
+
+QMenu* CaseTable::lineMenu() {
+  if (!deleteLineAction_) {
+    deleteLineAction_ = new QAction(QStringLiteral("Удалить строку"), this);
+    deleteLineAction_->setObjectName(QStringLiteral("deleteLineAction"));
+    deleteLineAction_->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteLineAction_->setShortcutVisibleInContextMenu(true);
+    // The key itself is the grid's (Delete); the item only shows it.
+    deleteLineAction_->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteLineAction_, &QAction::triggered, this, [this] { lineButtonClicked(deleteLineButton_); });
+  }
+  return lineCommands_->menu({lineOffAction_, deleteLineAction_});
 }
 
 // Like a mark, switching or deleting a line changes the case: it has to be
@@ -527,9 +565,16 @@ void CaseTable::deleteCaseLine(int line) { events_.deleteLine(line); }
 
 void CaseTable::caseLinesPressed(MouseButton button, ShiftState, int x, int y) {
   const GridCoord cell = caseLines_->mouseCoord(x, y);
-  if (cell.col != 0) return;
   const CaseEngine* e = engine();
   if (!e || !e->line(cell.row)) return;
+  if (cell.col != 0) {
+    // The right button on a line's letter or title: the line's menu.
+    if (button == MouseButton::Right) {
+      caseLines_->setRow(cell.row);
+      lineMenu()->popup(caseLines_->viewport()->mapToGlobal(QPoint(x, y)));
+    }
+    return;
+  }
   if (button == MouseButton::Right)
     deleteCaseLine(cell.row);
   else if (button == MouseButton::Left)
@@ -663,5 +708,9 @@ void CaseTable::matchViews() {
 void CaseTable::headMouseMoved(ShiftState, int x, int y) {
   const CaseEngine* e = engine();
   const int col = caseRemedyHeads_->mouseCoord(x, y).col;
-  if (e && col >= 0 && col < e->caseRemedyCount()) remedyNameLabel_->setText(toQString(e->cellText(col + 1, 0)));
+  if (!e || col < 0 || col >= e->caseRemedyCount()) return;
+  // The abbreviation, and the full name beside it when it is known.
+  const std::string name = e->cellText(col + 1, 0);
+  const QString full = remedynaming::fullName(name);
+  remedyNameLabel_->setText(toQString(name) + (full.isEmpty() ? QString() : QStringLiteral(" — ") + full));
 }

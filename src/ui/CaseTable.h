@@ -18,7 +18,9 @@
 #include "platform/drawgrid.h"
 
 class CaseEvents;
+class CaseLineCommands;
 class QAction;
+class QMenu;
 class QLabel;
 class QToolButton;
 class ImageList;
@@ -59,6 +61,11 @@ class CaseTable : public QWidget {
   DrawGrid* caseLines() const { return caseLines_; }
   // Edit menu item "Выделить" (Insert): switches the selected line off or on.
   QAction* lineOffAction() const { return lineOffAction_; }
+  // The selected line's weight and eliminative state (keys and menu).
+  CaseLineCommands* lineCommands() const { return lineCommands_; }
+  // The context menu of a line (the right button on its letter or title):
+  // weights, eliminative, switch off, delete.
+  QMenu* lineMenu();
 
   // True: only the match count under the names; false: matches, sum and
   // gradient sum. Changed only by toggleTotals.
@@ -129,6 +136,8 @@ class CaseTable : public QWidget {
   DrawGrid* caseGrades_ = nullptr;
   DrawGrid* caseLines_ = nullptr;
   QAction* lineOffAction_ = nullptr;
+  CaseLineCommands* lineCommands_ = nullptr;
+  QAction* deleteLineAction_ = nullptr;  // made with the line menu
   class SplitterBar;
   friend class SplitterBar;
   class TableGrid;

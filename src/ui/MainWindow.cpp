@@ -27,6 +27,7 @@
 #include <system_error>
 
 #include "analysis/caseengine.h"
+#include "analysis/fullnames.h"
 #include "model/textimport.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
@@ -45,6 +46,8 @@
 #include "ui/HelpCommands.h"
 #include "ui/ReportCommands.h"
 #include "ui/ViewCommands.h"
+#include "ui/RemedyNaming.h"
+#include "ui/UndoCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/CrossWorkspace.h"
 #include "ui/appvalues.h"
@@ -103,6 +106,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent)
 
 MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, LoadedDatabase* loaded)
     : QMainWindow(parent), windows_(windows) {
+  // The remedies' full names beside dat.dat, read when first needed.
+  remedynaming::useFile(exeDir + "/" + RemedyFullNames::kFileName);
   // What the last run left in the settings file (a new run, as far as
   // settings go).
   appsettings::reload();
@@ -162,6 +167,7 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
     reports_->setChartFontSize(sizes.caseTableSize);
   });
   help_ = new HelpCommands(*dataRoot, windows_.splash, this);
+  undo_ = new UndoCommands(*caseEvents, this);
   // The card index's commands; its window and file come on first use.
   PatientsWindow::install(this);
   layOutMenus();
@@ -210,11 +216,8 @@ void MainWindow::restoreSettings() {
   if (RemedyTextWindow* remedies = windows_.remedyText) new PlaceKeeper(remedies, QStringLiteral("remedies"), besideMe);
   if (CrossWorkspace* workspace = windows_.workspace)
     new PlaceKeeper(workspace, QStringLiteral("cross"), [this](QWidget* window) {
-      // Behind this window, its caption and tool bar in sight; inside the screen.
+      // Behind this window, its caption and tool bar in sight.
       static_cast<CrossWorkspace*>(window)->placeBehind(this);
-      const QMargins margins = placement::frameMargins(this);
-      const QRect frame(window->pos(), window->size().grownBy(margins));
-      placement::setFrame(window, placement::fitInside(frame, placement::availableArea(this)), margins);
     });
   if (CrossResultWindow* result = windows_.crossResult)
     new PlaceKeeper(result, QStringLiteral("crossResult"), [this](QWidget* window) {
@@ -501,7 +504,9 @@ void MainWindow::layOutMenus() {
        {"newCaseAction", "openCaseAction", "recentCasesAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
         "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "-patientsSeparator",
         "patientsAction", "patientsBackupAction", "-exitSeparator", "exitAction"}},
-      {"editMenu", {"copyAction", "selectAllAction", "lineOffAction", "clearAction", "searchAction"}},
+      {"editMenu",
+       {"undoAction", "redoAction", "-undoSeparator", "copyAction", "selectAllAction", "lineOffAction", "clearAction",
+        "searchAction"}},
       {"viewMenu",
        {"unfilteredMethodAction", "universalMethodAction", "triadMethodAction", "crossMethodAction", "crossAction",
         "analysisAction", "-crossSeparator", "gibsonAction", "browserHiddenAction"}},

@@ -47,6 +47,7 @@ class CaseFileCommands;
 class CaseRecovery;
 class CaseTable;
 class HelpCommands;
+class UndoCommands;
 class ReportCommands;
 class ViewCommands;
 class CrossResultWindow;
@@ -216,6 +217,7 @@ class MainWindow : public QMainWindow {
   CaseFileCommands* caseFile_ = nullptr;
   ReportCommands* reports_ = nullptr;
   ViewCommands* view_ = nullptr;
+  UndoCommands* undo_ = nullptr;  // «Отменить», «Повторить»
   HelpCommands* help_ = nullptr;  // until loadRepertory takes it
 
   // The database beside the executable when it was rebuilt from the text

@@ -2,12 +2,17 @@
 
 #include <QEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/AppSettings.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 const char* const kKeeperName = "placeKeeper";
+// How long after its showing a window waits for the window manager's frame;
+// a window manager that has not framed it by then draws none.
+constexpr int kFrameWaitMs = 3000;
 }  // namespace
 
 PlaceKeeper::PlaceKeeper(QWidget* window, QString name, std::function<void(QWidget*)> firstPlace)
@@ -28,6 +33,8 @@ void PlaceKeeper::note() {
 
 void PlaceKeeper::place() {
   placed_ = true;
+  framing_ = true;
+  QTimer::singleShot(kFrameWaitMs, this, [this] { framing_ = false; });
   const auto saved = appsettings::current().windows.constFind(name_);
   if (saved != appsettings::current().windows.constEnd() && appsettings::restorePlace(window_, *saved)) return;
   if (firstPlace_) firstPlace_(window_);
@@ -35,6 +42,10 @@ void PlaceKeeper::place() {
 
 bool PlaceKeeper::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
+    // Any event after the showing may be the first with the frame known.
+    if (framing_ && event->type() != QEvent::Show && event->type() != QEvent::Paint &&
+        placement::keepFrameInside(window_))
+      framing_ = false;
     switch (event->type()) {
       case QEvent::Show:
         if (!placed_) place();

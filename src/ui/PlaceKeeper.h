@@ -37,6 +37,9 @@ class PlaceKeeper : public QObject {
   QString name_;
   std::function<void(QWidget*)> firstPlace_;
   bool placed_ = false;
+  // Placed, and waiting for the window manager's frame to bring it inside
+  // the screen.
+  bool framing_ = false;
 };
 
 // The splitter's sizes as the settings remember them under `name`, and

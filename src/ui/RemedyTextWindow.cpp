@@ -10,12 +10,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <string_view>
 
 #include "platform/canvas.h"
 #include "platform/color.h"
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "ui/RemedyNaming.h"
 
 namespace {
 
@@ -107,7 +109,10 @@ void RemedyTextWindow::fillRemedyText(const std::string& listText, const std::st
   clearText();
   appendMarkedText(pathText);
   insertRun("\n\n\n", Style::Plain);
+  // Each remedy of the list shows its full name as its tooltip.
+  namingRemedies_ = true;
   appendMarkedText(listText);
+  namingRemedies_ = false;
 }
 
 void RemedyTextWindow::appendMarkedText(const std::string& text) {
@@ -151,6 +156,15 @@ void RemedyTextWindow::insertRun(std::string token, Style style) {
       format.setFontItalic(true);
       format.setForeground(italicColor());
       break;
+  }
+  if (namingRemedies_) {
+    std::string_view abbreviation(token);
+    while (!abbreviation.empty() && (abbreviation.front() == ',' || abbreviation.front() == ';' ||
+                                     static_cast<unsigned char>(abbreviation.front()) <= ' '))
+      abbreviation.remove_prefix(1);
+    while (!abbreviation.empty() && static_cast<unsigned char>(abbreviation.back()) <= ' ') abbreviation.remove_suffix(1);
+    const QString full = remedynaming::fullName(abbreviation);
+    if (!full.isEmpty()) format.setToolTip(full);
   }
   QTextCursor cursor(textView()->document());
   cursor.movePosition(QTextCursor::End);

@@ -101,6 +101,7 @@ class RemedyTextWindow : public QWidget {
   void insertRun(std::string token, Style style);
 
   std::vector<Run> runs_;
+  bool namingRemedies_ = false;  // the runs appended now are remedies of the list
   QFont textFont_;
   mutable QTextEdit* textView_ = nullptr;
 };

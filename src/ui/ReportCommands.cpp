@@ -22,6 +22,7 @@
 #include "ui/RemedyTextWindow.h"
 #include "ui/appvalues.h"
 #include "ui/cross/CrossWorkspace.h"
+#include "ui/RemedyNaming.h"
 
 namespace commands {
 
@@ -179,7 +180,9 @@ casereport::Heading ReportCommands::analysisHeading() const {
 AnalysisWindow* ReportCommands::analysisWindow() {
   if (analysis_) return analysis_;
   analysis_ = new AnalysisWindow(
-      [this](int32_t top) { return analyseCase(sources_.events->engine(), *sources_.repertory, top); },
+      [this](int32_t top) {
+        return analyseCase(sources_.events->engine(), *sources_.repertory, top, &remedynaming::names());
+      },
       [this] { return analysisHeading(); }, window_);
   if (sources_.chartFontSize) analysis_->setChartFontSize(sources_.chartFontSize());
   // A hidden window is brought up to date when it is shown, saved or printed.

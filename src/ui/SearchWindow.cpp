@@ -18,6 +18,7 @@
 #include "ui/AppSettings.h"
 #include "ui/CaseEvents.h"
 #include "ui/FontSizesDialog.h"
+#include "ui/RemedyNaming.h"
 #include "ui/RubricText.h"
 #include "ui/SearchText.h"
 
@@ -134,6 +135,8 @@ void SearchWindow::runQuery() {
     result_ = {};
   } else {
     if (!index_.isBuilt()) index_.build(repertory_);
+    // @ terms also take the start of a remedy's full name.
+    index_.setFullNames(&remedynaming::names());
     result_ = index_.search(query);
   }
   query_ = std::move(query);
@@ -172,7 +175,28 @@ QString SearchWindow::cellHint(int col, int row) const {
   if (col == kRubricCol && symptom.rubric) return rubricCellHint(*resultGrid_, col, row, symptom.rubric->text);
   if (col == kSubCol && symptom.sub)
     return rubricCellHint(*resultGrid_, col, row, withoutLeadingBlanks(symptom.sub->text));
+  if (col == kRemediesCol && symptom.rubric) return remediesHint(symptom);
   return {};
+}
+
+QString SearchWindow::remediesHint(const Symptom& symptom) const {
+  const RemedyList* list = symptom.sub ? symptom.sub->remedies.get() : symptom.rubric->remedies.get();
+  if (!list || list->entryCount() == 0 || !repertory_.remedyNames) return {};
+  constexpr int kShown = 25;
+  QStringList lines;
+  int shown = 0;
+  for (int grade = 4; grade >= 1; --grade)
+    for (int32_t e = 0; e < list->entryCount(); ++e) {
+      const RemedyEntry entry = list->entry(e);
+      if (entry.grade != grade) continue;
+      if (shown++ >= kShown) continue;
+      const std::string& name = repertory_.remedyNames->at(entry.remedy);
+      const QString full = remedynaming::fullName(name);
+      lines << toQString(name) + (full.isEmpty() ? QString() : QStringLiteral(" — ") + full) +
+                   QStringLiteral(" (%1)").arg(grade);
+    }
+  if (shown > kShown) lines << QStringLiteral("… и еще %1").arg(shown - kShown);
+  return lines.join(QLatin1Char('\n'));
 }
 
 const WordHit* SearchWindow::currentHit() const { return hitAt(resultGrid_->row()); }

@@ -100,6 +100,9 @@ class SearchWindow : public QWidget {
   };
   Symptom symptomOf(const WordHit* hit) const;
   QString cellHint(int col, int row) const;
+  // The remedies column's tooltip: the symptom's remedies by grade, highest
+  // first, each with its full name when known.
+  QString remediesHint(const Symptom& symptom) const;
   // The hit of a grid row (row 0 is the header), or null.
   const WordHit* hitAt(int row) const;
 

@@ -13,6 +13,19 @@ namespace {
 // own frame is not known yet.
 constexpr QMargins kUsualFrame(4, 28, 4, 4);
 
+// The frame last measured on a window of this run (null before the first).
+QMargins& measuredFrame() {
+  static QMargins margins;
+  return margins;
+}
+
+QMargins measure(const QWidget* window) {
+  const QRect outer = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
 // `length` at `start` moved into [low, low + room), cut to room.
 void fitSpan(int& start, int& length, int low, int room) {
   length = std::min(length, room);
@@ -21,12 +34,17 @@ void fitSpan(int& start, int& length, int low, int room) {
 
 }  // namespace
 
-QRect firstMainFrame(const QRect& screen, QSize minimum) {
+QSize screenShare(const QRect& screen, QSize minimum) {
   const int width = std::min(screen.width(), std::max(minimum.width(), static_cast<int>(screen.width() * kMainShare)));
   const int height =
       std::min(screen.height(), std::max(minimum.height(), static_cast<int>(screen.height() * kMainShare)));
-  return QRect(screen.left() + (screen.width() - width) / 2, screen.top() + (screen.height() - height) / 2, width,
-               height);
+  return QSize(width, height);
+}
+
+QRect firstMainFrame(const QRect& screen, QSize minimum) {
+  const QSize size = screenShare(screen, minimum);
+  return QRect(screen.left() + (screen.width() - size.width()) / 2,
+               screen.top() + (screen.height() - size.height()) / 2, size.width(), size.height());
 }
 
 QRect fitInside(const QRect& frame, const QRect& screen) {
@@ -55,6 +73,13 @@ QRect restoredFrame(const QRect& frame, const QList<QRect>& screens, const QRect
   const QRect sized = fitInside(QRect(primary.topLeft(), frame.size()), primary);
   return QRect(primary.left() + (primary.width() - sized.width()) / 2,
                primary.top() + (primary.height() - sized.height()) / 2, sized.width(), sized.height());
+}
+
+QRect behind(const QRect& front, QSize least, const QRect& screen, int shownHeight) {
+  // The step left of `front`, so that the left edge shows too.
+  constexpr int kStep = 24;
+  const QPoint place(std::max(front.left() - kStep, screen.left()), std::max(front.top() - shownHeight, screen.top()));
+  return fitInside(QRect(place, screenShare(screen, least)), screen);
 }
 
 QRect besideOrOver(const QRect& owner, QSize size, const QRect& screen, const QRect& keep) {
@@ -98,13 +123,22 @@ void uncover(QWidget* window, const QWidget* owner, const QRect& keep) {
 
 QMargins frameMargins(const QWidget* shown) {
   if (shown && shown->isVisible()) {
-    const QRect outer = shown->frameGeometry();
-    const QRect inner = shown->geometry();
-    const QMargins measured(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                            outer.bottom() - inner.bottom());
-    if (!measured.isNull()) return measured;
+    const QMargins measured = measure(shown);
+    if (!measured.isNull()) return measuredFrame() = measured;
   }
-  return kUsualFrame;
+  return measuredFrame().isNull() ? kUsualFrame : measuredFrame();
+}
+
+bool keepFrameInside(QWidget* window) {
+  if (!window || !window->isVisible()) return false;
+  const QMargins margins = measure(window);
+  if (margins.isNull()) return false;
+  measuredFrame() = margins;
+  if (window->isMaximized() || window->isFullScreen() || window->isMinimized()) return true;
+  const QRect frame = window->frameGeometry();
+  const QRect screen = availableArea(window);
+  if (!screen.contains(frame)) setFrame(window, fitInside(frame, screen), margins);
+  return true;
 }
 
 void setFrame(QWidget* window, const QRect& frame, const QMargins& margins) {

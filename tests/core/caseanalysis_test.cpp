@@ -114,7 +114,10 @@ TEST(CaseAnalysis, LinesTopCutAndCross) {
   EXPECT_EQ(cut.caseRemedyCount, 4);  // D left with its switched-off line
   expectAgreesWithTable(e, cut, 2);
   EXPECT_TRUE(cut.lines[1].switchedOff);
-  EXPECT_EQ(cut.crossCount, 0);  // a switched-off line lets no remedy through
+  // The switched-off line takes no part in the cross: A is still in every
+  // counted line, and D (only in the line that is off) is not.
+  ASSERT_EQ(cut.crossCount, 1);
+  EXPECT_EQ(cut.cross[0].name, "A");
 
   // An empty case: no remedies, no lines, no cross.
   fixture::Model empty;

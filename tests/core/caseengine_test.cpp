@@ -70,6 +70,98 @@ TEST(CaseScoring, TwoLinesInEveryModeSwitchedOnAndOff) {
   }
 }
 
+// A line of weight w counts as w identical lines (the two-line case: A has
+// grades 4 and 1, B 3 and 3).
+TEST(CaseScoring, WeightsCountAsIdenticalLines) {
+  struct Expect {
+    int32_t first, second;
+    bool secondOff;
+    std::vector<GradeCounters> counters;
+    std::vector<int32_t> matches, sums, gradients;
+    Names ranked[3];
+  };
+  const Expect cases[] = {
+      {1, 1, false, {{1, 0, 0, 1}, {0, 2, 0, 0}}, {2, 2}, {5, 6}, {2, 8}, {{"A", "B"}, {"B", "A"}, {"B", "A"}}},
+      {1, 3, false, {{1, 0, 0, 3}, {0, 4, 0, 0}}, {4, 4}, {7, 12}, {4, 64}, {{"A", "B"}, {"B", "A"}, {"B", "A"}}},
+      {4, 1, false, {{4, 0, 0, 1}, {0, 5, 0, 0}}, {5, 5}, {17, 15}, {257, 125}, {{"A", "B"}, {"A", "B"}, {"A", "B"}}},
+      {2, 2, false, {{2, 0, 0, 2}, {0, 4, 0, 0}}, {4, 4}, {10, 12}, {18, 64}, {{"A", "B"}, {"B", "A"}, {"B", "A"}}},
+      {3, 4, true, {{3, 0, 0, 0}, {0, 3, 0, 0}}, {3, 3}, {12, 9}, {81, 27}, {{"A", "B"}, {"A", "B"}, {"A", "B"}}},
+  };
+  for (const Expect& x : cases) {
+    SCOPED_TRACE("weights " + std::to_string(x.first) + " " + std::to_string(x.second) + (x.secondOff ? " off" : ""));
+    TwoLineCase m;
+    CaseEngine& e = m.engine();
+    e.setWeight(0, x.first);
+    e.setWeight(1, x.second);
+    if (x.secondOff) e.switchLine(1);
+    EXPECT_EQ(e.gradeCounters(), x.counters);
+    EXPECT_EQ(e.matchCounts(), x.matches);
+    EXPECT_EQ(e.gradeSums(), x.sums);
+    EXPECT_EQ((std::vector<int32_t>{e.gradientSum(0), e.gradientSum(1)}), x.gradients);
+    EXPECT_EQ(e.countedWeight(), x.first + (x.secondOff ? 0 : x.second));
+    for (int mode = 0; mode < 3; ++mode) {
+      e.setSortMode(mode);
+      e.sortRemedies();
+      EXPECT_EQ(m.rankedNames(), x.ranked[mode]) << "mode " << mode;
+    }
+    // The grades shown per line stay the repertory's.
+    EXPECT_EQ(e.line(0)->grades, (std::vector<int8_t>{4, 3}));
+    EXPECT_EQ(e.cellText(1, 4), x.ranked[2][0] == "A" ? "4" : "3");  // ranked by gradient sum now
+  }
+  // Weights outside 1 … 4 and lines outside the case are ignored.
+  TwoLineCase m;
+  for (int32_t w : {0, 5, -1}) m.engine().setWeight(0, w);
+  m.engine().setWeight(2, 3);
+  m.engine().setWeight(-1, 3);
+  EXPECT_EQ(m.engine().line(0)->weight, 1);
+  EXPECT_EQ(m.engine().matchCounts(), (std::vector<int32_t>{2, 2}));
+}
+
+// Lines: one: A4 B3 C1; two: B3 A1; three: C2 D1; zero: E0 A2 (E is listed
+// with grade 0, so it does not occur there).
+TEST(CaseScoring, EliminativeLinesKeepOnlyTheirCommonRemedies) {
+  struct Expect {
+    const char* what;
+    std::vector<int32_t> eliminative, off;
+    Names remedies;
+    bool eliminating;
+  };
+  const Expect cases[] = {
+      {"none", {}, {}, {"A", "B", "C", "D", "E"}, false},
+      {"one line", {2}, {}, {"C", "D"}, true},
+      {"two lines: their common remedies", {0, 1}, {}, {"A", "B"}, true},
+      {"nothing in common", {1, 2}, {}, {}, true},
+      {"grade 0 is not an occurrence", {3}, {}, {"A"}, true},
+      {"a switched-off eliminative line eliminates nothing", {2}, {2}, {"A", "B", "C", "E"}, false},
+      {"one of two switched off", {1, 2}, {1}, {"C", "D"}, true},
+      {"a switched-off plain line still gives no remedy", {2}, {0}, {"C", "D"}, true},
+      {"every line eliminative", {0, 1, 2, 3}, {}, {}, true},
+  };
+  for (const Expect& x : cases) {
+    SCOPED_TRACE(x.what);
+    Model m;
+    Chapter* c = m.chapter("Ch");
+    m.mark(m.rubric(c, "one", {{"A", 4}, {"B", 3}, {"C", 1}}), 1);
+    m.mark(m.rubric(c, "two", {{"B", 3}, {"A", 1}}), 1);
+    m.mark(m.rubric(c, "three", {{"C", 2}, {"D", 1}}), 1);
+    m.mark(m.rubric(c, "zero", {{"E", 0}, {"A", 2}}), 1);
+    CaseEngine& e = m.engine();
+    for (int32_t i : x.eliminative) e.setEliminative(i, true);
+    for (int32_t i : x.off) e.switchLine(i);
+    EXPECT_EQ(m.caseRemedyNames(), x.remedies);
+    EXPECT_EQ(e.eliminating(), x.eliminating);
+    // The remedies that stay count every counted line as before.
+    const int32_t n = e.caseRemedyCount();
+    ASSERT_EQ(static_cast<int32_t>(e.matchCounts().size()), n);
+    for (int32_t i = 0; i < e.lineCount(); ++i) EXPECT_EQ(static_cast<int32_t>(e.line(i)->grades.size()), n);
+    for (int32_t p = 0; p < n; ++p) {
+      int32_t matches = 0;
+      for (int32_t i = 0; i < e.lineCount(); ++i) matches += !e.line(i)->switchedOff && e.line(i)->grades[p] > 0;
+      EXPECT_EQ(e.matchCounts()[p], matches) << m.caseRemedyNames()[p];
+    }
+  }
+}
+
 TEST(CaseScoring, TableTextsOfTheTwoLines) {
   TwoLineCase m;
   const std::vector<Row> expected = {
@@ -295,6 +387,13 @@ struct Reference {
   std::vector<std::vector<int8_t>> grades;
 };
 
+// The grade of a remedy in a line: its first entry's, 0 when absent.
+int8_t gradeOf(const CaseLine& l, int32_t k) {
+  for (int32_t j = 0; l.remedyList && j < l.remedyList->entryCount(); ++j)
+    if (l.remedyList->entry(j).remedy == k) return static_cast<int8_t>(l.remedyList->entry(j).grade);
+  return 0;
+}
+
 Reference reference(const CaseEngine& e, const RemedyNames& names, int mode) {
   Reference ref;
   for (int32_t i = 0; i < e.lineCount(); ++i) {
@@ -311,6 +410,14 @@ Reference reference(const CaseEngine& e, const RemedyNames& names, int mode) {
       if (!present) ref.remedies.insert(ref.remedies.begin() + static_cast<std::ptrdiff_t>(at), k);
     }
   }
+  // Eliminative counted lines keep the remedies that occur in each of them.
+  std::erase_if(ref.remedies, [&](int32_t k) {
+    for (int32_t i = 0; i < e.lineCount(); ++i) {
+      const CaseLine& l = *e.line(i);
+      if (!l.switchedOff && l.eliminative && gradeOf(l, k) < 1) return true;
+    }
+    return false;
+  });
   const std::size_t n = ref.remedies.size();
   ref.matches.assign(n, 0);
   ref.sums.assign(n, 0);
@@ -324,13 +431,15 @@ Reference reference(const CaseEngine& e, const RemedyNames& names, int mode) {
           g[p] = static_cast<int8_t>(l.remedyList->entry(j).grade);
           break;
         }
-      if (l.switchedOff) continue;
-      ref.matches[p] += g[p] > 0;
-      ref.sums[p] += g[p];
-      if (g[p] == 4) ++ref.counters[p].grade4;
-      if (g[p] == 3) ++ref.counters[p].grade3;
-      if (g[p] == 2) ++ref.counters[p].grade2;
-      if (g[p] == 1) ++ref.counters[p].grade1;
+      // Weight w: w identical lines.
+      for (int32_t copy = 0; copy < l.weight && !l.switchedOff; ++copy) {
+        ref.matches[p] += g[p] > 0;
+        ref.sums[p] += g[p];
+        if (g[p] == 4) ++ref.counters[p].grade4;
+        if (g[p] == 3) ++ref.counters[p].grade3;
+        if (g[p] == 2) ++ref.counters[p].grade2;
+        if (g[p] == 1) ++ref.counters[p].grade1;
+      }
     }
     ref.grades.push_back(n ? g : std::vector<int8_t>{});
   }
@@ -375,6 +484,12 @@ TEST(CaseScoring, AgreesWithThePlainAlgorithmOnMixedCases) {
     CaseEngine& e = m.engine();
     if (next(3) == 0) e.switchLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
     if (next(6) == 0) e.deleteLine(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))));
+    if (e.lineCount() && next(2) == 0)
+      e.setWeight(static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount()))), static_cast<int32_t>(1 + next(4)));
+    if (e.lineCount() && next(5) == 0) {
+      const auto i = static_cast<int32_t>(next(static_cast<uint32_t>(e.lineCount())));
+      e.setEliminative(i, !e.line(i)->eliminative);
+    }
     for (int mode = 0; mode < 3; ++mode) {
       e.setSortMode(mode);
       e.sortRemedies();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +23,17 @@ using fixture::caseRecord;
 using fixture::int32Bytes;
 using Lines = std::vector<std::string>;
 
+// The weight block after `records` records: the tag, version, count and
+// (weight, flags) pairs.
+std::string extraBlock(int32_t version, int32_t records, std::initializer_list<std::pair<int, int>> pairs) {
+  std::string s = "TRVX" + int32Bytes(version) + int32Bytes(records);
+  for (auto [weight, flags] : pairs) {
+    s += static_cast<char>(weight);
+    s += static_cast<char>(flags);
+  }
+  return s;
+}
+
 const std::string kBadFile = cp1251::fromUtf8("Ошибка в файле");
 const std::string kBadName = cp1251::fromUtf8("Неправильное имя файла");
 
@@ -34,12 +47,14 @@ struct CaseModel : fixture::Model {
   Chapter* ch1 = chapter("Ch1");
   Rubric* r2 = rubric(ch1, "r2", {{"A", 2}});
 
-  // "title@mark" of every line, with "!" for a switched-off one.
+  // "title@mark" of every line, then "*w" for a weight other than 1, "!"
+  // for an eliminative line and "~" for a switched-off one.
   Lines lines() {
     Lines out;
     for (int32_t i = 0; i < engine().lineCount(); ++i) {
       const CaseLine* l = engine().line(i);
-      out.push_back(l->title + "@" + std::to_string(l->mark) + (l->switchedOff ? "!" : ""));
+      out.push_back(l->title + "@" + std::to_string(l->mark) + (l->weight != 1 ? "*" + std::to_string(l->weight) : "") +
+                    (l->eliminative ? "!" : "") + (l->switchedOff ? "~" : ""));
     }
     return out;
   }
@@ -62,6 +77,8 @@ struct CaseModel : fixture::Model {
 };
 
 TEST(CaseFileRead, DamagedAndUnusualFiles) {
+  // Two good records: Ch0 r0 and Ch0 r1, both under the main window's bit.
+  const std::string kTwo = int32Bytes(2) + caseRecord(1, 0, 0, 0, 1) + caseRecord(1, 0, 1, 0, 1);
   struct Case {
     const char* what;
     std::string bytes;
@@ -96,6 +113,28 @@ TEST(CaseFileRead, DamagedAndUnusualFiles) {
       // 4 + 17 * count wraps to 20 in 32 bits; the file has two records.
       {"count whose size wraps", int32Bytes(252645136) + caseRecord(1, 0, 0, 0, 1) + caseRecord(1, 0, 1, 0, 1),
        false, {}},
+      // The weight block.
+      {"weights and states", kTwo + extraBlock(1, 2, {{3, 0}, {1, 3}}), true, {"Ch0 r0@1*3", "Ch0 r1@1!~"}},
+      {"block of plain lines", kTwo + extraBlock(1, 2, {{1, 0}, {1, 0}}), true, {"Ch0 r0@1", "Ch0 r1@1"}},
+      {"bytes after the block", kTwo + extraBlock(1, 2, {{4, 2}, {2, 1}}) + "more", true, {"Ch0 r0@1*4~", "Ch0 r1@1*2!"}},
+      {"trailing bytes that only begin the tag", kTwo + "TRV", true, {"Ch0 r0@1", "Ch0 r1@1"}},
+      {"tag in other case", kTwo + "trvx" + int32Bytes(1), true, {"Ch0 r0@1", "Ch0 r1@1"}},
+      {"a skipped record skips its pair",
+       int32Bytes(3) + caseRecord(1, 0, 0, 0, 1) + caseRecord(1, 0, 0, 0, 1) + caseRecord(1, 0, 1, 0, 1) +
+           extraBlock(1, 3, {{2, 0}, {4, 1}, {3, 2}}),
+       true, {"Ch0 r0@1*2", "Ch0 r1@1*3~"}},
+      {"negative count with an empty block", int32Bytes(-1) + extraBlock(1, 0, {}), true, {}},
+      {"tag alone", kTwo + "TRVX", false, {}},
+      {"no count after the version", kTwo + "TRVX" + int32Bytes(1) + "\x02", false, {}},
+      {"version 2", kTwo + extraBlock(2, 2, {{1, 0}, {1, 0}}), false, {}},
+      {"version 0", kTwo + extraBlock(0, 2, {{1, 0}, {1, 0}}), false, {}},
+      {"fewer pairs promised", kTwo + extraBlock(1, 1, {{1, 0}}), false, {}},
+      {"more pairs promised", kTwo + extraBlock(1, 3, {{1, 0}, {1, 0}, {1, 0}}), false, {}},
+      {"pairs cut short", kTwo + extraBlock(1, 2, {{2, 0}}) + "\x02", false, {}},
+      {"weight 0", kTwo + extraBlock(1, 2, {{1, 0}, {0, 0}}), false, {}},
+      {"weight 5", kTwo + extraBlock(1, 2, {{5, 0}, {1, 0}}), false, {}},
+      {"unknown flag", kTwo + extraBlock(1, 2, {{1, 4}, {1, 0}}), false, {}},
+      {"flag of the top bit", kTwo + extraBlock(1, 2, {{1, 0}, {1, 0x80}}), false, {}},
   };
   fixture::TempDir dir;
   for (const Case& x : cases) {
@@ -154,13 +193,11 @@ TEST(CaseFileWrite, RoundTripKeepsLinesOrderMarksAndMasks) {
   a.mark(a.r0, 8);
   a.mark(a.r2, 16);
   a.mark(a.s0, 1);
-  a.engine().switchLine(2);
   const std::string path = dir.file("round.trv");
+  const std::string plain = int32Bytes(5) + caseRecord(1, 0, 0, 0, 1) + caseRecord(0, 0, 0, 1, 2) +
+                            caseRecord(1, 0, 0, 0, 8) + caseRecord(1, 1, 0, 0, 16) + caseRecord(0, 0, 0, 0, 1);
   ASSERT_EQ(saveCase(&a.engine(), path, &a.root), "");
-
-  EXPECT_EQ(fixture::readBytes(path), int32Bytes(5) + caseRecord(1, 0, 0, 0, 1) + caseRecord(0, 0, 0, 1, 2) +
-                                          caseRecord(1, 0, 0, 0, 8) + caseRecord(1, 1, 0, 0, 16) +
-                                          caseRecord(0, 0, 0, 0, 1));
+  EXPECT_EQ(fixture::readBytes(path), plain);
 
   CaseModel b;
   ASSERT_EQ(loadCase(&b.engine(), path, &b.root), "");
@@ -168,6 +205,29 @@ TEST(CaseFileWrite, RoundTripKeepsLinesOrderMarksAndMasks) {
   EXPECT_EQ((std::vector<int32_t>{b.r0->marks, b.r1->marks, b.r2->marks, b.s0->marks, b.s1->marks}),
             (std::vector<int32_t>{a.r0->marks, a.r1->marks, a.r2->marks, a.s0->marks, a.s1->marks}));
   b.expectMarksMatchLines();
+
+  // Weights, an eliminative and a switched-off line add the block; they
+  // come back as they were.
+  a.engine().setWeight(0, 4);
+  a.engine().setEliminative(1, true);
+  a.engine().switchLine(2);
+  a.engine().setWeight(4, 2);
+  a.engine().setEliminative(4, true);
+  ASSERT_EQ(saveCase(&a.engine(), path, &a.root), "");
+  EXPECT_EQ(fixture::readBytes(path), plain + extraBlock(1, 5, {{4, 0}, {1, 1}, {1, 2}, {1, 0}, {2, 1}}));
+  CaseModel c;
+  ASSERT_EQ(loadCase(&c.engine(), path, &c.root), "");
+  EXPECT_EQ(c.lines(), (Lines{"Ch0 r0@1*4", "Ch0 r0 s1@2!", "Ch0 r0@8~", "Ch1 r2@16", "Ch0 r0 s0@1*2!"}));
+  c.expectMarksMatchLines();
+
+  // Back to plain lines: written exactly as before, without the block.
+  a.engine().setWeight(0, 1);
+  a.engine().setEliminative(1, false);
+  a.engine().switchLine(2);
+  a.engine().setWeight(4, 1);
+  a.engine().setEliminative(4, false);
+  ASSERT_EQ(saveCase(&a.engine(), path, &a.root), "");
+  EXPECT_EQ(fixture::readBytes(path), plain);
 
   // An empty case saves as a count of 0 and opens as empty.
   CaseModel empty;

@@ -9,6 +9,7 @@
 
 #include "analysis/caseanalysis.h"
 #include "analysis/casereport.h"
+#include "analysis/fullnames.h"
 #include "fixture.h"
 #include "text/cp1251.h"
 
@@ -189,6 +190,40 @@ TEST(CaseReportRtf, SevenBitBalancedAndRanked) {
   const std::size_t bell = rtf.find(" Bell\\cell"), zinc = rtf.find(" Zinc\\cell"), ars = rtf.find(" Ars, x\\cell");
   EXPECT_TRUE(zinc < bell && bell < ars && ars != std::string::npos);
   EXPECT_EQ(std::count(rtf.begin(), rtf.end(), '\0'), 0);
+}
+
+// A weighted line, an eliminative one, a switched-off one and the remedies'
+// full names, in every format.
+TEST(CaseReportMarks, WeightsStatesAndFullNames) {
+  ReportCase c;
+  c.m.engine().setWeight(0, 3);
+  c.m.engine().setEliminative(1, true);  // only Bell and Zinc are in it
+  RemedyFullNames names;
+  names.loadText("zinc\tZincum metallicum\nars, x\tNot read: a blank in the abbreviation\n");
+  const CaseAnalysis a = analyseCase(c.m.engine(), c.m.root, 20, &names);
+  const std::string bom = "\xEF\xBB\xBF";
+  // Zinc: 4 (×3) and 1: matches 4, sum 13, counters (3, 0, 0, 1); Bell: 3 (×3) and 2.
+  EXPECT_EQ(casereport::csv(a),
+            bom + "Препараты,Полное название,Количество совпадений,Значение,Градиентная сумма,"
+                  "\"Голова pain, left (вес 3)\",\"[О] Голова a\"\"q (исключающий)\"\n"
+                  "Zinc,Zincum metallicum,4,13,82,4,1\n"
+                  "Bell,,4,11,28,3,2\n");
+  const std::string html = casereport::html(a, kHeading);
+  EXPECT_NE(html.find("<td>Zinc (Zincum metallicum)</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>Bell</td>"), std::string::npos);
+  EXPECT_NE(html.find("<li>Голова pain, left (вес 3)</li>"), std::string::npos);
+  EXPECT_NE(html.find("a&quot;q (исключающий)</li>"), std::string::npos);
+  const std::string rtf = casereport::rtf(a, kHeading);
+  EXPECT_NE(rtf.find(" Zinc (Zincum metallicum)\\cell"), std::string::npos);
+  EXPECT_NE(rtf.find("left (" + std::string("\\'e2\\'e5\\'f1") + " 3)"), std::string::npos);  // (вес 3)
+
+  // A line switched off says so too; without full names the CSV keeps its columns.
+  c.m.engine().switchLine(0);
+  EXPECT_EQ(casereport::csv(analyseCase(c.m.engine(), c.m.root, 20)),
+            bom + "Препараты,Количество совпадений,Значение,Градиентная сумма,"
+                  "\"Голова pain, left (вес 3) (выключен)\",\"[О] Голова a\"\"q (исключающий)\"\n"
+                  "Bell,1,2,1,3,2\n"
+                  "Zinc,1,1,1,4,1\n");
 }
 
 TEST(CaseReportFiles, FormatsAndAFailedSave) {

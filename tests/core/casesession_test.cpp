@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "fixture.h"
+#include "text/cp1251.h"
 
 using fixture::Model;
 using fixture::TempDir;
@@ -149,5 +154,168 @@ TEST(CaseSession, OpenOfAFileThatCannotBeReadChangesNothing) {
   EXPECT_EQ(s.session.engine().line(0)->lineRubric, s.plain);
   EXPECT_EQ(s.plain->marks, 1);
   EXPECT_EQ(s.session.fileName(), "");
+  EXPECT_FALSE(s.session.saved());
+}
+
+namespace {
+
+// Everything the windows read of a case: its lines with their weights and
+// states, the masks of every symptom, and the derived table.
+std::string describe(const SessionCase& s) {
+  const CaseEngine& e = s.session.engine();
+  std::string out;
+  for (int32_t i = 0; i < e.lineCount(); ++i) {
+    const CaseLine& l = *e.line(i);
+    out += l.title + "@" + std::to_string(l.mark) + "*" + std::to_string(l.weight) + (l.eliminative ? "!" : "") +
+           (l.switchedOff ? "~" : "") + ";";
+  }
+  out += " masks";
+  for (const Rubric* r : {s.plain, s.reference, s.empty, s.holder}) out += " " + std::to_string(r->marks);
+  out += " " + std::to_string(s.subPlain->marks) + " |";
+  for (int32_t r = 1; r <= e.caseRemedyCount(); ++r)
+    for (int32_t c = 0; c < 4 + e.lineCount(); ++c) out += " " + e.cellText(r, c);
+  return out;
+}
+
+using Edit = void (*)(SessionCase&);
+
+// Each edit changes the case, whatever came before it in this order.
+const Edit kEdits[] = {
+    [](SessionCase& s) { s.session.toggle(s.plain, nullptr, 1); },       // mark
+    [](SessionCase& s) { s.session.toggle(nullptr, s.subPlain, 2); },    // mark a sub-rubric in an arm
+    [](SessionCase& s) { s.session.setWeight(0, 3); },
+    [](SessionCase& s) { s.session.setEliminative(1, true); },
+    [](SessionCase& s) { s.session.toggle(s.holder, nullptr, 8); },
+    [](SessionCase& s) { s.session.switchLine(0); },
+    [](SessionCase& s) { s.session.setWeight(2, 4); },
+    [](SessionCase& s) { s.session.deleteLine(1); },
+    [](SessionCase& s) { s.session.clearLines(1); },                     // the main window's lines, as New does
+    [](SessionCase& s) { s.session.toggle(s.plain, nullptr, 1); },       // marked again
+    [](SessionCase& s) { s.session.toggle(s.holder, nullptr, 8); },      // unmark
+    [](SessionCase& s) { s.session.setEliminative(0, true); },
+};
+constexpr int kEditCount = static_cast<int>(std::size(kEdits));
+
+std::string builtDirectly(int edits) {
+  SessionCase s;
+  for (int e = 0; e < edits; ++e) kEdits[e](s);
+  return describe(s);
+}
+
+}  // namespace
+
+TEST(CaseHistory, UndoAndRedoGiveTheCaseBuiltDirectly) {
+  std::vector<std::string> direct;
+  for (int k = 0; k <= kEditCount; ++k) direct.push_back(builtDirectly(k));
+  for (int k = 1; k < kEditCount; ++k) ASSERT_NE(direct[k], direct[k - 1]) << "edit " << k << " changes nothing";
+
+  for (int k = 0; k <= kEditCount; ++k)
+    for (int j = 0; j <= k; ++j)
+      for (int i = 0; i <= j; ++i) {
+        SCOPED_TRACE("apply " + std::to_string(k) + ", undo " + std::to_string(j) + ", redo " + std::to_string(i));
+        SessionCase s;
+        for (int e = 0; e < k; ++e) kEdits[e](s);
+        for (int u = 0; u < j; ++u) ASSERT_TRUE(s.session.undo());
+        EXPECT_EQ(s.session.canUndo(), k - j > 0);
+        for (int r = 0; r < i; ++r) ASSERT_TRUE(s.session.redo());
+        EXPECT_EQ(s.session.canRedo(), i < j);
+        ASSERT_EQ(describe(s), direct[k - j + i]);
+      }
+}
+
+TEST(CaseHistory, ANewEditDropsTheStepsForwardAndNoOpsMakeNoStep) {
+  SessionCase s;
+  s.session.toggle(s.plain, nullptr, 1);
+  s.session.setWeight(0, 2);
+  ASSERT_TRUE(s.session.undo());
+  EXPECT_TRUE(s.session.canRedo());
+  s.session.setEliminative(0, true);
+  EXPECT_FALSE(s.session.canRedo());
+  EXPECT_FALSE(s.session.redo());
+
+  // Nothing that leaves the case as it is becomes a step.
+  const std::string before = describe(s);
+  s.session.setWeight(0, 0);
+  s.session.setWeight(0, 5);
+  s.session.setWeight(0, 1);  // the weight it has
+  s.session.setWeight(3, 2);
+  s.session.setEliminative(0, true);
+  s.session.switchLine(-1);
+  s.session.deleteLine(7);
+  s.session.clearLines(16);
+  s.session.toggle(s.reference, nullptr, 1);
+  s.session.toggle(s.empty, nullptr, 4);
+  ASSERT_EQ(describe(s), before);
+  ASSERT_TRUE(s.session.undo());  // the eliminative switch
+  ASSERT_TRUE(s.session.undo());  // the mark
+  EXPECT_FALSE(s.session.undo());
+  EXPECT_EQ(describe(s), builtDirectly(0));
+}
+
+TEST(CaseHistory, KeepsItsStepsUpToTheLimit) {
+  SessionCase s;
+  const int edits = static_cast<int>(CaseSession::kHistorySteps) + 50;
+  std::vector<std::string> states{describe(s)};
+  for (int e = 0; e < edits; ++e) {
+    if (e == 0)
+      s.session.toggle(s.plain, nullptr, 1);
+    else
+      s.session.setWeight(0, e % 4 + 1 == s.session.engine().line(0)->weight ? (e + 1) % 4 + 1 : e % 4 + 1);
+    states.push_back(describe(s));
+  }
+  int undone = 0;
+  while (s.session.undo()) ++undone;
+  EXPECT_EQ(undone, static_cast<int>(CaseSession::kHistorySteps));
+  EXPECT_EQ(describe(s), states[static_cast<std::size_t>(edits - undone)]);
+  while (s.session.redo()) --undone;
+  EXPECT_EQ(undone, 0);
+  EXPECT_EQ(describe(s), states.back());
+}
+
+TEST(CaseHistory, OpenStartsANewHistoryAndUndoKnowsTheSavedCase) {
+  TempDir dir;
+  SessionCase s;
+  s.session.toggle(s.plain, nullptr, 1);
+  s.session.setWeight(0, 3);
+  ASSERT_EQ(s.session.save(dir.file("a.trv")), "");
+  s.session.setEliminative(0, true);
+  EXPECT_FALSE(s.session.saved());
+  ASSERT_TRUE(s.session.undo());
+  EXPECT_TRUE(s.session.saved()) << "back as it was saved";
+  ASSERT_TRUE(s.session.undo());
+  EXPECT_FALSE(s.session.saved());
+  ASSERT_TRUE(s.session.redo());
+  EXPECT_TRUE(s.session.saved());
+  ASSERT_TRUE(s.session.redo());
+  EXPECT_FALSE(s.session.saved());
+
+  // A file that cannot be read changes neither the case nor its history:
+  // one short of its records, or one whose weight block is damaged.
+  const std::string before = describe(s);
+  fixture::writeBytes(dir.file("bad.trv"), std::string("\x05\x00\x00\x00", 4));
+  fixture::writeBytes(dir.file("badblock.trv"), fixture::int32Bytes(1) + fixture::caseRecord(1, 0, 3, 0, 2) + "TRVX" +
+                                                    fixture::int32Bytes(2) + fixture::int32Bytes(1) + "\x01" +
+                                                    std::string(1, '\0'));
+  for (const char* bad : {"bad.trv", "badblock.trv"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(s.session.open(dir.file(bad)), cp1251::fromUtf8("Ошибка в файле"));
+    EXPECT_EQ(describe(s), before);
+    EXPECT_TRUE(s.session.canUndo());
+    EXPECT_EQ(s.holder->marks, 0);
+  }
+
+  // A good one replaces the case, weights and all, with a history of its own.
+  ASSERT_EQ(s.session.open(dir.file("a.trv")), "");
+  EXPECT_FALSE(s.session.canUndo());
+  EXPECT_FALSE(s.session.canRedo());
+  ASSERT_EQ(s.session.engine().lineCount(), 1);
+  EXPECT_EQ(s.session.engine().line(0)->weight, 3);
+  EXPECT_FALSE(s.session.engine().line(0)->eliminative);
+  EXPECT_EQ(s.plain->marks, 1);
+
+  // A restored copy that has not been saved: no undo brings back "saved".
+  s.session.setSaved(false);
+  s.session.switchLine(0);
+  ASSERT_TRUE(s.session.undo());
   EXPECT_FALSE(s.session.saved());
 }

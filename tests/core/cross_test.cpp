@@ -47,10 +47,15 @@ TEST(CrossResult, OnlyRemediesOfEveryLineByGradientSum) {
   ASSERT_TRUE(r.compute(m.engine(), m.root));
   EXPECT_EQ(entries(r), (Entries{{"FourFour", 16}, {"ThreeThree", 8}, {"FourThree", 2}}));
 
-  // A switched-off line still counts as a line: nothing qualifies.
+  // A switched-off line takes no part: the remedies of the other line,
+  // each weighing 1; with every line off nothing qualifies.
   m.engine().switchLine(0);
   ASSERT_TRUE(r.compute(m.engine(), m.root));
+  EXPECT_EQ(entries(r), (Entries{{"FourFour", 1}, {"FourThree", 1}, {"ThreeThree", 1}}));
+  m.engine().switchLine(1);
+  ASSERT_TRUE(r.compute(m.engine(), m.root));
   EXPECT_EQ(r.count(), 0);
+  m.engine().switchLine(1);
 
   // No lines: the last result stays.
   r.addResult("kept", 5);
@@ -58,6 +63,37 @@ TEST(CrossResult, OnlyRemediesOfEveryLineByGradientSum) {
   m.engine().deleteLine(0);
   EXPECT_FALSE(r.compute(m.engine(), m.root));
   EXPECT_EQ(entries(r), (Entries{{"kept", 5}}));
+}
+
+TEST(CrossResult, LineWeightsAndEliminativeLines) {
+  struct Case {
+    const char* what;
+    int32_t firstWeight, secondWeight;
+    bool firstEliminative, secondOff;
+    Entries expected;
+  };
+  // First line: P 4, Q 3, R 4, S 1; second: P 4, Q 3, R 3; third: P 2, R 1, S 2.
+  const Case cases[] = {
+      {"plain", 1, 1, false, false, {{"P", 17}, {"R", 3}}},             // P (2,0,1,0); R (1,1,0,1)
+      {"first weighs 3", 3, 1, false, false, {{"P", 257}, {"R", 83}}},  // P (4,0,1,0); R (3,1,0,1)
+      {"second weighs 2 but is off", 1, 2, false, true, {{"P", 2}, {"R", 2}, {"S", 2}}},
+      {"an eliminative line keeps the cross", 1, 1, true, false, {{"P", 17}, {"R", 3}}},
+  };
+  for (const Case& x : cases) {
+    SCOPED_TRACE(x.what);
+    fixture::Model m;
+    Chapter* c = m.chapter("Ch");
+    m.mark(m.rubric(c, "1", {{"P", 4}, {"Q", 3}, {"R", 4}, {"S", 1}}), 2);
+    m.mark(m.rubric(c, "2", {{"P", 4}, {"Q", 3}, {"R", 3}}), 4);
+    m.mark(m.rubric(c, "3", {{"P", 2}, {"R", 1}, {"S", 2}}), 8);
+    m.engine().setWeight(0, x.firstWeight);
+    m.engine().setWeight(1, x.secondWeight);
+    m.engine().setEliminative(0, x.firstEliminative);
+    if (x.secondOff) m.engine().switchLine(1);
+    CrossResult r;
+    ASSERT_TRUE(r.compute(m.engine(), m.root));
+    EXPECT_EQ(entries(r), x.expected);
+  }
 }
 
 TEST(CrossResult, InsertionOrdersByWeightThenBytes) {

@@ -868,7 +868,8 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
        false,
        {{"Acon", 16}, {"Bell", 8}, {"Cham", 2}}},
       {"a main-window line takes part", {{0, 1}, {1, kConc}}, false, {{"Acon", 16}, {"Bell", 8}, {"Cham", 2}}},
-      {"a switched-off line leaves nothing", {{0, kMain}, {1, kLoc}}, true, {}},
+      {"a switched-off line takes no part", {{0, kMain}, {1, kLoc}}, true,
+       {{"Acon", 1}, {"Bell", 1}, {"Cham", 1}, {"Dulc", 1}}},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -896,7 +897,8 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
   }
 
   // An empty result says why in its one row, which is not painted selected:
-  // no remedy common to every line, or no line at all.
+  // no remedy common to every counted line (here none is counted), or no
+  // line at all.
   const struct {
     const char* name;
     bool withLines;
@@ -909,7 +911,7 @@ TEST_F(CrossTest, ResultWindowListsTheRemediesOfEveryLine) {
     if (e.withLines) {
       engine->addLine(head->rubric(0), nullptr, kMain);
       engine->addLine(head->rubric(1), nullptr, kLoc);
-      engine->switchLine(0);
+      engine->switchLines({0, 1});
     }
     bool shown = false;
     bool highlighted = true;

@@ -26,6 +26,7 @@
 #include "ui/ReportCommands.h"
 #include "ui/SearchWindow.h"
 #include "ui/ViewCommands.h"
+#include "ui/WindowPlacement.h"
 #include "ui/cross/CrossWorkspace.h"
 
 namespace {
@@ -136,6 +137,38 @@ TEST_F(RememberTest, FontSizesPlacesFoldersAndSwitchesSurviveARestart) {
   next.browser()->currentRubric = rubric("Rubric 100");
   next.reportCommands()->saveReport();
   EXPECT_TRUE(seam::lastDialog().fileName.startsWith(file("reports/"))) << seam::lastDialog().fileName.toStdString();
+}
+
+// The cross workspace at the first start: behind the main window with its
+// caption and tool bar in sight, as large a share of the screen as the main
+// window's (a smaller window grows to it); later where the user left it;
+// Ctrl+Alt+K brings it to the front.
+TEST_F(RememberTest, CrossWorkspaceTakesAShareOfTheScreenThenItsOwnPlace) {
+  MainWindow& first = start();
+  const QRect screen = first.screen()->availableGeometry();
+  cross->resize(300, 200);
+  cross->show();  // as at start-up
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(cross.get()));
+  first.raise();
+  const QMargins frame = placement::frameMargins(cross.get());
+  EXPECT_EQ(cross->size().grownBy(frame), placement::screenShare(screen, QSize(300, 200).grownBy(frame)));
+  EXPECT_GE(cross->size().grownBy(frame).width(), screen.width() * placement::kMainShare);
+  EXPECT_TRUE(screen.contains(cross->geometry().marginsAdded(frame)));
+  const QPoint toolBarFoot = cross->mapToGlobal(QPoint(0, cross->toolStrip()->geometry().bottom()));
+  EXPECT_LT(toolBarFoot.y(), first.geometry().top());
+
+  first.action("crossAction")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(cross->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), cross.get());
+
+  cross->setGeometry(20, 30, 500, 400);
+  QApplication::processEvents();
+  close();
+  start();
+  cross->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(cross.get()));
+  EXPECT_EQ(cross->geometry(), QRect(20, 30, 500, 400));
 }
 
 // A settings file that is no settings file: the program starts as at its

@@ -284,7 +284,8 @@ TEST_F(SearchWindowTest, TextsCutAtTheCellEdgeShowWholeInTheTooltip) {
   // The hint is rich text, so that a long one wraps.
   EXPECT_TRUE(grid->onCellHint(SearchWindow::kSubCol, 1).contains(QStringLiteral("от холода")));
   EXPECT_TRUE(grid->onCellHint(SearchWindow::kRubricCol, 1).contains(QStringLiteral("Боль")));
-  EXPECT_TRUE(grid->onCellHint(SearchWindow::kRemediesCol, 1).isEmpty());
+  // The remedies column lists the symptom's remedies with their grades.
+  EXPECT_EQ(grid->onCellHint(SearchWindow::kRemediesCol, 1), QStringLiteral("rhus-t (1)"));
 }
 
 // The menu's keys work while the search window is active, as from the other

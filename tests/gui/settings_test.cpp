@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
+#include <string>
 
 #include "platform/dialogs.h"
 #include "ui/AppSettings.h"
@@ -205,6 +207,37 @@ TEST(Placement, FirstStartAndBesideTheMainWindow) {
     for (const QRect keepHere : {QRect(), QRect(100, 100, 800, 18), QRect(100, 600, 800, 18)})
       EXPECT_TRUE(small.contains(placement::besideOrOver(placement::firstMainFrame(small), size, small, keepHere)))
           << size.width() << "x" << size.height();
+}
+
+// The cross workspace at the first start: behind the main window, its top
+// in sight above it, a share of the screen as large as the main window's.
+TEST(Placement, BehindTheFrontWindowAtAShareOfTheScreen) {
+  const QSize least(681, 527);  // the workspace's own size with a frame
+  constexpr int shown = 60;     // its caption and tool bar
+  const QRect small(0, 0, 1024, 740), large(0, 0, 1600, 970), second(1600, 30, 1280, 994);
+  const struct {
+    QRect screen, front;
+  } cases[] = {
+      {small, placement::firstMainFrame(small)},
+      {large, placement::firstMainFrame(large)},
+      {second, placement::firstMainFrame(second)},
+      {large, QRect(0, 0, 800, 600)},      // the front window in the corner
+      {small, QRect(500, 400, 524, 340)},  // at the bottom right
+      {QRect(0, 0, 800, 600), placement::firstMainFrame(QRect(0, 0, 800, 600))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.width()) + " front at " + std::to_string(c.front.x()));
+    const QRect place = placement::behind(c.front, least, c.screen, shown);
+    EXPECT_TRUE(c.screen.contains(place));
+    EXPECT_EQ(place.size(), placement::screenShare(c.screen, least));
+    EXPECT_GE(place.width(), std::min(c.screen.width(), least.width()));
+    EXPECT_GE(place.width(), static_cast<int>(c.screen.width() * placement::kMainShare));
+    if (c.front.top() - c.screen.top() >= shown && c.front.left() > c.screen.left()) {
+      EXPECT_LE(place.top() + shown, c.front.top());
+      EXPECT_LT(place.left(), c.front.left());
+    }
+  }
+  EXPECT_EQ(placement::behind(placement::firstMainFrame(large), least, large, shown), QRect(136, 37, 1280, 776));
 }
 
 TEST(Placement, RememberedPlaceOffEveryScreenComesBack) {

@@ -12,6 +12,7 @@
 #include "platform/qtext.h"
 #include "text/cp1251.h"
 #include "ui/appvalues.h"
+#include "ui/RemedyNaming.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ CrossResultWindow::CrossResultWindow(QWidget* parent) : QDialog(parent) {
   resultGrid_->setFixedRows(1);
   resultGrid_->setGridFont(Font("MS Sans Serif", 8));
   resultGrid_->onDrawCell = [this](int c, int r, const Rect& rect, CellState s) { drawResultCell(c, r, rect, s); };
+  // A remedy's full name over its row.
+  resultGrid_->onCellHint = [this](int, int r) {
+    return r >= 1 && r <= resultCount() ? remedynaming::toolTip(resultAt(r - 1).name) : QString();
+  };
   resultGrid_->viewport()->installEventFilter(this);
   column->addWidget(resultGrid_, 1);
 

@@ -19,6 +19,7 @@
 #include "ui/HelpCommands.h"
 #include "ui/Icons.h"
 #include "ui/RemedyTextWindow.h"
+#include "ui/WindowPlacement.h"
 #include "ui/cross/CrossResultWindow.h"
 #include "ui/cross/ArmWindow.h"
 #include "ui/appvalues.h"
@@ -319,17 +320,11 @@ void CrossWorkspace::arrangeArms() {
 }
 
 void CrossWorkspace::placeBehind(const QWidget* front) {
-  // The window frame is not known before the window is first shown; a
-  // caption is taken to be this high.
-  constexpr int kCaption = 30;
-  constexpr int kStep = 24;
-  QPoint place = front->pos() - QPoint(kStep, kCaption + kPanelHeight + 4);
-  if (const QScreen* screen = front->screen()) {
-    const QRect available = screen->availableGeometry();
-    place.setX(std::max(place.x(), available.left()));
-    place.setY(std::max(place.y(), available.top()));
-  }
-  move(place);
+  // This window's caption is taken to be as high as the front window's.
+  const QMargins margins = placement::frameMargins(front);
+  const QRect frame = placement::behind(front->frameGeometry(), size().grownBy(margins),
+                                        placement::availableArea(front), margins.top() + kPanelHeight + 4);
+  placement::setFrame(this, frame, margins);
 }
 
 void CrossWorkspace::layoutControls() {

@@ -147,7 +147,9 @@ class CrossWorkspace : public QWidget {
   const RemedyList* currentRemedyList() const;
 
   // Places the workspace behind a window that would otherwise cover it
-  // whole: above and left of it, so that its caption and tool bar show.
+  // whole: above and left of it, so that its caption and tool bar show; as
+  // large a share of the screen as the main window's first (so that the
+  // arms show their rubrics' texts), at least its own size; inside the screen.
   void placeBehind(const QWidget* front);
 
   // Rearranges on every resize of the frame while it holds the four arms.
