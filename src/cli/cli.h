@@ -17,7 +17,15 @@ int cross(const Args& args);
 int mkcase(const Args& args);
 int report(const Args& args);
 int find(const Args& args);
+int patients(const Args& args);
 int names(const Args& args);
+
+// An entry of the PDF module (libtarvo-pdf.so), which brings the graphics
+// toolkit only to the commands that write PDF: looked for beside the
+// executable (the build tree), then in the program's directory (installed).
+// The module stays open: the toolkit is not made to be unloaded. Null when
+// there is none.
+void* pdfModuleEntry(const char* name);
 
 // "error: MESSAGE" on stderr, the cp1251 message converted to UTF-8.
 void printError(const std::string& cp1251Message);
