@@ -18,7 +18,15 @@ int mkcase(const Args& args);
 int report(const Args& args);
 int find(const Args& args);
 int glossary(const Args& args);
+int patients(const Args& args);
 int names(const Args& args);
+
+// An entry of the PDF module (libtarvo-pdf.so), which brings the graphics
+// toolkit only to the commands that write PDF: looked for beside the
+// executable (the build tree), then in the program's directory (installed).
+// The module stays open: the toolkit is not made to be unloaded. Null when
+// there is none.
+void* pdfModuleEntry(const char* name);
 
 // The Russian glossary that goes with a database: glossary-ru.txt beside it.
 std::string glossaryBeside(const std::string& database);

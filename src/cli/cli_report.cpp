@@ -25,15 +25,8 @@
 #include "text/textfile.h"
 
 namespace cli {
-namespace {
 
-// The PDF writer: one linked in, else the one of the PDF module, opened here
-// at the first PDF report so that the other commands start without the
-// graphics toolkit. The module is looked for beside the executable (the
-// build tree), then in the program's directory (installed). It stays open:
-// the toolkit it brings in is not made to be unloaded. Null when none.
-casereport::PdfReportWriter openPdfWriter() {
-  if (casereport::PdfReportWriter linked = casereport::pdfReportWriter()) return linked;
+void* pdfModuleEntry(const char* name) {
 #ifdef TARVO_PDF_MODULE
   std::vector<std::filesystem::path> dirs;
   std::error_code failed;
@@ -47,12 +40,24 @@ casereport::PdfReportWriter openPdfWriter() {
     const std::string file = (dir / TARVO_PDF_MODULE).string();
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) continue;
-    using Entry = casereport::PdfReportWriter (*)();
-    if (auto entry = reinterpret_cast<Entry>(dlsym(module, "tarvo_pdf_report_writer")))
-      if (casereport::PdfReportWriter writer = entry()) return writer;
+    if (void* entry = dlsym(module, name)) return entry;
     dlclose(module);
   }
+#else
+  (void)name;
 #endif
+  return nullptr;
+}
+
+namespace {
+
+// The PDF writer: one linked in, else the one of the PDF module, opened here
+// at the first PDF report so that the other commands start without the
+// graphics toolkit. Null when none.
+casereport::PdfReportWriter openPdfWriter() {
+  if (casereport::PdfReportWriter linked = casereport::pdfReportWriter()) return linked;
+  using Entry = casereport::PdfReportWriter (*)();
+  if (auto entry = reinterpret_cast<Entry>(pdfModuleEntry("tarvo_pdf_report_writer"))) return entry();
   return nullptr;
 }
 

@@ -24,6 +24,14 @@ int usage() {
       "  tarvo-cli report DB CASE OUT [--top N] [--sort N] [--off K[,K...]] [--format pdf|rtf|html|csv] [--gloss]\n"
       "  tarvo-cli find DB [--gloss] [--glossary FILE] QUERY...\n"
       "  tarvo-cli glossary DB [FILE]\n"
+      "  tarvo-cli patients FILE add --surname S [--name N] [--patronymic P] [--born YYYY-MM-DD] [--sex m|f]\n"
+      "                              [--phone T] [--email E] [--notes TEXT]\n"
+      "  tarvo-cli patients FILE list [QUERY]\n"
+      "  tarvo-cli patients FILE show ID\n"
+      "  tarvo-cli patients FILE add-case ID DB CASE.trv [--date YYYY-MM-DD] [--notes TEXT] [--prescription TEXT]\n"
+      "  tarvo-cli patients FILE export ID DB OUT.html|OUT.pdf\n"
+      "  tarvo-cli patients FILE backup OUT\n"
+
       "  tarvo-cli names DB [NAMESFILE]\n";
   return 2;
 }
@@ -42,7 +50,7 @@ int main(int argc, char** argv) {
       {"compile", cli::compile}, {"info", cli::info},   {"views", cli::views},
       {"table", cli::table},     {"cross", cli::cross}, {"mkcase", cli::mkcase},
       {"report", cli::report},
-      {"find", cli::find},       {"names", cli::names},
+      {"find", cli::find},       {"patients", cli::patients}, {"names", cli::names},
       {"glossary", cli::glossary},
   };
   cli::Args args(argv + 2, argv + argc);

@@ -271,6 +271,16 @@ QString openFileDialog(QWidget* parent, FileDialogOptions& options) { return run
 
 QString saveFileDialog(QWidget* parent, FileDialogOptions& options) { return runFileDialog(parent, options, true); }
 
+QStringList openFileNamesDialog(QWidget* parent, FileDialogOptions& options) {
+  if (seam().testMode) return runFileDialog(parent, options, false).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QString dir = options.initialDir;
+  if (dir.isEmpty() && !options.fileName.isEmpty()) dir = QFileInfo(options.fileName).path();
+  const QStringList names =
+      QFileDialog::getOpenFileNames(parent, options.title, dir, qtFilters(options.filter).join(QStringLiteral(";;")));
+  if (!names.isEmpty()) options.fileName = names.front();
+  return names;
+}
+
 int execDialog(QDialog& dialog) {
   Seam& s = seam();
   const TopWindowsLowered lowered(&dialog);

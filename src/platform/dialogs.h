@@ -68,6 +68,9 @@ struct FileDialogOptions {
 // dialog the default extension, unless a file of the name as typed exists.
 QString openFileDialog(QWidget* parent, FileDialogOptions& options);
 QString saveFileDialog(QWidget* parent, FileDialogOptions& options);
+// The open dialog choosing any number of files; none when cancelled. In the
+// test seam the next file name given holds the paths one a line.
+QStringList openFileNamesDialog(QWidget* parent, FileDialogOptions& options);
 
 // Runs a dialog modally and returns its result (QDialog::Accepted …). In test
 // mode the dialog is shown without a modal loop and the next queued handler

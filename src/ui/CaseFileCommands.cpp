@@ -84,6 +84,7 @@ bool CaseFileCommands::mayLoseLines(int32_t bits, QWidget* over) {
 bool CaseFileCommands::mayReplaceCase() { return mayLoseLines(~int32_t{0}); }
 
 QString CaseFileCommands::caseDisplayName() const {
+  if (consultationLink) return consultationLink->name;
   const std::string& file = events_.session().fileName();
   if (!file.empty()) return QFileInfo(fromNativePath(file)).fileName();
   return QFileInfo(toQString(defaultCaseName)).completeBaseName();
@@ -99,12 +100,14 @@ dialogs::MsgAnswer CaseFileCommands::askToSaveCase(const QString& question, QWid
 // The case's name
 
 void CaseFileCommands::nameCase(const QString& fullName) {
+  consultationLink.reset();
   emit caseNamed(fullName);
   // Save offers this file from now on.
   saveDialog.fileName = fullName;
 }
 
 void CaseFileCommands::nameUnnamedCase() {
+  consultationLink.reset();
   QString& name = saveDialog.fileName;
   const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
   name = (slash >= 0 ? name.left(slash + 1) : QString()) + toQString(defaultCaseName);
@@ -159,6 +162,7 @@ void CaseFileCommands::openCaseFile(const QString& name) {
 }
 
 bool CaseFileCommands::saveCase(QWidget* over) {
+  if (consultationLink) return consultationLink->save();
   const std::string& file = events_.session().fileName();
   return file.empty() ? saveCaseAs(over) : writeCase(fromNativePath(file));
 }

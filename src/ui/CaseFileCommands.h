@@ -10,7 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
+#include "analysis/casereport.h"
 #include "platform/dialogs.h"
 
 class CaseEvents;
@@ -25,6 +28,17 @@ class CaseFileCommands : public QObject {
   // saveCaseAsAction and clearAction, owned by `window`, which is also the
   // parent of the dialogs and message boxes.
   CaseFileCommands(CaseEvents& events, QWidget* window);
+
+  // A case opened from (or stored as) a consultation of the card index
+  // belongs to it: Save writes the case back there, and the questions and
+  // the reports' heading name the patient and the date. Naming the case by
+  // a file or as unnamed (Open, Save as, New) ends the link.
+  struct ConsultationLink {
+    QString name;
+    std::function<bool()> save;
+    std::function<casereport::Heading()> heading;
+  };
+  std::optional<ConsultationLink> consultationLink;
 
   // Settings of the case dialogs, kept between uses.
   dialogs::FileDialogOptions openDialog;

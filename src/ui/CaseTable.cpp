@@ -419,8 +419,13 @@ void CaseTable::fitCounts() {
   caseLines_->setRowCount(std::max(1, lines));
 }
 
-// The remedy columns are as wide as the widest of their sums needs, so
-// that neighbouring numbers never run together (three digits at least).
+// The remedy columns are as wide as the widest of their sums needs, three
+// digits at least, and a gap more, so that neighbouring numbers never run
+// together.
+namespace {
+constexpr int kSumGap = 4;  // pixels between the numbers of neighbouring columns
+}  // namespace
+
 void CaseTable::fitSumColumns() {
   Canvas& canvas = caseGrades_->canvas();
   canvas.font = caseGrades_->gridFont();
@@ -428,7 +433,7 @@ void CaseTable::fitSumColumns() {
   if (const CaseEngine* e = engine())
     for (int32_t p = 0; p < e->caseRemedyCount(); ++p)
       widest = std::max({widest, e->gradientSum(p), e->gradeSums()[static_cast<std::size_t>(p)]});
-  const int w = canvas.textWidth(std::to_string(widest)) + (widest > 999 ? 4 : 0);
+  const int w = canvas.textWidth(std::to_string(widest)) + kSumGap;
   if (w == caseGrades_->defaultColWidth()) return;
   caseGrades_->setDefaultColWidth(w);
   caseRemedyHeads_->setDefaultColWidth(w);

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/PatientsWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -172,6 +173,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   });
   help_ = new HelpCommands(*dataRoot, windows_.splash, this);
   undo_ = new UndoCommands(*caseEvents, this);
+  // The card index's commands; its window and file come on first use.
+  PatientsWindow::install(this);
   layOutMenus();
   view_->buildToolBars();
 
@@ -506,7 +509,8 @@ void MainWindow::layOutMenus() {
   const std::pair<const char*, std::vector<const char*>> layout[] = {
       {"fileMenu",
        {"newCaseAction", "openCaseAction", "recentCasesAction", "saveCaseAction", "saveCaseAsAction", "saveReportAction",
-        "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "exitAction"}},
+        "saveAnalysisAction", "-reportSeparator", "printAction", "printAnalysisAction", "-patientsSeparator",
+        "patientsAction", "patientsBackupAction", "-exitSeparator", "exitAction"}},
       {"editMenu",
        {"undoAction", "redoAction", "-undoSeparator", "copyAction", "selectAllAction", "lineOffAction", "clearAction",
         "searchAction"}},

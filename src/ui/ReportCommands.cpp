@@ -171,6 +171,7 @@ void ReportCommands::selectReportText() {
 // The case analysis
 
 casereport::Heading ReportCommands::analysisHeading() const {
+  if (sources_.caseFile && sources_.caseFile->consultationLink) return sources_.caseFile->consultationLink->heading();
   const std::string& file = sources_.events->session().fileName();
   const QString name = file.empty() ? toQString(defaultCaseName) : QFileInfo(fromNativePath(file)).fileName();
   return {fromQString(name), casereport::todayText()};

@@ -100,6 +100,7 @@ void ViewCommands::buildToolBars() {
       {"remediesSmallButton", "remediesAction", "list", {}, QStringLiteral("Показать список препаратов")},
       {"analysisSmallButton", "analysisAction", "analysis", {}, QStringLiteral("Показать анализ случая")},
       {"helpSmallButton", "helpAction", "help", {}, QStringLiteral("Помощь")},
+      {"patientsSmallButton", "patientsAction", "patients", {}, QStringLiteral("Картотека пациентов")},
       {"exitSmallButton", "exitAction", "exit", {}, QStringLiteral("Выход из программы")},
   };
   const Button large[] = {

@@ -167,8 +167,10 @@ TEST_F(CaseTableTest, StartsCompactWithItsLayoutCaseNameAndMenuItem) {
   EXPECT_EQ(table->caseRemedyHeads()->clientHeight(), 136);
   EXPECT_EQ(table->caseGrades()->defaultRowHeight(), h);
   EXPECT_EQ(table->caseLines()->defaultRowHeight(), h);
-  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w);
-  EXPECT_EQ(table->caseRemedyHeads()->defaultColWidth(), w);
+  // The remedy columns: three digits and a gap, so that "218" and "130" of
+  // neighbouring columns never touch.
+  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w + 4);
+  EXPECT_EQ(table->caseRemedyHeads()->defaultColWidth(), w + 4);
   EXPECT_EQ(table->caseLines()->colWidth(1), w);
   EXPECT_EQ(table->caseLines()->colWidth(2),
             table->caseLines()->clientWidth() - 1 - table->caseLines()->colWidth(0) - w);
@@ -607,7 +609,7 @@ TEST_F(CaseTableTest, FontSizeSetsTheThreeGridsAndTheirRowsAndColumns) {
   EXPECT_EQ(table->caseLines()->defaultRowHeight(), h);
   EXPECT_EQ(table->caseRemedyHeads()->rowHeight(1), h);
   EXPECT_EQ(table->caseRemedyHeads()->rowHeight(0), 136 - h - 1);
-  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w);
+  EXPECT_EQ(table->caseGrades()->defaultColWidth(), w + 4);
   EXPECT_EQ(table->caseLines()->colWidth(1), w);
 
   // The compact toggle keeps the size.

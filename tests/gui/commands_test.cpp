@@ -217,6 +217,10 @@ TEST_F(CommandsTest, MenusHoldTheirItemsInOrderWithCaptionsShortcutsAndHints) {
         {"reportSeparator", "", "", ""},
         {"printAction", "Печать", "Ctrl+P", "Печать текущего случая"},
         {"printAnalysisAction", "Печать анализа…", "Ctrl+Shift+P", "Напечатать анализ случая"},
+        {"patientsSeparator", "", "", ""},
+        {"patientsAction", "Картотека пациентов…", "Ctrl+K", "Пациенты, их консультации, случаи и назначения"},
+        {"patientsBackupAction", "Резервная копия картотеки…", "", "Записать копию картотеки пациентов в файл"},
+        {"exitSeparator", "", "", ""},
         {"exitAction", "Выход", "Alt+X", "Выход из программы"}}},
       {"Правка",
        {{"undoAction", "Отменить", "Ctrl+Z", "Отменить последнее изменение случая"},
@@ -290,6 +294,7 @@ TEST_F(CommandsTest, ToolBarsHoldTheirButtonsInOrderWithHints) {
       {"remediesSmallButton", "Показать список препаратов"},
       {"analysisSmallButton", "Показать анализ случая"},
       {"helpSmallButton", "Помощь"},
+      {"patientsSmallButton", "Картотека пациентов"},
       {"exitSmallButton", "Выход из программы"},
   };
   struct Large {
@@ -357,7 +362,7 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       {"aboutAction", nullptr, "about"},        {"fontSizesAction", nullptr, "fonts"},
       {"searchAction", "search", "search"},
       {"analysisAction", "analysis", "analysis"}, {"saveAnalysisAction", nullptr, "report"},
-      {"printAnalysisAction", nullptr, "print"},
+      {"printAnalysisAction", nullptr, "print"}, {"patientsAction", nullptr, "patients"},
   };
   auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
   QStringList checked;
@@ -377,6 +382,13 @@ TEST_F(CommandsTest, MenuItemsAndToolButtonsShowTheirPictureFiles) {
       checked << button->objectName();
     }
   }
+  // The card index has a button on the small bar only: the large bar keeps
+  // to the width of an 800-pixel screen.
+  auto* patients = f.findChild<QToolButton*>(QStringLiteral("patientsSmallButton"));
+  ASSERT_NE(patients, nullptr);
+  EXPECT_EQ(image(patients->icon(), 16), image(icons::named(QStringLiteral("patients")), 16));
+  EXPECT_EQ(f.findChild<QToolButton*>(QStringLiteral("patientsLargeButton")), nullptr);
+  checked << patients->objectName();
   for (QWidget* bar : {f.smallToolBar(), f.largeToolBar()})
     for (QToolButton* button : bar->findChildren<QToolButton*>())
       EXPECT_TRUE(checked.contains(button->objectName())) << "not in the table: " << button->objectName().toStdString();

@@ -1,0 +1,164 @@
+// The window «Картотека пациентов»: the patients with the search box, the
+// card of the selected patient, and the patient's consultations with the
+// selected one's complaints, notes and prescription. Its commands make a
+// patient, store the case of the main window as a consultation, open a
+// consultation's case into the main window (whose Save then writes it back
+// there), start a follow-up visit from one, import case files and export a
+// patient's record.
+//
+// The card index (records/patientstore.h) is opened when first needed, so
+// the start of the program does not wait for it; the window checks it for
+// other programs' changes when it is activated and every few seconds.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/patientstore.h"
+
+class MainWindow;
+class PatientListModel;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+class QTimer;
+
+class PatientsWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The menu items (Файл → «Картотека пациентов…», «Резервная копия
+  // картотеки…») and the tool buttons of a main window; the window itself
+  // is made when first shown.
+  static void install(MainWindow* form);
+  // The window of a main window, made on first use.
+  static PatientsWindow* of(MainWindow* form);
+  // The card index's file: patients.sqlite in the program's working folder.
+  static QString filePath();
+
+  explicit PatientsWindow(MainWindow* form);
+  // Backs the card index up beside itself when it changed in this run.
+  ~PatientsWindow() override;
+
+  // Opens the card index when it is not open yet; false, after telling the
+  // user why (and offering the newest good backup of a damaged file), when
+  // it cannot be opened.
+  bool ensureStore();
+  records::PatientStore* store() const { return store_.get(); }
+
+  // ---- commands ----
+  void showWindow();
+  void newPatient();
+  void deletePatient();
+  void undoDelete();
+  // The bin: what was deleted in the last 30 days, any of it restorable.
+  void showBin();
+  void newConsultationFromCase();
+  void openConsultationCase();
+  void followUp();
+  void deleteConsultation();
+  void importCases();
+  void exportPatient();
+  void backup();
+  // Saves the card or the consultation when it changed; false (with the
+  // reason shown under the card) when it cannot be stored.
+  bool saveCard();
+  bool saveConsultation();
+  // Reads the list, the card and the consultations again from the file.
+  void refresh();
+  // Selects a patient of the list by id (and shows the card).
+  void selectPatient(int64_t id);
+  void selectConsultation(int64_t id);
+  int64_t currentPatientId() const { return card_ ? card_->id : 0; }
+  int64_t currentConsultationId() const { return visit_ ? visit_->id : 0; }
+
+  // ---- controls ----
+  QLineEdit* searchEdit = nullptr;
+  QComboBox* orderBox = nullptr;
+  QTableView* patientList = nullptr;
+  QLineEdit* surnameEdit = nullptr;
+  QLineEdit* nameEdit = nullptr;
+  QLineEdit* patronymicEdit = nullptr;
+  QLineEdit* bornEdit = nullptr;
+  QComboBox* sexBox = nullptr;
+  QLineEdit* phoneEdit = nullptr;
+  QLineEdit* emailEdit = nullptr;
+  QPlainTextEdit* notesEdit = nullptr;
+  QPushButton* saveCardButton = nullptr;
+  QTableWidget* consultationList = nullptr;
+  QLineEdit* visitEdit = nullptr;
+  QPlainTextEdit* complaintsEdit = nullptr;
+  QPlainTextEdit* visitNotesEdit = nullptr;
+  QComboBox* remedyBox = nullptr;
+  QLineEdit* potencyEdit = nullptr;
+  QLineEdit* dosageEdit = nullptr;
+  QLineEdit* prescriptionEdit = nullptr;
+  QLineEdit* followUpEdit = nullptr;
+  QPushButton* saveVisitButton = nullptr;
+  QLabel* statusLabel = nullptr;
+  QAction* newPatientAction = nullptr;
+  QAction* deletePatientAction = nullptr;
+  QAction* undoDeleteAction = nullptr;
+  QAction* binAction = nullptr;
+  QAction* newConsultationAction = nullptr;
+  QAction* openCaseAction = nullptr;
+  QAction* followUpAction = nullptr;
+  QAction* deleteConsultationAction = nullptr;
+  QAction* importAction = nullptr;
+  QAction* exportAction = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build();
+  void search();
+  void patientChosen();
+  void consultationChosen();
+  void showCard();
+  void showConsultations();
+  void showConsultation();
+  records::Patient cardFromForm() const;
+  records::Consultation visitFromForm() const;
+  bool cardChanged() const;
+  bool visitChanged() const;
+  // Before the card or consultation shown is replaced: an unsaved change is
+  // saved, or dropped when the user says so; false to stay.
+  bool mayLeave();
+  void checkForChanges();
+  void showStatus(const QString& text);
+  // Links the main window's case to a consultation: its caption names the
+  // patient and the date, and Save writes the case back into it.
+  void linkCase(const records::Patient& patient, const records::Consultation& consultation);
+  bool saveCaseInto(int64_t consultation);
+  std::string scratchFolder() const;
+
+  MainWindow* form_;
+  std::unique_ptr<records::PatientStore> store_;
+  PatientListModel* model_ = nullptr;
+  std::optional<records::Patient> card_;      // the card shown (id 0: a new one)
+  std::optional<records::Consultation> visit_;  // the consultation shown
+  std::vector<records::Consultation> visits_;   // the patient's, newest first
+  int64_t stamp_ = 0;
+  bool filling_ = false;  // while the form is filled from the file
+  // What was deleted in this window, last first, for «Отменить удаление».
+  struct Deleted {
+    bool patient;
+    int64_t id;
+  };
+  std::vector<Deleted> deleted_;
+  QTimer* timer_ = nullptr;
+};
