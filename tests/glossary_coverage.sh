@@ -2,14 +2,14 @@
 # The bundled glossary against the bundled repertory: no damaged line, at
 # least 99 % of the word occurrences of the symptom texts covered, every
 # word that occurs 3 times or more, and "жажда" finds every symptom that
-# "thirst" finds. Skipped (77) while there is no glossary.
+# "thirst" finds.
 # usage: glossary_coverage.sh TARVO_CLI SOURCE_DIR
 cli=$1
 src=$2
 glossary=$src/data/kent/glossary-ru.txt
 if [ ! -f "$glossary" ]; then
-  echo "skipped: $glossary is not in the tree yet"
-  exit 77
+  echo "$glossary is missing"
+  exit 1
 fi
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
