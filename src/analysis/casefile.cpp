@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "analysis/caseengine.h"
@@ -23,10 +25,7 @@ constexpr int32_t kExtraVersion = 1;
 constexpr uint8_t kEliminativeFlag = 1;
 constexpr uint8_t kSwitchedOffFlag = 2;
 
-struct LineExtra {
-  uint8_t weight = 1;
-  uint8_t flags = 0;
-};
+using LineExtra = CaseLineState;
 
 int32_t int32At(const char* p) {
   uint32_t v = 0;
@@ -70,12 +69,17 @@ bool isWindowBit(int32_t mark) {
   return mark == 1 || mark == 2 || mark == 4 || mark == 8 || mark == 16;
 }
 
-// Reads the records into `lines`, setting each new line's bit in its
-// symptom's mask; false at the first bad one, with the lines of the records
-// before it collected. Without `apply` the records are only checked and
-// nothing changes.
-bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool apply,
+// What the reader does with the records: check them only, add them to the
+// case setting each new line's bit in its symptom's mask, or collect the
+// lines an empty case would get without touching any mask.
+enum class Reading { Check, Apply, Collect };
+
+// Reads the records into `lines`; false at the first bad one, with the
+// lines of the records before it collected.
+bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, Reading mode,
                  std::vector<LineSpec>& lines) {
+  const bool apply = mode == Reading::Apply;
+  std::set<std::pair<const void*, int32_t>> seen;  // Collect: the symptoms and marks read so far
   if (file.size() < 4) return false;
   const int32_t count = file.readInt();
   if (count >= 1 && file.size() < 4 + kRecordSize * int64_t{count}) return false;
@@ -99,11 +103,15 @@ bool readRecords(RecordStream& file, CaseEngine* engine, Repertory* root, bool a
     // An unknown sub-rubric position stands for the rubric itself.
     SubRubric* sub = kind == 0 ? rubric->subRubric(subPos) : nullptr;
     if (!isWindowBit(mark)) return false;
-    if (!apply) continue;
+    if (mode == Reading::Check) continue;
 
-    int32_t& marks = sub ? sub->marks : rubric->marks;
-    if (marks & mark) continue;  // already in the case under this bit; its extras go with it
-    marks |= mark;
+    if (apply) {
+      int32_t& marks = sub ? sub->marks : rubric->marks;
+      if (marks & mark) continue;  // already in the case under this bit; its extras go with it
+      marks |= mark;
+    } else if (!seen.emplace(sub ? static_cast<const void*>(sub) : rubric, mark).second) {
+      continue;
+    }
     LineSpec line = sub ? LineSpec{nullptr, sub, mark} : LineSpec{rubric, nullptr, mark};
     if (!extras.empty()) {
       const LineExtra& x = extras[static_cast<std::size_t>(i)];
@@ -142,8 +150,9 @@ Record recordOf(const CaseLine& line, const ChapterList* chapters) {
 
 namespace {
 
-std::string readCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool apply) {
-  if (fileName.empty()) return badNameMessage();
+std::string readCase(CaseEngine* engine, const std::string& fileName, Repertory* root, Reading mode,
+                     std::string_view bytes = {}, std::vector<LineSpec>* collected = nullptr) {
+  if (mode != Reading::Collect && fileName.empty()) return badNameMessage();
   headerWordExpected = false;  // case files start with their count
   RecordStream file;
   file.fileName = fileName;
@@ -152,25 +161,57 @@ std::string readCase(CaseEngine* engine, const std::string& fileName, Repertory*
   std::vector<LineSpec> lines;
   bool good = false;
   try {
-    file.loadFile();  // a file that cannot be opened reads as empty
-    good = readRecords(file, engine, root, apply, lines);
+    if (mode == Reading::Collect)
+      file.loadBytes(bytes);
+    else
+      file.loadFile();  // a file that cannot be opened reads as empty
+    good = readRecords(file, engine, root, mode, lines);
   } catch (const textfile::FileError&) {
     good = false;
   } catch (const StreamError&) {
     good = false;
   }
-  if (engine && apply) engine->addLines(lines);
+  if (engine && mode == Reading::Apply) engine->addLines(lines);
+  if (collected) *collected = std::move(lines);
   return good ? std::string() : badFileMessage();
 }
 
 }  // namespace
 
 std::string loadCase(CaseEngine* engine, const std::string& fileName, Repertory* root) {
-  return readCase(engine, fileName, root, true);
+  return readCase(engine, fileName, root, Reading::Apply);
 }
 
 std::string checkCase(const std::string& fileName, Repertory* root) {
-  return readCase(nullptr, fileName, root, false);
+  return readCase(nullptr, fileName, root, Reading::Check);
+}
+
+std::string readCaseLines(std::string_view bytes, Repertory* root, std::vector<LineSpec>& lines) {
+  return readCase(nullptr, {}, root, Reading::Collect, bytes, &lines);
+}
+
+std::optional<std::vector<CaseLineState>> caseLineStates(std::string_view bytes, int32_t records) {
+  std::vector<CaseLineState> states;
+  const int64_t end = 4 + kRecordSize * int64_t{std::max(records, 0)};
+  if (records < 0 || static_cast<int64_t>(bytes.size()) < end) return states;
+  if (!readExtras(bytes.data() + end, bytes.data() + bytes.size(), records, states)) return std::nullopt;
+  return states;
+}
+
+std::string caseLineStatesBlock(const std::vector<CaseLineState>& states) {
+  if (std::all_of(states.begin(), states.end(), [](const CaseLineState& s) { return s == CaseLineState{}; }))
+    return "";
+  std::string out(kExtraTag, 4);
+  const auto appendInt = [&out](int32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i) & 0xFF);
+  };
+  appendInt(kExtraVersion);
+  appendInt(static_cast<int32_t>(states.size()));
+  for (const CaseLineState& s : states) {
+    out += static_cast<char>(s.weight);
+    out += static_cast<char>(s.flags);
+  }
+  return out;
 }
 
 std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool flushToDisk) {

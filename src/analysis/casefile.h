@@ -11,10 +11,15 @@
 // are ignored.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CaseEngine;
 class Repertory;
+struct LineSpec;
 
 // Adds the file's lines to the case, with their weights and states, setting
 // their bits in the symptoms' masks; a record whose symptom already carries
@@ -35,3 +40,23 @@ std::string checkCase(const std::string& fileName, Repertory* root);
 // Without flushToDisk the rename does not wait for the disk (a crash of the
 // program still cannot leave a partial file, a power cut might).
 std::string saveCase(CaseEngine* engine, const std::string& fileName, Repertory* root, bool flushToDisk = true);
+
+// The lines loadCase would add to an empty case from these bytes, with
+// their weights and states, setting no symptom's mask (a record repeating
+// an earlier line's symptom and mark adds nothing). Returns "" or the
+// message loadCase would give; the lines before a bad record stay.
+std::string readCaseLines(std::string_view bytes, Repertory* root, std::vector<LineSpec>& lines);
+
+// A record's weight (1 … 4) and flags byte (1 eliminative, 2 switched off),
+// as the block after the records keeps them.
+struct CaseLineState {
+  uint8_t weight = 1;
+  uint8_t flags = 0;
+  bool operator==(const CaseLineState&) const = default;
+};
+// Each record's state from the block after `records` records of the bytes:
+// empty when the bytes there do not start with the block's tag, nothing
+// when the block is damaged.
+std::optional<std::vector<CaseLineState>> caseLineStates(std::string_view bytes, int32_t records);
+// The block for these states; "" when every weight is 1 and no flag is set.
+std::string caseLineStatesBlock(const std::vector<CaseLineState>& states);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "analysis/caseanalysis.h"
@@ -31,6 +32,7 @@ constexpr std::size_t kRecordSize = 17;
 struct Record {
   uint8_t kind = 1;
   int32_t chapter = -1, rubric = -1, sub = -1, mark = 0;
+  CaseLineState state;
 };
 
 int32_t readInt(const char* p) {
@@ -145,6 +147,12 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
     end = 4 + kRecordSize * n;
   }
   if (!readable) records.assign(lines.size(), Record{});  // every line by its title
+  // Each record's weight and states go with it wherever it is found. A
+  // damaged block is not mended here: it stays, and opening says so.
+  std::optional<std::vector<CaseLineState>> states;
+  if (readable) states = caseLineStates(caseFile, static_cast<int32_t>(records.size()));
+  if (states && !states->empty())
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].state = (*states)[i];
 
   // Every symptom by its title, made only when some line has moved; the
   // first of equal titles wins, as a reader going down the chapters would.
@@ -179,6 +187,7 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
     if (const Record* found = find(lines[i].title)) {
       Record r = *found;
       r.mark = readable ? records[i].mark : lines[i].mark;
+      r.state = records[i].state;
       kept.push_back(r);
       ++out.moved;
     } else {
@@ -197,9 +206,15 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
     appendInt(out.caseFile, r.sub);
     appendInt(out.caseFile, r.mark);
   }
-  // What follows the records belongs to them one by one; it still fits
-  // when every line was found.
-  if (readable && kept.size() == lines.size() && end < caseFile.size()) out.caseFile += caseFile.substr(end);
+  // The block follows the lines found; other trailing bytes (or a damaged
+  // block) stay as they were.
+  if (states && !states->empty()) {
+    std::vector<CaseLineState> keptStates;
+    for (const Record& r : kept) keptStates.push_back(r.state);
+    out.caseFile += caseLineStatesBlock(keptStates);
+  } else if (readable && end < caseFile.size()) {
+    out.caseFile += caseFile.substr(end);
+  }
   return out;
 }
 
@@ -209,28 +224,12 @@ namespace records {
 
 namespace {
 
-// The lines of case-file bytes that the loaded repertory has, as the reader
-// takes them (a symptom under the same mark twice is one line), without
-// touching any symptom's marks. The reading stops at the first record that
-// names no symptom.
-std::vector<LineSpec> specsOf(std::string_view bytes, const Repertory& root) {
+// The lines of case-file bytes that the loaded repertory has, with their
+// weights and states, as opening the case would give them, without touching
+// any symptom's marks.
+std::vector<LineSpec> specsOf(std::string_view bytes, Repertory& root) {
   std::vector<LineSpec> specs;
-  if (bytes.size() < 4 || !root.chapters) return specs;
-  const int32_t count = readInt(bytes.data());
-  const std::size_t n =
-      count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), (bytes.size() - 4) / kRecordSize) : 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char* p = bytes.data() + 4 + kRecordSize * i;
-    const Record r{static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13)};
-    const Rubric* rubric = nullptr;
-    const SubRubric* sub = nullptr;
-    if (!resolve(root, r, rubric, sub)) break;
-    LineSpec spec{sub ? nullptr : const_cast<Rubric*>(rubric), const_cast<SubRubric*>(sub), r.mark};
-    const bool twice = std::any_of(specs.begin(), specs.end(), [&](const LineSpec& s) {
-      return s.rubric == spec.rubric && s.subRubric == spec.subRubric && s.mark == spec.mark;
-    });
-    if (!twice) specs.push_back(spec);
-  }
+  readCaseLines(bytes, &root, specs);
   return specs;
 }
 

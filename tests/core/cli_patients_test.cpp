@@ -92,6 +92,39 @@ TEST(PatientsCli, CaseShowExportAndBackup) {
             "1\tЁлкин\tПётр\t\t\t2026-12-30\n");
 }
 
+// The remedies' table of an analysis page: its header and rows, in order.
+std::string remedyRows(const std::string& page) {
+  const std::size_t header = page.find("<th>№</th>");
+  if (header == std::string::npos) return "";
+  const std::size_t from = page.rfind("<tr>", header);
+  return page.substr(from, page.find("</table>", from) - from);
+}
+
+// Weight 4 on "Heat", "Chill" eliminative (Ars. leaves), "Thirst" off.
+TEST(PatientsCli, ExportRanksAWeightedCaseAsTheReportDoes) {
+  CardIndex c;
+  fixture::Model m;
+  Chapter* ch = m.chapter(cp1251::fromUtf8("Голова"));
+  m.rubric(ch, "Pain", {{"Ars.", 1}, {"Bell.", 3}, {"Calc.", 2}});
+  m.rubric(ch, "Heat", {{"Ars.", 3}, {"Calc.", 1}, {"Dulc.", 2}});
+  m.rubric(ch, "Chill", {{"Bell.", 1}, {"Calc.", 1}, {"Dulc.", 4}});
+  m.rubric(ch, "Thirst", {{"Bell.", 4}});
+  const std::string db = c.dir.file("weights.dat"), trv = c.dir.file("weights.trv");
+  m.root.saveDatabase(db);
+  const std::string files = "'" + db + "' '" + trv + "'";
+  ASSERT_EQ(tarvoCli(c.dir, "mkcase " + files + " 0:0 0:1*4 0:2! 0:3~").status, 0);
+  const CliRun report = tarvoCli(c.dir, "report " + files + " '" + c.dir.file("report.html") + "'");
+  ASSERT_EQ(report.status, 0) << report.err;
+  c.run("add --surname 'Ёлкин'");
+  ASSERT_EQ(c.run("add-case 1 " + files).status, 0);
+  const CliRun exported = c.run("export 1 '" + db + "' '" + c.dir.file("out.html") + "'");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string expected = remedyRows(fixture::readBytes(c.dir.file("report.html")));
+  EXPECT_NE(expected.find("<td>Calc.</td>"), std::string::npos);
+  EXPECT_EQ(expected.find("<td>Ars.</td>"), std::string::npos);
+  EXPECT_EQ(remedyRows(fixture::readBytes(c.dir.file("out.html"))), expected);
+}
+
 TEST(PatientsCli, UsageAndErrors) {
   CardIndex c;
   c.run("add --surname 'Ёлкин'");

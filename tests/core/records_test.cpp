@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -795,6 +796,87 @@ TEST(Records, CaseIsLookedUpByTitleInAChangedRepertory) {
   scratch.write(rebuilt.caseFile);
   EXPECT_EQ(loadCase(&again.engine(), scratch.path(), &again.root), "");
   EXPECT_EQ(again.engine().lineCount(), 3);
+}
+
+// Each line found keeps its weight and states when another line is missing
+// or has moved; a damaged block is not mended but still refused on opening.
+TEST(Records, LookedUpLinesKeepTheirWeightsAndStates) {
+  TempDir dir;
+  ScratchCase scratch(dir.path().string());
+  struct Line {
+    std::string title;
+    int32_t weight;
+    bool eliminative, off;
+  };
+  using Lines = std::vector<Line>;
+  struct Case {
+    const char* name;
+    std::function<void(CaseEngine&)> set;
+    Lines expected;  // in the changed repertory: PAIN evening, THIRST, PAIN
+  } cases[] = {
+      {"weights, eliminative and off on found lines",
+       [](CaseEngine& e) {
+         e.setWeight(0, 3);
+         e.setWeight(1, 4);
+         e.setEliminative(2, true);
+         e.setWeight(3, 2);
+         e.switchLine(3);
+       },
+       {{"ГОЛОВА PAIN evening@1", 3, false, false},
+        {"ЖЕЛУДОК THIRST@8", 1, true, false},
+        {"ГОЛОВА PAIN@2", 2, false, true}}},
+      {"only the missing line weighted: no block left",
+       [](CaseEngine& e) { e.setWeight(1, 4); },
+       {{"ГОЛОВА PAIN evening@1", 1, false, false},
+        {"ЖЕЛУДОК THIRST@8", 1, false, false},
+        {"ГОЛОВА PAIN@2", 1, false, false}}},
+  };
+  for (const Case& k : cases) {
+    Repertory1 old;
+    old.mark(old.s1, 1);
+    old.mark(old.r1, 1);
+    old.mark(old.r2, 8);
+    old.mark(old.r0, 2);
+    k.set(old.engine());
+    const std::string bytes = caseFileBytes(old.engine(), old.root, dir.path().string());
+    Repertory2 changed;
+    const LookedUpCase found = lookUpCase(bytes, storedLines(old.engine()), changed.root);
+    ASSERT_EQ(found.missing.size(), 1u) << k.name;
+    EXPECT_EQ(found.caseFile.find("TRVX") != std::string::npos,
+              std::any_of(k.expected.begin(), k.expected.end(), [](const Line& l) {
+                return l.weight != 1 || l.eliminative || l.off;
+              })) << k.name;
+    scratch.write(found.caseFile);
+    ASSERT_EQ(loadCase(&changed.engine(), scratch.path(), &changed.root), "") << k.name;
+    Lines got;
+    for (int32_t i = 0; i < changed.engine().lineCount(); ++i) {
+      const CaseLine* l = changed.engine().line(i);
+      got.push_back({titlesOf(changed.engine())[static_cast<std::size_t>(i)], l->weight, l->eliminative, l->switchedOff});
+    }
+    ASSERT_EQ(got.size(), k.expected.size()) << k.name;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].title, k.expected[i].title) << k.name;
+      EXPECT_EQ(got[i].weight, k.expected[i].weight) << k.name << " " << i;
+      EXPECT_EQ(got[i].eliminative, k.expected[i].eliminative) << k.name << " " << i;
+      EXPECT_EQ(got[i].off, k.expected[i].off) << k.name << " " << i;
+    }
+  }
+
+  // A damaged block (weight 9) goes along unmended: opening refuses it.
+  Repertory1 old;
+  old.mark(old.s1, 1);
+  old.mark(old.r1, 1);
+  old.engine().setWeight(0, 2);
+  std::string bytes = caseFileBytes(old.engine(), old.root, dir.path().string());
+  const std::size_t block = bytes.find("TRVX");
+  ASSERT_NE(block, std::string::npos);
+  bytes[block + 12] = 9;
+  Repertory2 changed;
+  const LookedUpCase found = lookUpCase(bytes, storedLines(old.engine()), changed.root);
+  ASSERT_EQ(found.missing.size(), 1u);
+  scratch.write(found.caseFile);
+  EXPECT_EQ(loadCase(&changed.engine(), scratch.path(), &changed.root), cp1251::fromUtf8("Ошибка в файле"));
+  EXPECT_EQ(changed.engine().lineCount(), 0);
 }
 
 }  // namespace
