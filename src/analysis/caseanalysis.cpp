@@ -74,7 +74,7 @@ CaseAnalysis analyseCase(const CaseEngine& engine, const Repertory& root, int32_
   for (int32_t k = 0; k < lineCount; ++k) {
     const CaseLine& l = *engine.line(k);
     a.lines.push_back({l.title, withoutTags(l.title), windowLetter(l.mark), l.mark, l.switchedOff, l.weight,
-                       l.eliminative});
+                       l.eliminative, {}});
   }
 
   const std::vector<int32_t>& ranking = engine.ranking();

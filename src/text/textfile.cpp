@@ -262,7 +262,9 @@ void AtomicFile::commit() {
   if (replacing_) {
     // Owner and group as far as this process may set them, then the bits;
     // a file system without permissions keeps its own and is no failure.
-    if (::fchown(fd_, oldUid_, oldGid_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+    if (::fchown(fd_, oldUid_, oldGid_) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), oldGid_) != 0) {
+      // the group could not be kept either: the file stays the writer's
+    }
     (void)::fchmod(fd_, oldMode_ & 07777);
   }
   if (flushToDisk_ && ::fsync(fd_) != 0) fail();

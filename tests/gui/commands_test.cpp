@@ -593,7 +593,9 @@ TEST_F(CommandsTest, NewAsksAboutAnUnsavedCaseAndGoesOnOnlyWhenItMay) {
     form->action("newCaseAction")->trigger();
 
     ASSERT_EQ(seam::messages().empty(), !c.unsaved);
-    if (c.unsaved) EXPECT_EQ(seam::messages().front().text, u("«Случай без имени»\nТекущий случай не сохранен. Сохранить в файл?"));
+    if (c.unsaved) {
+      EXPECT_EQ(seam::messages().front().text, u("«Случай без имени»\nТекущий случай не сохранен. Сохранить в файл?"));
+    }
     EXPECT_EQ(seam::fileDialogs().size(), c.answer == MsgAnswer::Yes ? 1u : 0u);
     EXPECT_EQ(fs::exists(dir / "case.trv"), c.saveAs == good);
     EXPECT_EQ(linesWithMark(1), c.goesOn ? 0 : 1);
