@@ -142,7 +142,7 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
     readable = (caseFile.size() - 4) / kRecordSize >= n && n == lines.size();
     for (std::size_t i = 0; readable && i < n; ++i) {
       const char* p = caseFile.data() + 4 + kRecordSize * i;
-      records.push_back({static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13)});
+      records.push_back({static_cast<uint8_t>(p[0]), readInt(p + 1), readInt(p + 5), readInt(p + 9), readInt(p + 13), {}});
     }
     end = 4 + kRecordSize * n;
   }
@@ -163,9 +163,9 @@ LookedUpCase lookUpCase(std::string_view caseFile, const std::vector<StoredLine>
         const Chapter* chapter = root.chapters->chapter(c);
         for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
           const Rubric* rubric = chapter->rubric(r);
-          byTitle.try_emplace(storedTitle(rubric, nullptr), Record{1, c, r, 0, 0});
+          byTitle.try_emplace(storedTitle(rubric, nullptr), Record{1, c, r, 0, 0, {}});
           for (int32_t s = 0; s < rubric->subRubricCount(); ++s)
-            byTitle.try_emplace(storedTitle(nullptr, rubric->subRubric(s)), Record{0, c, r, s, 0});
+            byTitle.try_emplace(storedTitle(nullptr, rubric->subRubric(s)), Record{0, c, r, s, 0, {}});
         }
       }
     }
