@@ -1,5 +1,6 @@
 // The floor of the start-up benchmark: a plain Qt Widgets program with one
-// grid in a main window of the program's main-window size, shown at once.
+// grid in a main window of the program's first main-window size (80 % of the
+// available screen, centred), shown at once.
 // bench/process_startup.sh times it against the program in the same run.
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Минимальное окно"));
   window.resize(757, 547);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    window.move(screen->availableGeometry().center() - window.rect().center());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    window.resize(available.size() * 0.8);
+    window.move(available.center() - window.rect().center());
+  }
 
   // As many rows as the window shows, with text in each cell.
   QStandardItemModel model(40, 2);
