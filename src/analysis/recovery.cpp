@@ -87,6 +87,21 @@ void makePrivateFile(const std::string& path) {
   ::close(fd);
 }
 
+// A name with a line break or a NUL in it was not written by us.
+bool plainLine(const std::string& text) {
+  return text.size() <= kMaxNameBytes && text.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
+}
+
+// The name file: the name, then, for a linked case, "consultation ID" and
+// "cardindex PATH" on lines of their own.
+std::string nameFileText(const std::string& caseFileName, const Link& link) {
+  // A name that cannot be kept on a line restores the case unnamed, as ever.
+  std::string text = plainLine(caseFileName) ? caseFileName : std::string();
+  if (link.consultation > 0 && plainLine(link.cardIndex))
+    text += "\nconsultation " + std::to_string(link.consultation) + "\ncardindex " + link.cardIndex + "\n";
+  return text;
+}
+
 // Renames from over to; a missing from is no error.
 int renameOver(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return 0;
@@ -173,13 +188,14 @@ std::time_t Store::copyTime() const {
   return info.st_mtime;
 }
 
-std::string Store::write(CaseEngine* engine, Repertory* root, const std::string& caseFileName) const {
+std::string Store::write(CaseEngine* engine, Repertory* root, const std::string& caseFileName,
+                         const Link& link) const {
   if (const std::string failed = claim(false); !failed.empty()) return failed;
   // The folder may have gone since the slot was taken.
   if (const int error = makePrivateFolder(directory_)) return folderMessage(directory_, error);
   try {
     makePrivateFile(namePath());
-    textfile::writeAtomically(namePath(), caseFileName, flushToDisk_);
+    textfile::writeAtomically(namePath(), nameFileText(caseFileName, link), flushToDisk_);
   } catch (const textfile::FileError& error) {
     return error.what();
   }
@@ -196,17 +212,58 @@ std::string Store::read(CaseEngine* engine, Repertory* root, std::string& caseFi
   return message;
 }
 
+namespace {
+
+// The lines of the name file: the name, and for a linked case its two link
+// lines; what was not written by this store is read as no name, or no link.
+void readNameFile(const std::string& path, std::string& name, Link& link) {
+  name.clear();
+  link = {};
+  std::string text;
+  try {
+    text = textfile::readAll(path);
+  } catch (const textfile::FileError&) {
+    return;  // No name: the case is restored unnamed.
+  }
+  if (text.size() > 3 * kMaxNameBytes || text.find('\0') != std::string::npos) return;
+  const std::size_t end = text.find('\n');
+  name = text.substr(0, end);
+  if (!plainLine(name)) {
+    name.clear();
+    return;
+  }
+  if (end == std::string::npos) return;  // A name file without a link.
+  const std::string rest = text.substr(end + 1);
+  const std::string idKey = "consultation ", pathKey = "\ncardindex ";
+  const std::size_t pathAt = rest.find(pathKey);
+  if (rest.compare(0, idKey.size(), idKey) != 0 || pathAt == std::string::npos || rest.back() != '\n') return;
+  const std::string id = rest.substr(idKey.size(), pathAt - idKey.size());
+  const std::string file = rest.substr(pathAt + pathKey.size(), rest.size() - 1 - pathAt - pathKey.size());
+  if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos || file.empty() ||
+      !plainLine(file))
+    return;  // A damaged link: the name stands, the link is ignored.
+  link.consultation = std::stoll(id);
+  link.cardIndex = file;
+  if (link.consultation <= 0) link = {};
+  return;
+}
+
+}  // namespace
+
 std::string Store::readName() const {
   if (slot_ < 0) return "";
-  try {
-    std::string name = textfile::readAll(namePath());
-    // A name with a line break or a NUL in it was not written by us.
-    if (name.size() <= kMaxNameBytes && name.find_first_of(std::string("\n\r\0", 3)) == std::string::npos)
-      return name;
-  } catch (const textfile::FileError&) {
-    // No name: the case is restored unnamed.
-  }
-  return "";
+  std::string name;
+  Link link;
+  readNameFile(namePath(), name, link);
+  return name;
+}
+
+Link Store::readLink() const {
+  if (slot_ < 0) return {};
+  std::string name;
+  Link link;
+  readNameFile(namePath(), name, link);
+  return link;
 }
 
 bool Store::remove() const {

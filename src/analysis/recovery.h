@@ -4,7 +4,9 @@
 //
 // The copy is an ordinary case file in the user's state folder; beside it a
 // name file holds the file name the case had (native path bytes, empty for
-// an unnamed case). Each is replaced atomically (a temporary file renamed
+// an unnamed case) and, for a case that belongs to a consultation of the
+// card index, the consultation's id and the card index file on the lines
+// after it (a name file of one line names no consultation). Each is replaced atomically (a temporary file renamed
 // over it), the name first, then the copy. Both are the user's alone: the
 // folder is made 0700 (a folder reached through a symbolic link is left as
 // it is, since it may be shared), the files 0600.
@@ -19,6 +21,7 @@
 // first, so that its copy is offered at that start.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -35,6 +38,14 @@ std::string stateDirectory();
 // Slots a folder offers; a program finding all of them taken keeps no copy
 // (its writes report why).
 constexpr int kSlots = 8;
+
+// The consultation of the card index a case belongs to; consultation 0
+// (or no card index file) when it belongs to none.
+struct Link {
+  int64_t consultation = 0;
+  std::string cardIndex;  // the card index file (native path bytes)
+  bool operator==(const Link&) const = default;
+};
 
 class Store {
  public:
@@ -63,10 +74,11 @@ class Store {
   // When the waiting copy was last written (0 when there is none).
   std::time_t copyTime() const;
 
-  // Writes the case's lines and its file name ("" for an unnamed case).
-  // Returns "" on success, otherwise the message (cp1251); a failed write
-  // leaves the previous copy as it was.
-  std::string write(CaseEngine* engine, Repertory* root, const std::string& caseFileName) const;
+  // Writes the case's lines, its file name ("" for an unnamed case) and the
+  // consultation it belongs to. Returns "" on success, otherwise the message
+  // (cp1251); a failed write leaves the previous copy as it was.
+  std::string write(CaseEngine* engine, Repertory* root, const std::string& caseFileName,
+                    const Link& link = {}) const;
 
   // Reads the copy into the case as Open does, and the case's file name
   // into caseFileName ("" when unnamed or unknown). Returns "" on success,
@@ -76,6 +88,9 @@ class Store {
   // The file name kept beside the copy ("" when unnamed, missing or not a
   // name this store wrote).
   std::string readName() const;
+  // The consultation kept beside the copy (an empty Link when there is none,
+  // or when the name file was not written by this store).
+  Link readLink() const;
 
   // Removes the copy and its name; true when no copy is left.
   bool remove() const;

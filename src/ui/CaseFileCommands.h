@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "analysis/casereport.h"
 #include "platform/dialogs.h"
@@ -37,6 +38,10 @@ class CaseFileCommands : public QObject {
     QString name;
     std::function<bool()> save;
     std::function<casereport::Heading()> heading;
+    // Which consultation, in which card index file (native path bytes): the
+    // recovery copy keeps them, so that a restored case belongs to it again.
+    int64_t consultation = 0;
+    std::string cardIndex;
   };
   std::optional<ConsultationLink> consultationLink;
 

@@ -67,7 +67,8 @@ void CaseRecovery::update() {
   // The name as the next start will read it, whatever its current folder.
   std::string name = session.fileName();
   if (!name.empty()) name = toNativePath(QFileInfo(fromNativePath(name)).absoluteFilePath());
-  const std::string error = store_.write(&session.engine(), &repertory_, name);
+  const std::string error =
+      store_.write(&session.engine(), &repertory_, name, currentLink ? currentLink() : recovery::Link{});
   if (error.empty()) {
     written_ = true;
     if (failing_ && statusLine_) statusLine_->clearMessage();
@@ -129,6 +130,8 @@ bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* 
     moveAside();
     return false;
   }
+  // Read before the restore, which writes the copy again.
+  const recovery::Link link = store.readLink();
   std::string name;
   const std::string error = recovery->restore(name);
   if (!error.empty()) {
@@ -145,6 +148,8 @@ bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* 
   } else {
     // As after New: the default name in the folder of the last case.
     caseFile->nameUnnamedCase();
+    // A consultation's case belongs to it again, when it is still there.
+    if (link.consultation > 0 && recovery->relink && recovery->relink(link)) recovery->update();
   }
   return true;
 }

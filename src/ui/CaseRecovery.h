@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "analysis/recovery.h"
@@ -59,6 +60,13 @@ class CaseRecovery : public QObject {
   // returned.
   std::string restore(std::string& caseFileName);
 
+  // The consultation the case now belongs to, written beside the copy
+  // (none when unset).
+  std::function<recovery::Link()> currentLink;
+  // Links a restored case to the consultation kept beside its copy; false,
+  // the case then staying unnamed, when that consultation is not there.
+  std::function<bool(const recovery::Link&)> relink;
+
   // The status-line note of a copy that cannot be written.
   static QString failureNote(const std::string& reason);
 
@@ -83,7 +91,8 @@ QString recoveryQuestion(const recovery::Store& store);
 // At start, after the main window is up: when a recovery copy is waiting in
 // this program's slot, asks recoveryQuestion() (Yes the default). Yes restores
 // it as an unsaved case with the caption and name label Open (or New, for
-// an unnamed case) would show; No, or a damaged copy (after the case file's
+// an unnamed case) would show, or, for a case of a consultation that is
+// still in the card index, as when opened from the card index; No, or a damaged copy (after the case file's
 // message), moves it aside. True when a case was restored.
 // `form` is the parent of the questions; the case is named through caseFile.
 bool offerRecovery(CaseRecovery* recovery, CaseFileCommands* caseFile, QWidget* form);

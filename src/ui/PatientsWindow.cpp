@@ -36,6 +36,7 @@
 #include "ui/CaseEvents.h"
 #include "ui/Actions.h"
 #include "ui/CaseFileCommands.h"
+#include "ui/CaseRecovery.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/PatientPdf.h"
@@ -103,6 +104,13 @@ void PatientsWindow::install(MainWindow* form) {
                                   QString(), QStringLiteral("Записать копию картотеки пациентов в файл"));
   connect(show, &QAction::triggered, form, [form] { PatientsWindow::of(form)->showWindow(); });
   connect(backup, &QAction::triggered, form, [form] { PatientsWindow::of(form)->backup(); });
+  if (CaseRecovery* recovery = form->caseRecovery) {
+    recovery->currentLink = [form] {
+      const auto& link = form->caseFileCommands()->consultationLink;
+      return link ? recovery::Link{link->consultation, link->cardIndex} : recovery::Link{};
+    };
+    recovery->relink = [form](const recovery::Link& link) { return PatientsWindow::of(form)->relinkRecovered(link); };
+  }
 }
 
 PatientsWindow* PatientsWindow::of(MainWindow* form) {
@@ -848,7 +856,24 @@ void PatientsWindow::linkCase(const records::Patient& patient, const records::Co
         const auto visit = store_->consultation(id);
         const auto owner = visit ? store_->patient(visit->patient) : std::nullopt;
         return owner ? records::consultationHeading(*owner, *visit) : casereport::Heading{};
-      }};
+      },
+      id, toNativePath(filePath())};
+}
+
+bool PatientsWindow::relinkRecovered(const recovery::Link& link) {
+  // Another card index file, or none here now: nothing is made for it.
+  const QString path = filePath();
+  if (link.consultation <= 0 || link.cardIndex != toNativePath(path) || !QFileInfo(path).isFile()) return false;
+  if (!ensureStore()) return false;
+  try {
+    const std::optional<records::Consultation> c = store_->consultation(link.consultation);
+    const std::optional<records::Patient> owner = c ? store_->patient(c->patient) : std::nullopt;
+    if (!owner) return false;
+    linkCase(*owner, *c);
+  } catch (const records::RecordsError&) {
+    return false;
+  }
+  return true;
 }
 
 bool PatientsWindow::saveCaseInto(int64_t id) {

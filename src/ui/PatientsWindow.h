@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/recovery.h"
 #include "records/patientstore.h"
 
 class MainWindow;
@@ -56,6 +57,10 @@ class PatientsWindow : public QWidget {
   // it cannot be opened.
   bool ensureStore();
   records::PatientStore* store() const { return store_.get(); }
+  // Links the main window's restored case to the consultation its recovery
+  // copy names, opening the card index for it; false when that file is not
+  // this card index or the consultation is no longer in it.
+  bool relinkRecovered(const recovery::Link& link);
 
   // ---- commands ----
   void showWindow();

@@ -115,6 +115,50 @@ TEST(RecoveryStore, CopyComesBackWithItsLinesAndName) {
   EXPECT_EQ(c.lines(), a.lines());
 }
 
+TEST(RecoveryStore, NameFileKeepsTheConsultationOfALinkedCase) {
+  fixture::TempDir dir;
+  const recovery::Store store(dir.path().string());
+  SmallModel a;
+  a.mark(a.r0, 2);
+  const recovery::Link link{42, dir.file("Картотека/patients.sqlite")};
+  // Linked, unnamed and named: the name and the link come back as written.
+  for (const std::string& name : {std::string(), dir.file("Иванов.trv")}) {
+    ASSERT_EQ(store.write(&a.engine(), &a.root, name, link), "");
+    EXPECT_EQ(store.readLink(), link);
+    EXPECT_EQ(store.readName(), name);
+    SmallModel b;
+    std::string restoredName = "stale";
+    ASSERT_EQ(store.read(&b.engine(), &b.root, restoredName), "");
+    EXPECT_EQ(restoredName, name);
+    EXPECT_EQ(b.lines(), a.lines());
+  }
+  // Without a link the name file is the bare name, as it always was.
+  ASSERT_EQ(store.write(&a.engine(), &a.root, "/a/b.trv"), "");
+  EXPECT_EQ(readBytes(store.namePath()), "/a/b.trv");
+  EXPECT_EQ(store.readLink(), recovery::Link{});
+  // An old name file (the bare name) reads as ever, with no link.
+  writeBytes(store.namePath(), "/home/u/old.trv");
+  EXPECT_EQ(store.readName(), "/home/u/old.trv");
+  EXPECT_EQ(store.readLink(), recovery::Link{});
+  // A damaged link is ignored; the name stands.
+  const std::string damaged[] = {
+      "\nconsultation x\ncardindex /p.sqlite\n", "\nconsultation 5\n", "\nconsultation 5\ncardindex \n",
+      "\nconsultation -5\ncardindex /p.sqlite\n", "\nconsultation 99999999999999999999999\ncardindex /p\n",
+      "\ngarbage", "\nconsultation 0\ncardindex /p.sqlite\n", "\nconsultation 5\ncardindex /p.sqlite"};
+  for (const std::string& tail : damaged) {
+    SCOPED_TRACE(tail);
+    writeBytes(store.namePath(), "/c.trv" + tail);
+    EXPECT_EQ(store.readName(), "/c.trv");
+    EXPECT_EQ(store.readLink(), recovery::Link{});
+  }
+  // A name file with a NUL in it was not written by us.
+  writeBytes(store.namePath(), std::string("/c.trv\nconsultation 5\ncardindex /p\0q\n", 38));
+  EXPECT_EQ(store.readLink(), recovery::Link{});
+  // A link to no card index file is not kept.
+  ASSERT_EQ(store.write(&a.engine(), &a.root, "", recovery::Link{7, "a\nb"}), "");
+  EXPECT_EQ(store.readLink(), recovery::Link{});
+}
+
 TEST(RecoveryStore, RemoveLeavesNothingToRestore) {
   fixture::TempDir dir;
   const recovery::Store store(dir.path().string());

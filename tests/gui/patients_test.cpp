@@ -24,12 +24,15 @@
 
 #include "analysis/caseengine.h"
 #include "platform/dialogs.h"
+#include "platform/qtext.h"
 #include "records/patientstore.h"
 #include "ui/CaseEvents.h"
 #include "ui/CaseFileCommands.h"
+#include "ui/CaseRecovery.h"
 #include "ui/ReportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/PatientsWindow.h"
+#include "ui/appvalues.h"
 
 #include "gui_fixture.h"
 
@@ -206,6 +209,71 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   form->caseEvents->setSaved(true);
   form.reset();
   EXPECT_EQ(records::backupsOf(storePath()).size(), 1u);
+}
+
+TEST_F(PatientsTest, ACrashedConsultationCaseComesBackLinkedToItsConsultation) {
+  ASSERT_EQ(form->caseEvents->toggle(rubric("Боль"), nullptr, 1), ToggleResult::Marked);
+  PatientsWindow* w = openWindow();
+  ASSERT_TRUE(w);
+  w->newPatientAction->trigger();
+  typeInto(w->surnameEdit, "Ёлкин");
+  typeInto(w->nameEdit, "Пётр");
+  w->newConsultationAction->trigger();
+  settle();
+  const int64_t consultation = w->currentConsultationId();
+  ASSERT_GT(consultation, 0);
+  const QString linkedName = form->caseName();
+  ASSERT_TRUE(linkedName.startsWith(u("Ёлкин Пётр — ")));
+  const fs::path copy = stateHome / "tarvo" / "recovery.trv";
+
+  // A line marked on the consultation's case, its copy written, then a crash.
+  auto crashAfterAMark = [&](const char* text, int32_t chapter) {
+    ASSERT_EQ(form->caseEvents->toggle(rubric(text, chapter), nullptr, 1), ToggleResult::Marked);
+    ASSERT_FALSE(form->caseEvents->saved());
+    form->caseRecovery->flush();
+    ASSERT_TRUE(fs::exists(copy));
+    form.reset();
+    openMainWindow();
+    EXPECT_FALSE(form->findChild<PatientsWindow*>()) << "the card index waits for its first use";
+    seam::reset();
+    seam::setNextAnswer(MsgAnswer::Yes);
+    ASSERT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
+  };
+  crashAfterAMark("Сыпь", 1);
+  EXPECT_EQ(engine().lineCount(), 2);
+  EXPECT_FALSE(form->caseEvents->saved());
+  ASSERT_TRUE(form->caseFileCommands()->consultationLink) << "the restored case is the consultation's again";
+  EXPECT_EQ(form->caseName(), linkedName);
+  EXPECT_TRUE(form->windowTitle().startsWith(linkedName)) << form->windowTitle().toStdString();
+
+  // Ctrl+S writes it into the same consultation, without a file dialog.
+  const std::size_t dialogsBefore = seam::fileDialogs().size();
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(seam::fileDialogs().size(), dialogsBefore);
+  EXPECT_TRUE(form->caseEvents->saved());
+  EXPECT_FALSE(fs::exists(copy)) << "saved: no copy is left";
+  records::PatientStore* store = PatientsWindow::of(form.get())->store();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->consultation(consultation)->lines.size(), 2u);
+  EXPECT_EQ(store->consultations(store->consultation(consultation)->patient).size(), 1u) << "nothing doubled";
+
+  // A second crash of the still linked case, its consultation deleted
+  // meanwhile: the case comes back unnamed, its lines all there.
+  crashAfterAMark("Головокружение", 0);
+  ASSERT_TRUE(form->caseFileCommands()->consultationLink);
+  EXPECT_EQ(engine().lineCount(), 3);
+  form.reset();
+  records::PatientStore::open(storePath())->deleteConsultation(consultation);
+  openMainWindow();
+  seam::reset();
+  seam::setNextAnswer(MsgAnswer::Yes);
+  ASSERT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
+  EXPECT_EQ(engine().lineCount(), 3);
+  EXPECT_FALSE(form->caseFileCommands()->consultationLink);
+  EXPECT_EQ(form->caseName(), toQString(defaultCaseName));
+  EXPECT_FALSE(form->caseEvents->saved());
+  EXPECT_TRUE(fs::exists(copy));
 }
 
 TEST_F(PatientsTest, UnsavedCardAsksBeforeTheWindowCloses) {
