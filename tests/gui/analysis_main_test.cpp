@@ -439,14 +439,18 @@ void expectNamesReadable(AnalysisWindow* w, bool everyName) {
   const QFontMetricsF fm(w->chart()->font());
   const QRectF chart(w->chart()->rect());
   ASSERT_EQ(layout.bars.size(), w->analysis().remedies.size());
-  if (everyName) EXPECT_EQ(layout.nameEvery, 1);
+  if (everyName) {
+    EXPECT_EQ(layout.nameEvery, 1);
+  }
   for (std::size_t i = 0; i < layout.bars.size(); i += static_cast<std::size_t>(layout.nameEvery)) {
     const QRectF box = layout.bars[i].name;
     const double length = fm.horizontalAdvance(analysispaint::text(w->analysis().remedies[i].name));
     SCOPED_TRACE(w->analysis().remedies[i].name);
     EXPECT_TRUE(chart.contains(box)) << box.top() << " " << box.bottom() << " in " << chart.height();
     EXPECT_LE(length, (layout.verticalNames ? box.height() : box.width()) - 1);
-    if (layout.verticalNames) EXPECT_GE(layout.columns.slot * layout.nameEvery, fm.height());
+    if (layout.verticalNames) {
+      EXPECT_GE(layout.columns.slot * layout.nameEvery, fm.height());
+    }
   }
   EXPECT_GE(layout.plot.height(), 100);
 }

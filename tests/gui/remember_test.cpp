@@ -242,8 +242,9 @@ TEST_F(RememberTest, WindowsOpenInsideTheScreenAndTheSymptomShownStaysInSight) {
   form.browser()->showRemedies();
   QApplication::processEvents();
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->isVisible())
+    if (window->isVisible()) {
       EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->objectName().toStdString();
+    }
 
   SearchWindow* search = form.searchWindow();
   const QPoint browserAt = form.browser()->mapToGlobal(QPoint(0, 0));
