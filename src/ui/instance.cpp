@@ -1,17 +1,21 @@
 #include "ui/instance.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +27,60 @@ const QByteArray kOpen = "open ";
 const QByteArray kShow = "show";
 const QByteArray kReceipt = "ok\n";
 
+// The socket's address; false when the name is too long for one.
+bool socketAddress(const QString& name, sockaddr_un& address) {
+  const QByteArray path = QFile::encodeName(name);
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.constData(), path.size());
+  return true;
+}
+
+// Waits up to `ms` for `events` on `fd`; false on a timeout or an error.
+bool waitFor(int fd, short events, int ms) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    const int ready = ::poll(&entry, 1, ms);
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
 }  // namespace
+
+// The listening socket (a plain Unix socket, watched by the event loop),
+// removed with it.
+class InstanceChannel::Server : public QObject {
+ public:
+  Server(int fd, QByteArray path, QObject* parent)
+      : QObject(parent), fd_(fd), path_(std::move(path)), notifier_(fd, QSocketNotifier::Read, this) {}
+  ~Server() override {
+    ::close(fd_);
+    ::unlink(path_.constData());
+  }
+  int fd() const { return fd_; }
+  QSocketNotifier& notifier() { return notifier_; }
+
+ private:
+  int fd_;
+  QByteArray path_;
+  QSocketNotifier notifier_;
+};
+
+// One later start's connection and what it has sent so far.
+class InstanceChannel::Connection : public QObject {
+ public:
+  Connection(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {}
+  ~Connection() override { ::close(fd_); }
+  int fd() const { return fd_; }
+  QSocketNotifier& notifier() { return notifier_; }
+  QByteArray received;
+
+ private:
+  int fd_;
+  QSocketNotifier notifier_;
+};
 
 QString InstanceChannel::userName() {
   const QString given = qEnvironmentVariable("TARVO_INSTANCE");
@@ -76,43 +133,74 @@ bool InstanceChannel::takeLock() {
 
 bool InstanceChannel::listen() {
   if (server_) return true;
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  sockaddr_un address;
+  if (!socketAddress(name_, address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
   // Holding the lock, this program may remove what a crashed one left.
-  QLocalServer::removeServer(name_);
-  if (!server_->listen(name_)) {
-    delete server_;
-    server_ = nullptr;
+  ::unlink(address.sun_path);
+  // Only the user may connect; nobody can before listen().
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
     return false;
   }
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-      readRequest(socket);
+  if (::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    ::close(fd);
+    ::unlink(address.sun_path);
+    return false;
+  }
+  server_ = new Server(fd, QByteArray(address.sun_path), this);
+  connect(&server_->notifier(), &QSocketNotifier::activated, this, [this] {
+    for (;;) {
+      const int socket = ::accept4(server_->fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (socket < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      auto* connection = new Connection(socket, server_);
+      connect(&connection->notifier(), &QSocketNotifier::activated, this,
+              [this, connection] { readRequest(connection); });
+      readRequest(connection);
     }
   });
   return true;
 }
 
-void InstanceChannel::readRequest(QLocalSocket* socket) {
-  if (!socket->canReadLine()) {
+void InstanceChannel::readRequest(Connection* connection) {
+  char buffer[4096];
+  bool ended = false;
+  for (;;) {
+    const ssize_t got = ::recv(connection->fd(), buffer, sizeof buffer, 0);
+    if (got > 0) {
+      connection->received.append(buffer, got);
+      if (connection->received.size() > kMaxRequestBytes) break;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // The other end has gone (or failed): nothing more comes.
+    ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    break;
+  }
+  const qsizetype lineEnd = connection->received.indexOf('\n');
+  if (lineEnd < 0 || lineEnd >= kMaxRequestBytes) {
     // Whatever comes without a line end within reason is no request.
-    if (socket->bytesAvailable() > kMaxRequestBytes) socket->abort();
+    if (ended || connection->received.size() > kMaxRequestBytes) {
+      connection->notifier().setEnabled(false);
+      connection->deleteLater();
+    }
     return;
   }
-  QByteArray line = socket->readLine(kMaxRequestBytes);
-  line.chop(1);
+  const QByteArray line = connection->received.left(lineEnd);
+  connection->notifier().setEnabled(false);
+  connection->deleteLater();
   QString file;
   if (line.startsWith(kOpen))
     file = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(kOpen.size())));
-  else if (line != kShow) {
-    socket->abort();
+  else if (line != kShow)
     return;
-  }
-  socket->write(kReceipt);
-  socket->flush();
-  socket->disconnectFromServer();
+  // Three bytes on a new socket: they go at once.
+  (void)::send(connection->fd(), kReceipt.constData(), kReceipt.size(), MSG_NOSIGNAL);
+  ::shutdown(connection->fd(), SHUT_RDWR);
   emit requested(file);
 }
 
@@ -125,25 +213,45 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QString& caseFile, int
   QElapsedTimer clock;
   clock.start();
   auto left = [&] { return static_cast<int>(std::max<qint64>(0, timeoutMs - clock.elapsed())); };
+  sockaddr_un address;
+  const bool addressed = socketAddress(name_, address);
   // The running program may have taken the lock a moment ago and not listen
   // yet, or be ending: try again for a while.
-  QLocalSocket socket;
+  int socket = -1;
   for (;;) {
     if (takeLock()) return HandOver::Lock;
-    socket.connectToServer(name_);
-    if (socket.waitForConnected(std::min(left(), 1000))) break;
-    socket.abort();
+    if (addressed) {
+      socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+      if (socket >= 0) ::close(socket);
+      socket = -1;
+    }
     if (left() == 0) return HandOver::NoAnswer;
-    QThread::msleep(50);
+    QThread::msleep(std::min(50, left()));
   }
   const QByteArray request = caseFile.isEmpty() ? kShow + '\n' : kOpen + caseFile.toUtf8().toPercentEncoding() + '\n';
-  socket.write(request);
-  while (socket.bytesToWrite() > 0)
-    if (left() == 0 || !socket.waitForBytesWritten(left())) return HandOver::NoAnswer;
-  QByteArray answer;
-  while (!answer.endsWith('\n') && answer.size() < kReceipt.size()) {
-    if (!socket.bytesAvailable() && (left() == 0 || !socket.waitForReadyRead(left()))) break;
-    answer += socket.readAll();
+  HandOver result = HandOver::NoAnswer;
+  qsizetype sent = 0;
+  while (sent < request.size()) {
+    if (left() == 0 || !waitFor(socket, POLLOUT, left())) break;
+    const ssize_t wrote =
+        ::send(socket, request.constData() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (wrote < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (wrote <= 0) break;
+    sent += wrote;
   }
-  return answer == kReceipt ? HandOver::Done : HandOver::NoAnswer;
+  if (sent == request.size()) {
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() < kReceipt.size()) {
+      if (left() == 0 || !waitFor(socket, POLLIN, left())) break;
+      char buffer[16];
+      const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (got <= 0) break;
+      answer.append(buffer, got);
+    }
+    if (answer == kReceipt) result = HandOver::Done;
+  }
+  ::close(socket);
+  return result;
 }

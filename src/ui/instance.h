@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
 
 class InstanceChannel : public QObject {
   Q_OBJECT
@@ -53,9 +52,11 @@ class InstanceChannel : public QObject {
   void requested(const QString& caseFile);
 
  private:
-  void readRequest(class QLocalSocket* socket);
+  class Server;
+  class Connection;
+  void readRequest(Connection* connection);
 
   QString name_;
   int lockFd_ = -1;
-  QLocalServer* server_ = nullptr;
+  Server* server_ = nullptr;
 };
