@@ -137,6 +137,9 @@ bool keepFrameInside(QWidget* window) {
   if (window->isMaximized() || window->isFullScreen() || window->isMinimized()) return true;
   const QRect frame = window->frameGeometry();
   const QRect screen = availableArea(window);
+  // A frame above or left of the screen is a window the window manager is
+  // still placing (its position arrives in steps): the next event tells.
+  if (frame.left() < screen.left() || frame.top() < screen.top()) return false;
   if (!screen.contains(frame)) setFrame(window, fitInside(frame, screen), margins);
   return true;
 }
