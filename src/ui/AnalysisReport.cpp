@@ -361,16 +361,20 @@ std::string pdfBytes(const CaseAnalysis& a, const casereport::Heading& heading) 
   return bytes.toStdString();
 }
 
-std::string writePdf(const CaseAnalysis& a, const casereport::Heading& heading, const std::string& path) {
-  // The command-line program has no application object: make one for the
-  // offscreen platform, which needs no display, for this call only.
+std::unique_ptr<QGuiApplication> paintingApplication(std::string& error) {
   static int argc = 3;
   static char arg0[] = "tarvo", arg1[] = "-platform", arg2[] = "offscreen";
   static char* argv[] = {arg0, arg1, arg2, nullptr};
-  std::unique_ptr<QGuiApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-  else if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    return cp1251::fromUtf8("PDF не может быть создан без графической подсистемы");
+  if (!QCoreApplication::instance()) return std::make_unique<QGuiApplication>(argc, argv);
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    error = cp1251::fromUtf8("PDF не может быть создан без графической подсистемы");
+  return nullptr;
+}
+
+std::string writePdf(const CaseAnalysis& a, const casereport::Heading& heading, const std::string& path) {
+  std::string error;
+  const std::unique_ptr<QGuiApplication> app = paintingApplication(error);
+  if (!error.empty()) return error;
   const std::string bytes = pdfBytes(a, heading);
   if (bytes.empty()) return cp1251::fromUtf8("PDF не удалось построить");
   return casereport::save(path, bytes);

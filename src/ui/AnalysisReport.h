@@ -3,7 +3,9 @@
 // the report in the format the user chose.
 #pragma once
 
+#include <QGuiApplication>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "analysis/caseanalysis.h"
@@ -12,6 +14,13 @@
 class QPagedPaintDevice;
 
 namespace analysisreport {
+
+// Painting needs an application object, which the command-line program has
+// not: one for the offscreen platform (it needs no display), to be kept for
+// the caller's scope; null where the program has one already. `error` is
+// set, and painting must not go on, where the program's own application is
+// not a graphical one.
+std::unique_ptr<QGuiApplication> paintingApplication(std::string& error);
 
 // Paints the report — the heading with the case name and the date, the
 // case lines, the chart, the ranked table with matches, grade sum and

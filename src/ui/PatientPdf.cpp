@@ -9,18 +9,15 @@
 #include <memory>
 
 #include "analysis/casereport.h"
+#include "ui/AnalysisReport.h"
 #include "text/cp1251.h"
 
 namespace patientpdf {
 
 std::string write(const std::string& html, const std::string& path) {
-  static int argc = 3;
-  static char arg0[] = "tarvo", arg1[] = "-platform", arg2[] = "offscreen";
-  static char* argv[] = {arg0, arg1, arg2, nullptr};
-  std::unique_ptr<QGuiApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-  else if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    return cp1251::fromUtf8("PDF не может быть создан без графической подсистемы");
+  std::string error;
+  const std::unique_ptr<QGuiApplication> app = analysisreport::paintingApplication(error);
+  if (!error.empty()) return error;
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);
