@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
   } else {
     instance.listen();
   }
-  installTarvoIcon();
+  installTarvoLook();
   fonts.wait();
   // The program ends only when a window tells it to (exit check).
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,9 +1,12 @@
-// The pictures of the menu items and tool buttons: SVG files compiled into
-// the program (resources/icons, listed in icons.qrc), found by name.
+// The pictures of the menu items and tool buttons: PNG renders of the SVG
+// files in resources/icons, made by the build and compiled into the program,
+// found by name.
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
+#include <vector>
 
 namespace icons {
 
@@ -12,5 +15,22 @@ namespace icons {
 QIcon named(const QString& name);
 // Every name there is, sorted.
 QStringList names();
+
+// One PNG render of a picture: its file, and the size (in the window's
+// units) and device pixel ratio it was made for; square.
+struct Render {
+  QString file;
+  int size = 0;
+  int ratio = 1;
+};
+// The picture drawn from those renders, each read when first drawn or
+// measured at a size that needs it, chosen as Qt's icon of all of them would
+// choose it. A null icon for none.
+QIcon fromRenders(std::vector<Render> renders);
+
+// The PNG file at `path` (a resource or a file) read with QtGui's own PNG
+// reader, no image plugin loaded, as a pixmap of that device pixel ratio; a
+// null pixmap when it cannot be read.
+QPixmap readPng(const QString& path, qreal ratio = 1.0);
 
 }  // namespace icons

@@ -152,9 +152,9 @@ TEST_F(InstallTest, BadCommandLineGivesAMessageAndAnEmptyCase) {
 }
 
 TEST(AppIconTest, WindowsAndArmWindowsShowTheProgramsIcon) {
-  installTarvoIcon();
+  installTarvoLook();
   const QIcon icon = QApplication::windowIcon();
-  EXPECT_FALSE(icon.pixmap(32, 32).isNull()) << "the resource or the SVG icon engine is missing";
+  EXPECT_FALSE(icon.pixmap(32, 32).isNull()) << "the renders are missing from the resources";
   {
     CrossWorkspace workspace;
     workspace.createArms();
