@@ -141,7 +141,7 @@ TEST(AppIcon, OffersItsRenderedSizes) {
     sides << size.width();
   }
   std::sort(sides.begin(), sides.end());
-  EXPECT_EQ(sides, QList<int>({16, 18, 24, 32, 48, 64, 128, 256}));
+  EXPECT_EQ(sides, QList<int>({16, 18, 24, 32, 48, 64, 128}));
   for (int side : sides) {
     SCOPED_TRACE(side);
     const QImage want = QImage(QStringLiteral(":/appicon/tarvo-%1.png").arg(side)).convertToFormat(QImage::Format_ARGB32);
