@@ -50,14 +50,7 @@ xvfb_window_manager "$RUN"
 
 (cd "$RUN" && exec ./tarvo "$RUN/case.trv" >"$RUN/program.log" 2>&1) &
 APP=$!
-main=""
-for _ in $(seq 1 150); do
-  main=$(xdotool search --onlyvisible --name 'case\.trv' 2>/dev/null | head -n 1)
-  [ -n "$main" ] && break
-  kill -0 "$APP" 2>/dev/null || fail "the program ended at start-up"
-  sleep 0.2
-done
-[ -n "$main" ] || fail "the main window did not show the case"
+main=$(shown_window "$APP" 'case\.trv') || fail "the main window did not show the case"
 sleep 2  # the workspace follows behind the main window
 
 # The mark bits of the case file's lines, one a line (records of 17 bytes

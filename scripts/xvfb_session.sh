@@ -42,3 +42,16 @@ program_folders() {
   export HOME XDG_STATE_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
   unset TARVO_INSTANCE
 }
+
+# shown_window PID PATTERN: waits up to 30 s for a shown window whose caption
+# matches PATTERN and prints its id; returns 1 when PID ends first or when no
+# such window shows.
+shown_window() {
+  for _ in $(seq 1 150); do
+    _win=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1)
+    [ -n "$_win" ] && { echo "$_win"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}

@@ -52,14 +52,7 @@ xvfb_window_manager "$RUN"
 start() {
   (cd "$RUN" && exec ./tarvo >"$RUN/program.log" 2>&1) &
   APP=$!
-  main=""
-  for _ in $(seq 1 150); do
-    main=$(xdotool search --onlyvisible --name 'усеченный метод' 2>/dev/null | head -n 1)
-    [ -n "$main" ] && break
-    kill -0 "$APP" 2>/dev/null || fail "the program ended at start-up"
-    sleep 0.2
-  done
-  [ -n "$main" ] || fail "the main window did not show"
+  main=$(shown_window "$APP" 'усеченный метод') || fail "the main window did not show"
   sleep 2  # the workspace follows behind the main window
 }
 
