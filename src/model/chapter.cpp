@@ -1,6 +1,8 @@
 #include "model/chapter.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "model/arena.h"
 #include "model/chapterlist.h"
@@ -72,53 +74,78 @@ void Chapter::freeViews() {
   if (!viewsInArena_) delete[] reinterpret_cast<char*>(views_);
   views_ = nullptr;
   viewsInArena_ = false;
+  freeLocationGroup();
+}
+
+void Chapter::freeLocationGroup() {
   locationGroup_ = nullptr;
   locationCount_ = 0;
   locationOwner_.reset();
 }
 
 void Chapter::buildViews() {
-  constexpr int kViews = static_cast<int>(kChapterSelectors.size());
+  buildOwnViews();
+  buildLocationGroup(false);
+}
+
+void Chapter::buildOwnViews() {
+  constexpr int kViews = static_cast<int>(kChapterSelectors.size()) + 1;  // and the chapter's own location rubrics
   freeViews();
   const int32_t n = rubricCount();
-  if (n > 0) {
-    // For every class byte, one bit per chapter view it belongs to.
-    static const std::array<uint8_t, 256> masks = [] {
-      std::array<uint8_t, 256> m{};
-      for (int f = 0; f < 256; ++f)
-        for (int v = 0; v < kViews; ++v)
-          if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
-      return m;
-    }();
-    std::array<int32_t, kViews> counts{};
-    for (const auto& r : rubrics_) {
-      const uint8_t m = masks[r->flags];
-      for (int v = 0; v < kViews; ++v) counts[v] += (m >> v) & 1;
+  if (n == 0) return;
+  // For every class byte, one bit per view it belongs to.
+  static const std::array<uint8_t, 256> masks = [] {
+    std::array<uint8_t, 256> m{};
+    for (int f = 0; f < 256; ++f) {
+      for (int v = 0; v < kViews - 1; ++v)
+        if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
+      if (f & kFlagLocation) m[f] |= static_cast<uint8_t>(1u << kOwnLocationSlot);
     }
-    int32_t total = kViews + 1;
-    for (int v = 0; v < kViews; ++v) total += counts[v];
-    bool inArena = false;
-    auto* block = reinterpret_cast<int32_t*>(
-        modelarena::allocateBytes(static_cast<std::size_t>(total) * sizeof(int32_t), alignof(int32_t), inArena));
-    std::array<int32_t, kViews> fill{};
-    total = kViews + 1;
-    for (int v = 0; v < kViews; ++v) {
-      block[v] = fill[v] = total;
-      total += counts[v];
+    return m;
+  }();
+  // The rubrics' view bits in one pass over the nodes, counted by their
+  // value; the views are then filled from this small array.
+  const auto count = static_cast<std::size_t>(n);
+  auto bits = std::make_unique_for_overwrite<uint8_t[]>(count);
+  std::array<int32_t, 1u << kViews> ofBits{};
+  for (std::size_t p = 0; p < count; ++p) ++ofBits[bits[p] = masks[rubrics_[p]->flags]];
+  std::array<int32_t, kViews> counts{};
+  for (std::size_t b = 0; b < ofBits.size(); ++b)
+    for (int v = 0; v < kViews; ++v)
+      if ((b >> v) & 1) counts[v] += ofBits[b];
+  int32_t total = kViews + 1;
+  for (int v = 0; v < kViews; ++v) total += counts[v];
+  // One slot more: every position is stored where the view's next one
+  // goes, and the next position or view writes over it when it is not a
+  // member (the last view's lands in the spare slot).
+  bool inArena = false;
+  auto* block = reinterpret_cast<int32_t*>(
+      modelarena::allocateBytes(static_cast<std::size_t>(total + 1) * sizeof(int32_t), alignof(int32_t), inArena));
+  total = kViews + 1;
+  for (int v = 0; v < kViews; ++v) {
+    block[v] = total;
+    int32_t* at = block + total;
+    for (std::size_t p = 0; p < count; ++p) {
+      *at = static_cast<int32_t>(p);
+      at += (bits[p] >> v) & 1;
     }
-    block[kViews] = total;
-    for (int32_t p = 0; p < n; ++p) {
-      const uint8_t m = masks[rubrics_[static_cast<std::size_t>(p)]->flags];
-      for (int v = 0; v < kViews; ++v)
-        if ((m >> v) & 1) block[fill[v]++] = p;
-    }
-    views_ = block;
-    viewsInArena_ = inArena;
+    total += counts[v];
   }
+  block[kViews] = total;
+  views_ = block;
+  viewsInArena_ = inArena;
+}
 
+std::pair<const int32_t*, int32_t> Chapter::ownLocationRubrics() const {
+  if (!views_) return {nullptr, 0};
+  return {views_ + views_[kOwnLocationSlot], views_[kOwnLocationSlot + 1] - views_[kOwnLocationSlot]};
+}
+
+void Chapter::buildLocationGroup(bool fromOwnViews) {
   // The location list of the chapter group. A head chapter builds it over
   // itself and its continuation chapters; a continuation chapter shares the
   // head's finished list.
+  freeLocationGroup();
   const int32_t self = owner ? owner->indexOfChapter(this) : -1;
   const int32_t head = groupHeadIndex();
   if (head >= 0 && head != self) {
@@ -133,11 +160,24 @@ void Chapter::buildViews() {
   // the chapters that continue it.
   if (continuation != 0) return;
 
+  // The group's chapters' own location rubrics, in order: from their views
+  // where those are known to be current (a load), else from the rubrics.
+  const auto forEachLocation = [fromOwnViews](const Chapter* c, auto&& take) {
+    if (fromOwnViews) {
+      const auto [positions, count] = c->ownLocationRubrics();
+      for (int32_t i = 0; i < count; ++i) take(c->rubrics_[static_cast<std::size_t>(positions[i])].get());
+    } else {
+      for (const auto& r : c->rubrics_)
+        if (r->flags & kFlagLocation) take(r.get());
+    }
+  };
   std::size_t total = 0;
   int32_t last = self;
   for (const Chapter* c = this;;) {
-    for (const auto& r : c->rubrics_)
-      if (r->flags & kFlagLocation) ++total;
+    if (fromOwnViews)
+      total += static_cast<std::size_t>(c->ownLocationRubrics().second);
+    else
+      forEachLocation(c, [&](Rubric*) { ++total; });
     const int32_t next = self >= 0 ? nextContinuation(last) : -1;
     if (next < 0) break;
     last = next;
@@ -154,8 +194,7 @@ void Chapter::buildViews() {
   std::size_t at = 0;
   for (int32_t p = self;;) {
     const Chapter* c = p == self ? this : owner->chapter(p);
-    for (const auto& r : c->rubrics_)
-      if (r->flags & kFlagLocation) group[at++] = r.get();
+    forEachLocation(c, [&](Rubric* r) { group[at++] = r; });
     const int32_t next = self >= 0 ? nextContinuation(p) : -1;
     if (next < 0) break;
     p = next;
@@ -235,6 +274,9 @@ void Chapter::loadFromStream(RecordStream* stream) {
   }
   scan.handBack(*stream);
   in.handBack(*stream);
+  // The chapter's own views now, while its rubrics are still in the cache;
+  // the group's location list once every chapter is read (ChapterList).
+  buildOwnViews();
 }
 
 void Chapter::saveToStream(RecordStream* stream) const {

@@ -32,6 +32,7 @@ static_assert(alignof(RemedyList) <= alignof(void*) && alignof(SubRubric) <= ali
                   alignof(Rubric) <= alignof(void*),
               "arena nodes are placed at pointer alignment");
 static_assert(sizeof(SubRubric) % alignof(RemedyList) == 0, "a sub-rubric's list follows it in one arena piece");
+static_assert(sizeof(RemedyList) % alignof(SubRubric*) == 0, "the pointers to the sub-rubrics follow their lists");
 
 namespace records {
 

@@ -85,6 +85,7 @@ void Repertory::loadFromStream(RecordStream* stream) {
     stream->remedyIndexMax = 0;
     chapters->loadFromStream(stream);
     int32_t names = readCount(stream, kMinNameBytes);
+    remedyNames->reserve(static_cast<std::size_t>(names));
     for (int32_t i = 0; i < names; ++i) remedyNames->add(stream->readString());
     if (stream->anyRemedyIndex && stream->remedyIndexMax >= static_cast<uint32_t>(names))
       throw StreamError("record stream: remedy index outside the name table");
