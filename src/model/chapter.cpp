@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <utility>
 
 #include "model/arena.h"
 #include "model/chapterlist.h"
@@ -89,7 +88,7 @@ void Chapter::buildViews() {
 }
 
 void Chapter::buildOwnViews() {
-  constexpr int kViews = static_cast<int>(kChapterSelectors.size()) + 1;  // and the chapter's own location rubrics
+  constexpr int kViews = kStoredViews;
   freeViews();
   const int32_t n = rubricCount();
   if (n == 0) return;
@@ -97,33 +96,44 @@ void Chapter::buildOwnViews() {
   static const std::array<uint8_t, 256> masks = [] {
     std::array<uint8_t, 256> m{};
     for (int f = 0; f < 256; ++f) {
-      for (int v = 0; v < kViews - 1; ++v)
+      for (int v = 0; v < kOwnLocationSlot; ++v)
         if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
       if (f & kFlagLocation) m[f] |= static_cast<uint8_t>(1u << kOwnLocationSlot);
     }
     return m;
   }();
-  // The rubrics' view bits in one pass over the nodes, counted by their
-  // value; the views are then filled from this small array.
+  // The rubrics' view bits in one pass over the nodes; the views are then
+  // counted and filled from this small array.
   const auto count = static_cast<std::size_t>(n);
   auto bits = std::make_unique_for_overwrite<uint8_t[]>(count);
-  std::array<int32_t, 1u << kViews> ofBits{};
-  for (std::size_t p = 0; p < count; ++p) ++ofBits[bits[p] = masks[rubrics_[p]->flags]];
+  for (std::size_t p = 0; p < count; ++p) bits[p] = masks[rubrics_[p]->flags];
   std::array<int32_t, kViews> counts{};
-  for (std::size_t b = 0; b < ofBits.size(); ++b)
-    for (int v = 0; v < kViews; ++v)
-      if ((b >> v) & 1) counts[v] += ofBits[b];
-  int32_t total = kViews + 1;
-  for (int v = 0; v < kViews; ++v) total += counts[v];
+  for (int v = 0; v < kViews; ++v) {
+    int32_t c = 0;
+    for (std::size_t p = 0; p < count; ++p) c += (bits[p] >> v) & 1;
+    counts[v] = c;
+  }
+  // The block: each view's count, then the offset of its positions from
+  // the start of the block. A view of every rubric (the first three always,
+  // as the class bits of a loaded repertory are set) stores no positions
+  // and has the offset -1.
+  int32_t total = 2 * kViews;
+  for (int v = 0; v < kViews; ++v)
+    if (counts[v] != n) total += counts[v];
   // One slot more: every position is stored where the view's next one
   // goes, and the next position or view writes over it when it is not a
   // member (the last view's lands in the spare slot).
   bool inArena = false;
   auto* block = reinterpret_cast<int32_t*>(
       modelarena::allocateBytes(static_cast<std::size_t>(total + 1) * sizeof(int32_t), alignof(int32_t), inArena));
-  total = kViews + 1;
+  total = 2 * kViews;
   for (int v = 0; v < kViews; ++v) {
-    block[v] = total;
+    block[v] = counts[v];
+    if (counts[v] == n) {
+      block[kViews + v] = -1;
+      continue;
+    }
+    block[kViews + v] = total;
     int32_t* at = block + total;
     for (std::size_t p = 0; p < count; ++p) {
       *at = static_cast<int32_t>(p);
@@ -131,14 +141,14 @@ void Chapter::buildOwnViews() {
     }
     total += counts[v];
   }
-  block[kViews] = total;
   views_ = block;
   viewsInArena_ = inArena;
 }
 
-std::pair<const int32_t*, int32_t> Chapter::ownLocationRubrics() const {
-  if (!views_) return {nullptr, 0};
-  return {views_ + views_[kOwnLocationSlot], views_[kOwnLocationSlot + 1] - views_[kOwnLocationSlot]};
+Rubric* Chapter::storedViewEntry(int slot, int32_t position) const {
+  if (!views_ || position < 0 || position >= views_[slot]) return nullptr;
+  const int32_t offset = views_[kStoredViews + slot];
+  return rubric(offset < 0 ? position : views_[offset + position]);
 }
 
 void Chapter::buildLocationGroup(bool fromOwnViews) {
@@ -164,8 +174,8 @@ void Chapter::buildLocationGroup(bool fromOwnViews) {
   // where those are known to be current (a load), else from the rubrics.
   const auto forEachLocation = [fromOwnViews](const Chapter* c, auto&& take) {
     if (fromOwnViews) {
-      const auto [positions, count] = c->ownLocationRubrics();
-      for (int32_t i = 0; i < count; ++i) take(c->rubrics_[static_cast<std::size_t>(positions[i])].get());
+      const int32_t count = c->views_ ? c->views_[kOwnLocationSlot] : 0;
+      for (int32_t i = 0; i < count; ++i) take(c->storedViewEntry(kOwnLocationSlot, i));
     } else {
       for (const auto& r : c->rubrics_)
         if (r->flags & kFlagLocation) take(r.get());
@@ -175,7 +185,7 @@ void Chapter::buildLocationGroup(bool fromOwnViews) {
   int32_t last = self;
   for (const Chapter* c = this;;) {
     if (fromOwnViews)
-      total += static_cast<std::size_t>(c->ownLocationRubrics().second);
+      total += c->views_ ? static_cast<std::size_t>(c->views_[kOwnLocationSlot]) : 0;
     else
       forEachLocation(c, [&](Rubric*) { ++total; });
     const int32_t next = self >= 0 ? nextContinuation(last) : -1;
@@ -207,7 +217,7 @@ int32_t Chapter::viewCount(ViewSelector selector) const {
   if (selector == kViewLocation) return locationGroupCount();
   const int slot = chapterViewSlot(selector);
   if (slot < 0 || !views_) return 0;
-  return views_[slot + 1] - views_[slot];
+  return views_[slot];
 }
 
 Rubric* Chapter::viewEntry(int32_t position, ViewSelector selector) const {
@@ -217,9 +227,8 @@ Rubric* Chapter::viewEntry(int32_t position, ViewSelector selector) const {
     return locationGroup_[position];
   }
   const int slot = chapterViewSlot(selector);
-  if (slot < 0 || !views_) return nullptr;
-  if (position >= views_[slot + 1] - views_[slot]) return nullptr;
-  return rubric(views_[views_[slot] + position]);
+  if (slot < 0) return nullptr;
+  return storedViewEntry(slot, position);
 }
 
 int32_t Chapter::markedViewCount(ViewSelector selector) const {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "model/rubric.h"
@@ -59,13 +58,14 @@ class Chapter {
   // fromOwnViews: the group's chapters' own views are current (a load has
   // just built them), so the list is drawn from them.
   void buildLocationGroup(bool fromOwnViews);
-  // Positions of the chapter's own rubrics marked {L}, and their count.
-  std::pair<const int32_t*, int32_t> ownLocationRubrics() const;
   // The views of selectors 1, 2, 4, 16, 32, 64, 128 and the chapter's own
-  // location rubrics in one block: 9 offsets (each view's start, then the
-  // end), then the positions of each view in turn. Null when the chapter
-  // has no rubrics.
+  // rubrics marked {L} (from which a load builds the group's location
+  // list) in one block: each view's count, then the offset of its
+  // positions in the block (-1 when it holds every rubric in order), then
+  // the positions. Null when the chapter has no rubrics.
   static constexpr int kOwnLocationSlot = 7;
+  static constexpr int kStoredViews = 8;
+  Rubric* storedViewEntry(int slot, int32_t position) const;
   int32_t* views_ = nullptr;
   bool viewsInArena_ = false;
   // The group's location list, built by the head chapter and shared by its
