@@ -238,33 +238,83 @@ class EntryScan {
   bool any_ = false;
 };
 
-// A remedy list's record, into a list that is still empty: the entries and
-// the source text stay in the buffer, which the root keeps for as long as
-// the model.
-[[gnu::always_inline]] inline void readRemedies(RemedyList& list, RecordCursor& in, EntryScan& scan) {
-  const int32_t n = in.count(kEntryBytes);
-  if (n == 0) {
-    list.referRecords(nullptr, 0, {});
-    return;
+// A remedy list's record read in place: its entries and source text stay
+// in the buffer, which the root keeps for as long as the model. (Plain
+// fields, each set on every path, so that the compiler keeps them in
+// registers.)
+struct RemedyRecords {
+  const char* entries;  // count indices, then count grades
+  const char* source;
+  int32_t count;
+  int32_t sourceLength;
+};
+[[gnu::always_inline]] inline RemedyRecords readRemedyRecords(RecordCursor& in, EntryScan& scan) {
+  RemedyRecords r;
+  r.count = in.count(kEntryBytes);
+  r.entries = in.p;
+  if (r.count == 0) {
+    r.source = nullptr;
+    r.sourceLength = 0;
+    return r;
   }
-  const char* entries = in.p;
-  in.p += int64_t{n} * kEntryBytes;
-  scan.add(entries, static_cast<std::size_t>(n), in.end);
-  list.referRecords(entries, n, in.text());
+  in.p += int64_t{r.count} * kEntryBytes;
+  scan.add(r.entries, static_cast<std::size_t>(r.count), in.end);
+  const std::string_view source = in.text();
+  r.source = source.data();
+  r.sourceLength = static_cast<int32_t>(source.size());
+  return r;
 }
 
+// A remedy list's record, into a list that is still empty.
+[[gnu::always_inline]] inline void readRemedies(RemedyList& list, RecordCursor& in, EntryScan& scan) {
+  const RemedyRecords r = readRemedyRecords(in, scan);
+  list.referRecords(r.entries, r.count, {r.source, static_cast<std::size_t>(r.sourceLength)});
+}
+
+[[noreturn]] void refuseRemediesOnReference();
 // A cross-reference only points elsewhere: it carries no remedies.
-inline void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies) {
-  if (reference && remedies.entryCount() != 0) throw StreamError("record stream: cross-reference with remedies");
+inline void requireNoRemediesOnReference(uint8_t reference, int32_t entries) {
+  if (reference && entries != 0) refuseRemediesOnReference();
+}
+
+// A sub-rubric's record read in place, checked: the reference switch, the
+// class byte, the text and the remedy list.
+struct SubRubricRecord {
+  const char* text;
+  int32_t textLength;
+  uint8_t reference;
+  uint8_t flags;
+  RemedyRecords remedies;
+  std::string_view textView() const { return {text, static_cast<std::size_t>(textLength)}; }
+  std::string_view sourceView() const { return {remedies.source, static_cast<std::size_t>(remedies.sourceLength)}; }
+};
+[[gnu::always_inline]] inline SubRubricRecord readSubRubricRecord(RecordCursor& in, EntryScan& scan) {
+  SubRubricRecord r;
+  // The two bytes and the text's length together.
+  if (in.end - in.p < 6) RecordStream::pastEnd();
+  r.reference = checkSwitch(static_cast<uint8_t>(in.p[0]));
+  r.flags = checkFlags(static_cast<uint8_t>(in.p[1]));
+  const int32_t length = intAt(in.p + 2);
+  in.p += 6;
+  r.text = in.p;
+  r.textLength = 0;
+  if (length > 0) {
+    if (in.end - in.p < length) RecordStream::pastEnd();
+    r.textLength = length;
+    in.p += length;
+  }
+  r.remedies = readRemedyRecords(in, scan);
+  requireNoRemediesOnReference(r.reference, r.remedies.count);
+  return r;
 }
 
 // A sub-rubric's record, into a sub-rubric that is still empty.
 [[gnu::always_inline]] inline void readSubRubric(SubRubric& sub, RecordCursor& in, EntryScan& scan) {
-  sub.reference = checkSwitch(in.byte());
-  sub.flags = checkFlags(in.byte());
-  sub.text.refer(in.text());
-  readRemedies(*sub.remedies, in, scan);
-  requireNoRemediesOnReference(sub.reference, *sub.remedies);
+  const SubRubricRecord r = readSubRubricRecord(in, scan);
+  sub.reference = r.reference;
+  sub.flags = r.flags;
+  sub.text.refer(r.textView());
+  sub.remedies->referRecords(r.remedies.entries, r.remedies.count, r.sourceView());
 }
 
 // In a load, the n rubrics of a chapter and their remedy lists come as two

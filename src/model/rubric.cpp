@@ -229,7 +229,7 @@ void Rubric::readRecord(RecordCursor& outer, EntryScan& scan) {
   flags = checkFlags(in.byte());
   text.refer(in.text());
   readRemedies(*remedies, in, scan);
-  requireNoRemediesOnReference(reference, *remedies);
+  requireNoRemediesOnReference(reference, remedies->entryCount());
   const int32_t n = in.count(kMinSubRubricBytes);
   if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
   // The list was cleared above, and its views are built once it is full.
@@ -247,11 +247,16 @@ void Rubric::readRecord(RecordCursor& outer, EntryScan& scan) {
         arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList) + sizeof(SubRubric*)), alignof(void*)));
     auto* lists = reinterpret_cast<RemedyList*>(subs + count);
     auto* items = reinterpret_cast<SubRubric**>(lists + count);
+    // Each record is read whole before its nodes are made, so that every
+    // field is stored once.
+    const RemedyNames* const names = remedies->remedyNames;
     EntryScan local = scan;
     for (std::size_t i = 0; i < count; ++i) {
-      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(this, subs + i, remedies->remedyNames);
-      items[i] = ::new (static_cast<void*>(subs + i)) SubRubric(this, std::unique_ptr<RemedyList>(list));
-      readSubRubric(*items[i], in, local);
+      const SubRubricRecord r = readSubRubricRecord(in, local);
+      auto* list = ::new (static_cast<void*>(lists + i))
+          RemedyList(this, subs + i, names, r.remedies.entries, r.remedies.count, r.sourceView());
+      items[i] = ::new (static_cast<void*>(subs + i))
+          SubRubric(this, std::unique_ptr<RemedyList>(list), r.textView(), r.reference, r.flags);
     }
     scan = local;
     subRubrics_.adoptArenaArray(items, count);
