@@ -128,8 +128,10 @@ struct RecordCursor {
 // over each entry is mispredicted at its end for nearly every list, and
 // was a third of the whole load). The indices are compared as 16-bit
 // numbers, for which every SIMD unit has a maximum (SSE2 has none for 32
-// bits); a list with an index outside 0 to 32767 (a name table that large,
-// or a damaged file) is taken again one entry at a time. A block reads 32
+// bits); an index outside 0 to 32767 (a name table that large, or a
+// damaged file) is only noted, and the root then finds the largest index
+// in the loaded lists themselves (Repertory::loadFromStream), so that no
+// list pays a branch for it. A block reads 32
 // bytes of indices and 8 of grades from where it starts, so all this is
 // done only where the data goes on that far past the list; elsewhere (the
 // last bytes of a buffer, a machine of the other byte order) the entries
@@ -143,12 +145,9 @@ class EntryScan {
     if constexpr (std::endian::native == std::endian::little) {
       if (static_cast<std::size_t>(end - entries) >= 5 * n + 32) {
         const char* grades = entries + 4 * n;
-        Words seen{};
         std::size_t i = 0;
-        for (; n - i > 8; i += 8) seen |= addBlock(entries + 4 * i, grades + i, kKeep[8]);
-        seen |= addBlock(entries + 4 * i, grades + i, kKeep[n - i]);
-        if (anyBits(seen & 0xFFFF8000u)) [[unlikely]]
-          addOneByOne(entries, n);
+        for (; n - i > 8; i += 8) seen_ |= addBlock(entries + 4 * i, grades + i, kKeep[8]);
+        seen_ |= addBlock(entries + 4 * i, grades + i, kKeep[n - i]);
         return;
       }
     }
@@ -161,6 +160,10 @@ class EntryScan {
     std::memcpy(&lanes, &bad_, sizeof lanes);
     return lanes != 0 || badOne_ != 0;
   }
+  // Whether a list taken in blocks held an index outside 0 to 32767: the
+  // largest index is then not known here (largestIndex is only a lower
+  // bound), and the root, which knows the size of the name table, finds it.
+  bool anyWideIndex() const { return anyBits(seen_ & 0xFFFF8000u); }
   uint32_t largestIndex() const {
     uint32_t most = mostOne_;
     for (int k = 0; k < 8; ++k) most = std::max(most, static_cast<uint32_t>(std::max<int16_t>(most_[k], 0)));
@@ -173,6 +176,7 @@ class EntryScan {
     if (badGrade()) throw StreamError("record stream: grade outside 1 to 4");
     stream.remedyIndexMax = std::max(stream.remedyIndexMax, largestIndex());
     stream.anyRemedyIndex = true;
+    if (anyWideIndex()) stream.anyWideRemedyIndex = true;
   }
 
  private:
@@ -232,6 +236,7 @@ class EntryScan {
   }
 
   Halves most_{};
+  Words seen_{};  // the indices taken in blocks, or-ed together
   Bytes bad_{};
   uint32_t mostOne_ = 0;
   unsigned badOne_ = 0;
