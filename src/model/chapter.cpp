@@ -105,7 +105,10 @@ void Chapter::buildOwnViews() {
   // The rubrics' view bits in one pass over the nodes; the views are then
   // counted and filled from this small array.
   const auto count = static_cast<std::size_t>(n);
-  auto bits = std::make_unique_for_overwrite<uint8_t[]>(count);
+  std::array<uint8_t, 512> few;  // most chapters; a larger one takes its array from the heap
+  std::unique_ptr<uint8_t[]> many;
+  if (count > few.size()) many = std::make_unique_for_overwrite<uint8_t[]>(count);
+  uint8_t* const bits = many ? many.get() : few.data();
   for (std::size_t p = 0; p < count; ++p) bits[p] = masks[rubrics_[p]->flags];
   std::array<int32_t, kViews> counts{};
   for (int v = 0; v < kViews; ++v) {
