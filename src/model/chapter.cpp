@@ -15,11 +15,13 @@ static_assert(alignof(Chapter) <= alignof(void*), "arena nodes are placed at poi
 
 namespace {
 
-// Selectors of the chapter views, in the order of Chapter::views_.
-constexpr std::array<ViewSelector, 7> kChapterSelectors = {kViewAll,       kViewMainSymptom,   kViewConcomitant, kViewModality,
-                                                           kViewTruncated, kViewHeringsTripod, kViewKeynote};
+// Selectors of the stored chapter views, in the order of Chapter::views_
+// (selector 4 has the members of 2).
+constexpr std::array<ViewSelector, 6> kChapterSelectors = {kViewAll,           kViewMainSymptom, kViewModality, kViewTruncated,
+                                                           kViewHeringsTripod, kViewKeynote};
 
 int chapterViewSlot(ViewSelector selector) {
+  if (selector == kViewConcomitant) selector = kViewMainSymptom;
   for (std::size_t i = 0; i < kChapterSelectors.size(); ++i)
     if (kChapterSelectors[i] == selector) return static_cast<int>(i);
   return -1;
@@ -89,6 +91,7 @@ void Chapter::buildViews() {
 
 void Chapter::buildOwnViews() {
   constexpr int kViews = kStoredViews;
+  static_assert(kChapterSelectors.size() == kOwnLocationSlot && kOwnLocationSlot + 1 == kStoredViews);
   freeViews();
   const int32_t n = rubricCount();
   if (n == 0) return;
@@ -117,23 +120,28 @@ void Chapter::buildOwnViews() {
     counts[v] = c;
   }
   // The block: each view's count, then the offset of its positions from
-  // the start of the block. A view of every rubric (the first three always,
-  // as the class bits of a loaded repertory are set) stores no positions
-  // and has the offset -1.
+  // the start of the block. A view of every rubric (selectors 1 and 2
+  // always, as the class bits of a loaded repertory are set) stores no
+  // positions and has the offset -1.
   int32_t total = 2 * kViews;
+  bool anyStored = false;
   for (int v = 0; v < kViews; ++v)
-    if (counts[v] != n) total += counts[v];
-  // One slot more: every position is stored where the view's next one
-  // goes, and the next position or view writes over it when it is not a
-  // member (the last view's lands in the spare slot).
+    if (counts[v] != n && counts[v] != 0) {
+      total += counts[v];
+      anyStored = true;
+    }
+  // Where positions are stored, one slot more: every position is stored
+  // where the view's next one goes, and the next position or view writes
+  // over it when it is not a member (the last view's lands in the spare
+  // slot).
   bool inArena = false;
-  auto* block = reinterpret_cast<int32_t*>(
-      modelarena::allocateBytes(static_cast<std::size_t>(total + 1) * sizeof(int32_t), alignof(int32_t), inArena));
+  auto* block = reinterpret_cast<int32_t*>(modelarena::allocateBytes(
+      static_cast<std::size_t>(total + (anyStored ? 1 : 0)) * sizeof(int32_t), alignof(int32_t), inArena));
   total = 2 * kViews;
   for (int v = 0; v < kViews; ++v) {
     block[v] = counts[v];
-    if (counts[v] == n) {
-      block[kViews + v] = -1;
+    if (counts[v] == n || counts[v] == 0) {
+      block[kViews + v] = -1;  // no positions to look up
       continue;
     }
     block[kViews + v] = total;

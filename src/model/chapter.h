@@ -58,13 +58,13 @@ class Chapter {
   // fromOwnViews: the group's chapters' own views are current (a load has
   // just built them), so the list is drawn from them.
   void buildLocationGroup(bool fromOwnViews);
-  // The views of selectors 1, 2, 4, 16, 32, 64, 128 and the chapter's own
-  // rubrics marked {L} (from which a load builds the group's location
-  // list) in one block: each view's count, then the offset of its
-  // positions in the block (-1 when it holds every rubric in order), then
-  // the positions. Null when the chapter has no rubrics.
-  static constexpr int kOwnLocationSlot = 7;
-  static constexpr int kStoredViews = 8;
+  // The views of selectors 1, 2 (and 4, its members), 16, 32, 64, 128 and
+  // the chapter's own rubrics marked {L} (from which a load builds the
+  // group's location list) in one block: each view's count, then the offset
+  // of its positions in the block (-1 when it holds every rubric in order),
+  // then the positions. Null when the chapter has no rubrics.
+  static constexpr int kOwnLocationSlot = 6;
+  static constexpr int kStoredViews = 7;
   Rubric* storedViewEntry(int slot, int32_t position) const;
   int32_t* views_ = nullptr;
   bool viewsInArena_ = false;
