@@ -7,6 +7,7 @@
 #   taskset -c 0,1 bench/process_startup.sh     # on two cores
 set -e
 BUILD=$(cd "${1:-build}" && pwd)
+SRC=$(cd "$(dirname "$0")/.." && pwd)
 RUNS=${2:-9}
 for f in tarvo tarvo-cli logo.uxp minimal_window window_timer; do
   [ -e "$BUILD/$f" ] || { echo "missing $BUILD/$f (build with the GUI and the benchmarks)" >&2; exit 2; }
@@ -14,14 +15,10 @@ done
 DIR=$(mktemp -d)
 cp "$BUILD/tarvo" "$BUILD/logo.uxp" "$DIR/"
 "$BUILD/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null
-# A display number no other server uses.
-# -noreset: the server stays as it is when its last client goes (a reset
-# closes a connection being set up at that moment).
-Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
-XVFB=$!
+XVFB=""
 trap 'kill $XVFB 2>/dev/null; rm -rf "$DIR"' EXIT
-while [ ! -s "$DIR/display" ]; do sleep 0.05; done
-export DISPLAY=:$(cat "$DIR/display")
+. "$SRC/scripts/xvfb_session.sh"
+xvfb_start "$DIR" 1280x900 || { echo "process_startup: no X server" >&2; exit 1; }
 export XDG_RUNTIME_DIR="$DIR"
 # No recovery copy of the user's own is offered (or touched) by these runs.
 export XDG_STATE_HOME="$DIR/state"

@@ -52,25 +52,13 @@ trap cleanup EXIT INT TERM
 "$SRC/build/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null 2>&1 ||
   "$(ls -d $BUILDS | head -n 1)/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$DIR/dat.dat" >/dev/null
 
-# -noreset: an X server resets itself when its last client goes, and closes a
-# connection still being set up then; between two runs here no client may be
-# left (a desktop keeps its window manager and panels connected). Without
-# it about one start in 30 found its connection closed.
-Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
-PIDS="$PIDS $!"
-i=0
-while [ ! -s "$DIR/display" ]; do
-  i=$((i + 1)); [ $i -lt 200 ] || { echo "startup_stress: no X server" >&2; exit 1; }; sleep 0.05
-done
-export DISPLAY=:$(cat "$DIR/display")
-mkdir -p "$DIR/run" "$DIR/home"
-chmod 700 "$DIR/run"
-export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run" XDG_STATE_HOME="$DIR/state" QT_QPA_PLATFORM=xcb
-unset TARVO_INSTANCE
-# No session bus: without one libdbus would start one for the X display
-# (autolaunch), and under load Qt's accessibility then waited for it at
-# times for minutes; a desktop session has its bus.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$DIR/no-session-bus"
+# No window manager: the starts follow each other with no client left
+# between them, which is what the server's -noreset is for (without it about
+# one start in 30 found its connection closed).
+. "$SRC/scripts/xvfb_session.sh"
+xvfb_start "$DIR" 1280x900 || { echo "startup_stress: no X server" >&2; exit 1; }
+PIDS="$PIDS $XVFB"
+program_folders "$DIR"
 # A sanitizer's report ends the run with its own exit code.
 export ASAN_OPTIONS=detect_leaks=0:exitcode=97 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="exitcode=98 suppressions=$SRC/scripts/tsan.supp"
 

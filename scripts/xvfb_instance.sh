@@ -28,29 +28,15 @@ fail() {
 
 cp "$BUILD/tarvo" "$BUILD/logo.uxp" "$DIR/"
 "$BUILD/tarvo-cli" compile "$SRC/data/kent/tree.txt" "$SRC/data/kent/1.txt" "$DIR/dat.dat" >/dev/null
-mkdir -p "$DIR/cases" "$DIR/run" "$DIR/home"
-chmod 700 "$DIR/run"
+mkdir -p "$DIR/cases"
 "$BUILD/tarvo-cli" mkcase "$DIR/dat.dat" "$DIR/cases/Первый.trv" 0:0 >/dev/null
 
-# -noreset: the server stays as it is when its last client goes (a reset
-# closes a connection being set up at that moment).
-Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 3>"$DIR/display" >/dev/null 2>&1 &
-PIDS="$PIDS $!"
-i=0
-while [ ! -s "$DIR/display" ]; do
-  i=$((i + 1)); [ $i -lt 200 ] || fail "no X server"; sleep 0.05
-done
-export DISPLAY=:$(cat "$DIR/display")
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  PIDS="$PIDS $!"
-fi
-export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run" XDG_STATE_HOME="$DIR/state" QT_QPA_PLATFORM=xcb
-unset TARVO_INSTANCE
-# No session bus: without one libdbus would start one for the X display
-# (autolaunch), and under load Qt's accessibility then waited for it at
-# times for minutes; a desktop session has its bus.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$DIR/no-session-bus"
+. "$SRC/scripts/xvfb_session.sh"
+xvfb_start "$DIR" 1280x900 || fail "no X server"
+PIDS="$PIDS $XVFB"
+xvfb_window_manager "$DIR"
+PIDS="$PIDS $WM"
+program_folders "$DIR"
 STATE="$DIR/state/tarvo"
 cd "$DIR"
 

@@ -33,8 +33,8 @@ fail() {
 }
 
 # A small repertory: one chapter whose rubrics begin alike.
-mkdir -p "$RUN/home" "$RUN/state" "$RUN/config" "$RUN/runtime"
-chmod 700 "$RUN/runtime"
+. scripts/xvfb_session.sh
+program_folders "$RUN"
 printf 'MIND\n' >"$RUN/tree.txt"
 printf 'MIND\nABRUPT: Nat-m, Tarent\nBAD news, ailments from: Gels, Calc\nBAD temper: Nux-v\nBATHING agg.: Sulph\n' \
   >"$RUN/1.txt"
@@ -45,28 +45,12 @@ for f in logo.uxp Tarvo.html libtarvo-sound.so libtarvo-pdf.so; do [ -f "$BUILD/
 # without a dialog.
 printf '\000\000\000\000' >"$RUN/case.trv"
 
-# The server takes a display number nobody uses and tells it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 &
-XVFB=$!
-for _ in $(seq 1 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
-[ -s "$RUN/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$RUN/display")
-export DISPLAY
-openbox >"$RUN/openbox.log" 2>&1 &
-WM=$!
-sleep 1
+xvfb_start "$RUN" 1280x1024 || fail "Xvfb did not start"
+xvfb_window_manager "$RUN"
 
-(cd "$RUN" && HOME="$RUN/home" XDG_STATE_HOME="$RUN/state" XDG_CONFIG_HOME="$RUN/config" \
-  XDG_RUNTIME_DIR="$RUN/runtime" QT_QPA_PLATFORM=xcb exec ./tarvo "$RUN/case.trv" >"$RUN/program.log" 2>&1) &
+(cd "$RUN" && exec ./tarvo "$RUN/case.trv" >"$RUN/program.log" 2>&1) &
 APP=$!
-main=""
-for _ in $(seq 1 150); do
-  main=$(xdotool search --onlyvisible --name 'case\.trv' 2>/dev/null | head -n 1)
-  [ -n "$main" ] && break
-  kill -0 "$APP" 2>/dev/null || fail "the program ended at start-up"
-  sleep 0.2
-done
-[ -n "$main" ] || fail "the main window did not show the case"
+main=$(shown_window "$APP" 'case\.trv') || fail "the main window did not show the case"
 sleep 2  # the workspace follows behind the main window
 
 # The mark bits of the case file's lines, one a line (records of 17 bytes

@@ -39,35 +39,20 @@ fail() {
 }
 
 # The bundled repertory, so that the windows meet texts of full length.
-mkdir -p "$RUN/home" "$RUN/state" "$RUN/config" "$RUN/runtime"
-chmod 700 "$RUN/runtime"
+. scripts/xvfb_session.sh
+program_folders "$RUN"
 "$BUILD/tarvo-cli" compile data/kent/tree.txt data/kent/1.txt "$RUN/dat.dat" >/dev/null ||
   fail "the repertory does not compile"
 cp "$BUILD/tarvo" "$RUN/"
 for f in logo.uxp Tarvo.html libtarvo-sound.so libtarvo-pdf.so; do [ -f "$BUILD/$f" ] && cp "$BUILD/$f" "$RUN/"; done
 
-Xvfb -displayfd 3 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 &
-XVFB=$!
-for _ in $(seq 1 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
-[ -s "$RUN/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$RUN/display")
-export DISPLAY
-openbox >"$RUN/openbox.log" 2>&1 &
-WM=$!
-sleep 1
+xvfb_start "$RUN" ${WIDTH}x${HEIGHT} || fail "Xvfb did not start"
+xvfb_window_manager "$RUN"
 
 start() {
-  (cd "$RUN" && HOME="$RUN/home" XDG_STATE_HOME="$RUN/state" XDG_CONFIG_HOME="$RUN/config" \
-    XDG_RUNTIME_DIR="$RUN/runtime" QT_QPA_PLATFORM=xcb exec ./tarvo >"$RUN/program.log" 2>&1) &
+  (cd "$RUN" && exec ./tarvo >"$RUN/program.log" 2>&1) &
   APP=$!
-  main=""
-  for _ in $(seq 1 150); do
-    main=$(xdotool search --onlyvisible --name 'усеченный метод' 2>/dev/null | head -n 1)
-    [ -n "$main" ] && break
-    kill -0 "$APP" 2>/dev/null || fail "the program ended at start-up"
-    sleep 0.2
-  done
-  [ -n "$main" ] || fail "the main window did not show"
+  main=$(shown_window "$APP" 'усеченный метод') || fail "the main window did not show"
   sleep 2  # the workspace follows behind the main window
 }
 

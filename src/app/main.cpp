@@ -1,6 +1,6 @@
-// Program entry: the repertory read on a thread of its own from the first
-// line, the windows of the run in their order, the splash window until the
-// load has ended, and the end of the run.
+// Program entry: the font configuration and the repertory read on threads
+// of their own while Qt starts, the windows of the run in their order, the
+// splash window until the load has ended, and the end of the run.
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -101,9 +101,10 @@ constexpr qint64 kSplashExposeWaitMs = 2000;
 // How often the splash's bar follows a load on the loading thread.
 constexpr int kPreloadProgressMs = 40;
 
-// dat.dat beside the executable, as the main window would name it, read
-// before the toolkit starts; nothing when there is none (the main window
-// then compiles the text sources itself, with the splash's bar).
+// dat.dat beside the executable, as the main window would name it, read on
+// a thread of its own while the windows are made; nothing when there is
+// none (the main window then compiles the text sources itself, with the
+// splash's bar).
 void startPreload(RepertoryPreload& preload) {
   std::error_code failed;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
@@ -297,8 +298,8 @@ int run(QApplication& app, RepertoryPreload& preload, InstanceChannel& instance)
 
   windows.remedyText = new RemedyTextWindow();
 
-  // The file read before the toolkit started has to be the one the main
-  // window names; else it loads that one itself.
+  // The file read ahead has to be the one the main window names; else it
+  // loads that one itself.
   if (preload.started() && preload.path() != exeDir + "/dat.dat") preload.take();
   windows.preload = &preload;
   windows.splash = new SplashWindow(branding.get());
@@ -337,14 +338,11 @@ int main(int argc, char** argv) {
   // One program per user: a later start hands its case over and ends.
   InstanceChannel instance;
   const bool first = instance.takeLock();
-  // The repertory is read while Qt starts and the windows are made, the font
-  // configuration while Qt connects to the window system.
+  // The font configuration, which the first text needs, is read while Qt
+  // loads its libraries and connects to the window system.
   RepertoryPreload preload;
   FontSetup fonts;
-  if (first) {
-    startPreload(preload);
-    fonts.start();
-  }
+  if (first) fonts.start();
   // A display that cannot be reached is said so, rather than ending in
   // Qt's abort.
   if (displayUnreachable()) {
@@ -387,6 +385,11 @@ int main(int argc, char** argv) {
   } else {
     instance.listen();
   }
+  // The repertory is read while the windows are made. Started before Qt, the
+  // read slowed Qt's loading of its libraries by more than it gained: each
+  // library Qt maps into the process waits for the memory the reading
+  // thread is filling at that moment.
+  startPreload(preload);
   installTarvoIcon();
   fonts.wait();
   // The program ends only when a window tells it to (exit check).

@@ -1,7 +1,7 @@
-// The repertory read from dat.dat on a thread of its own from the first line
-// of main(), while the toolkit starts and the first windows are built. The
-// thread runs below the GUI thread: it fills the GUI thread's
-// waits for the window system rather than delaying the windows.
+// The repertory read from dat.dat on a thread of its own once Qt has started,
+// while the first windows are built. The thread runs below the GUI thread: it
+// fills the GUI thread's waits for the window system rather than delaying
+// the windows.
 //
 // Only the loading thread touches the repertory until take() has joined it;
 // from then on it belongs to the GUI thread alone. The loading thread reports
