@@ -12,19 +12,19 @@ const std::string& RemedyNames::at(int32_t position) const {
 
 int32_t RemedyNames::add(std::string name) {
   const int32_t position = count();
+  // try_emplace keeps the earlier position of an equal name, so the index
+  // always answers with the first match.
+  firstByLower_.try_emplace(cp1251::toLower(name), position);
   names_.push_back(std::move(name));
   return position;
 }
 
 void RemedyNames::reserve(std::size_t count) {
   names_.reserve(count);
+  firstByLower_.reserve(count);
 }
 
 int32_t RemedyNames::indexOf(std::string_view name) const {
-  // try_emplace keeps the earlier position of an equal name, so the index
-  // always answers with the first match.
-  for (; indexed_ < names_.size(); ++indexed_)
-    firstByLower_.try_emplace(cp1251::toLower(names_[indexed_]), static_cast<int32_t>(indexed_));
   auto it = firstByLower_.find(cp1251::toLower(name));
   return it == firstByLower_.end() ? -1 : it->second;
 }
@@ -32,7 +32,6 @@ int32_t RemedyNames::indexOf(std::string_view name) const {
 void RemedyNames::clear() {
   std::vector<std::string>().swap(names_);
   std::unordered_map<std::string, int32_t>().swap(firstByLower_);
-  indexed_ = 0;
 }
 
 std::vector<std::string> RemedyNames::sortedNames() const {

@@ -24,9 +24,5 @@ class RemedyNames {
 
  private:
   std::vector<std::string> names_;
-  // Lower-cased name -> first position, for the first `indexed_` names:
-  // brought up to date by the first lookup after names were added, so that
-  // a load does not build it for a session that may never look a name up.
-  mutable std::unordered_map<std::string, int32_t> firstByLower_;
-  mutable std::size_t indexed_ = 0;
+  std::unordered_map<std::string, int32_t> firstByLower_;  // lower-cased name -> first position
 };
