@@ -1,6 +1,7 @@
 #include "model/chapter.h"
 
 #include <array>
+#include <memory>
 
 #include "model/arena.h"
 #include "model/chapterlist.h"
@@ -14,11 +15,13 @@ static_assert(alignof(Chapter) <= alignof(void*), "arena nodes are placed at poi
 
 namespace {
 
-// Selectors of the chapter views, in the order of Chapter::views_.
-constexpr std::array<ViewSelector, 7> kChapterSelectors = {kViewAll,       kViewMainSymptom,   kViewConcomitant, kViewModality,
-                                                           kViewTruncated, kViewHeringsTripod, kViewKeynote};
+// Selectors of the stored chapter views, in the order of Chapter::views_
+// (selector 4 has the members of 2).
+constexpr std::array<ViewSelector, 6> kChapterSelectors = {kViewAll,           kViewMainSymptom, kViewModality, kViewTruncated,
+                                                           kViewHeringsTripod, kViewKeynote};
 
 int chapterViewSlot(ViewSelector selector) {
+  if (selector == kViewConcomitant) selector = kViewMainSymptom;
   for (std::size_t i = 0; i < kChapterSelectors.size(); ++i)
     if (kChapterSelectors[i] == selector) return static_cast<int>(i);
   return -1;
@@ -72,53 +75,98 @@ void Chapter::freeViews() {
   if (!viewsInArena_) delete[] reinterpret_cast<char*>(views_);
   views_ = nullptr;
   viewsInArena_ = false;
+  freeLocationGroup();
+}
+
+void Chapter::freeLocationGroup() {
   locationGroup_ = nullptr;
   locationCount_ = 0;
   locationOwner_.reset();
 }
 
 void Chapter::buildViews() {
-  constexpr int kViews = static_cast<int>(kChapterSelectors.size());
+  buildOwnViews();
+  buildLocationGroup(false);
+}
+
+void Chapter::buildOwnViews() {
+  constexpr int kViews = kStoredViews;
+  static_assert(kChapterSelectors.size() == kOwnLocationSlot && kOwnLocationSlot + 1 == kStoredViews);
   freeViews();
   const int32_t n = rubricCount();
-  if (n > 0) {
-    // For every class byte, one bit per chapter view it belongs to.
-    static const std::array<uint8_t, 256> masks = [] {
-      std::array<uint8_t, 256> m{};
-      for (int f = 0; f < 256; ++f)
-        for (int v = 0; v < kViews; ++v)
-          if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
-      return m;
-    }();
-    std::array<int32_t, kViews> counts{};
-    for (const auto& r : rubrics_) {
-      const uint8_t m = masks[r->flags];
-      for (int v = 0; v < kViews; ++v) counts[v] += (m >> v) & 1;
+  if (n == 0) return;
+  // For every class byte, one bit per view it belongs to.
+  static const std::array<uint8_t, 256> masks = [] {
+    std::array<uint8_t, 256> m{};
+    for (int f = 0; f < 256; ++f) {
+      for (int v = 0; v < kOwnLocationSlot; ++v)
+        if (inView(kChapterSelectors[v], static_cast<uint8_t>(f))) m[f] |= static_cast<uint8_t>(1u << v);
+      if (f & kFlagLocation) m[f] |= static_cast<uint8_t>(1u << kOwnLocationSlot);
     }
-    int32_t total = kViews + 1;
-    for (int v = 0; v < kViews; ++v) total += counts[v];
-    bool inArena = false;
-    auto* block = reinterpret_cast<int32_t*>(
-        modelarena::allocateBytes(static_cast<std::size_t>(total) * sizeof(int32_t), alignof(int32_t), inArena));
-    std::array<int32_t, kViews> fill{};
-    total = kViews + 1;
-    for (int v = 0; v < kViews; ++v) {
-      block[v] = fill[v] = total;
-      total += counts[v];
-    }
-    block[kViews] = total;
-    for (int32_t p = 0; p < n; ++p) {
-      const uint8_t m = masks[rubrics_[static_cast<std::size_t>(p)]->flags];
-      for (int v = 0; v < kViews; ++v)
-        if ((m >> v) & 1) block[fill[v]++] = p;
-    }
-    views_ = block;
-    viewsInArena_ = inArena;
+    return m;
+  }();
+  // The rubrics' view bits in one pass over the nodes; the views are then
+  // counted and filled from this small array.
+  const auto count = static_cast<std::size_t>(n);
+  std::array<uint8_t, 512> few;  // most chapters; a larger one takes its array from the heap
+  std::unique_ptr<uint8_t[]> many;
+  if (count > few.size()) many = std::make_unique_for_overwrite<uint8_t[]>(count);
+  uint8_t* const bits = many ? many.get() : few.data();
+  for (std::size_t p = 0; p < count; ++p) bits[p] = masks[rubrics_[p]->flags];
+  std::array<int32_t, kViews> counts{};
+  for (int v = 0; v < kViews; ++v) {
+    int32_t c = 0;
+    for (std::size_t p = 0; p < count; ++p) c += (bits[p] >> v) & 1;
+    counts[v] = c;
   }
+  // The block: each view's count, then the offset of its positions from
+  // the start of the block. A view of every rubric (selectors 1 and 2
+  // always, as the class bits of a loaded repertory are set) stores no
+  // positions and has the offset -1.
+  int32_t total = 2 * kViews;
+  bool anyStored = false;
+  for (int v = 0; v < kViews; ++v)
+    if (counts[v] != n && counts[v] != 0) {
+      total += counts[v];
+      anyStored = true;
+    }
+  // Where positions are stored, one slot more: every position is stored
+  // where the view's next one goes, and the next position or view writes
+  // over it when it is not a member (the last view's lands in the spare
+  // slot).
+  bool inArena = false;
+  auto* block = reinterpret_cast<int32_t*>(modelarena::allocateBytes(
+      static_cast<std::size_t>(total + (anyStored ? 1 : 0)) * sizeof(int32_t), alignof(int32_t), inArena));
+  total = 2 * kViews;
+  for (int v = 0; v < kViews; ++v) {
+    block[v] = counts[v];
+    if (counts[v] == n || counts[v] == 0) {
+      block[kViews + v] = -1;  // no positions to look up
+      continue;
+    }
+    block[kViews + v] = total;
+    int32_t* at = block + total;
+    for (std::size_t p = 0; p < count; ++p) {
+      *at = static_cast<int32_t>(p);
+      at += (bits[p] >> v) & 1;
+    }
+    total += counts[v];
+  }
+  views_ = block;
+  viewsInArena_ = inArena;
+}
 
+Rubric* Chapter::storedViewEntry(int slot, int32_t position) const {
+  if (!views_ || position < 0 || position >= views_[slot]) return nullptr;
+  const int32_t offset = views_[kStoredViews + slot];
+  return rubric(offset < 0 ? position : views_[offset + position]);
+}
+
+void Chapter::buildLocationGroup(bool fromOwnViews) {
   // The location list of the chapter group. A head chapter builds it over
   // itself and its continuation chapters; a continuation chapter shares the
   // head's finished list.
+  freeLocationGroup();
   const int32_t self = owner ? owner->indexOfChapter(this) : -1;
   const int32_t head = groupHeadIndex();
   if (head >= 0 && head != self) {
@@ -133,11 +181,24 @@ void Chapter::buildViews() {
   // the chapters that continue it.
   if (continuation != 0) return;
 
+  // The group's chapters' own location rubrics, in order: from their views
+  // where those are known to be current (a load), else from the rubrics.
+  const auto forEachLocation = [fromOwnViews](const Chapter* c, auto&& take) {
+    if (fromOwnViews) {
+      const int32_t count = c->views_ ? c->views_[kOwnLocationSlot] : 0;
+      for (int32_t i = 0; i < count; ++i) take(c->storedViewEntry(kOwnLocationSlot, i));
+    } else {
+      for (const auto& r : c->rubrics_)
+        if (r->flags & kFlagLocation) take(r.get());
+    }
+  };
   std::size_t total = 0;
   int32_t last = self;
   for (const Chapter* c = this;;) {
-    for (const auto& r : c->rubrics_)
-      if (r->flags & kFlagLocation) ++total;
+    if (fromOwnViews)
+      total += c->views_ ? static_cast<std::size_t>(c->views_[kOwnLocationSlot]) : 0;
+    else
+      forEachLocation(c, [&](Rubric*) { ++total; });
     const int32_t next = self >= 0 ? nextContinuation(last) : -1;
     if (next < 0) break;
     last = next;
@@ -154,8 +215,7 @@ void Chapter::buildViews() {
   std::size_t at = 0;
   for (int32_t p = self;;) {
     const Chapter* c = p == self ? this : owner->chapter(p);
-    for (const auto& r : c->rubrics_)
-      if (r->flags & kFlagLocation) group[at++] = r.get();
+    forEachLocation(c, [&](Rubric* r) { group[at++] = r; });
     const int32_t next = self >= 0 ? nextContinuation(p) : -1;
     if (next < 0) break;
     p = next;
@@ -168,7 +228,7 @@ int32_t Chapter::viewCount(ViewSelector selector) const {
   if (selector == kViewLocation) return locationGroupCount();
   const int slot = chapterViewSlot(selector);
   if (slot < 0 || !views_) return 0;
-  return views_[slot + 1] - views_[slot];
+  return views_[slot];
 }
 
 Rubric* Chapter::viewEntry(int32_t position, ViewSelector selector) const {
@@ -178,9 +238,8 @@ Rubric* Chapter::viewEntry(int32_t position, ViewSelector selector) const {
     return locationGroup_[position];
   }
   const int slot = chapterViewSlot(selector);
-  if (slot < 0 || !views_) return nullptr;
-  if (position >= views_[slot + 1] - views_[slot]) return nullptr;
-  return rubric(views_[views_[slot] + position]);
+  if (slot < 0) return nullptr;
+  return storedViewEntry(slot, position);
 }
 
 int32_t Chapter::markedViewCount(ViewSelector selector) const {
@@ -235,6 +294,9 @@ void Chapter::loadFromStream(RecordStream* stream) {
   }
   scan.handBack(*stream);
   in.handBack(*stream);
+  // The chapter's own views now, while its rubrics are still in the cache;
+  // the group's location list once every chapter is read (ChapterList).
+  buildOwnViews();
 }
 
 void Chapter::saveToStream(RecordStream* stream) const {

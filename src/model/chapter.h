@@ -38,6 +38,8 @@ class Chapter {
   Rubric* viewEntry(int32_t position, ViewSelector selector) const;
   int32_t markedViewCount(ViewSelector selector) const;
   Rubric* markedViewRubric(int32_t n, ViewSelector selector) const;
+  // Builds both the chapter's own views and the group's location list
+  // (the group's other chapters must have their own views).
   void buildViews();
   int32_t groupHeadIndex() const;
   // position + 1 when the chapter there is a continuation, else -1.
@@ -51,9 +53,19 @@ class Chapter {
   std::vector<std::unique_ptr<Rubric>> rubrics_;
   friend class ChapterList;
   void freeViews();
-  // The views of selectors 1, 2, 4, 16, 32, 64, 128 in one block: 8 offsets
-  // (each view's start, then the end), then the positions of each view in
-  // turn. Null when the chapter has no rubrics.
+  void freeLocationGroup();
+  void buildOwnViews();
+  // fromOwnViews: the group's chapters' own views are current (a load has
+  // just built them), so the list is drawn from them.
+  void buildLocationGroup(bool fromOwnViews);
+  // The views of selectors 1, 2 (and 4, its members), 16, 32, 64, 128 and
+  // the chapter's own rubrics marked {L} (from which a load builds the
+  // group's location list) in one block: each view's count, then the offset
+  // of its positions in the block (-1 when it holds every rubric in order),
+  // then the positions. Null when the chapter has no rubrics.
+  static constexpr int kOwnLocationSlot = 6;
+  static constexpr int kStoredViews = 7;
+  Rubric* storedViewEntry(int slot, int32_t position) const;
   int32_t* views_ = nullptr;
   bool viewsInArena_ = false;
   // The group's location list, built by the head chapter and shared by its

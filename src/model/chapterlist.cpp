@@ -108,8 +108,9 @@ void ChapterList::loadFromStream(RecordStream* stream) {
     addChapter(chapter.release());
   }
   // A head chapter's location list covers its continuation chapters, so the
-  // views are built once every chapter is present, heads first.
-  for (const auto& chapter : chapters_) chapter->buildViews();
+  // lists are built once every chapter is present, from the views each
+  // chapter built of its own rubrics as it was read.
+  for (const auto& chapter : chapters_) chapter->buildLocationGroup(true);
   buildGeneralModalities();
 }
 

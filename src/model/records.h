@@ -32,6 +32,7 @@ static_assert(alignof(RemedyList) <= alignof(void*) && alignof(SubRubric) <= ali
                   alignof(Rubric) <= alignof(void*),
               "arena nodes are placed at pointer alignment");
 static_assert(sizeof(SubRubric) % alignof(RemedyList) == 0, "a sub-rubric's list follows it in one arena piece");
+static_assert(sizeof(RemedyList) % alignof(SubRubric*) == 0, "the pointers to the sub-rubrics follow their lists");
 
 namespace records {
 
@@ -127,8 +128,10 @@ struct RecordCursor {
 // over each entry is mispredicted at its end for nearly every list, and
 // was a third of the whole load). The indices are compared as 16-bit
 // numbers, for which every SIMD unit has a maximum (SSE2 has none for 32
-// bits); a list with an index outside 0 to 32767 (a name table that large,
-// or a damaged file) is taken again one entry at a time. A block reads 32
+// bits); an index outside 0 to 32767 (a name table that large, or a
+// damaged file) is only noted, and the root then finds the largest index
+// in the loaded lists themselves (Repertory::loadFromStream), so that no
+// list pays a branch for it. A block reads 32
 // bytes of indices and 8 of grades from where it starts, so all this is
 // done only where the data goes on that far past the list; elsewhere (the
 // last bytes of a buffer, a machine of the other byte order) the entries
@@ -142,12 +145,9 @@ class EntryScan {
     if constexpr (std::endian::native == std::endian::little) {
       if (static_cast<std::size_t>(end - entries) >= 5 * n + 32) {
         const char* grades = entries + 4 * n;
-        Words seen{};
         std::size_t i = 0;
-        for (; n - i > 8; i += 8) seen |= addBlock(entries + 4 * i, grades + i, kKeep[8]);
-        seen |= addBlock(entries + 4 * i, grades + i, kKeep[n - i]);
-        if (anyBits(seen & 0xFFFF8000u)) [[unlikely]]
-          addOneByOne(entries, n);
+        for (; n - i > 8; i += 8) seen_ |= addBlock(entries + 4 * i, grades + i, kKeep[8]);
+        seen_ |= addBlock(entries + 4 * i, grades + i, kKeep[n - i]);
         return;
       }
     }
@@ -160,6 +160,10 @@ class EntryScan {
     std::memcpy(&lanes, &bad_, sizeof lanes);
     return lanes != 0 || badOne_ != 0;
   }
+  // Whether a list taken in blocks held an index outside 0 to 32767: the
+  // largest index is then not known here (largestIndex is only a lower
+  // bound), and the root, which knows the size of the name table, finds it.
+  bool anyWideIndex() const { return anyBits(seen_ & 0xFFFF8000u); }
   uint32_t largestIndex() const {
     uint32_t most = mostOne_;
     for (int k = 0; k < 8; ++k) most = std::max(most, static_cast<uint32_t>(std::max<int16_t>(most_[k], 0)));
@@ -172,6 +176,7 @@ class EntryScan {
     if (badGrade()) throw StreamError("record stream: grade outside 1 to 4");
     stream.remedyIndexMax = std::max(stream.remedyIndexMax, largestIndex());
     stream.anyRemedyIndex = true;
+    if (anyWideIndex()) stream.anyWideRemedyIndex = true;
   }
 
  private:
@@ -231,39 +236,90 @@ class EntryScan {
   }
 
   Halves most_{};
+  Words seen_{};  // the indices taken in blocks, or-ed together
   Bytes bad_{};
   uint32_t mostOne_ = 0;
   unsigned badOne_ = 0;
   bool any_ = false;
 };
 
-// A remedy list's record, into a list that is still empty: the entries and
-// the source text stay in the buffer, which the root keeps for as long as
-// the model.
-[[gnu::always_inline]] inline void readRemedies(RemedyList& list, RecordCursor& in, EntryScan& scan) {
-  const int32_t n = in.count(kEntryBytes);
-  if (n == 0) {
-    list.referRecords(nullptr, 0, {});
-    return;
+// A remedy list's record read in place: its entries and source text stay
+// in the buffer, which the root keeps for as long as the model. (Plain
+// fields, each set on every path, so that the compiler keeps them in
+// registers.)
+struct RemedyRecords {
+  const char* entries;  // count indices, then count grades
+  const char* source;
+  int32_t count;
+  int32_t sourceLength;
+};
+[[gnu::always_inline]] inline RemedyRecords readRemedyRecords(RecordCursor& in, EntryScan& scan) {
+  RemedyRecords r;
+  r.count = in.count(kEntryBytes);
+  r.entries = in.p;
+  if (r.count == 0) {
+    r.source = nullptr;
+    r.sourceLength = 0;
+    return r;
   }
-  const char* entries = in.p;
-  in.p += int64_t{n} * kEntryBytes;
-  scan.add(entries, static_cast<std::size_t>(n), in.end);
-  list.referRecords(entries, n, in.text());
+  in.p += int64_t{r.count} * kEntryBytes;
+  scan.add(r.entries, static_cast<std::size_t>(r.count), in.end);
+  const std::string_view source = in.text();
+  r.source = source.data();
+  r.sourceLength = static_cast<int32_t>(source.size());
+  return r;
 }
 
+// A remedy list's record, into a list that is still empty.
+[[gnu::always_inline]] inline void readRemedies(RemedyList& list, RecordCursor& in, EntryScan& scan) {
+  const RemedyRecords r = readRemedyRecords(in, scan);
+  list.referRecords(r.entries, r.count, {r.source, static_cast<std::size_t>(r.sourceLength)});
+}
+
+[[noreturn]] void refuseRemediesOnReference();
 // A cross-reference only points elsewhere: it carries no remedies.
-inline void requireNoRemediesOnReference(uint8_t reference, const RemedyList& remedies) {
-  if (reference && remedies.entryCount() != 0) throw StreamError("record stream: cross-reference with remedies");
+inline void requireNoRemediesOnReference(uint8_t reference, int32_t entries) {
+  if (reference && entries != 0) refuseRemediesOnReference();
+}
+
+// A sub-rubric's record read in place, checked: the reference switch, the
+// class byte, the text and the remedy list.
+struct SubRubricRecord {
+  const char* text;
+  int32_t textLength;
+  uint8_t reference;
+  uint8_t flags;
+  RemedyRecords remedies;
+  std::string_view textView() const { return {text, static_cast<std::size_t>(textLength)}; }
+  std::string_view sourceView() const { return {remedies.source, static_cast<std::size_t>(remedies.sourceLength)}; }
+};
+[[gnu::always_inline]] inline SubRubricRecord readSubRubricRecord(RecordCursor& in, EntryScan& scan) {
+  SubRubricRecord r;
+  // The two bytes and the text's length together.
+  if (in.end - in.p < 6) RecordStream::pastEnd();
+  r.reference = checkSwitch(static_cast<uint8_t>(in.p[0]));
+  r.flags = checkFlags(static_cast<uint8_t>(in.p[1]));
+  const int32_t length = intAt(in.p + 2);
+  in.p += 6;
+  r.text = in.p;
+  r.textLength = 0;
+  if (length > 0) {
+    if (in.end - in.p < length) RecordStream::pastEnd();
+    r.textLength = length;
+    in.p += length;
+  }
+  r.remedies = readRemedyRecords(in, scan);
+  requireNoRemediesOnReference(r.reference, r.remedies.count);
+  return r;
 }
 
 // A sub-rubric's record, into a sub-rubric that is still empty.
 [[gnu::always_inline]] inline void readSubRubric(SubRubric& sub, RecordCursor& in, EntryScan& scan) {
-  sub.reference = checkSwitch(in.byte());
-  sub.flags = checkFlags(in.byte());
-  sub.text.refer(in.text());
-  readRemedies(*sub.remedies, in, scan);
-  requireNoRemediesOnReference(sub.reference, *sub.remedies);
+  const SubRubricRecord r = readSubRubricRecord(in, scan);
+  sub.reference = r.reference;
+  sub.flags = r.flags;
+  sub.text.refer(r.textView());
+  sub.remedies->referRecords(r.remedies.entries, r.remedies.count, r.sourceView());
 }
 
 // In a load, the n rubrics of a chapter and their remedy lists come as two

@@ -63,6 +63,9 @@ class RecordStream {
   // it has been read.
   bool anyRemedyIndex = false;
   uint32_t remedyIndexMax = 0;
+  // Set when some index lay outside 0 to 32767: remedyIndexMax is then
+  // only a lower bound, and the root finds the largest in the lists.
+  bool anyWideRemedyIndex = false;
 
   // Loads the whole of fileName into the buffer at position 0 and, when
   // headerWordExpected, skips one int (StreamError when the file is shorter).

@@ -29,6 +29,13 @@ class RemedyList {
   // With the name table already known (a load builds many at once).
   RemedyList(Rubric* ownerRubric, SubRubric* ownerSubRubric, const RemedyNames* names)
       : ownerRubric(ownerRubric), ownerSubRubric(ownerSubRubric), remedyNames(names) {}
+  // A loaded list, referring to its records in the file image (as
+  // referRecords).
+  RemedyList(Rubric* ownerRubric, SubRubric* ownerSubRubric, const RemedyNames* names, const char* records, int32_t n,
+             std::string_view source)
+      : RemedyList(ownerRubric, ownerSubRubric, names) {
+    referRecords(records, n, source);
+  }
   ~RemedyList();
   RemedyList(const RemedyList&) = delete;
   RemedyList& operator=(const RemedyList&) = delete;

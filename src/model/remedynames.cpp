@@ -19,6 +19,11 @@ int32_t RemedyNames::add(std::string name) {
   return position;
 }
 
+void RemedyNames::reserve(std::size_t count) {
+  names_.reserve(count);
+  firstByLower_.reserve(count);
+}
+
 int32_t RemedyNames::indexOf(std::string_view name) const {
   auto it = firstByLower_.find(cp1251::toLower(name));
   return it == firstByLower_.end() ? -1 : it->second;

@@ -15,6 +15,8 @@ class RemedyNames {
   // The name at a position; an empty text outside the list.
   const std::string& at(int32_t position) const;
   int32_t add(std::string name);
+  // Room for `count` names in all (a load knows how many come).
+  void reserve(std::size_t count);
   int32_t indexOf(std::string_view name) const;
   void clear();
   // Case-insensitive order of the export "LekList.txt".

@@ -1,6 +1,8 @@
 #include "model/repertory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "model/arena.h"
 #include "model/records.h"
@@ -72,6 +74,28 @@ void Repertory::clearMark(Rubric* rubric, SubRubric* sub, int32_t bits) {
 
 // ---- the database file ----
 
+namespace {
+
+// The largest remedy index of every list, as an unsigned number (a negative
+// index is larger than any table).
+uint32_t largestRemedyIndex(const ChapterList& chapters) {
+  uint32_t largest = 0;
+  auto take = [&](const RemedyList& list) {
+    for (int32_t i = 0; i < list.entryCount(); ++i) largest = std::max(largest, static_cast<uint32_t>(list.entry(i).remedy));
+  };
+  for (int32_t c = 0; c < chapters.chapterCount(); ++c) {
+    const Chapter* chapter = chapters.chapter(c);
+    for (int32_t r = 0; r < chapter->rubricCount(); ++r) {
+      const Rubric* rubric = chapter->rubric(r);
+      take(*rubric->remedies);
+      for (int32_t k = 0; k < rubric->subRubricCount(); ++k) take(*rubric->subRubric(k)->remedies);
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
 void Repertory::loadFromStream(RecordStream* stream) {
   if (!stream) return;
   clearModel();
@@ -83,11 +107,18 @@ void Repertory::loadFromStream(RecordStream* stream) {
     ArenaScope scope(arena_.get());
     stream->anyRemedyIndex = false;
     stream->remedyIndexMax = 0;
+    stream->anyWideRemedyIndex = false;
     chapters->loadFromStream(stream);
     int32_t names = readCount(stream, kMinNameBytes);
+    remedyNames->reserve(static_cast<std::size_t>(names));
     for (int32_t i = 0; i < names; ++i) remedyNames->add(stream->readString());
-    if (stream->anyRemedyIndex && stream->remedyIndexMax >= static_cast<uint32_t>(names))
-      throw StreamError("record stream: remedy index outside the name table");
+    if (stream->anyRemedyIndex) {
+      uint32_t largest = stream->remedyIndexMax;
+      // An index past 32767 lies outside any smaller table; in a larger one
+      // the lists tell the largest.
+      if (stream->anyWideRemedyIndex) largest = names > 32768 ? largestRemedyIndex(*chapters) : UINT32_MAX;
+      if (largest >= static_cast<uint32_t>(names)) throw StreamError("record stream: remedy index outside the name table");
+    }
     chapters->buildGeneralModalities();
     // The texts, source texts and remedy entries refer to the file image.
     auto [image, bytes] = stream->releaseBuffer();

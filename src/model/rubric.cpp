@@ -47,13 +47,13 @@ void Rubric::operator delete(void* p) noexcept { modelarena::freeNode(p); }
 
 SubRubric* Rubric::subRubric(int32_t position) const {
   if (position < 0 || position >= subRubricCount()) return nullptr;
-  return subRubrics_[static_cast<std::size_t>(position)].get();
+  return subRubrics_[static_cast<std::size_t>(position)];
 }
 
 int32_t Rubric::indexOfSubRubric(const SubRubric* sub) const {
   if (!sub) return -1;
   for (std::size_t i = 0; i < subRubrics_.size(); ++i)
-    if (subRubrics_[i].get() == sub) return static_cast<int32_t>(i);
+    if (subRubrics_[i] == sub) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -65,30 +65,32 @@ SubRubric* Rubric::newSubRubric() {
     auto* list = ::new (static_cast<void*>(sub + 1)) RemedyList(this, nullptr, remedies->remedyNames);
     ::new (static_cast<void*>(sub)) SubRubric(this, std::unique_ptr<RemedyList>(list));
     list->ownerSubRubric = sub;
-    subRubrics_.emplace_back(sub);
+    subRubrics_.push_back(std::unique_ptr<SubRubric>(sub));
     invalidateViews();
     return sub;
   }
   auto list = std::make_unique<RemedyList>(this, nullptr, remedies->remedyNames);
   RemedyList* made = list.get();
-  subRubrics_.push_back(std::make_unique<SubRubric>(this, std::move(list)));
-  made->ownerSubRubric = subRubrics_.back().get();
+  auto sub = std::make_unique<SubRubric>(this, std::move(list));
+  SubRubric* added = sub.get();
+  made->ownerSubRubric = added;
+  subRubrics_.push_back(std::move(sub));
   invalidateViews();
-  return subRubrics_.back().get();
+  return added;
 }
 
 SubRubric* Rubric::addSubRubric(SubRubric* sub) {
   if (!sub) return newSubRubric();
   sub->owner = this;
-  subRubrics_.emplace_back(sub);
+  subRubrics_.push_back(std::unique_ptr<SubRubric>(sub));
   invalidateViews();
   return sub;
 }
 
 void Rubric::removeSubRubric(int32_t position) {
   if (position < 0 || position >= subRubricCount()) return;
-  subRubrics_.erase(subRubrics_.begin() + position);
-  if (subRubrics_.empty()) std::vector<std::unique_ptr<SubRubric>>().swap(subRubrics_);
+  subRubrics_.erase(static_cast<std::size_t>(position));
+  if (subRubrics_.empty()) subRubrics_.clear();
   invalidateViews();
 }
 
@@ -98,13 +100,13 @@ void Rubric::clearRubric() {
   remedies->clearEntries();
   flags = 0;
   marks = 0;
-  std::vector<std::unique_ptr<SubRubric>>().swap(subRubrics_);
+  subRubrics_.clear();
   invalidateViews();
 }
 
 void Rubric::absorbSingleSubRubric() {
   if (remedies->entryCount() != 0 || subRubricCount() != 1) return;
-  SubRubric* single = subRubrics_.front().get();
+  SubRubric* single = subRubrics_.front();
   remedies = std::move(single->remedies);
   remedies->ownerRubric = this;
   remedies->ownerSubRubric = nullptr;
@@ -130,7 +132,7 @@ void Rubric::buildViews() {
   subRubrics_.shrink_to_fit();
 
   std::array<int32_t, kStoredViews> counts{};
-  for (const auto& sub : subRubrics_) {
+  for (const SubRubric* sub : subRubrics_) {
     const uint8_t m = kRubricViewMasks.of[sub->flags];
     for (int v = 0; v < kStoredViews; ++v) counts[v] += (m >> v) & 1;
   }
@@ -195,15 +197,15 @@ SubRubric* Rubric::viewEntry(int32_t position, ViewSelector selector) {
 
 int32_t Rubric::markedSubRubricCount(int32_t bits) const {
   int32_t n = 0;
-  for (const auto& sub : subRubrics_)
+  for (const SubRubric* sub : subRubrics_)
     if ((sub->marks & bits) != 0) ++n;
   return n;
 }
 
 SubRubric* Rubric::markedSubRubric(int32_t n, int32_t bits) const {
   if (n < 0) return nullptr;
-  for (const auto& sub : subRubrics_)
-    if ((sub->marks & bits) != 0 && n-- == 0) return sub.get();
+  for (SubRubric* sub : subRubrics_)
+    if ((sub->marks & bits) != 0 && n-- == 0) return sub;
   return nullptr;
 }
 
@@ -227,31 +229,45 @@ void Rubric::readRecord(RecordCursor& outer, EntryScan& scan) {
   flags = checkFlags(in.byte());
   text.refer(in.text());
   readRemedies(*remedies, in, scan);
-  requireNoRemediesOnReference(reference, *remedies);
+  requireNoRemediesOnReference(reference, remedies->entryCount());
   const int32_t n = in.count(kMinSubRubricBytes);
   if (reference && n != 0) throw StreamError("record stream: cross-reference with sub-rubrics");
-  subRubrics_.reserve(static_cast<std::size_t>(n));
   // The list was cleared above, and its views are built once it is full.
   if (ModelArena* arena = ArenaScope::current(); arena && n > 0) {
-    // The sub-rubrics and their lists as two arrays of one piece of the
-    // arena (which frees them with its blocks). Each is made and read in
-    // turn, with a copy of the scan: the loop calls nothing, so the
-    // compiler keeps the scan in registers (no register of the kind it
-    // uses survives a call). The list takes the sub-rubrics once all are
-    // read; one whose read fails holds nothing of its own (its texts and
-    // entries lie in the file image), so dropping it loses nothing.
+    // The sub-rubrics, their lists and the array of the pointers to them
+    // as three arrays of one piece of the arena (which frees them with its
+    // blocks). Each is made and read in turn, with a copy of the scan: the
+    // loop calls nothing, so the compiler keeps the scan in registers (no
+    // register of the kind it uses survives a call). The list takes the
+    // sub-rubrics once all are read; one whose read fails holds nothing of
+    // its own (its texts and entries lie in the file image), so dropping it
+    // loses nothing.
     const auto count = static_cast<std::size_t>(n);
-    auto* subs = static_cast<SubRubric*>(arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList)), alignof(void*)));
+    auto* subs = static_cast<SubRubric*>(
+        arena->allocate(count * (sizeof(SubRubric) + sizeof(RemedyList) + sizeof(SubRubric*)), alignof(void*)));
     auto* lists = reinterpret_cast<RemedyList*>(subs + count);
+    auto* items = reinterpret_cast<SubRubric**>(lists + count);
+    // Each record is read whole before its nodes are made, so that every
+    // field is stored once.
+    const RemedyNames* const names = remedies->remedyNames;
     EntryScan local = scan;
     for (std::size_t i = 0; i < count; ++i) {
-      auto* list = ::new (static_cast<void*>(lists + i)) RemedyList(this, subs + i, remedies->remedyNames);
-      readSubRubric(*::new (static_cast<void*>(subs + i)) SubRubric(this, std::unique_ptr<RemedyList>(list)), in, local);
+      const SubRubricRecord r = readSubRubricRecord(in, local);
+      auto* list = ::new (static_cast<void*>(lists + i))
+          RemedyList(this, subs + i, names, r.remedies.entries, r.remedies.count, r.sourceView());
+      items[i] = ::new (static_cast<void*>(subs + i))
+          SubRubric(this, std::unique_ptr<RemedyList>(list), r.textView(), r.reference, r.flags);
     }
     scan = local;
-    for (std::size_t i = 0; i < count; ++i) subRubrics_.emplace_back(subs + i);
+    subRubrics_.adoptArenaArray(items, count);
   } else {
-    for (int32_t i = 0; i < n; ++i) readSubRubric(*subRubrics_.emplace_back(new SubRubric(this)), in, scan);
+    subRubrics_.reserve(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      auto sub = std::make_unique<SubRubric>(this);
+      SubRubric& read = *sub;
+      subRubrics_.push_back(std::move(sub));
+      readSubRubric(read, in, scan);
+    }
   }
   // The views over the sub-rubrics are built when the rubric is first
   // shown: most rubrics of a session never are.
@@ -265,5 +281,5 @@ void Rubric::saveToStream(RecordStream* stream) const {
   stream->writeString(text);
   remedies->saveToStream(stream);
   stream->writeInt(subRubricCount());
-  for (const auto& sub : subRubrics_) sub->saveToStream(stream);
+  for (const SubRubric* sub : subRubrics_) sub->saveToStream(stream);
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
-#include <vector>
 
+#include "model/nodelist.h"
 #include "model/nodetext.h"
 #include "model/remedylist.h"
 #include "model/selectors.h"
@@ -69,7 +69,7 @@ class Rubric {
   // view of every sub-rubric (selectors 1 and 4 are answered from the list
   // and from selector 2).
   std::pair<const int32_t*, int32_t> storedView(ViewSelector selector);
-  std::vector<std::unique_ptr<SubRubric>> subRubrics_;
+  NodeList<SubRubric> subRubrics_;
   // All stored views in one block.
   // Null until built, or when there are no sub-rubrics; from the arena when
   // built during a load or an import.

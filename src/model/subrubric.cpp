@@ -6,6 +6,8 @@
 
 using namespace records;
 
+void records::refuseRemediesOnReference() { throw StreamError("record stream: cross-reference with remedies"); }
+
 SubRubric::SubRubric(Rubric* ownerRubric) : owner(ownerRubric) {
   remedies = std::make_unique<RemedyList>(nullptr, this);
 }

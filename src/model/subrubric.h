@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "model/nodetext.h"
 #include "model/remedylist.h"
@@ -16,6 +17,11 @@ class SubRubric {
   explicit SubRubric(Rubric* owner = nullptr);
   // With its remedy list made by the caller (not null).
   SubRubric(Rubric* owner, std::unique_ptr<RemedyList> remedies) : owner(owner), remedies(std::move(remedies)) {}
+  // A loaded sub-rubric, its text referring to bytes of the file image.
+  SubRubric(Rubric* owner, std::unique_ptr<RemedyList> remedies, std::string_view text, uint8_t reference, uint8_t flags)
+      : owner(owner), remedies(std::move(remedies)), reference(reference), flags(flags) {
+    this->text.refer(text);
+  }
   ~SubRubric();
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;

@@ -401,6 +401,54 @@ TEST(DatabaseFile, LoadedModelOutlivesItsStreamAndTakesChanges) {
   expectSameRepertory(loaded, reloaded);
 }
 
+// A loaded rubric's sub-rubrics lie in the file's arena with the array that
+// lists them; adding, removing and absorbing them mixes those with nodes of
+// the heap (the sanitizer build checks that each is freed once).
+TEST(DatabaseFile, LoadedSubRubricListsTakeChanges) {
+  TempDir dir;
+  Repertory saved;
+  buildSample(saved);
+  saved.saveDatabase(dir / "dat.dat");
+  Repertory loaded;
+  loaded.loadDatabase(dir / "dat.dat");
+
+  Rubric* r0 = loaded.chapters->chapter(0)->rubric(0);
+  ASSERT_EQ(r0->subRubricCount(), 2);
+  EXPECT_EQ(r0->viewCount(kViewModality), 1);
+  for (const char* text : {"a", "b", "c"}) {
+    SubRubric* added = r0->newSubRubric();
+    added->text = text;
+    added->flags = 3;
+  }
+  auto* loose = new SubRubric();
+  loose->text = "d";
+  loose->flags = 3;
+  r0->addSubRubric(loose);
+  r0->removeSubRubric(0);  // one of the file
+  r0->removeSubRubric(1);  // one of the heap
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < r0->subRubricCount(); ++i) texts.push_back(r0->subRubric(i)->text.str());
+  EXPECT_EQ(texts, (std::vector<std::string>{cp("<I>side (см. Back)"), "b", "c", "d"}));
+  EXPECT_EQ(r0->indexOfSubRubric(loose), 3);
+  EXPECT_EQ(r0->viewCount(kViewModality), 0);
+
+  // A loaded rubric with one sub-rubric and no remedies of its own takes it in.
+  Rubric* r1 = loaded.chapters->chapter(0)->rubric(1);
+  r1->remedies->clearEntries();
+  r1->newSubRubric()->text = " x";
+  r1->absorbSingleSubRubric();
+  EXPECT_EQ(r1->text, "PAIN, Forehead x");
+  EXPECT_EQ(r1->subRubricCount(), 0);
+
+  // The changed model saves and loads back as changed; clearing frees all.
+  loaded.saveDatabase(dir / "changed.dat");
+  Repertory reloaded;
+  reloaded.loadDatabase(dir / "changed.dat");
+  expectSameRepertory(loaded, reloaded);
+  reloaded.chapters->chapter(0)->rubric(0)->clearRubric();
+  EXPECT_EQ(reloaded.chapters->chapter(0)->rubric(0)->subRubricCount(), 0);
+}
+
 // One chapter, one rubric with one remedy and one sub-rubric, one name; any
 // field can be replaced to damage the file.
 struct Image {
