@@ -105,6 +105,7 @@ AppSettings AppSettings::read(const QString& file, bool* damaged) {
   out.treeMode = flagOr(s, QStringLiteral("view/treeMode"), out.treeMode);
   out.remedyCounts = flagOr(s, QStringLiteral("view/remedyCounts"), out.remedyCounts);
   out.glossHints = flagOr(s, QStringLiteral("view/glossHints"), out.glossHints);
+  out.searchGloss = flagOr(s, QStringLiteral("search/gloss"), out.searchGloss);
   bool ok = false;
   const int top = s.value(QStringLiteral("analysis/top")).toInt(&ok);
   if (ok && (top == 10 || top == 20 || top == 30 || top == 50)) out.analysisTop = top;
@@ -170,6 +171,7 @@ bool AppSettings::write(const QString& file) const {
   s.setValue(QStringLiteral("view/treeMode"), treeMode);
   s.setValue(QStringLiteral("view/remedyCounts"), remedyCounts);
   s.setValue(QStringLiteral("view/glossHints"), glossHints);
+  s.setValue(QStringLiteral("search/gloss"), searchGloss);
   if (analysisTop) s.setValue(QStringLiteral("analysis/top"), analysisTop);
   auto path = [&](const char* key, const QString& v) {
     if (!v.isEmpty()) s.setValue(QLatin1String(key), v);

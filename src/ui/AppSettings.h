@@ -47,6 +47,8 @@ struct AppSettings {
   bool treeMode = false;
   bool remedyCounts = false;
   bool glossHints = true;  // «Перевод в подсказках»
+  // The search window's «Перевод» column.
+  bool searchGloss = true;
   // The analysis window's number of remedies (10, 20, 30, 50); 0: its default.
   int analysisTop = 0;
   // The last case file (opened or saved) and the folders of the report and

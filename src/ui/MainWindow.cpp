@@ -174,7 +174,8 @@ MainWindow::MainWindow(ProgressBar* progress, Windows windows, QWidget* parent, 
   help_ = new HelpCommands(*dataRoot, windows_.splash, this);
   undo_ = new UndoCommands(*caseEvents, this);
   // The card index's commands; its window and file come on first use.
-  PatientsWindow::install(this);
+  PatientsWindow::install({this, *dataRoot, *caseEvents, *caseFile_, caseRecovery,
+                           [this](const QString& name) { setCaseName(name); }, [this] { return saveCaseAs(); }});
   layOutMenus();
   view_->buildToolBars();
 

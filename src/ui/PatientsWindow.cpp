@@ -38,7 +38,6 @@
 #include "ui/CaseFileCommands.h"
 #include "ui/CaseRecovery.h"
 #include "ui/Icons.h"
-#include "ui/MainWindow.h"
 #include "ui/PatientPdf.h"
 
 namespace {
@@ -97,30 +96,48 @@ class PatientListModel : public QAbstractTableModel {
 // ---------------------------------------------------------------------------
 // Menu items and the window of a main window
 
-void PatientsWindow::install(MainWindow* form) {
-  QAction* show = actions::make(form, "patientsAction", QStringLiteral("Картотека пациентов…"), QStringLiteral("Ctrl+K"),
+namespace {
+
+// The desk of an owner, kept as its child until the window is made from it.
+class DeskHolder : public QObject {
+ public:
+  DeskHolder(PatientsWindow::Desk d) : QObject(d.owner), desk(std::move(d)) {
+    setObjectName(QStringLiteral("patientsDesk"));
+  }
+  PatientsWindow::Desk desk;
+};
+
+}  // namespace
+
+void PatientsWindow::install(Desk desk) {
+  QWidget* owner = desk.owner;
+  QAction* show = actions::make(owner, "patientsAction", QStringLiteral("Картотека пациентов…"), QStringLiteral("Ctrl+K"),
                                 QStringLiteral("Пациенты, их консультации, случаи и назначения"), "patients");
-  QAction* backup = actions::make(form, "patientsBackupAction", QStringLiteral("Резервная копия картотеки…"),
+  QAction* backup = actions::make(owner, "patientsBackupAction", QStringLiteral("Резервная копия картотеки…"),
                                   QString(), QStringLiteral("Записать копию картотеки пациентов в файл"));
-  connect(show, &QAction::triggered, form, [form] { PatientsWindow::of(form)->showWindow(); });
-  connect(backup, &QAction::triggered, form, [form] { PatientsWindow::of(form)->backup(); });
-  if (CaseRecovery* recovery = form->caseRecovery) {
-    recovery->currentLink = [form] {
-      const auto& link = form->caseFileCommands()->consultationLink;
+  connect(show, &QAction::triggered, owner, [owner] { PatientsWindow::of(owner)->showWindow(); });
+  connect(backup, &QAction::triggered, owner, [owner] { PatientsWindow::of(owner)->backup(); });
+  if (CaseRecovery* recovery = desk.recovery) {
+    CaseFileCommands* caseFile = &desk.caseFile;
+    recovery->currentLink = [caseFile] {
+      const auto& link = caseFile->consultationLink;
       return link ? recovery::Link{link->consultation, link->cardIndex} : recovery::Link{};
     };
-    recovery->relink = [form](const recovery::Link& link) { return PatientsWindow::of(form)->relinkRecovered(link); };
+    recovery->relink = [owner](const recovery::Link& link) { return PatientsWindow::of(owner)->relinkRecovered(link); };
   }
+  new DeskHolder(std::move(desk));
 }
 
-PatientsWindow* PatientsWindow::of(MainWindow* form) {
-  if (auto* w = form->findChild<PatientsWindow*>(QString(), Qt::FindDirectChildrenOnly)) return w;
-  return new PatientsWindow(form);
+PatientsWindow* PatientsWindow::of(QWidget* owner) {
+  if (auto* w = owner->findChild<PatientsWindow*>(QString(), Qt::FindDirectChildrenOnly)) return w;
+  auto* holder = dynamic_cast<DeskHolder*>(
+      owner->findChild<QObject*>(QStringLiteral("patientsDesk"), Qt::FindDirectChildrenOnly));
+  return holder ? new PatientsWindow(holder->desk) : nullptr;
 }
 
 QString PatientsWindow::filePath() { return QDir::current().absoluteFilePath(QStringLiteral("patients.sqlite")); }
 
-PatientsWindow::PatientsWindow(MainWindow* form) : QWidget(form, Qt::Window), form_(form) {
+PatientsWindow::PatientsWindow(Desk desk) : QWidget(desk.owner, Qt::Window), desk_(std::move(desk)) {
   setObjectName(QStringLiteral("PatientsWindow"));
   setWindowTitle(kCaption);
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -353,9 +370,9 @@ void PatientsWindow::build() {
   remedyBox->setEditable(true);
   remedyBox->setInsertPolicy(QComboBox::NoInsert);
   remedyBox->installEventFilter(this);
-  if (form_->dataRoot && form_->dataRoot->remedyNames) {
+  if (desk_.repertory.remedyNames) {
     QStringList names{QString()};
-    for (const std::string& n : form_->dataRoot->remedyNames->sortedNames()) names << toQString(n);
+    for (const std::string& n : desk_.repertory.remedyNames->sortedNames()) names << toQString(n);
     remedyBox->addItems(names);
   }
   connect(remedyBox, &QComboBox::activated, this, [this] {
@@ -384,7 +401,7 @@ void PatientsWindow::build() {
   split->setSizes({400, 560});
   // As large as it reads well, but never beyond the screen (1024×768 too).
   QSize size(960, 700);
-  if (const QScreen* screen = form_->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+  if (const QScreen* screen = desk_.owner->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
   resize(size);
   showCard();
   showConsultation();
@@ -847,9 +864,9 @@ void PatientsWindow::showBin() {
 
 void PatientsWindow::linkCase(const records::Patient& patient, const records::Consultation& c) {
   const QString caption = q(records::fullName(patient)) + QStringLiteral(" — ") + q(records::displayDate(c.visited));
-  form_->setCaseName(caption);
+  desk_.setCaseName(caption);
   const int64_t id = c.id;
-  form_->caseFileCommands()->consultationLink = CaseFileCommands::ConsultationLink{
+  desk_.caseFile.consultationLink = CaseFileCommands::ConsultationLink{
       caption,
       [this, id] { return saveCaseInto(id); },
       [this, id] {
@@ -880,23 +897,23 @@ bool PatientsWindow::saveCaseInto(int64_t id) {
   std::optional<records::Consultation> c = store_ ? store_->consultation(id) : std::nullopt;
   if (!c) {
     // The consultation went (another program, or the bin): the case is a file again.
-    form_->caseFileCommands()->consultationLink.reset();
-    dialogs::messageBox(form_, QStringLiteral("Тарво"),
+    desk_.caseFile.consultationLink.reset();
+    dialogs::messageBox(desk_.owner, QStringLiteral("Тарво"),
                         QStringLiteral("Консультации этого случая больше нет в картотеке; сохраните случай в файл."),
                         dialogs::MsgIcon::Warning);
-    return form_->saveCaseAs();
+    return desk_.saveCaseAs();
   }
   try {
-    CaseEngine& engine = form_->caseEvents->session().engine();
-    c->caseFile = records::caseFileBytes(engine, *form_->dataRoot, scratchFolder());
+    CaseEngine& engine = desk_.events.session().engine();
+    c->caseFile = records::caseFileBytes(engine, desk_.repertory, scratchFolder());
     c->lines = records::storedLines(engine);
-    c->topRemedies = records::leadingRemedies(engine, *form_->dataRoot);
+    c->topRemedies = records::leadingRemedies(engine, desk_.repertory);
     store_->updateConsultation(*c);
   } catch (const records::RecordsError& e) {
-    dialogs::messageBox(form_, QStringLiteral("Тарво"), message(e), dialogs::MsgIcon::Error);
+    dialogs::messageBox(desk_.owner, QStringLiteral("Тарво"), message(e), dialogs::MsgIcon::Error);
     return false;
   }
-  form_->caseEvents->setSaved(true);
+  desk_.events.setSaved(true);
   // The consultation shown takes the new case and revision; what is being
   // typed into its fields stays a change of its own.
   if (visit_ && visit_->id == id) {
@@ -934,17 +951,17 @@ void PatientsWindow::newConsultationFromCase() {
   c.patient = card_->id;
   c.visited = records::localTime().substr(0, 16);
   try {
-    CaseEngine& engine = form_->caseEvents->session().engine();
-    c.caseFile = records::caseFileBytes(engine, *form_->dataRoot, scratchFolder());
+    CaseEngine& engine = desk_.events.session().engine();
+    c.caseFile = records::caseFileBytes(engine, desk_.repertory, scratchFolder());
     c.lines = records::storedLines(engine);
-    c.topRemedies = records::leadingRemedies(engine, *form_->dataRoot);
+    c.topRemedies = records::leadingRemedies(engine, desk_.repertory);
     c.id = store_->addConsultation(c);
   } catch (const records::RecordsError& e) {
     dialogs::messageBox(this, kCaption, message(e), dialogs::MsgIcon::Error);
     return;
   }
   // The case in the main window is now this consultation's.
-  form_->caseEvents->setSaved(true);
+  desk_.events.setSaved(true);
   linkCase(*card_, *store_->consultation(c.id));
   visit_ = store_->consultation(c.id);
   showConsultations();
@@ -956,14 +973,14 @@ void PatientsWindow::newConsultationFromCase() {
 void PatientsWindow::openConsultationCase() {
   if (!store_ || !visit_ || !card_) return;
   if (!saveConsultation()) return;
-  if (!form_->caseFileCommands()->mayReplaceCase()) return;
+  if (!desk_.caseFile.mayReplaceCase()) return;
   const records::Consultation c = *visit_;
-  const records::LookedUpCase found = records::lookUpCase(c.caseFile, c.lines, *form_->dataRoot);
+  const records::LookedUpCase found = records::lookUpCase(c.caseFile, c.lines, desk_.repertory);
   std::string error;
   try {
     records::ScratchCase scratch(scratchFolder());
     scratch.write(found.caseFile);
-    error = form_->caseEvents->open(scratch.path());
+    error = desk_.events.open(scratch.path());
   } catch (const records::RecordsError& e) {
     error = e.what();
   }
@@ -971,19 +988,19 @@ void PatientsWindow::openConsultationCase() {
     dialogs::messageBox(this, QStringLiteral("Ошибка"), toQString(error), dialogs::MsgIcon::Error);
     return;
   }
-  form_->caseEvents->setFileName({});
+  desk_.events.setFileName({});
   // A case whose lines had to be looked up differs from what is stored.
-  form_->caseEvents->setSaved(found.missing.empty() && found.moved == 0);
+  desk_.events.setSaved(found.missing.empty() && found.moved == 0);
   linkCase(*card_, c);
   if (!found.missing.empty()) {
     QString list;
     for (const records::StoredLine& l : found.missing) list += QStringLiteral("\n• ") + q(l.title);
-    dialogs::messageBox(form_, QStringLiteral("Тарво"),
+    dialogs::messageBox(desk_.owner, QStringLiteral("Тарво"),
                         QStringLiteral("Этих симптомов случая нет в загруженном реперториуме, они не открыты:") + list,
                         dialogs::MsgIcon::Warning);
   }
-  form_->raise();
-  form_->activateWindow();
+  desk_.owner->raise();
+  desk_.owner->activateWindow();
 }
 
 void PatientsWindow::followUp() {
@@ -1012,7 +1029,7 @@ void PatientsWindow::importCases() {
   options.filter = QStringLiteral("Тарво (*.trv)|*.trv|Все файлы|*.*");
   options.defaultExt = QStringLiteral("trv");
   options.fileMustExist = true;
-  options.initialDir = QFileInfo(form_->caseFileCommands()->openDialog.fileName).path();
+  options.initialDir = QFileInfo(desk_.caseFile.openDialog.fileName).path();
   const QStringList names = dialogs::openFileNamesDialog(this, options);
   if (names.isEmpty()) return;
   int added = 0;
@@ -1022,7 +1039,7 @@ void PatientsWindow::importCases() {
     c.patient = card_->id;
     // Dated by the file's time.
     c.visited = u(QFileInfo(name).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    std::string error = records::readCaseForStore(toNativePath(name), *form_->dataRoot, c);
+    std::string error = records::readCaseForStore(toNativePath(name), desk_.repertory, c);
     if (error.empty()) {
       try {
         store_->addConsultation(c);
@@ -1054,7 +1071,7 @@ void PatientsWindow::exportPatient() {
   const bool pdf = name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
   std::string failure;
   try {
-    const std::string html = records::patientHtml(*store_, card_->id, *form_->dataRoot, !pdf);
+    const std::string html = records::patientHtml(*store_, card_->id, desk_.repertory, !pdf);
     failure = pdf ? patientpdf::write(html, toNativePath(name)) : casereport::save(toNativePath(name), html);
   } catch (const records::RecordsError& e) {
     failure = e.what();
@@ -1074,15 +1091,15 @@ void PatientsWindow::backup() {
   options.overwritePrompt = true;
   options.fileName = QStringLiteral("patients-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                      QStringLiteral(".sqlite");
-  const QString name = dialogs::saveFileDialog(form_, options);
+  const QString name = dialogs::saveFileDialog(desk_.owner, options);
   if (name.isEmpty()) return;
   try {
     store_->backupTo(toNativePath(name));
   } catch (const records::RecordsError& e) {
-    dialogs::messageBox(form_, kCaption, message(e), dialogs::MsgIcon::Error);
+    dialogs::messageBox(desk_.owner, kCaption, message(e), dialogs::MsgIcon::Error);
     return;
   }
-  dialogs::messageBox(form_, kCaption,
+  dialogs::messageBox(desk_.owner, kCaption,
                       QStringLiteral("Резервная копия картотеки записана:\n") + QDir::toNativeSeparators(name),
                       dialogs::MsgIcon::Info);
 }

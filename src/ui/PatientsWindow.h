@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,9 @@
 #include "analysis/recovery.h"
 #include "records/patientstore.h"
 
-class MainWindow;
+class CaseEvents;
+class CaseFileCommands;
+class CaseRecovery;
 class PatientListModel;
 class QAction;
 class QComboBox;
@@ -34,21 +37,36 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTimer;
+class Repertory;
 
 class PatientsWindow : public QWidget {
   Q_OBJECT
 
  public:
+  // What the card index works with in the window it belongs to. The owner
+  // fills it once its repertory is loaded (the repertory is not replaced
+  // afterwards) and keeps all of it alive as long as itself.
+  struct Desk {
+    QWidget* owner;  // parent, dialogs' parent, raised when a case is opened
+    Repertory& repertory;
+    CaseEvents& events;
+    CaseFileCommands& caseFile;
+    CaseRecovery* recovery;  // may be null
+    std::function<void(const QString&)> setCaseName;
+    std::function<bool()> saveCaseAs;
+  };
+
   // The menu items (Файл → «Картотека пациентов…», «Резервная копия
-  // картотеки…») and the tool buttons of a main window; the window itself
+  // картотеки…») and the tool buttons of the desk's owner; the window itself
   // is made when first shown.
-  static void install(MainWindow* form);
-  // The window of a main window, made on first use.
-  static PatientsWindow* of(MainWindow* form);
+  static void install(Desk desk);
+  // The window of an owner the card index was installed in, made on first
+  // use; null for a window without one.
+  static PatientsWindow* of(QWidget* owner);
   // The card index's file: patients.sqlite in the program's working folder.
   static QString filePath();
 
-  explicit PatientsWindow(MainWindow* form);
+  explicit PatientsWindow(Desk desk);
   // Backs the card index up beside itself when it changed in this run.
   ~PatientsWindow() override;
 
@@ -151,7 +169,7 @@ class PatientsWindow : public QWidget {
   bool saveCaseInto(int64_t consultation);
   std::string scratchFolder() const;
 
-  MainWindow* form_;
+  Desk desk_;
   std::unique_ptr<records::PatientStore> store_;
   PatientListModel* model_ = nullptr;
   std::optional<records::Patient> card_;      // the card shown (id 0: a new one)

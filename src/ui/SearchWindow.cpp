@@ -100,7 +100,12 @@ SearchWindow::SearchWindow(Repertory& repertory, WordIndex& index, CaseEvents& e
     resultGrid_->setColWidth(kRubricCol, 230);
     resultGrid_->setColWidth(kSubCol, 230);
     resultGrid_->setColWidth(kGlossCol, 300);
-    connect(glossBox_, &QCheckBox::toggled, this, [this](bool on) { setGlossShown(on); });
+    connect(glossBox_, &QCheckBox::toggled, this, [this](bool on) {
+      appsettings::current().searchGloss = on;
+      setGlossShown(on);
+    });
+    // The column as the user left it in an earlier run.
+    if (!appsettings::current().searchGloss) setGlossShown(false);
   }
   resultGrid_->setOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goRowSelect | goThumbTracking |
                          goColSizing);
@@ -369,8 +374,11 @@ void SearchWindow::showHit(int row) {
 }
 
 void SearchWindow::noteColumns() const {
+  // A column switched off keeps the width it was last noted with.
+  const QList<int> before = appsettings::current().columns.value(QStringLiteral("search"));
   QList<int> widths;
-  for (int c = 0; c < kColumnCount; ++c) widths << resultGrid_->colWidth(c);
+  for (int c = 0; c < kColumnCount; ++c)
+    widths << (c < resultGrid_->colCount() ? resultGrid_->colWidth(c) : before.value(c, resultGrid_->colWidth(c)));
   appsettings::current().columns.insert(QStringLiteral("search"), widths);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/Browser.h"
 #include "ui/CaseTable.h"
 #include "ui/ReportCommands.h"
+#include "ui/AppSettings.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
 #include "ui/cross/ArmWindow.h"
@@ -44,7 +45,8 @@ class GlossaryWindowsTest : public guitest::MainWindowFixture {
   void open(bool withGlossary) {
     writeSources(kTree, kRubrics);
     if (withGlossary)
-      std::filesystem::copy_file(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt", dir / "glossary-ru.txt");
+      std::filesystem::copy_file(TARVO_SOURCE_DIR "/tests/core/glossary-ru.txt", dir / "glossary-ru.txt",
+                                 std::filesystem::copy_options::overwrite_existing);
     openMainWindow();
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     settle();
@@ -145,6 +147,32 @@ TEST_F(GlossaryWindowsTest, BrowserTooltipsCarryTheRussianLineWhileSwitchedOn) {
   form->browser()->showSymptom(1, 0, -1);
   settle();
   EXPECT_TRUE(form->browser()->rubricGrid()->onCellHint(1, form->browser()->rubricGrid()->row()).isEmpty());
+}
+
+// The «Перевод» column stays off in the next run once switched off, and a
+// column switched off keeps the width it was last noted with (not none).
+TEST_F(GlossaryWindowsTest, TheTranslationColumnStaysAsTheUserLeftIt) {
+  auto notedWidth = [] {
+    return appsettings::current().columns.value(QStringLiteral("search")).value(SearchWindow::kGlossCol);
+  };
+  open(true);
+  window->resultGrid()->setColWidth(SearchWindow::kGlossCol, 180);
+  window->noteColumns();
+  window->glossBox()->click();
+  ASSERT_FALSE(window->glossShown());
+  window->noteColumns();
+  EXPECT_EQ(notedWidth(), 180);
+  ASSERT_TRUE(appsettings::save());
+
+  open(true);
+  EXPECT_FALSE(window->glossBox()->isChecked());
+  EXPECT_FALSE(window->glossShown());
+  window->glossBox()->click();
+  EXPECT_TRUE(window->glossShown());
+  ASSERT_TRUE(appsettings::save());
+  open(true);
+  EXPECT_TRUE(window->glossBox()->isChecked());
+  EXPECT_TRUE(window->glossShown());
 }
 
 TEST_F(GlossaryWindowsTest, WithoutTheGlossaryTheWindowsAreAsBefore) {

@@ -62,6 +62,7 @@ TEST_F(SettingsFile, EveryValueComesBackFromTheFile) {
   s.hints = false;
   s.treeMode = true;
   s.remedyCounts = true;
+  s.searchGloss = false;
   s.analysisTop = 30;
   s.reportFolder = temp.filePath(QStringLiteral("отчёты"));
   s.analysisFolder = QStringLiteral("/tmp/a, b");
