@@ -62,7 +62,7 @@ void bench_gui_patients_open(benchmark::State& state) {
     PatientsWindow* w = PatientsWindow::of(s.form.get());
     w->showWindow();
     QApplication::processEvents();
-    w->patientList->viewport()->repaint();
+    w->findChild<QTableView*>(QStringLiteral("patientList"))->viewport()->repaint();
     state.PauseTiming();
     delete w;
     QApplication::processEvents();
@@ -79,11 +79,11 @@ void bench_gui_patients_keystroke(benchmark::State& state, const char* shorter, 
   QApplication::processEvents();
   bool grow = true;
   for (auto _ : state) {
-    w->searchEdit->setText(QString::fromUtf8(grow ? longer : shorter));
-    w->patientList->viewport()->repaint();
+    w->findChild<QLineEdit*>(QStringLiteral("patientSearchEdit"))->setText(QString::fromUtf8(grow ? longer : shorter));
+    w->findChild<QTableView*>(QStringLiteral("patientList"))->viewport()->repaint();
     grow = !grow;
   }
-  state.counters["patients"] = w->patientList->model()->rowCount();
+  state.counters["patients"] = w->findChild<QTableView*>(QStringLiteral("patientList"))->model()->rowCount();
 }
 BENCHMARK_CAPTURE(bench_gui_patients_keystroke, first_letter, "", "с")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bench_gui_patients_keystroke, surname, "семено", "семенов")->Unit(benchmark::kMillisecond);

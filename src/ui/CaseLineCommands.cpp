@@ -44,19 +44,19 @@ CaseLineCommands::CaseLineCommands(CaseEvents& events, QWidget* grid, std::funct
     action->setCheckable(true);
     group->addAction(action);
     connect(action, &QAction::triggered, this, [this, w] { setWeight(w); });
-    weightActions[w - 1] = action;
+    weightActions_[w - 1] = action;
   }
-  heavierAction = make("heavierAction", QStringLiteral("Увеличить вес"), QKeySequence(Qt::Key_Plus));
-  connect(heavierAction, &QAction::triggered, this, [this] { stepWeight(1); });
-  lighterAction = make("lighterAction", QStringLiteral("Уменьшить вес"), QKeySequence(Qt::Key_Minus));
-  connect(lighterAction, &QAction::triggered, this, [this] { stepWeight(-1); });
-  eliminativeAction = make("eliminativeAction", QStringLiteral("Исключающий симптом"), QKeySequence(Qt::CTRL | Qt::Key_E));
-  eliminativeAction->setCheckable(true);
-  eliminativeAction->setStatusTip(
+  heavierAction_ = make("heavierAction", QStringLiteral("Увеличить вес"), QKeySequence(Qt::Key_Plus));
+  connect(heavierAction_, &QAction::triggered, this, [this] { stepWeight(1); });
+  lighterAction_ = make("lighterAction", QStringLiteral("Уменьшить вес"), QKeySequence(Qt::Key_Minus));
+  connect(lighterAction_, &QAction::triggered, this, [this] { stepWeight(-1); });
+  eliminativeAction_ = make("eliminativeAction", QStringLiteral("Исключающий симптом"), QKeySequence(Qt::CTRL | Qt::Key_E));
+  eliminativeAction_->setCheckable(true);
+  eliminativeAction_->setStatusTip(
       QStringLiteral("Оставить в случае только препараты, которые есть в этом симптоме"));
   // The line's own state decides, not the check: the selection may have
   // moved since the checks were last brought up to date.
-  connect(eliminativeAction, &QAction::triggered, this, [this] {
+  connect(eliminativeAction_, &QAction::triggered, this, [this] {
     const CaseLine* line = events_.engine().line(currentLine_());
     if (line) events_.setEliminative(currentLine_(), !line->eliminative);
     followLine();
@@ -70,11 +70,11 @@ QMenu* CaseLineCommands::menu(const QList<QAction*>& more) {
   auto* parentWidget = qobject_cast<QWidget*>(parent());
   menu_ = new QMenu(parentWidget);
   menu_->setObjectName(QStringLiteral("caseLineMenu"));
-  for (QAction* a : weightActions) menu_->addAction(a);
-  menu_->addAction(heavierAction);
-  menu_->addAction(lighterAction);
+  for (QAction* a : weightActions_) menu_->addAction(a);
+  menu_->addAction(heavierAction_);
+  menu_->addAction(lighterAction_);
   menu_->addSeparator();
-  menu_->addAction(eliminativeAction);
+  menu_->addAction(eliminativeAction_);
   if (!more.isEmpty()) {
     menu_->addSeparator();
     menu_->addActions(more);
@@ -84,24 +84,24 @@ QMenu* CaseLineCommands::menu(const QList<QAction*>& more) {
   connect(menu_, &QMenu::aboutToShow, this, [this] {
     followLine();
     const CaseLine* line = events_.engine().line(currentLine_());
-    for (QAction* a : weightActions) a->setEnabled(line != nullptr);
-    heavierAction->setEnabled(line && line->weight < CaseEngine::kMaxWeight);
-    lighterAction->setEnabled(line && line->weight > CaseEngine::kMinWeight);
-    eliminativeAction->setEnabled(line != nullptr);
+    for (QAction* a : weightActions_) a->setEnabled(line != nullptr);
+    heavierAction_->setEnabled(line && line->weight < CaseEngine::kMaxWeight);
+    lighterAction_->setEnabled(line && line->weight > CaseEngine::kMinWeight);
+    eliminativeAction_->setEnabled(line != nullptr);
   });
   connect(menu_, &QMenu::aboutToHide, this, [this] {
-    for (QAction* a : weightActions) a->setEnabled(true);
-    heavierAction->setEnabled(true);
-    lighterAction->setEnabled(true);
-    eliminativeAction->setEnabled(true);
+    for (QAction* a : weightActions_) a->setEnabled(true);
+    heavierAction_->setEnabled(true);
+    lighterAction_->setEnabled(true);
+    eliminativeAction_->setEnabled(true);
   });
   return menu_;
 }
 
 void CaseLineCommands::followLine() {
   const CaseLine* line = events_.engine().line(currentLine_());
-  for (int w = 1; w <= 4; ++w) weightActions[w - 1]->setChecked(line && line->weight == w);
-  eliminativeAction->setChecked(line && line->eliminative);
+  for (int w = 1; w <= 4; ++w) weightActions_[w - 1]->setChecked(line && line->weight == w);
+  eliminativeAction_->setChecked(line && line->eliminative);
 }
 
 void CaseLineCommands::setWeight(int weight) {

@@ -23,14 +23,10 @@ class CaseLineCommands : public QObject {
 
  public:
   // The actions act on the line `currentLine` names (-1: none) and work
-  // while `grid` (or a child of it) has the focus.
+  // while `grid` (or a child of it) has the focus. They are children of this
+  // object, found by name: weight1Action … weight4Action, heavierAction,
+  // lighterAction, eliminativeAction.
   CaseLineCommands(CaseEvents& events, QWidget* grid, std::function<int()> currentLine, QObject* parent = nullptr);
-
-  // Ctrl+1 … Ctrl+4: weight 1 … 4; the one of the line is checked.
-  QAction* weightActions[4] = {};
-  QAction* heavierAction = nullptr;  // "+"
-  QAction* lighterAction = nullptr;  // "−"
-  QAction* eliminativeAction = nullptr;  // Ctrl+E, checked on an eliminative line
 
   // The context menu of a line: the weights, the steps, eliminative, and
   // after a separator the `more` actions (switch off, delete). Built once;
@@ -54,6 +50,11 @@ class CaseLineCommands : public QObject {
   void setWeight(int weight);
   void stepWeight(int by);
 
+  // Ctrl+1 … Ctrl+4: weight 1 … 4; the one of the line is checked.
+  QAction* weightActions_[4] = {};
+  QAction* heavierAction_ = nullptr;  // "+"
+  QAction* lighterAction_ = nullptr;  // "−"
+  QAction* eliminativeAction_ = nullptr;  // Ctrl+E, checked on an eliminative line
   CaseEvents& events_;
   std::function<int()> currentLine_;
   QMenu* menu_ = nullptr;

@@ -217,27 +217,27 @@ void PatientsWindow::build() {
     field->setStatusTip(hint);
     connect(field, &QAction::triggered, this, slot);
   };
-  act(tools, newPatientAction, "newPatientAction", QStringLiteral("Новый пациент"),
+  act(tools, newPatientAction_, "newPatientAction", QStringLiteral("Новый пациент"),
       QStringLiteral("Новая карточка пациента"), [this] { newPatient(); });
-  act(tools, deletePatientAction, "deletePatientAction", QStringLiteral("Удалить пациента"),
+  act(tools, deletePatientAction_, "deletePatientAction", QStringLiteral("Удалить пациента"),
       QStringLiteral("Переложить карточку пациента со всеми консультациями в корзину"), [this] { deletePatient(); });
-  act(tools, undoDeleteAction, "undoDeleteAction", QStringLiteral("Отменить удаление"),
+  act(tools, undoDeleteAction_, "undoDeleteAction", QStringLiteral("Отменить удаление"),
       QStringLiteral("Вернуть последнее удалённое в этом окне"), [this] { undoDelete(); });
-  act(tools, binAction, "binAction", QStringLiteral("Корзина…"),
+  act(tools, binAction_, "binAction", QStringLiteral("Корзина…"),
       QStringLiteral("Удалённые за последние 30 дней карточки и консультации"), [this] { showBin(); });
   tools->addSeparator();
-  act(tools, importAction, "importAction", QStringLiteral("Импорт случаев…"),
+  act(tools, importAction_, "importAction", QStringLiteral("Импорт случаев…"),
       QStringLiteral("Добавить файлы случаев (.trv) пациенту как консультации"), [this] { importCases(); });
-  act(tools, exportAction, "exportAction", QStringLiteral("Экспорт…"),
+  act(tools, exportAction_, "exportAction", QStringLiteral("Экспорт…"),
       QStringLiteral("Записать карточку и консультации пациента в HTML или PDF"), [this] { exportPatient(); });
-  act(visitTools, newConsultationAction, "newConsultationAction", QStringLiteral("Из текущего случая"),
+  act(visitTools, newConsultationAction_, "newConsultationAction", QStringLiteral("Из текущего случая"),
       QStringLiteral("Сохранить случай главного окна как новую консультацию пациента"),
       [this] { newConsultationFromCase(); });
-  act(visitTools, openCaseAction, "openCaseAction", QStringLiteral("Открыть случай"),
+  act(visitTools, openCaseAction_, "openCaseAction", QStringLiteral("Открыть случай"),
       QStringLiteral("Открыть случай консультации в главном окне"), [this] { openConsultationCase(); });
-  act(visitTools, followUpAction, "followUpAction", QStringLiteral("Повторный приём"),
+  act(visitTools, followUpAction_, "followUpAction", QStringLiteral("Повторный приём"),
       QStringLiteral("Новая консультация — копия выбранной"), [this] { followUp(); });
-  act(visitTools, deleteConsultationAction, "deleteConsultationAction", QStringLiteral("Удалить"),
+  act(visitTools, deleteConsultationAction_, "deleteConsultationAction", QStringLiteral("Удалить"),
       QStringLiteral("Переложить консультацию в корзину"), [this] { deleteConsultation(); });
   top->addWidget(tools);
 
@@ -248,32 +248,32 @@ void PatientsWindow::build() {
   auto* leftBox = new QVBoxLayout(left);
   leftBox->setContentsMargins(0, 0, 0, 0);
   auto* searchRow = new QHBoxLayout;
-  searchEdit = new QLineEdit(left);
-  searchEdit->setObjectName(QStringLiteral("patientSearchEdit"));
-  searchEdit->setPlaceholderText(QStringLiteral("Поиск: фамилия, имя, телефон, жалобы…"));
-  searchEdit->setClearButtonEnabled(true);
-  orderBox = new QComboBox(left);
-  orderBox->setObjectName(QStringLiteral("patientOrderBox"));
-  orderBox->addItems({QStringLiteral("по фамилии"), QStringLiteral("по последнему приёму")});
-  searchRow->addWidget(searchEdit, 1);
-  searchRow->addWidget(orderBox);
+  searchEdit_ = new QLineEdit(left);
+  searchEdit_->setObjectName(QStringLiteral("patientSearchEdit"));
+  searchEdit_->setPlaceholderText(QStringLiteral("Поиск: фамилия, имя, телефон, жалобы…"));
+  searchEdit_->setClearButtonEnabled(true);
+  orderBox_ = new QComboBox(left);
+  orderBox_->setObjectName(QStringLiteral("patientOrderBox"));
+  orderBox_->addItems({QStringLiteral("по фамилии"), QStringLiteral("по последнему приёму")});
+  searchRow->addWidget(searchEdit_, 1);
+  searchRow->addWidget(orderBox_);
   leftBox->addLayout(searchRow);
   model_ = new PatientListModel(this);
-  patientList = new QTableView(left);
-  patientList->setObjectName(QStringLiteral("patientList"));
-  patientList->setModel(model_);
-  patientList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  patientList->setSelectionMode(QAbstractItemView::SingleSelection);
-  patientList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  patientList->verticalHeader()->hide();
-  patientList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  patientList->horizontalHeader()->setStretchLastSection(true);
-  patientList->setWordWrap(false);
-  leftBox->addWidget(patientList, 1);
-  connect(searchEdit, &QLineEdit::textChanged, this, [this] { search(); });
-  connect(orderBox, &QComboBox::currentIndexChanged, this, [this] { search(); });
+  patientList_ = new QTableView(left);
+  patientList_->setObjectName(QStringLiteral("patientList"));
+  patientList_->setModel(model_);
+  patientList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  patientList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  patientList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  patientList_->verticalHeader()->hide();
+  patientList_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  patientList_->horizontalHeader()->setStretchLastSection(true);
+  patientList_->setWordWrap(false);
+  leftBox->addWidget(patientList_, 1);
+  connect(searchEdit_, &QLineEdit::textChanged, this, [this] { search(); });
+  connect(orderBox_, &QComboBox::currentIndexChanged, this, [this] { search(); });
   // The card follows the selected row (a click, the arrow keys).
-  connect(patientList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { patientChosen(); });
+  connect(patientList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { patientChosen(); });
 
   auto* right = new QWidget(split);
   auto* rightBox = new QVBoxLayout(right);
@@ -290,54 +290,54 @@ void PatientsWindow::build() {
     return field;
   };
   cardGrid->addWidget(new QLabel(QStringLiteral("Фамилия"), cardBox), 0, 0);
-  cardGrid->addWidget(line(surnameEdit, "surnameEdit"), 0, 1);
+  cardGrid->addWidget(line(surnameEdit_, "surnameEdit"), 0, 1);
   cardGrid->addWidget(new QLabel(QStringLiteral("Имя"), cardBox), 0, 2);
-  cardGrid->addWidget(line(nameEdit, "nameEdit"), 0, 3);
+  cardGrid->addWidget(line(nameEdit_, "nameEdit"), 0, 3);
   cardGrid->addWidget(new QLabel(QStringLiteral("Отчество"), cardBox), 1, 0);
-  cardGrid->addWidget(line(patronymicEdit, "patronymicEdit"), 1, 1);
+  cardGrid->addWidget(line(patronymicEdit_, "patronymicEdit"), 1, 1);
   cardGrid->addWidget(new QLabel(QStringLiteral("Дата рождения"), cardBox), 1, 2);
-  cardGrid->addWidget(line(bornEdit, "bornEdit", QStringLiteral("ГГГГ-ММ-ДД")), 1, 3);
+  cardGrid->addWidget(line(bornEdit_, "bornEdit", QStringLiteral("ГГГГ-ММ-ДД")), 1, 3);
   cardGrid->addWidget(new QLabel(QStringLiteral("Пол"), cardBox), 2, 0);
-  sexBox = new QComboBox(cardBox);
-  sexBox->setObjectName(QStringLiteral("sexBox"));
-  sexBox->addItems({QString(), QStringLiteral("мужской"), QStringLiteral("женский")});
-  connect(sexBox, &QComboBox::activated, this, [this] {
+  sexBox_ = new QComboBox(cardBox);
+  sexBox_->setObjectName(QStringLiteral("sexBox"));
+  sexBox_->addItems({QString(), QStringLiteral("мужской"), QStringLiteral("женский")});
+  connect(sexBox_, &QComboBox::activated, this, [this] {
     if (!filling_ && cardChanged()) saveCard();
   });
-  cardGrid->addWidget(sexBox, 2, 1);
+  cardGrid->addWidget(sexBox_, 2, 1);
   cardGrid->addWidget(new QLabel(QStringLiteral("Телефон"), cardBox), 2, 2);
-  cardGrid->addWidget(line(phoneEdit, "phoneEdit"), 2, 3);
+  cardGrid->addWidget(line(phoneEdit_, "phoneEdit"), 2, 3);
   cardGrid->addWidget(new QLabel(QStringLiteral("Эл. почта"), cardBox), 3, 0);
-  cardGrid->addWidget(line(emailEdit, "emailEdit"), 3, 1);
-  saveCardButton = new QPushButton(QStringLiteral("Сохранить карточку"), cardBox);
-  saveCardButton->setObjectName(QStringLiteral("saveCardButton"));
-  connect(saveCardButton, &QPushButton::clicked, this, [this] { saveCard(); });
-  cardGrid->addWidget(saveCardButton, 3, 3);
+  cardGrid->addWidget(line(emailEdit_, "emailEdit"), 3, 1);
+  saveCardButton_ = new QPushButton(QStringLiteral("Сохранить карточку"), cardBox);
+  saveCardButton_->setObjectName(QStringLiteral("saveCardButton"));
+  connect(saveCardButton_, &QPushButton::clicked, this, [this] { saveCard(); });
+  cardGrid->addWidget(saveCardButton_, 3, 3);
   cardGrid->addWidget(new QLabel(QStringLiteral("Заметки"), cardBox), 4, 0, Qt::AlignTop);
-  notesEdit = new QPlainTextEdit(cardBox);
-  notesEdit->setObjectName(QStringLiteral("notesEdit"));
-  notesEdit->setMaximumHeight(fontMetrics().height() * 4);
-  notesEdit->installEventFilter(this);
-  cardGrid->addWidget(notesEdit, 4, 1, 1, 3);
+  notesEdit_ = new QPlainTextEdit(cardBox);
+  notesEdit_->setObjectName(QStringLiteral("notesEdit"));
+  notesEdit_->setMaximumHeight(fontMetrics().height() * 4);
+  notesEdit_->installEventFilter(this);
+  cardGrid->addWidget(notesEdit_, 4, 1, 1, 3);
   rightBox->addWidget(cardBox);
 
   auto* visitsBox = new QGroupBox(QStringLiteral("Консультации"), right);
   auto* visitsLayout = new QVBoxLayout(visitsBox);
   visitTools->setParent(visitsBox);
   visitsLayout->addWidget(visitTools);
-  consultationList = new QTableWidget(0, 4, visitsBox);
-  consultationList->setObjectName(QStringLiteral("consultationList"));
-  consultationList->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Жалобы"),
+  consultationList_ = new QTableWidget(0, 4, visitsBox);
+  consultationList_->setObjectName(QStringLiteral("consultationList"));
+  consultationList_->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Жалобы"),
                                                QStringLiteral("Назначение"), QStringLiteral("Ведущие препараты")});
-  consultationList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  consultationList->setSelectionMode(QAbstractItemView::SingleSelection);
-  consultationList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  consultationList->verticalHeader()->hide();
-  consultationList->horizontalHeader()->setStretchLastSection(true);
-  consultationList->setWordWrap(false);
-  connect(consultationList, &QTableWidget::itemSelectionChanged, this, [this] { consultationChosen(); });
-  connect(consultationList, &QTableWidget::cellDoubleClicked, this, [this] { openConsultationCase(); });
-  visitsLayout->addWidget(consultationList, 1);
+  consultationList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  consultationList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  consultationList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  consultationList_->verticalHeader()->hide();
+  consultationList_->horizontalHeader()->setStretchLastSection(true);
+  consultationList_->setWordWrap(false);
+  connect(consultationList_, &QTableWidget::itemSelectionChanged, this, [this] { consultationChosen(); });
+  connect(consultationList_, &QTableWidget::cellDoubleClicked, this, [this] { openConsultationCase(); });
+  visitsLayout->addWidget(consultationList_, 1);
 
   auto* visitForm = new QGridLayout;
   auto visitLine = [&](QLineEdit*& field, const char* name, const QString& placeholder = QString()) {
@@ -357,45 +357,45 @@ void PatientsWindow::build() {
     return field;
   };
   visitForm->addWidget(new QLabel(QStringLiteral("Дата"), visitsBox), 0, 0);
-  visitForm->addWidget(visitLine(visitEdit, "visitEdit", QStringLiteral("ГГГГ-ММ-ДД ЧЧ:ММ")), 0, 1);
+  visitForm->addWidget(visitLine(visitEdit_, "visitEdit", QStringLiteral("ГГГГ-ММ-ДД ЧЧ:ММ")), 0, 1);
   visitForm->addWidget(new QLabel(QStringLiteral("Следующий приём"), visitsBox), 0, 2);
-  visitForm->addWidget(visitLine(followUpEdit, "followUpEdit", QStringLiteral("ГГГГ-ММ-ДД")), 0, 3);
+  visitForm->addWidget(visitLine(followUpEdit_, "followUpEdit", QStringLiteral("ГГГГ-ММ-ДД")), 0, 3);
   visitForm->addWidget(new QLabel(QStringLiteral("Жалобы"), visitsBox), 1, 0, Qt::AlignTop);
-  visitForm->addWidget(visitText(complaintsEdit, "complaintsEdit"), 1, 1, 1, 3);
+  visitForm->addWidget(visitText(complaintsEdit_, "complaintsEdit"), 1, 1, 1, 3);
   visitForm->addWidget(new QLabel(QStringLiteral("Заметки"), visitsBox), 2, 0, Qt::AlignTop);
-  visitForm->addWidget(visitText(visitNotesEdit, "visitNotesEdit"), 2, 1, 1, 3);
+  visitForm->addWidget(visitText(visitNotesEdit_, "visitNotesEdit"), 2, 1, 1, 3);
   visitForm->addWidget(new QLabel(QStringLiteral("Препарат"), visitsBox), 3, 0);
-  remedyBox = new QComboBox(visitsBox);
-  remedyBox->setObjectName(QStringLiteral("remedyBox"));
-  remedyBox->setEditable(true);
-  remedyBox->setInsertPolicy(QComboBox::NoInsert);
-  remedyBox->installEventFilter(this);
+  remedyBox_ = new QComboBox(visitsBox);
+  remedyBox_->setObjectName(QStringLiteral("remedyBox"));
+  remedyBox_->setEditable(true);
+  remedyBox_->setInsertPolicy(QComboBox::NoInsert);
+  remedyBox_->installEventFilter(this);
   if (desk_.repertory.remedyNames) {
     QStringList names{QString()};
     for (const std::string& n : desk_.repertory.remedyNames->sortedNames()) names << toQString(n);
-    remedyBox->addItems(names);
+    remedyBox_->addItems(names);
   }
-  connect(remedyBox, &QComboBox::activated, this, [this] {
+  connect(remedyBox_, &QComboBox::activated, this, [this] {
     if (!filling_ && visitChanged()) saveConsultation();
   });
-  visitForm->addWidget(remedyBox, 3, 1);
+  visitForm->addWidget(remedyBox_, 3, 1);
   visitForm->addWidget(new QLabel(QStringLiteral("Потенция"), visitsBox), 3, 2);
-  visitForm->addWidget(visitLine(potencyEdit, "potencyEdit", QStringLiteral("30C, 200, LM1…")), 3, 3);
+  visitForm->addWidget(visitLine(potencyEdit_, "potencyEdit", QStringLiteral("30C, 200, LM1…")), 3, 3);
   visitForm->addWidget(new QLabel(QStringLiteral("Приём"), visitsBox), 4, 0);
-  visitForm->addWidget(visitLine(dosageEdit, "dosageEdit", QStringLiteral("как и когда принимать")), 4, 1);
+  visitForm->addWidget(visitLine(dosageEdit_, "dosageEdit", QStringLiteral("как и когда принимать")), 4, 1);
   visitForm->addWidget(new QLabel(QStringLiteral("Назначение"), visitsBox), 4, 2);
-  visitForm->addWidget(visitLine(prescriptionEdit, "prescriptionEdit", QStringLiteral("прочее")), 4, 3);
-  saveVisitButton = new QPushButton(QStringLiteral("Сохранить консультацию"), visitsBox);
-  saveVisitButton->setObjectName(QStringLiteral("saveVisitButton"));
-  connect(saveVisitButton, &QPushButton::clicked, this, [this] { saveConsultation(); });
-  visitForm->addWidget(saveVisitButton, 5, 3);
+  visitForm->addWidget(visitLine(prescriptionEdit_, "prescriptionEdit", QStringLiteral("прочее")), 4, 3);
+  saveVisitButton_ = new QPushButton(QStringLiteral("Сохранить консультацию"), visitsBox);
+  saveVisitButton_->setObjectName(QStringLiteral("saveVisitButton"));
+  connect(saveVisitButton_, &QPushButton::clicked, this, [this] { saveConsultation(); });
+  visitForm->addWidget(saveVisitButton_, 5, 3);
   visitsLayout->addLayout(visitForm);
   rightBox->addWidget(visitsBox, 1);
 
-  statusLabel = new QLabel(this);
-  statusLabel->setObjectName(QStringLiteral("patientsStatus"));
-  statusLabel->setWordWrap(true);
-  top->addWidget(statusLabel);
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("patientsStatus"));
+  statusLabel_->setWordWrap(true);
+  top->addWidget(statusLabel_);
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
   split->setSizes({400, 560});
@@ -409,8 +409,8 @@ void PatientsWindow::build() {
 
 bool PatientsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && !filling_) {
-    if (watched == notesEdit && cardChanged()) saveCard();
-    else if ((watched == complaintsEdit || watched == visitNotesEdit || watched == remedyBox) && visitChanged())
+    if (watched == notesEdit_ && cardChanged()) saveCard();
+    else if ((watched == complaintsEdit_ || watched == visitNotesEdit_ || watched == remedyBox_) && visitChanged())
       saveConsultation();
   }
   return QWidget::eventFilter(watched, event);
@@ -437,11 +437,11 @@ void PatientsWindow::closeEvent(QCloseEvent* event) {
     }
   }
   deleted_.clear();  // what was deleted stays in the bin
-  undoDeleteAction->setEnabled(false);
+  undoDeleteAction_->setEnabled(false);
   event->accept();
 }
 
-void PatientsWindow::showStatus(const QString& text) { statusLabel->setText(text); }
+void PatientsWindow::showStatus(const QString& text) { statusLabel_->setText(text); }
 
 void PatientsWindow::showWindow() {
   if (!ensureStore()) return;
@@ -451,7 +451,7 @@ void PatientsWindow::showWindow() {
   }
   raise();
   activateWindow();
-  searchEdit->setFocus();
+  searchEdit_->setFocus();
 }
 
 // ---------------------------------------------------------------------------
@@ -461,19 +461,19 @@ void PatientsWindow::search() {
   if (!store_) return;
   const int64_t keep = currentPatientId();
   try {
-    model_->setRows(store_->search(u(searchEdit->text()),
-                                   orderBox->currentIndex() == 1 ? records::Order::LastVisit : records::Order::Surname));
+    model_->setRows(store_->search(u(searchEdit_->text()),
+                                   orderBox_->currentIndex() == 1 ? records::Order::LastVisit : records::Order::Surname));
   } catch (const records::RecordsError& e) {
     showStatus(message(e));
     return;
   }
   stamp_ = store_->changeStamp();
   // The card shown stays selected while it is in the list.
-  const QSignalBlocker quiet(patientList->selectionModel());
+  const QSignalBlocker quiet(patientList_->selectionModel());
   for (std::size_t i = 0; i < model_->rows.size(); ++i)
     if (model_->rows[i].id == keep) {
-      patientList->selectRow(static_cast<int>(i));
-      patientList->scrollTo(model_->index(static_cast<int>(i), 0));
+      patientList_->selectRow(static_cast<int>(i));
+      patientList_->scrollTo(model_->index(static_cast<int>(i), 0));
       break;
     }
   showStatus(QStringLiteral("Пациентов: %1").arg(model_->rows.size()));
@@ -482,7 +482,7 @@ void PatientsWindow::search() {
 void PatientsWindow::selectPatient(int64_t id) {
   for (std::size_t i = 0; i < model_->rows.size(); ++i)
     if (model_->rows[i].id == id) {
-      patientList->selectRow(static_cast<int>(i));
+      patientList_->selectRow(static_cast<int>(i));
       return;
     }
   // Not in the list (another search): shown all the same.
@@ -494,14 +494,14 @@ void PatientsWindow::selectPatient(int64_t id) {
 }
 
 void PatientsWindow::patientChosen() {
-  const QModelIndexList rows = patientList->selectionModel()->selectedRows();
+  const QModelIndexList rows = patientList_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
   const QModelIndex index = rows.front();
   if (!index.isValid() || !store_) return;
   const int64_t id = model_->data(index, Qt::UserRole).toLongLong();
   if (id == currentPatientId()) return;
   if (!mayLeave()) {
-    const QSignalBlocker quiet(patientList->selectionModel());
+    const QSignalBlocker quiet(patientList_->selectionModel());
     search();
     return;
   }
@@ -514,14 +514,14 @@ void PatientsWindow::patientChosen() {
 bool PatientsWindow::mayLeave() {
   if (cardChanged() && !saveCard()) {
     if (dialogs::messageBox(this, kCaption,
-                            statusLabel->text() + QStringLiteral("\n\nОтказаться от изменений карточки?"),
+                            statusLabel_->text() + QStringLiteral("\n\nОтказаться от изменений карточки?"),
                             dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNo,
                             dialogs::MsgAnswer::No) != dialogs::MsgAnswer::Yes)
       return false;
   }
   if (visitChanged() && !saveConsultation()) {
     if (dialogs::messageBox(this, kCaption,
-                            statusLabel->text() + QStringLiteral("\n\nОтказаться от изменений консультации?"),
+                            statusLabel_->text() + QStringLiteral("\n\nОтказаться от изменений консультации?"),
                             dialogs::MsgIcon::Question, dialogs::MsgButtons::YesNo,
                             dialogs::MsgAnswer::No) != dialogs::MsgAnswer::Yes)
       return false;
@@ -532,37 +532,37 @@ bool PatientsWindow::mayLeave() {
 void PatientsWindow::showCard() {
   filling_ = true;
   const records::Patient p = card_ ? *card_ : records::Patient{};
-  surnameEdit->setText(q(p.surname));
-  nameEdit->setText(q(p.name));
-  patronymicEdit->setText(q(p.patronymic));
-  bornEdit->setText(q(p.born));
-  sexBox->setCurrentIndex(p.sex == "m" ? 1 : p.sex == "f" ? 2 : 0);
-  phoneEdit->setText(q(p.phone));
-  emailEdit->setText(q(p.email));
-  notesEdit->setPlainText(q(p.notes));
+  surnameEdit_->setText(q(p.surname));
+  nameEdit_->setText(q(p.name));
+  patronymicEdit_->setText(q(p.patronymic));
+  bornEdit_->setText(q(p.born));
+  sexBox_->setCurrentIndex(p.sex == "m" ? 1 : p.sex == "f" ? 2 : 0);
+  phoneEdit_->setText(q(p.phone));
+  emailEdit_->setText(q(p.email));
+  notesEdit_->setPlainText(q(p.notes));
   filling_ = false;
   const bool any = card_.has_value();
-  for (QWidget* w : std::initializer_list<QWidget*>{surnameEdit, nameEdit, patronymicEdit, bornEdit, sexBox, phoneEdit,
-                                                    emailEdit, notesEdit, saveCardButton})
+  for (QWidget* w : std::initializer_list<QWidget*>{surnameEdit_, nameEdit_, patronymicEdit_, bornEdit_, sexBox_, phoneEdit_,
+                                                    emailEdit_, notesEdit_, saveCardButton_})
     w->setEnabled(any);
   const bool stored = any && card_->id > 0;
-  deletePatientAction->setEnabled(stored);
-  newConsultationAction->setEnabled(stored);
-  importAction->setEnabled(stored);
-  exportAction->setEnabled(stored);
-  undoDeleteAction->setEnabled(!deleted_.empty());
+  deletePatientAction_->setEnabled(stored);
+  newConsultationAction_->setEnabled(stored);
+  importAction_->setEnabled(stored);
+  exportAction_->setEnabled(stored);
+  undoDeleteAction_->setEnabled(!deleted_.empty());
 }
 
 records::Patient PatientsWindow::cardFromForm() const {
   records::Patient p = card_ ? *card_ : records::Patient{};
-  p.surname = u(surnameEdit->text().trimmed());
-  p.name = u(nameEdit->text().trimmed());
-  p.patronymic = u(patronymicEdit->text().trimmed());
-  p.born = u(bornEdit->text().trimmed());
-  p.sex = sexBox->currentIndex() == 1 ? "m" : sexBox->currentIndex() == 2 ? "f" : "";
-  p.phone = u(phoneEdit->text().trimmed());
-  p.email = u(emailEdit->text().trimmed());
-  p.notes = u(notesEdit->toPlainText());
+  p.surname = u(surnameEdit_->text().trimmed());
+  p.name = u(nameEdit_->text().trimmed());
+  p.patronymic = u(patronymicEdit_->text().trimmed());
+  p.born = u(bornEdit_->text().trimmed());
+  p.sex = sexBox_->currentIndex() == 1 ? "m" : sexBox_->currentIndex() == 2 ? "f" : "";
+  p.phone = u(phoneEdit_->text().trimmed());
+  p.email = u(emailEdit_->text().trimmed());
+  p.notes = u(notesEdit_->toPlainText());
   return p;
 }
 
@@ -604,22 +604,22 @@ void PatientsWindow::showConsultations() {
       showStatus(message(e));
     }
   }
-  const QSignalBlocker quiet(consultationList);
-  consultationList->setRowCount(static_cast<int>(visits_.size()));
+  const QSignalBlocker quiet(consultationList_);
+  consultationList_->setRowCount(static_cast<int>(visits_.size()));
   int selected = -1;
   for (std::size_t i = 0; i < visits_.size(); ++i) {
     const records::Consultation& c = visits_[i];
     const int row = static_cast<int>(i);
     auto* date = new QTableWidgetItem(q(records::displayDate(c.visited) + c.visited.substr(std::min<std::size_t>(10, c.visited.size()))));
     date->setData(Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(c.id)));
-    consultationList->setItem(row, 0, date);
-    consultationList->setItem(row, 1, new QTableWidgetItem(firstLine(c.complaints)));
-    consultationList->setItem(row, 2, new QTableWidgetItem(q(c.prescription.summary())));
-    consultationList->setItem(row, 3, new QTableWidgetItem(q(c.topRemedies)));
+    consultationList_->setItem(row, 0, date);
+    consultationList_->setItem(row, 1, new QTableWidgetItem(firstLine(c.complaints)));
+    consultationList_->setItem(row, 2, new QTableWidgetItem(q(c.prescription.summary())));
+    consultationList_->setItem(row, 3, new QTableWidgetItem(q(c.topRemedies)));
     if (visit_ && visit_->id == c.id) selected = row;
   }
-  consultationList->resizeColumnToContents(0);
-  if (selected >= 0) consultationList->selectRow(selected);
+  consultationList_->resizeColumnToContents(0);
+  if (selected >= 0) consultationList_->selectRow(selected);
   else visit_.reset();
   showConsultation();
 }
@@ -627,14 +627,14 @@ void PatientsWindow::showConsultations() {
 void PatientsWindow::selectConsultation(int64_t id) {
   for (std::size_t i = 0; i < visits_.size(); ++i)
     if (visits_[i].id == id) {
-      consultationList->selectRow(static_cast<int>(i));
+      consultationList_->selectRow(static_cast<int>(i));
       consultationChosen();
       return;
     }
 }
 
 void PatientsWindow::consultationChosen() {
-  const QList<QTableWidgetItem*> chosen = consultationList->selectedItems();
+  const QList<QTableWidgetItem*> chosen = consultationList_->selectedItems();
   const int row = chosen.isEmpty() ? -1 : chosen.front()->row();
   if (row < 0 || row >= static_cast<int>(visits_.size())) return;
   if (visit_ && visit_->id == visits_[static_cast<std::size_t>(row)].id) return;
@@ -646,34 +646,34 @@ void PatientsWindow::consultationChosen() {
 void PatientsWindow::showConsultation() {
   filling_ = true;
   const records::Consultation c = visit_ ? *visit_ : records::Consultation{};
-  visitEdit->setText(q(c.visited));
-  followUpEdit->setText(q(c.followUp));
-  complaintsEdit->setPlainText(q(c.complaints));
-  visitNotesEdit->setPlainText(q(c.notes));
-  remedyBox->setCurrentText(q(c.prescription.remedy));
-  potencyEdit->setText(q(c.prescription.potency));
-  dosageEdit->setText(q(c.prescription.dosage));
-  prescriptionEdit->setText(q(c.prescription.text));
+  visitEdit_->setText(q(c.visited));
+  followUpEdit_->setText(q(c.followUp));
+  complaintsEdit_->setPlainText(q(c.complaints));
+  visitNotesEdit_->setPlainText(q(c.notes));
+  remedyBox_->setCurrentText(q(c.prescription.remedy));
+  potencyEdit_->setText(q(c.prescription.potency));
+  dosageEdit_->setText(q(c.prescription.dosage));
+  prescriptionEdit_->setText(q(c.prescription.text));
   filling_ = false;
   const bool any = visit_.has_value();
-  for (QWidget* w : std::initializer_list<QWidget*>{visitEdit, followUpEdit, complaintsEdit, visitNotesEdit, remedyBox,
-                                                    potencyEdit, dosageEdit, prescriptionEdit, saveVisitButton})
+  for (QWidget* w : std::initializer_list<QWidget*>{visitEdit_, followUpEdit_, complaintsEdit_, visitNotesEdit_, remedyBox_,
+                                                    potencyEdit_, dosageEdit_, prescriptionEdit_, saveVisitButton_})
     w->setEnabled(any);
-  openCaseAction->setEnabled(any);
-  followUpAction->setEnabled(any);
-  deleteConsultationAction->setEnabled(any);
+  openCaseAction_->setEnabled(any);
+  followUpAction_->setEnabled(any);
+  deleteConsultationAction_->setEnabled(any);
 }
 
 records::Consultation PatientsWindow::visitFromForm() const {
   records::Consultation c = visit_ ? *visit_ : records::Consultation{};
-  c.visited = u(visitEdit->text().trimmed());
-  c.followUp = u(followUpEdit->text().trimmed());
-  c.complaints = u(complaintsEdit->toPlainText());
-  c.notes = u(visitNotesEdit->toPlainText());
-  c.prescription.remedy = u(remedyBox->currentText().trimmed());
-  c.prescription.potency = u(potencyEdit->text().trimmed());
-  c.prescription.dosage = u(dosageEdit->text().trimmed());
-  c.prescription.text = u(prescriptionEdit->text().trimmed());
+  c.visited = u(visitEdit_->text().trimmed());
+  c.followUp = u(followUpEdit_->text().trimmed());
+  c.complaints = u(complaintsEdit_->toPlainText());
+  c.notes = u(visitNotesEdit_->toPlainText());
+  c.prescription.remedy = u(remedyBox_->currentText().trimmed());
+  c.prescription.potency = u(potencyEdit_->text().trimmed());
+  c.prescription.dosage = u(dosageEdit_->text().trimmed());
+  c.prescription.text = u(prescriptionEdit_->text().trimmed());
   return c;
 }
 
@@ -730,13 +730,13 @@ void PatientsWindow::newPatient() {
   card_ = records::Patient{};
   visit_.reset();
   {
-    const QSignalBlocker quiet(patientList->selectionModel());
-    patientList->clearSelection();
+    const QSignalBlocker quiet(patientList_->selectionModel());
+    patientList_->clearSelection();
   }
   showCard();
   showConsultations();
   showStatus(QStringLiteral("Новая карточка: введите фамилию."));
-  surnameEdit->setFocus();
+  surnameEdit_->setFocus();
 }
 
 void PatientsWindow::deletePatient() {
@@ -780,7 +780,7 @@ void PatientsWindow::deleteConsultation() {
     return;
   }
   deleted_.push_back({false, visit_->id});
-  undoDeleteAction->setEnabled(true);
+  undoDeleteAction_->setEnabled(true);
   visit_.reset();
   showConsultations();
   search();
@@ -799,7 +799,7 @@ void PatientsWindow::undoDelete() {
     return;
   }
   deleted_.pop_back();
-  undoDeleteAction->setEnabled(!deleted_.empty());
+  undoDeleteAction_->setEnabled(!deleted_.empty());
   search();
   if (last.patient) {
     selectPatient(last.id);
@@ -931,14 +931,14 @@ bool PatientsWindow::saveCaseInto(int64_t id) {
     // showConsultations refills the fields from visit_: put the typing back.
     if (editing && visit_) {
       filling_ = true;
-      complaintsEdit->setPlainText(q(kept.complaints));
-      visitNotesEdit->setPlainText(q(kept.notes));
-      visitEdit->setText(q(kept.visited));
-      followUpEdit->setText(q(kept.followUp));
-      remedyBox->setCurrentText(q(kept.prescription.remedy));
-      potencyEdit->setText(q(kept.prescription.potency));
-      dosageEdit->setText(q(kept.prescription.dosage));
-      prescriptionEdit->setText(q(kept.prescription.text));
+      complaintsEdit_->setPlainText(q(kept.complaints));
+      visitNotesEdit_->setPlainText(q(kept.notes));
+      visitEdit_->setText(q(kept.visited));
+      followUpEdit_->setText(q(kept.followUp));
+      remedyBox_->setCurrentText(q(kept.prescription.remedy));
+      potencyEdit_->setText(q(kept.prescription.potency));
+      dosageEdit_->setText(q(kept.prescription.dosage));
+      prescriptionEdit_->setText(q(kept.prescription.text));
       filling_ = false;
     }
   }
@@ -966,7 +966,7 @@ void PatientsWindow::newConsultationFromCase() {
   visit_ = store_->consultation(c.id);
   showConsultations();
   search();
-  complaintsEdit->setFocus();
+  complaintsEdit_->setFocus();
   showStatus(QStringLiteral("Случай сохранён как консультация; запишите жалобы и назначение."));
 }
 
@@ -1018,7 +1018,7 @@ void PatientsWindow::followUp() {
   visit_ = store_->consultation(c.id);
   showConsultations();
   search();
-  complaintsEdit->setFocus();
+  complaintsEdit_->setFocus();
   showStatus(QStringLiteral("Повторный приём: копия консультации от %1.").arg(q(records::displayDate(c.visited))));
 }
 

@@ -106,41 +106,6 @@ class PatientsWindow : public QWidget {
   int64_t currentPatientId() const { return card_ ? card_->id : 0; }
   int64_t currentConsultationId() const { return visit_ ? visit_->id : 0; }
 
-  // ---- controls ----
-  QLineEdit* searchEdit = nullptr;
-  QComboBox* orderBox = nullptr;
-  QTableView* patientList = nullptr;
-  QLineEdit* surnameEdit = nullptr;
-  QLineEdit* nameEdit = nullptr;
-  QLineEdit* patronymicEdit = nullptr;
-  QLineEdit* bornEdit = nullptr;
-  QComboBox* sexBox = nullptr;
-  QLineEdit* phoneEdit = nullptr;
-  QLineEdit* emailEdit = nullptr;
-  QPlainTextEdit* notesEdit = nullptr;
-  QPushButton* saveCardButton = nullptr;
-  QTableWidget* consultationList = nullptr;
-  QLineEdit* visitEdit = nullptr;
-  QPlainTextEdit* complaintsEdit = nullptr;
-  QPlainTextEdit* visitNotesEdit = nullptr;
-  QComboBox* remedyBox = nullptr;
-  QLineEdit* potencyEdit = nullptr;
-  QLineEdit* dosageEdit = nullptr;
-  QLineEdit* prescriptionEdit = nullptr;
-  QLineEdit* followUpEdit = nullptr;
-  QPushButton* saveVisitButton = nullptr;
-  QLabel* statusLabel = nullptr;
-  QAction* newPatientAction = nullptr;
-  QAction* deletePatientAction = nullptr;
-  QAction* undoDeleteAction = nullptr;
-  QAction* binAction = nullptr;
-  QAction* newConsultationAction = nullptr;
-  QAction* openCaseAction = nullptr;
-  QAction* followUpAction = nullptr;
-  QAction* deleteConsultationAction = nullptr;
-  QAction* importAction = nullptr;
-  QAction* exportAction = nullptr;
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
@@ -168,6 +133,43 @@ class PatientsWindow : public QWidget {
   void linkCase(const records::Patient& patient, const records::Consultation& consultation);
   bool saveCaseInto(int64_t consultation);
   std::string scratchFolder() const;
+
+  // The controls. Outside code finds them by object name: the member's name
+  // without the underscore, but patientSearchEdit, patientOrderBox and
+  // patientsStatus for the search box, the order box and the status line.
+  QLineEdit* searchEdit_ = nullptr;
+  QComboBox* orderBox_ = nullptr;
+  QTableView* patientList_ = nullptr;
+  QLineEdit* surnameEdit_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;
+  QLineEdit* patronymicEdit_ = nullptr;
+  QLineEdit* bornEdit_ = nullptr;
+  QComboBox* sexBox_ = nullptr;
+  QLineEdit* phoneEdit_ = nullptr;
+  QLineEdit* emailEdit_ = nullptr;
+  QPlainTextEdit* notesEdit_ = nullptr;
+  QPushButton* saveCardButton_ = nullptr;
+  QTableWidget* consultationList_ = nullptr;
+  QLineEdit* visitEdit_ = nullptr;
+  QPlainTextEdit* complaintsEdit_ = nullptr;
+  QPlainTextEdit* visitNotesEdit_ = nullptr;
+  QComboBox* remedyBox_ = nullptr;
+  QLineEdit* potencyEdit_ = nullptr;
+  QLineEdit* dosageEdit_ = nullptr;
+  QLineEdit* prescriptionEdit_ = nullptr;
+  QLineEdit* followUpEdit_ = nullptr;
+  QPushButton* saveVisitButton_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QAction* newPatientAction_ = nullptr;
+  QAction* deletePatientAction_ = nullptr;
+  QAction* undoDeleteAction_ = nullptr;
+  QAction* binAction_ = nullptr;
+  QAction* newConsultationAction_ = nullptr;
+  QAction* openCaseAction_ = nullptr;
+  QAction* followUpAction_ = nullptr;
+  QAction* deleteConsultationAction_ = nullptr;
+  QAction* importAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
 
   Desk desk_;
   std::unique_ptr<records::PatientStore> store_;

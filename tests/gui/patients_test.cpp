@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <sys/stat.h>
@@ -45,6 +46,18 @@ namespace {
 using guitest::cp;
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A control of the window by its object name; a missing one fails the test
+// (by an exception gtest reports) instead of crashing it.
+template <class T>
+T* control(QObject* window, const char* name) {
+  T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  if (!found) {
+    ADD_FAILURE() << "no control " << name;
+    throw std::runtime_error(name);
+  }
+  return found;
+}
 
 class PatientsTest : public guitest::MainWindowFixture {
  protected:
@@ -76,7 +89,7 @@ class PatientsTest : public guitest::MainWindowFixture {
     settle();
   }
 
-  int listRows(PatientsWindow* w) { return w->patientList->model()->rowCount(); }
+  int listRows(PatientsWindow* w) { return control<QTableView>(w, "patientList")->model()->rowCount(); }
 };
 
 TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
@@ -92,46 +105,46 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A new patient: the card is stored when its field is left.
-  w->newPatientAction->trigger();
-  typeInto(w->surnameEdit, "Ёлкин");
-  typeInto(w->nameEdit, "Пётр");
-  typeInto(w->bornEdit, "1970-05-06");
+  control<QAction>(w, "newPatientAction")->trigger();
+  typeInto(control<QLineEdit>(w, "surnameEdit"), "Ёлкин");
+  typeInto(control<QLineEdit>(w, "nameEdit"), "Пётр");
+  typeInto(control<QLineEdit>(w, "bornEdit"), "1970-05-06");
   ASSERT_GT(w->currentPatientId(), 0);
   EXPECT_EQ(listRows(w), 1);
   EXPECT_EQ(w->store()->patient(w->currentPatientId())->born, "1970-05-06");
 
   // The main window's case as a consultation: the main window now names it.
-  w->newConsultationAction->trigger();
+  control<QAction>(w, "newConsultationAction")->trigger();
   settle();
-  ASSERT_EQ(w->consultationList->rowCount(), 1);
+  ASSERT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 1);
   ASSERT_GT(w->currentConsultationId(), 0);
   const int64_t consultation = w->currentConsultationId();
   EXPECT_TRUE(form->windowTitle().startsWith(u("Ёлкин Пётр — "))) << form->windowTitle().toStdString();
   EXPECT_TRUE(form->caseEvents->saved());
-  w->complaintsEdit->setPlainText(u("мигрень по утрам\nи тошнота"));
-  w->remedyBox->setCurrentText(QStringLiteral("bell"));
-  w->potencyEdit->setText(QStringLiteral("30C"));
-  QTest::mouseClick(w->saveVisitButton, Qt::LeftButton);
+  control<QPlainTextEdit>(w, "complaintsEdit")->setPlainText(u("мигрень по утрам\nи тошнота"));
+  control<QComboBox>(w, "remedyBox")->setCurrentText(QStringLiteral("bell"));
+  control<QLineEdit>(w, "potencyEdit")->setText(QStringLiteral("30C"));
+  QTest::mouseClick(control<QPushButton>(w, "saveVisitButton"), Qt::LeftButton);
   settle();
-  EXPECT_EQ(w->consultationList->item(0, 1)->text(), u("мигрень по утрам"));
-  EXPECT_EQ(w->consultationList->item(0, 2)->text(), u("bell 30C"));
-  EXPECT_FALSE(w->consultationList->item(0, 3)->text().isEmpty());
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->item(0, 1)->text(), u("мигрень по утрам"));
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->item(0, 2)->text(), u("bell 30C"));
+  EXPECT_FALSE(control<QTableWidget>(w, "consultationList")->item(0, 3)->text().isEmpty());
 
   // Found by the complaint, any case, and by the name with «е» for «ё».
   for (const char* typed : {"МИГРЕНЬ", "елкин петр", "тошн"}) {
-    w->searchEdit->setText(u(typed));
+    control<QLineEdit>(w, "patientSearchEdit")->setText(u(typed));
     EXPECT_EQ(listRows(w), 1) << typed;
   }
-  w->searchEdit->setText(u("бессонница"));
+  control<QLineEdit>(w, "patientSearchEdit")->setText(u("бессонница"));
   EXPECT_EQ(listRows(w), 0);
-  w->searchEdit->clear();
+  control<QLineEdit>(w, "patientSearchEdit")->clear();
 
   // A new case, then the consultation's case opened again.
   form->caseFileCommands()->newCase();
   EXPECT_EQ(engine().lineCount(), 0);
   EXPECT_FALSE(form->caseFileCommands()->consultationLink);
   w->selectConsultation(consultation);
-  w->openCaseAction->trigger();
+  control<QAction>(w, "openCaseAction")->trigger();
   settle();
   ASSERT_EQ(engine().lineCount(), 2);
   EXPECT_TRUE(form->caseEvents->saved());
@@ -156,33 +169,33 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
   ASSERT_TRUE(form->saveCaseAs());
   EXPECT_FALSE(form->caseFileCommands()->consultationLink);
   EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("as-file.trv")));
-  w->openCaseAction->trigger();
+  control<QAction>(w, "openCaseAction")->trigger();
   settle();
   ASSERT_TRUE(form->caseFileCommands()->consultationLink);
 
   // Exported as HTML and as PDF.
   seam::setNextFileName(QString::fromStdString((dir / "out.html").string()));
-  w->exportAction->trigger();
+  control<QAction>(w, "exportAction")->trigger();
   const std::string page = guitest::readFile(dir / "out.html");
   for (const char* part : {"Ёлкин Пётр", "мигрень по утрам", "bell 30C", "Кожа Сыпь"})
     EXPECT_NE(page.find(part), std::string::npos) << part;
   seam::setNextFileName(QString::fromStdString((dir / "out.pdf").string()), 2);
-  w->exportAction->trigger();
+  control<QAction>(w, "exportAction")->trigger();
   EXPECT_EQ(guitest::readFile(dir / "out.pdf").substr(0, 5), "%PDF-");
 
   // A follow-up visit copies the consultation; a deletion asks and can be undone.
-  w->followUpAction->trigger();
+  control<QAction>(w, "followUpAction")->trigger();
   settle();
-  EXPECT_EQ(w->consultationList->rowCount(), 2);
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 2);
   seam::setNextAnswer(MsgAnswer::Yes);
-  w->deleteConsultationAction->trigger();
-  EXPECT_EQ(w->consultationList->rowCount(), 1);
-  w->undoDeleteAction->trigger();
-  EXPECT_EQ(w->consultationList->rowCount(), 2);
+  control<QAction>(w, "deleteConsultationAction")->trigger();
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 1);
+  control<QAction>(w, "undoDeleteAction")->trigger();
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 2);
   // Or from the bin, after the window's own undo is gone.
   seam::setNextAnswer(MsgAnswer::Yes);
-  w->deleteConsultationAction->trigger();
-  EXPECT_EQ(w->consultationList->rowCount(), 1);
+  control<QAction>(w, "deleteConsultationAction")->trigger();
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 1);
   seam::setNextDialogHandler([](QDialog& bin) {
     auto* list = bin.findChild<QListWidget*>(QStringLiteral("binList"));
     EXPECT_EQ(list ? list->count() : 0, 1);
@@ -190,16 +203,16 @@ TEST_F(PatientsTest, CaseGoesIntoAConsultationAndComesBack) {
     EXPECT_EQ(list ? list->count() : 1, 0);
     return int(QDialog::Rejected);
   });
-  w->binAction->trigger();
-  EXPECT_EQ(w->consultationList->rowCount(), 2);
+  control<QAction>(w, "binAction")->trigger();
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 2);
 
   // Case files imported: the good one as a consultation, the bad one named.
   const fs::path good = dir / "old.trv", bad = dir / "bad.trv";
   ASSERT_EQ(form->caseEvents->save(good.string()), "");
   guitest::writeFile(bad, "xx");
   seam::setNextFileName(QString::fromStdString(good.string() + "\n" + bad.string()));
-  w->importAction->trigger();
-  EXPECT_EQ(w->consultationList->rowCount(), 3);
+  control<QAction>(w, "importAction")->trigger();
+  EXPECT_EQ(control<QTableWidget>(w, "consultationList")->rowCount(), 3);
   EXPECT_TRUE(seam::lastMessage().text.contains(QStringLiteral("bad.trv"))) << seam::lastMessage().text.toStdString();
 
   // Backups: one by the menu, one at the end of the run.
@@ -215,10 +228,10 @@ TEST_F(PatientsTest, ACrashedConsultationCaseComesBackLinkedToItsConsultation) {
   ASSERT_EQ(form->caseEvents->toggle(rubric("Боль"), nullptr, 1), ToggleResult::Marked);
   PatientsWindow* w = openWindow();
   ASSERT_TRUE(w);
-  w->newPatientAction->trigger();
-  typeInto(w->surnameEdit, "Ёлкин");
-  typeInto(w->nameEdit, "Пётр");
-  w->newConsultationAction->trigger();
+  control<QAction>(w, "newPatientAction")->trigger();
+  typeInto(control<QLineEdit>(w, "surnameEdit"), "Ёлкин");
+  typeInto(control<QLineEdit>(w, "nameEdit"), "Пётр");
+  control<QAction>(w, "newConsultationAction")->trigger();
   settle();
   const int64_t consultation = w->currentConsultationId();
   ASSERT_GT(consultation, 0);
@@ -279,12 +292,12 @@ TEST_F(PatientsTest, ACrashedConsultationCaseComesBackLinkedToItsConsultation) {
 TEST_F(PatientsTest, UnsavedCardAsksBeforeTheWindowCloses) {
   PatientsWindow* w = openWindow();
   ASSERT_TRUE(w);
-  w->newPatientAction->trigger();
-  typeInto(w->surnameEdit, "Петрова");
+  control<QAction>(w, "newPatientAction")->trigger();
+  typeInto(control<QLineEdit>(w, "surnameEdit"), "Петрова");
   const int64_t id = w->currentPatientId();
   ASSERT_GT(id, 0);
   // A change not yet stored (the field not left), and a date that is none.
-  w->nameEdit->setText(u("Анна"));
+  control<QLineEdit>(w, "nameEdit")->setText(u("Анна"));
   seam::setNextAnswer(MsgAnswer::Cancel);
   w->close();
   EXPECT_TRUE(w->isVisible());
@@ -295,11 +308,11 @@ TEST_F(PatientsTest, UnsavedCardAsksBeforeTheWindowCloses) {
   EXPECT_EQ(w->store()->patient(id)->name, "Анна");
 
   w->showWindow();
-  w->bornEdit->setText(u("вчера"));
+  control<QLineEdit>(w, "bornEdit")->setText(u("вчера"));
   seam::setNextAnswer(MsgAnswer::Yes);  // cannot be stored: the window stays
   w->close();
   EXPECT_TRUE(w->isVisible());
-  EXPECT_TRUE(w->statusLabel->text().contains(u("Дата рождения")));
+  EXPECT_TRUE(control<QLabel>(w, "patientsStatus")->text().contains(u("Дата рождения")));
   seam::setNextAnswer(MsgAnswer::No);
   w->close();
   EXPECT_FALSE(w->isVisible());
@@ -367,7 +380,7 @@ TEST_F(PatientsTest, CaseOfAnotherRepertoryIsOpenedByTitlesAndItsLostLinesListed
   w->refresh();
   w->selectPatient(id);
   w->selectConsultation(visit);
-  w->openCaseAction->trigger();
+  control<QAction>(w, "openCaseAction")->trigger();
   settle();
   ASSERT_EQ(engine().lineCount(), 1);
   EXPECT_EQ(engine().line(0)->lineRubric, rubric("Головокружение"));
@@ -389,18 +402,19 @@ TEST_F(PatientsTest, AClickOnAPatientShowsTheCard) {
   ASSERT_TRUE(w);
   ASSERT_EQ(listRows(w), 2);
   // A click, another click, an arrow key.
-  w->patientList->setFocus();
-  const QRect first = w->patientList->visualRect(w->patientList->model()->index(0, 1));
-  QTest::mouseClick(w->patientList->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+  QTableView* list = control<QTableView>(w, "patientList");
+  list->setFocus();
+  const QRect first = list->visualRect(list->model()->index(0, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
   settle();
-  EXPECT_EQ(w->surnameEdit->text(), u("Андреев"));
-  const QRect second = w->patientList->visualRect(w->patientList->model()->index(1, 1));
-  QTest::mouseClick(w->patientList->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+  EXPECT_EQ(control<QLineEdit>(w, "surnameEdit")->text(), u("Андреев"));
+  const QRect second = list->visualRect(list->model()->index(1, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   settle();
-  EXPECT_EQ(w->surnameEdit->text(), u("Борисов"));
-  QTest::keyClick(w->patientList, Qt::Key_Up);
+  EXPECT_EQ(control<QLineEdit>(w, "surnameEdit")->text(), u("Борисов"));
+  QTest::keyClick(list, Qt::Key_Up);
   settle();
-  EXPECT_EQ(w->surnameEdit->text(), u("Андреев"));
+  EXPECT_EQ(control<QLineEdit>(w, "surnameEdit")->text(), u("Андреев"));
 }
 
 TEST_F(PatientsTest, AnotherProgramsChangeShowsOnActivation) {

@@ -4,6 +4,7 @@
 // names in the tooltips.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,17 +177,24 @@ TEST_F(WeightsTest, TheLineMenuOffersTheWeightsAndTheStates) {
   table->caseLinesPressed(MouseButton::Right, ShiftState{}, cell.left + 2, cell.top + 2);
   EXPECT_EQ(table->caseLines()->row(), 1);
   ASSERT_TRUE(menu->isVisible());
-  EXPECT_TRUE(table->lineCommands()->weightActions[0]->isChecked());
-  EXPECT_TRUE(table->lineCommands()->lighterAction->isEnabled() == false);
-  table->lineCommands()->weightActions[1]->trigger();
+  auto lineAction = [&](const char* name) {
+    auto* action = table->lineCommands()->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  };
+  QAction* eliminative = lineAction("eliminativeAction");
+  ASSERT_TRUE(lineAction("weight1Action") && lineAction("weight2Action") && lineAction("lighterAction") && eliminative);
+  EXPECT_TRUE(lineAction("weight1Action")->isChecked());
+  EXPECT_TRUE(lineAction("lighterAction")->isEnabled() == false);
+  lineAction("weight2Action")->trigger();
   menu->hide();
   EXPECT_EQ(engine().line(1)->weight, 2);
-  table->lineCommands()->eliminativeAction->trigger();
+  eliminative->trigger();
   EXPECT_TRUE(engine().line(1)->eliminative);
-  EXPECT_TRUE(table->lineCommands()->eliminativeAction->isChecked());
+  EXPECT_TRUE(eliminative->isChecked());
   table->caseLines()->setRow(0);
   table->caseLines()->repaintNow();
-  EXPECT_FALSE(table->lineCommands()->eliminativeAction->isChecked()) << "the checks follow the selected line";
+  EXPECT_FALSE(eliminative->isChecked()) << "the checks follow the selected line";
 }
 
 TEST_F(WeightsTest, UndoAndRedoFromEveryWindowThatWorksOnTheCase) {
