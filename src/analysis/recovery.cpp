@@ -92,13 +92,15 @@ bool plainLine(const std::string& text) {
   return text.size() <= kMaxNameBytes && text.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
 }
 
-// The name file: the name, then, for a linked case, "consultation ID" and
-// "cardindex PATH" on lines of their own.
+// The name file: the name, then, for a linked case, "consultation ID",
+// "cardindex PATH" and, when known, "caption TEXT" on lines of their own.
 std::string nameFileText(const std::string& caseFileName, const Link& link) {
   // A name that cannot be kept on a line restores the case unnamed, as ever.
   std::string text = plainLine(caseFileName) ? caseFileName : std::string();
-  if (link.consultation > 0 && plainLine(link.cardIndex))
+  if (link.consultation > 0 && plainLine(link.cardIndex)) {
     text += "\nconsultation " + std::to_string(link.consultation) + "\ncardindex " + link.cardIndex + "\n";
+    if (!link.caption.empty() && plainLine(link.caption)) text += "caption " + link.caption + "\n";
+  }
   return text;
 }
 
@@ -214,8 +216,8 @@ std::string Store::read(CaseEngine* engine, Repertory* root, std::string& caseFi
 
 namespace {
 
-// The lines of the name file: the name, and for a linked case its two link
-// lines; what was not written by this store is read as no name, or no link.
+// The lines of the name file: the name, and for a linked case its link lines;
+// what was not written by this store is read as no name, or no link.
 void readNameFile(const std::string& path, std::string& name, Link& link) {
   name.clear();
   link = {};
@@ -233,10 +235,19 @@ void readNameFile(const std::string& path, std::string& name, Link& link) {
     return;
   }
   if (end == std::string::npos) return;  // A name file without a link.
-  const std::string rest = text.substr(end + 1);
-  const std::string idKey = "consultation ", pathKey = "\ncardindex ";
+  std::string rest = text.substr(end + 1);
+  const std::string idKey = "consultation ", pathKey = "\ncardindex ", captionKey = "\ncaption ";
+  if (rest.empty() || rest.back() != '\n') return;
+  // The caption line, when there is one, ends the file.
+  std::string caption;
+  const std::size_t captionAt = rest.find(captionKey);
+  if (captionAt != std::string::npos) {
+    caption = rest.substr(captionAt + captionKey.size(), rest.size() - 1 - captionAt - captionKey.size());
+    rest.resize(captionAt + 1);
+    if (!plainLine(caption)) caption.clear();
+  }
   const std::size_t pathAt = rest.find(pathKey);
-  if (rest.compare(0, idKey.size(), idKey) != 0 || pathAt == std::string::npos || rest.back() != '\n') return;
+  if (rest.compare(0, idKey.size(), idKey) != 0 || pathAt == std::string::npos) return;
   const std::string id = rest.substr(idKey.size(), pathAt - idKey.size());
   const std::string file = rest.substr(pathAt + pathKey.size(), rest.size() - 1 - pathAt - pathKey.size());
   if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos || file.empty() ||
@@ -244,6 +255,7 @@ void readNameFile(const std::string& path, std::string& name, Link& link) {
     return;  // A damaged link: the name stands, the link is ignored.
   link.consultation = std::stoll(id);
   link.cardIndex = file;
+  link.caption = caption;
   if (link.consultation <= 0) link = {};
   return;
 }

@@ -44,6 +44,9 @@ constexpr int kSlots = 8;
 struct Link {
   int64_t consultation = 0;
   std::string cardIndex;  // the card index file (native path bytes)
+  // How the case was named after its consultation (cp1251), for the start-up
+  // question; "" when not known.
+  std::string caption;
   bool operator==(const Link&) const = default;
 };
 

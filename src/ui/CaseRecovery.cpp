@@ -108,8 +108,11 @@ std::string CaseRecovery::restore(std::string& caseFileName) {
 
 QString recoveryQuestion(const recovery::Store& store) {
   const std::string name = store.readName();
-  const QString caseName =
-      name.empty() ? QFileInfo(toQString(defaultCaseName)).completeBaseName() : QFileInfo(fromNativePath(name)).fileName();
+  // A consultation's case by the name the card index gave it.
+  const std::string linked = name.empty() ? store.readLink().caption : std::string();
+  const QString caseName = !name.empty()    ? QFileInfo(fromNativePath(name)).fileName()
+                           : !linked.empty() ? toQString(linked)
+                                             : QFileInfo(toQString(defaultCaseName)).completeBaseName();
   const QString time =
       QDateTime::fromSecsSinceEpoch(static_cast<qint64>(store.copyTime())).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
   return QStringLiteral("Восстановить несохранённый случай «%1» (копия от %2)?").arg(caseName, time);

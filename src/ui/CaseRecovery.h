@@ -85,7 +85,8 @@ class CaseRecovery : public QObject {
 };
 
 // The start-up question for the copy waiting in `store`: it names the case
-// (its file name, or «Случай без имени») and the time the copy was written.
+// (its file name, a consultation's case as the card index named it, or
+// «Случай без имени») and the time the copy was written.
 QString recoveryQuestion(const recovery::Store& store);
 
 // At start, after the main window is up: when a recovery copy is waiting in

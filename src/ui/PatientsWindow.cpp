@@ -121,7 +121,7 @@ void PatientsWindow::install(Desk desk) {
     CaseFileCommands* caseFile = &desk.caseFile;
     recovery->currentLink = [caseFile] {
       const auto& link = caseFile->consultationLink;
-      return link ? recovery::Link{link->consultation, link->cardIndex} : recovery::Link{};
+      return link ? recovery::Link{link->consultation, link->cardIndex, fromQString(link->name)} : recovery::Link{};
     };
     recovery->relink = [owner](const recovery::Link& link) { return PatientsWindow::of(owner)->relinkRecovered(link); };
   }

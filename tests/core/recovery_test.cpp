@@ -157,6 +157,19 @@ TEST(RecoveryStore, NameFileKeepsTheConsultationOfALinkedCase) {
   // A link to no card index file is not kept.
   ASSERT_EQ(store.write(&a.engine(), &a.root, "", recovery::Link{7, "a\nb"}), "");
   EXPECT_EQ(store.readLink(), recovery::Link{});
+  // The case's caption, when known, comes back with its link; a caption that
+  // is no line is left out, the link kept; a caption line not ended is damage.
+  const recovery::Link captioned{42, dir.file("Картотека/patients.sqlite"), cp1251::fromUtf8("Ёлкин Пётр — 03.01.2027")};
+  ASSERT_EQ(store.write(&a.engine(), &a.root, "", captioned), "");
+  EXPECT_EQ(store.readLink(), captioned);
+  EXPECT_EQ(store.readName(), "");
+  recovery::Link broken = captioned;
+  broken.caption = "a\nb";
+  ASSERT_EQ(store.write(&a.engine(), &a.root, "", broken), "");
+  EXPECT_EQ(store.readLink(), (recovery::Link{captioned.consultation, captioned.cardIndex}));
+  writeBytes(store.namePath(), "/c.trv\nconsultation 5\ncardindex /p.sqlite\ncaption X");
+  EXPECT_EQ(store.readName(), "/c.trv");
+  EXPECT_EQ(store.readLink(), recovery::Link{});
 }
 
 TEST(RecoveryStore, RemoveLeavesNothingToRestore) {

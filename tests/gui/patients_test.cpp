@@ -251,6 +251,10 @@ TEST_F(PatientsTest, ACrashedConsultationCaseComesBackLinkedToItsConsultation) {
     seam::reset();
     seam::setNextAnswer(MsgAnswer::Yes);
     ASSERT_TRUE(offerRecovery(form->caseRecovery, form->caseFileCommands(), form.get()));
+    // The question names the case as the card index named it.
+    ASSERT_FALSE(seam::messages().empty());
+    EXPECT_TRUE(seam::messages().front().text.startsWith(u("Восстановить несохранённый случай «") + linkedName + u("»")))
+        << seam::messages().front().text.toStdString();
   };
   crashAfterAMark("Сыпь", 1);
   EXPECT_EQ(engine().lineCount(), 2);
