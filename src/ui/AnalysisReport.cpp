@@ -344,7 +344,7 @@ std::string paint(QPagedPaintDevice& device, const CaseAnalysis& a, const casere
   return {};
 }
 
-std::string pdfBytes(const CaseAnalysis& a, const casereport::Heading& heading) {
+std::string a4Pdf(int resolution, const std::function<bool(QPdfWriter&)>& paint) {
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);
@@ -352,13 +352,19 @@ std::string pdfBytes(const CaseAnalysis& a, const casereport::Heading& heading) 
     QPdfWriter writer(&buffer);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 15, 15),
                                      QPageLayout::Millimeter));
-    writer.setResolution(300);
+    if (resolution > 0) writer.setResolution(resolution);
     writer.setCreator(utf8Text("Тарво"));
-    writer.setTitle(utf8Text("Анализ случая") +
-                    (heading.caseName.empty() ? QString() : QStringLiteral(": ") + text(heading.caseName)));
-    if (!paint(writer, a, heading).empty()) return {};
+    if (!paint(writer)) return {};
   }
   return bytes.toStdString();
+}
+
+std::string pdfBytes(const CaseAnalysis& a, const casereport::Heading& heading) {
+  return a4Pdf(300, [&](QPdfWriter& writer) {
+    writer.setTitle(utf8Text("Анализ случая") +
+                    (heading.caseName.empty() ? QString() : QStringLiteral(": ") + text(heading.caseName)));
+    return paint(writer, a, heading).empty();
+  });
 }
 
 std::unique_ptr<QGuiApplication> paintingApplication(std::string& error) {

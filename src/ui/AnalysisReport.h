@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "analysis/casereport.h"
 
 class QPagedPaintDevice;
+
+class QPdfWriter;
 
 namespace analysisreport {
 
@@ -28,6 +31,11 @@ std::unique_ptr<QGuiApplication> paintingApplication(std::string& error);
 // on the device, breaking pages between lines and rows. Body text is 10 pt.
 // Returns "" on success, otherwise why nothing could be painted (cp1251).
 std::string paint(QPagedPaintDevice& device, const CaseAnalysis& analysis, const casereport::Heading& heading);
+
+// A PDF document on A4 with the program's margins and name, painted by
+// `paint` (which gives it its title); its bytes, or "" when `paint` returns
+// false. A resolution of 0 keeps the writer's own.
+std::string a4Pdf(int resolution, const std::function<bool(QPdfWriter&)>& paint);
 
 // The report as the bytes of a PDF document (A4).
 std::string pdfBytes(const CaseAnalysis& analysis, const casereport::Heading& heading);

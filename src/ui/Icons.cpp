@@ -21,6 +21,8 @@ static void registerIcons() {
 
 namespace icons {
 
+void registerResources() { registerIcons(); }
+
 QPixmap readPng(const QString& path, qreal ratio) {
   // The format is named and not guessed: to guess it Qt would first load
   // every image plugin there is and ask each whether it reads the file.

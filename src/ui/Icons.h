@@ -28,6 +28,10 @@ struct Render {
 // choose it. A null icon for none.
 QIcon fromRenders(std::vector<Render> renders);
 
+// Registers the compiled-in renders (the tool-button pictures and the
+// window icon's); once, whatever the number of calls.
+void registerResources();
+
 // The PNG file at `path` (a resource or a file) read with QtGui's own PNG
 // reader, no image plugin loaded, as a pixmap of that device pixel ratio; a
 // null pixmap when it cannot be read.

@@ -1,9 +1,6 @@
 #include "ui/PatientPdf.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <memory>
@@ -18,21 +15,15 @@ std::string write(const std::string& html, const std::string& path) {
   std::string error;
   const std::unique_ptr<QGuiApplication> app = analysisreport::paintingApplication(error);
   if (!error.empty()) return error;
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 15, 15),
-                                     QPageLayout::Millimeter));
-    writer.setCreator(QString::fromUtf8("Тарво"));
+  const std::string bytes = analysisreport::a4Pdf(0, [&](QPdfWriter& writer) {
     QTextDocument document;
     document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
     writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
     document.print(&writer);
-  }
-  if (bytes.isEmpty()) return cp1251::fromUtf8("PDF не удалось построить");
-  return casereport::save(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
+  });
+  if (bytes.empty()) return cp1251::fromUtf8("PDF не удалось построить");
+  return casereport::save(path, bytes);
 }
 
 }  // namespace patientpdf

@@ -6,12 +6,8 @@
 
 #include "ui/Icons.h"
 
-// The resources live in a static library: nothing else refers to them, so
-// they are registered by hand before their first use.
-static void registerIconResource() { Q_INIT_RESOURCE(icons); }
-
 QIcon tarvoIcon() {
-  registerIconResource();
+  icons::registerResources();
   // The renders tarvo-SIZE.png, read when the first window is made (the
   // window system is given every size).
   std::vector<icons::Render> renders;

@@ -120,7 +120,7 @@ TEST(RecoveryStore, NameFileKeepsTheConsultationOfALinkedCase) {
   const recovery::Store store(dir.path().string());
   SmallModel a;
   a.mark(a.r0, 2);
-  const recovery::Link link{42, dir.file("Картотека/patients.sqlite")};
+  const recovery::Link link{42, dir.file("Картотека/patients.sqlite"), ""};
   // Linked, unnamed and named: the name and the link come back as written.
   for (const std::string& name : {std::string(), dir.file("Иванов.trv")}) {
     ASSERT_EQ(store.write(&a.engine(), &a.root, name, link), "");
@@ -155,7 +155,7 @@ TEST(RecoveryStore, NameFileKeepsTheConsultationOfALinkedCase) {
   writeBytes(store.namePath(), std::string("/c.trv\nconsultation 5\ncardindex /p\0q\n", 38));
   EXPECT_EQ(store.readLink(), recovery::Link{});
   // A link to no card index file is not kept.
-  ASSERT_EQ(store.write(&a.engine(), &a.root, "", recovery::Link{7, "a\nb"}), "");
+  ASSERT_EQ(store.write(&a.engine(), &a.root, "", recovery::Link{7, "a\nb", ""}), "");
   EXPECT_EQ(store.readLink(), recovery::Link{});
   // The case's caption, when known, comes back with its link; a caption that
   // is no line is left out, the link kept; a caption line not ended is damage.
@@ -166,7 +166,7 @@ TEST(RecoveryStore, NameFileKeepsTheConsultationOfALinkedCase) {
   recovery::Link broken = captioned;
   broken.caption = "a\nb";
   ASSERT_EQ(store.write(&a.engine(), &a.root, "", broken), "");
-  EXPECT_EQ(store.readLink(), (recovery::Link{captioned.consultation, captioned.cardIndex}));
+  EXPECT_EQ(store.readLink(), (recovery::Link{captioned.consultation, captioned.cardIndex, ""}));
   writeBytes(store.namePath(), "/c.trv\nconsultation 5\ncardindex /p.sqlite\ncaption X");
   EXPECT_EQ(store.readName(), "/c.trv");
   EXPECT_EQ(store.readLink(), recovery::Link{});
